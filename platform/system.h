@@ -1,0 +1,49 @@
+#pragma once
+// Process and system services of the platform layer: the calling thread's
+// last error (the "last error" of the Windows calls the code above was
+// written against), error texts, the debugger check, debug output, system
+// information, thread priorities and the operating-system version answer.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The calling thread's last error: an errno value (0 = none). Every failing
+// call of the platform layer sets it; nothing clears it on success.
+int last_error();
+void set_last_error(int code);
+
+// The system's text for an error code (strerror_r), without a line break;
+// empty for code 0.
+std::string error_text(int code);
+
+// True when a tracer (debugger) is attached: TracerPid in /proc/self/status.
+bool debugger_attached();
+
+// Text for the debugger: written to standard error when a debugger is
+// attached, otherwise dropped (as the system's debugger output would be).
+void debug_output(std::string_view text);
+
+// Memory page size, 4096 when the system reports 0.
+uint32_t page_size();
+unsigned processor_count();
+
+// Thread priority and affinity: applied where Linux allows it for this
+// process, silently skipped where it does not. Return whether it was applied.
+bool raise_thread_priority();
+bool restore_thread_priority();
+bool pin_thread_to_processor(unsigned index);
+bool unpin_thread();
+
+// The Windows version the code above asks about. Linux answers as a system
+// with per-user data folders (6.1); tests may replace the answer.
+struct OsVersion {
+  unsigned major = 6;
+  unsigned minor = 1;
+  bool nine_x_family = false;
+};
+OsVersion os_version();
+void set_os_version_for_tests(const OsVersion* version);  // nullptr restores
+
+}  // namespace platform
