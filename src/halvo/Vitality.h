@@ -94,7 +94,7 @@ class VitalityPtr {
   bool alive() const noexcept { return token_ != nullptr && token_->alive; }
 
   // The object while it lives, else null.
-  T* get() const noexcept { return object_ != nullptr && alive() ? object_ : nullptr; }
+  T* get() const noexcept { return alive() ? object_ : nullptr; }
 
   // References on the token this pointer holds (0 without a token).
   int use_count() const noexcept { return token_ != nullptr ? token_->count : 0; }

@@ -9,6 +9,12 @@
 #include <utility>
 #include <vector>
 
+// These tests keep checked pointers to objects that were destroyed, which is
+// the point of them; g++ cannot see that the pointer is never followed.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+
 
 namespace {
 
