@@ -265,31 +265,89 @@ void OutputDebug(const wchar_t* format, ...) {
   platform::debug_output(WStringToString(text));
 }
 
+namespace {
+
+// Appends one code point as UTF-16 units.
+void AppendCodePoint(std::wstring& out, uint32_t code) {
+  if (code < 0x10000) {
+    out.push_back(static_cast<wchar_t>(code));
+  } else {
+    code -= 0x10000;
+    out.push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
+    out.push_back(static_cast<wchar_t>(0xDC00 + (code & 0x3FF)));
+  }
+}
+
+// The characters a document may hold; references to anything else stay as
+// written.
+bool IsXmlChar(uint32_t code) {
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// Decodes the reference that starts with the "&" at `amp`. Returns the number
+// of units it spans through its ";", or 0 when it is not one we know (the
+// caller then keeps the "&" as written). Looks no further than the reference
+// itself, so a text full of "&" stays linear.
+size_t DecodeReference(const std::wstring& text, size_t amp, std::wstring& out) {
+  struct Named {
+    const wchar_t* name;  // with its ";"
+    wchar_t value;
+  };
+  static constexpr Named kNamed[] = {
+      {L"lt;", L'<'},   {L"amp;", L'&'},  {L"gt;", L'>'},  {L"quot;", L'"'},
+      {L"apos;", L'\''}, {L"nbsp;", L' '}, {L"cr;", L'\n'},
+  };
+  const size_t start = amp + 1;
+  for (const Named& entry : kNamed) {
+    const size_t length = std::wcslen(entry.name);
+    if (text.compare(start, length, entry.name) == 0) {
+      out.push_back(entry.value);
+      return length + 1;
+    }
+  }
+  // Numeric: &#DDD; or &#xHHH;
+  size_t i = start;
+  if (i >= text.size() || text[i] != L'#') return 0;
+  ++i;
+  const bool hex = i < text.size() && text[i] == L'x';
+  if (hex) ++i;
+  const size_t digits_start = i;
+  uint32_t code = 0;
+  bool too_big = false;
+  for (; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    uint32_t digit;
+    if (c >= L'0' && c <= L'9') digit = static_cast<uint32_t>(c - L'0');
+    else if (hex && c >= L'a' && c <= L'f') digit = static_cast<uint32_t>(c - L'a' + 10);
+    else if (hex && c >= L'A' && c <= L'F') digit = static_cast<uint32_t>(c - L'A' + 10);
+    else break;
+    if (!too_big) {
+      code = code * (hex ? 16u : 10u) + digit;
+      if (code > 0x10FFFF) too_big = true;
+    }
+  }
+  if (i == digits_start || i >= text.size() || text[i] != L';') return 0;
+  if (too_big || !IsXmlChar(code)) return 0;
+  AppendCodePoint(out, code);
+  return i + 1 - amp;
+}
+
+}  // namespace
+
 std::wstring XmlDecode(const std::wstring& text) {
   std::wstring out;
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    if (text[i] != L'&') {
-      out.push_back(text[i++]);
-      continue;
+    if (text[i] == L'&') {
+      const size_t consumed = DecodeReference(text, i, out);
+      if (consumed != 0) {
+        i += consumed;
+        continue;
+      }
     }
-    const size_t semicolon = text.find(L';', i);
-    if (semicolon == std::wstring::npos) {
-      out.append(text, i, std::wstring::npos);
-      break;
-    }
-    const std::wstring name = text.substr(i + 1, semicolon - i - 1);
-    wchar_t c = L'&';
-    if (name == L"lt") c = L'<';
-    else if (name == L"amp") c = L'&';
-    else if (name == L"gt") c = L'>';
-    else if (name == L"quot") c = L'"';
-    else if (name == L"apos") c = L'\'';
-    else if (name == L"nbsp") c = L' ';
-    else if (name == L"cr") c = L'\n';
-    out.push_back(c);
-    i = semicolon + 1;
+    out.push_back(text[i++]);
   }
   return out;
 }

@@ -74,8 +74,10 @@ std::wstring FormatWStringV(const wchar_t* format, va_list args);
 void OutputDebug(const wchar_t* format, ...);
 
 // Decodes the entities the XML reader knows: &lt; &amp; &gt; &quot; &apos;,
-// &nbsp; (a plain space) and &cr; (a line feed). Any other reference becomes
-// a lone "&"; an "&" without a later ";" stays as it is.
+// &nbsp; (a plain space) and &cr; (a line feed), and numeric references
+// &#DDD; and &#xHHH; to characters a document may hold (beyond U+FFFF as a
+// surrogate pair). One pass: "&amp;lt;" gives "&lt;". Anything else after an
+// "&" (unknown names, bad or out-of-range numbers, no ";") stays as written.
 std::wstring XmlDecode(const std::wstring& text);
 
 // The symbolic name of a display or sound result code ("E_OUTOFMEMORY",

@@ -116,7 +116,7 @@ std::string resolve_case(const std::string& path) {
   std::string out;
   size_t pos = 0;
   if (path[0] == '/') {
-    out = "/";
+    out.push_back('/');
     pos = 1;
   }
   bool resolving = true;

@@ -106,15 +106,18 @@ class Refs {
   // Joins the given block instead of making one (a null block makes one).
   void reset(T* pointer, PtrRefs* block) {
     if (pointer == pointer_) return;
-    reset();
-    if (!pointer) return;
-    pointer_ = pointer;
-    if (block) {
-      block_ = block;
-      block_->add_ref();
-    } else {
-      block_ = new Block(1, 1, pointer);
+    if (pointer && !block) {
+      reset();
+      try {
+        block_ = new Block(1, 1, pointer);
+      } catch (...) {
+        CheckedDeleter<T>()(pointer);  // the object was given to this reference
+        throw;
+      }
+      pointer_ = pointer;
+      return;
     }
+    assign(pointer, block);
   }
 
   T* get() const { return pointer_; }
@@ -125,13 +128,16 @@ class Refs {
   int32_t use_count() const { return block_ ? block_->use_count : 0; }
 
  private:
+  // The new block is counted before the old one is released: the reference
+  // being joined may live inside the object that the release destroys.
   Refs& assign(T* pointer, PtrRefs* block) {
     if (pointer == pointer_) return *this;
+    if (!pointer) block = nullptr;
+    if (block) block->add_ref();
     reset();
     if (pointer) {
       pointer_ = pointer;
       block_ = block;
-      if (block_) block_->add_ref();
     }
     return *this;
   }

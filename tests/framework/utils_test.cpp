@@ -163,23 +163,50 @@ TEST(FormatWString, ShortLongAndTooLong) {
 TEST(XmlDecode, EntitiesOnePass) {
   struct Case {
     const wchar_t* in;
-    const wchar_t* out;
+    std::wstring out;
   };
   const Case cases[] = {
       {L"a&lt;b&gt;c", L"a<b>c"},
       {L"&amp;&quot;&apos;", L"&\"'"},
       {L"x&nbsp;y&cr;z", L"x y\nz"},
-      {L"&amp;lt;", L"&lt;"},           // one pass only
-      {L"&#65;", L"&"},                 // numeric references are not known
-      {L"&unknown;rest", L"&rest"},
-      {L"&;", L"&"},
-      {L"a & b;c", L"a &c"},            // a lone & swallows up to the next ;
-      {L"a & b", L"a & b"},             // no ; at all: the & stays
-      {L"&LT;", L"&"},                  // names compare exactly
+      {L"&amp;lt;", L"&lt;"},               // one pass only
+      {L"&LT;", L"&LT;"},                   // names compare exactly
       {L"", L""},
+      {L"&", L"&"},
+      {L"tail&", L"tail&"},
+      {L"a & b", L"a & b"},                 // no ; at all: the & stays
+      // Unknown references stay as written and never swallow the text up to
+      // a later ";".
+      {L"&unknown;rest", L"&unknown;rest"},
+      {L"&;", L"&;"},
+      {L"a & b;c", L"a & b;c"},
+      {L"&lt&gt;", L"&lt>"},
+      {L"AT&T; x&lt;y", L"AT&T; x<y"},
+      // Numeric references.
+      {L"&#65;&#x42;&#x6a;&#X43;", L"ABj&#X43;"},  // only a lower-case x
+      {L"&#0065;", L"A"},
+      {L"&#x416;", std::wstring(1, wchar_t(0x416))},
+      {L"&#x1F600;", std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}},
+      {L"&#1114111;", std::wstring{wchar_t(0xDBFF), wchar_t(0xDFFF)}},
+      {L"&#1114112;", L"&#1114112;"},         // beyond the last code point
+      {L"&#99999999999999999999;", L"&#99999999999999999999;"},
+      {L"&#0;&#x1;&#xD800;&#xFFFE;", L"&#0;&#x1;&#xD800;&#xFFFE;"},  // no document character
+      {L"&#9;&#10;&#13;", L"\t\n\r"},
+      {L"&#;&#x;&#12a;&#65", L"&#;&#x;&#12a;&#65"},
+      {L"&#x41;&amp;#x41;", L"A&#x41;"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Kovra::XmlDecode(c.in), c.out) << Kovra::WStringToString(c.in);
+}
+
+// A text made only of "&" (no ";" anywhere) decodes in linear time.
+TEST(XmlDecode, ManyAmpersandsStayLinear) {
+  const std::wstring text(2000000, L'&');
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Kovra::XmlDecode(text), text);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  const std::wstring numbers = std::wstring(1000000, L'&') + L"#" + std::wstring(1000000, L'1');
+  EXPECT_EQ(Kovra::XmlDecode(numbers), numbers);
 }
 
 TEST(DirectXErrorString, NamesAndValues) {
