@@ -1,5 +1,7 @@
 #include "framework/MersenneTwister.h"
 
+#include <mutex>
+
 namespace Kovra {
 
 namespace {
@@ -42,6 +44,31 @@ uint32_t MersenneTwister::Next() {
 MersenneTwister& GlobalMersenneTwister() {
   static MersenneTwister instance(MersenneTwister::kDefaultSeed);
   return instance;
+}
+
+namespace {
+struct SharedRandState {
+  std::mutex mutex;
+  MersenneTwister generator{MersenneTwister::kDefaultSeed};
+};
+
+SharedRandState& SharedRandInstance() {
+  static SharedRandState state;
+  return state;
+}
+}  // namespace
+
+void SeedSharedRand(uint32_t seed) {
+  SharedRandState& state = SharedRandInstance();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.generator.Seed(seed);
+}
+
+int SharedRand() {
+  SharedRandState& state = SharedRandInstance();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  // The top 15 bits: the best-mixed ones of the tempered output.
+  return static_cast<int>(state.generator.Next() >> 17);
 }
 
 }  // namespace Kovra

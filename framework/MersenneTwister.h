@@ -27,4 +27,12 @@ class MersenneTwister {
 // reseeds it.
 MersenneTwister& GlobalMersenneTwister();
 
+// The generator behind every use of the C library's rand() in the game: one
+// shared Mersenne Twister, separate from the global one, giving 0..32767 per
+// draw. The application seeds it from its random seed, so a played-back demo
+// repeats every draw. Safe to use from several threads.
+inline constexpr int kSharedRandMax = 32767;
+void SeedSharedRand(uint32_t seed);
+int SharedRand();
+
 }  // namespace Kovra

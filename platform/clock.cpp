@@ -62,4 +62,14 @@ void sleep_ms(uint32_t ms) {
   }
 }
 
+void Source::wait_ms(uint32_t ms) { sleep_ms(ms); }
+
+void wait_ms(uint32_t ms) {
+  if (Source* source = g_source.load(std::memory_order_acquire)) {
+    source->wait_ms(ms);
+  } else {
+    sleep_ms(ms);
+  }
+}
+
 }  // namespace platform::clock

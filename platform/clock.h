@@ -11,6 +11,9 @@ class Source {
  public:
   virtual ~Source() = default;
   virtual uint64_t now_ns() = 0;
+  // Lets ms milliseconds of this source's time pass. The base blocks the
+  // thread for real time; a manual clock moves itself forward instead.
+  virtual void wait_ms(uint32_t ms);
 };
 
 // A source that moves only when told to; tests install it with set_source.
@@ -21,6 +24,7 @@ class ManualClock : public Source {
   void set_ns(uint64_t ns) { now_ = ns; }
   void advance_ns(uint64_t ns) { now_ += ns; }
   void advance_ms(uint64_t ms) { now_ += ms * 1000000ull; }
+  void wait_ms(uint32_t ms) override { advance_ms(ms); }
 
  private:
   uint64_t now_;
@@ -49,5 +53,10 @@ bool has_cycle_counter();
 
 // Blocks the calling thread (real time, whatever the source).
 void sleep_ms(uint32_t ms);
+
+// Lets ms milliseconds pass on the installed source (its wait_ms): real
+// sleep on the real clock, an instant step under a ManualClock. Code that
+// paces itself against tick_ms sleeps through this, so tests never wait.
+void wait_ms(uint32_t ms);
 
 }  // namespace platform::clock

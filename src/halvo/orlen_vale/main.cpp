@@ -3,10 +3,28 @@
 // Logging starts silenced: every limit is lowered before anything else, so
 // nothing is written until a log configuration file beside the program
 // raises it on the first log line.
+#include <memory>
+
+#include "framework/KovraAppBase.h"
 #include "halvo/Log.h"
+#include "platform/text.h"
 
 int main(int /*argc*/, char** /*argv*/) {
   halvo::set_log_limit(7, -2147483647);
-  halvo::log_channels::info().line() << "orlen_vale started" << std::endl;
+
+  auto app = std::make_unique<Kovra::KovraAppBase>();
+  app->companyName = "Halvo77";
+  app->productName = "UnnamedProduct";
+  app->title = platform::cp1251_to_utf16(app->productName);
+  app->registryKey = app->companyName + "\\" + app->productName;
+  app->width = 1024;
+  app->height = 768;
+  app->cursorAreaWidth = 128;
+  app->cursorAreaHeight = 128;
+  app->frameTimeMs = 10;  // a step of 0.01 s
+
+  app->Init();
+  app->Start();
+  app.reset();
   return 0;
 }

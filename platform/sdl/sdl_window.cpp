@@ -1,0 +1,438 @@
+// The SDL back-end of the window layer: SDL's windows, its events turned into
+// window messages through the shared translator, its cursors and its message
+// boxes. The only file of the window layer that includes SDL.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "platform/input_translator.h"
+#include "platform/win_codes.h"
+#include "platform/window_internal.h"
+
+namespace platform::sdl {
+
+using namespace platform::win;
+
+namespace {
+
+enum class Video { Untried, Ready, Failed };
+std::atomic<Video> g_video{Video::Untried};
+
+// The mouse as the last pump saw it. The cursor thread asks for it too, and
+// only the main thread may talk to the display server.
+std::atomic<int64_t> g_mouse{0};
+std::atomic<Window*> g_mouse_over{nullptr};
+
+int64_t pack_mouse(int x, int y) {
+  return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) |
+                              static_cast<uint32_t>(y));
+}
+
+class SdlWindow;
+std::vector<SdlWindow*>& sdl_windows() {
+  static auto* v = new std::vector<SdlWindow*>;
+  return *v;
+}
+
+constexpr const char* kDataKey = "platform.window";
+
+class SdlWindow final : public Window {
+ public:
+  SdlWindow(const WindowConfig& config, SDL_Window* window)
+      : Window(config), window_(window), translator_(*this) {
+    SDL_SetWindowData(window_, kDataKey, this);
+    sdl_windows().push_back(this);
+  }
+
+  ~SdlWindow() override {
+    std::erase(sdl_windows(), this);
+    Window* self = this;
+    g_mouse_over.compare_exchange_strong(self, nullptr);
+    if (capture_) SDL_CaptureMouse(SDL_FALSE);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    SDL_SetWindowData(window_, kDataKey, nullptr);
+    SDL_DestroyWindow(window_);
+  }
+
+  InputTranslator& translator() { return translator_; }
+  SDL_Window* sdl() const { return window_; }
+
+  void set_title(std::string_view utf8) override {
+    SDL_SetWindowTitle(window_, std::string(utf8).c_str());
+  }
+
+  void show(int command) override {
+    switch (command) {
+      case SW_HIDE:
+        SDL_HideWindow(window_);
+        break;
+      case SW_MINIMIZE:
+      case SW_SHOWMINIMIZED:
+      case SW_SHOWMINNOACTIVE:
+        SDL_MinimizeWindow(window_);
+        break;
+      case SW_SHOWNOACTIVATE:
+      case SW_SHOWNA:
+        // Shown behind whatever has the keyboard (a browser being opened).
+        SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+        SDL_ShowWindow(window_);
+        SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+        break;
+      case SW_RESTORE:
+        SDL_RestoreWindow(window_);
+        SDL_ShowWindow(window_);
+        SDL_RaiseWindow(window_);
+        break;
+      default:
+        SDL_ShowWindow(window_);
+        SDL_RaiseWindow(window_);
+        break;
+    }
+  }
+
+  void bring_to_front() override { SDL_RaiseWindow(window_); }
+
+  void set_position(int x, int y) override {
+    if (is_full_screen()) return;
+    SDL_SetWindowPosition(window_, x + kFrameLeft, y + kFrameTop);
+  }
+
+  Rect window_rect() const override {
+    const Point origin = client_screen_origin();
+    const Point size = window_size();
+    return adjust_window_rect(Rect{origin.x, origin.y, origin.x + size.x, origin.y + size.y},
+                              !is_full_screen());
+  }
+
+  Point window_size() const override {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return Point{w, h};
+  }
+
+  int show_state() const override {
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & SDL_WINDOW_HIDDEN) return SW_HIDE;
+    if (flags & SDL_WINDOW_MINIMIZED) return SW_SHOWMINIMIZED;
+    if (flags & SDL_WINDOW_MAXIMIZED) return SW_SHOWMAXIMIZED;
+    return SW_SHOWNORMAL;
+  }
+
+  bool has_focus() const override {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  }
+
+  void set_enabled(bool enabled) override {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    post_message(WM_ENABLE, enabled ? 1 : 0, 0);
+  }
+  bool is_enabled() const override { return enabled_; }
+
+  void set_capture(bool capture) override {
+    capture_ = capture;
+    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);  // refused without focus: harmless
+  }
+  bool has_capture() const override { return capture_; }
+
+  void present_clear(uint32_t xrgb) override {
+    if (!renderer_) {
+      renderer_ = SDL_CreateRenderer(window_, -1, 0);
+      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      if (!renderer_) return;
+    }
+    SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(xrgb >> 16), static_cast<Uint8>(xrgb >> 8),
+                           static_cast<Uint8>(xrgb), 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void note_input_lost() {
+    capture_ = false;
+    translator_.reset();
+  }
+
+ protected:
+  Point client_screen_origin() const override {
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    return Point{x, y};
+  }
+
+ private:
+  SDL_Window* window_;
+  SDL_Renderer* renderer_ = nullptr;
+  InputTranslator translator_;
+  bool enabled_ = true;
+  bool capture_ = false;
+};
+
+SdlWindow* from_id(Uint32 id) {
+  SDL_Window* w = SDL_GetWindowFromID(id);
+  if (!w) return nullptr;
+  return static_cast<SdlWindow*>(SDL_GetWindowData(w, kDataKey));
+}
+
+void translate(SdlWindow* window, const InputEvent& event) {
+  if (window) window->translator().translate(event);
+}
+
+}  // namespace
+
+bool video_ready() {
+  if (g_video == Video::Untried) {
+    // A close of the last window is the application's to decide, not a
+    // quit; the first click on an inactive window still counts.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      g_video = Video::Ready;
+    } else {
+      g_video = Video::Failed;
+      detail::set_error(SDL_GetError());
+    }
+  }
+  return g_video == Video::Ready;
+}
+
+std::string driver_name() {
+  if (g_video != Video::Ready) return {};
+  const char* name = SDL_GetCurrentVideoDriver();
+  return name ? name : "";
+}
+
+std::unique_ptr<Window> create_window(const WindowConfig& config) {
+  if (!video_ready()) return nullptr;
+  WindowConfig c = config;
+  c.width = std::clamp(c.width, 1, 16384);
+  c.height = std::clamp(c.height, 1, 16384);
+  SDL_Window* w = nullptr;
+  if (config.mode == WindowMode::FullScreen) {
+    // The desktop's own mode, never a mode change: the area is scaled.
+    w = SDL_CreateWindow(c.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                         c.width, c.height, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    w = SDL_CreateWindow(c.title.c_str(), c.x + kFrameLeft, c.y + kFrameTop, c.width, c.height,
+                         SDL_WINDOW_HIDDEN);
+  }
+  if (!w) {
+    detail::set_error(SDL_GetError());
+    return nullptr;
+  }
+  return std::make_unique<SdlWindow>(c, w);
+}
+
+void pump() {
+  if (g_video != Video::Ready) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        // The session is ending (a signal): every window hears it.
+        for (SdlWindow* w : sdl_windows()) translate(w, InputEvent::of(InputEvent::Type::Quit));
+        break;
+      case SDL_MOUSEMOTION:
+        translate(from_id(e.motion.windowID), InputEvent::mouse_move(e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        InputEvent ev = e.type == SDL_MOUSEBUTTONDOWN
+                            ? InputEvent::button_down(e.button.button, e.button.x, e.button.y,
+                                                      e.button.clicks)
+                            : InputEvent::button_up(e.button.button, e.button.x, e.button.y,
+                                                    e.button.clicks);
+        translate(from_id(e.button.windowID), ev);
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        float notches = e.wheel.preciseY;
+        if (notches == 0.0f) notches = static_cast<float>(e.wheel.y);
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        translate(from_id(e.wheel.windowID), InputEvent::mouse_wheel(notches));
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        InputEvent ev = e.type == SDL_KEYDOWN
+                            ? InputEvent::key_down(e.key.keysym.scancode, e.key.repeat != 0)
+                            : InputEvent::key_up(e.key.keysym.scancode);
+        const SDL_Keycode sym = e.key.keysym.sym;
+        ev.keycode = (sym > 0 && sym < 0x110000) ? static_cast<int>(sym) : 0;
+        translate(from_id(e.key.windowID), ev);
+        break;
+      }
+      case SDL_TEXTINPUT:
+        translate(from_id(e.text.windowID), InputEvent::text_input(e.text.text));
+        break;
+      case SDL_WINDOWEVENT: {
+        SdlWindow* w = from_id(e.window.windowID);
+        if (!w) break;
+        using T = InputEvent::Type;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED: translate(w, InputEvent::of(T::FocusGained)); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            w->note_input_lost();
+            translate(w, InputEvent::of(T::FocusLost));
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED: translate(w, InputEvent::of(T::Minimized)); break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED: translate(w, InputEvent::of(T::Restored)); break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            translate(w, InputEvent::resized(e.window.data1, e.window.data2));
+            break;
+          case SDL_WINDOWEVENT_MOVED:
+            translate(w, InputEvent::moved(e.window.data1, e.window.data2));
+            break;
+          case SDL_WINDOWEVENT_EXPOSED: translate(w, InputEvent::of(T::Exposed)); break;
+          case SDL_WINDOWEVENT_CLOSE: translate(w, InputEvent::of(T::Close)); break;
+          default: break;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  g_mouse.store(pack_mouse(x, y));
+  SDL_Window* over = SDL_GetMouseFocus();
+  g_mouse_over.store(over ? static_cast<SdlWindow*>(SDL_GetWindowData(over, kDataKey)) : nullptr);
+}
+
+bool desktop(DesktopInfo& out) {
+  if (!video_ready()) return false;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+  out.width = mode.w;
+  out.height = mode.h;
+  out.refresh_rate = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  out.bits_per_pixel = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+  if (out.bits_per_pixel == 24 && SDL_BYTESPERPIXEL(mode.format) == 4) out.bits_per_pixel = 32;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    out.work_area = Rect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+  } else {
+    out.work_area = Rect{0, 0, mode.w, mode.h};
+  }
+  return true;
+}
+
+bool cursor_position(Point& out) {
+  if (g_video.load() != Video::Ready) return false;
+  const uint64_t packed = static_cast<uint64_t>(g_mouse.load());
+  out = Point{static_cast<int32_t>(packed >> 32), static_cast<int32_t>(packed & 0xFFFFFFFFu)};
+  return true;
+}
+
+Window* window_under_cursor() {
+  if (g_video.load() != Video::Ready) return nullptr;
+  return g_mouse_over.load();
+}
+
+void* create_system_cursor(SystemCursor kind) {
+  SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+  switch (kind) {
+    case SystemCursor::Arrow: id = SDL_SYSTEM_CURSOR_ARROW; break;
+    case SystemCursor::IBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+    case SystemCursor::Wait: id = SDL_SYSTEM_CURSOR_WAIT; break;
+    case SystemCursor::Crosshair: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+    case SystemCursor::No: id = SDL_SYSTEM_CURSOR_NO; break;
+    case SystemCursor::SizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+    case SystemCursor::SizeNESW: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
+    case SystemCursor::SizeNS: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+    case SystemCursor::SizeNWSE: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+    case SystemCursor::SizeWE: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+    case SystemCursor::Hand: id = SDL_SYSTEM_CURSOR_HAND; break;
+  }
+  return SDL_CreateSystemCursor(id);
+}
+
+void* create_color_cursor(const uint32_t* argb, int width, int height, int hot_x, int hot_y) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint32_t*>(argb), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return nullptr;
+  SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hot_x, hot_y);
+  SDL_FreeSurface(surface);
+  return cursor;
+}
+
+void free_cursor(void* cursor) {
+  if (cursor && g_video == Video::Ready) SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor));
+}
+
+void set_cursor(void* cursor, bool show) {
+  if (g_video != Video::Ready) return;
+  if (show && cursor) SDL_SetCursor(static_cast<SDL_Cursor*>(cursor));
+  SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool message_box(Window* owner, std::string_view text, std::string_view caption, uint32_t type,
+                 int& answer) {
+  if (!video_ready()) return false;
+  struct Button {
+    int id;
+    const char* label;
+  };
+  std::vector<Button> buttons;
+  int close_answer = IDCANCEL;
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_ABORTRETRYIGNORE:
+      buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
+      close_answer = IDABORT;
+      break;
+    case MB_YESNOCANCEL: buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_YESNO:
+      buttons = {{IDYES, "Yes"}, {IDNO, "No"}};
+      close_answer = IDNO;
+      break;
+    case MB_RETRYCANCEL: buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}}; break;
+    default:
+      buttons = {{IDOK, "OK"}};
+      close_answer = IDOK;
+      break;
+  }
+  const size_t default_index =
+      std::min<size_t>(((type & MB_DEFMASK) >> 8), buttons.size() - 1);
+  std::vector<SDL_MessageBoxButtonData> data;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    Uint32 flags = 0;
+    if (i == default_index) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (buttons[i].id == close_answer) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    data.push_back(SDL_MessageBoxButtonData{flags, buttons[i].id, buttons[i].label});
+  }
+  Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  switch (type & MB_ICONMASK) {
+    case MB_ICONERROR: flags |= SDL_MESSAGEBOX_ERROR; break;
+    case MB_ICONWARNING: flags |= SDL_MESSAGEBOX_WARNING; break;
+    case MB_ICONINFORMATION:
+    case MB_ICONQUESTION: flags |= SDL_MESSAGEBOX_INFORMATION; break;
+    default: break;
+  }
+  SDL_Window* parent = nullptr;
+  for (SdlWindow* w : sdl_windows()) {
+    if (w == owner) parent = w->sdl();
+  }
+  const std::string message(text);
+  const std::string title(caption);
+  const SDL_MessageBoxData box{flags, parent, title.c_str(), message.c_str(),
+                               static_cast<int>(data.size()), data.data(), nullptr};
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+    detail::set_error(SDL_GetError());
+    return false;
+  }
+  answer = pressed < 0 ? close_answer : pressed;
+  return true;
+}
+
+void shutdown() {
+  if (g_video == Video::Ready) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  g_video = Video::Untried;
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,521 @@
+// The common part of the window layer: the application-area mapping, the
+// process message queue and its timers, the back-end choice, the desktop,
+// cursors and message boxes. The SDL back-end lives in platform/sdl/, the
+// headless one in fake_window.cpp.
+#include "platform/window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "platform/fake_window.h"
+#include "platform/win_codes.h"
+#include "platform/window_internal.h"
+
+namespace platform {
+
+using namespace platform::win;
+
+namespace {
+
+struct Timer {
+  Window* window;
+  uint32_t id;
+  uint32_t period_ms;
+  uint64_t due_ms;
+};
+
+struct State {
+  std::mutex mutex;  // the queue may be posted to from any thread
+  std::deque<Message> queue;
+  std::vector<Window*> windows;
+  std::vector<Timer> timers;
+  Backend backend = Backend::Sdl;
+  bool fallback_noted = false;
+  DesktopInfo headless_desktop;
+  Point headless_cursor{};
+  Window* headless_over = nullptr;
+  std::string error;
+};
+
+State& state() {
+  static State* s = new State;  // outlives every static window owner
+  return *s;
+}
+
+constexpr int kMaxAreaSide = 16384;
+
+}  // namespace
+
+// --- internal services ----------------------------------------------------------
+
+namespace detail {
+
+void queue_message(Window* window, uint32_t message, WParam wparam, LParam lparam,
+                   bool coalesce) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (coalesce) {
+    const bool move_at_end = !s.queue.empty() && s.queue.back().window == window &&
+                             s.queue.back().message == WM_MOUSEMOVE;
+    // The cursor query before a move that merges into the waiting one adds
+    // nothing: the waiting move had its own.
+    if (message == WM_SETCURSOR && move_at_end) return;
+    if (message == WM_MOUSEMOVE && move_at_end) {
+      s.queue.back().wparam = wparam;
+      s.queue.back().lparam = lparam;
+      return;
+    }
+    if (message == WM_PAINT) {
+      for (const Message& m : s.queue) {
+        if (m.window == window && m.message == WM_PAINT) return;
+      }
+    }
+  }
+  s.queue.push_back(Message{window, message, wparam, lparam});
+}
+
+void register_window(Window* window) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.windows.push_back(window);
+}
+
+void unregister_window(Window* window) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  std::erase(s.windows, window);
+  std::erase_if(s.queue, [window](const Message& m) { return m.window == window; });
+  std::erase_if(s.timers, [window](const Timer& t) { return t.window == window; });
+  if (s.headless_over == window) s.headless_over = nullptr;
+}
+
+void set_headless_mouse(Point screen, Window* over) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.headless_cursor = screen;
+  s.headless_over = over;
+}
+
+void forget_headless_mouse(Window* window) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.headless_over == window) s.headless_over = nullptr;
+}
+
+void set_error(std::string text) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.error = std::move(text);
+}
+
+}  // namespace detail
+
+// --- Window ---------------------------------------------------------------------
+
+Window::Window(const WindowConfig& config)
+    : app_width_(std::clamp(config.width, 1, kMaxAreaSide)),
+      app_height_(std::clamp(config.height, 1, kMaxAreaSide)),
+      mode_(config.mode) {
+  detail::register_window(this);
+}
+
+Window::~Window() { detail::unregister_window(this); }
+
+Rect Window::presentation_rect() const {
+  const Point size = window_size();
+  if (size.x <= 0 || size.y <= 0) return Rect{0, 0, app_width_, app_height_};
+  if (size.x == app_width_ && size.y == app_height_) return Rect{0, 0, size.x, size.y};
+  // The largest copy of the area that fits, aspect kept, centred.
+  const double scale = std::min(static_cast<double>(size.x) / app_width_,
+                                static_cast<double>(size.y) / app_height_);
+  const int w = std::max(1, static_cast<int>(std::lround(app_width_ * scale)));
+  const int h = std::max(1, static_cast<int>(std::lround(app_height_ * scale)));
+  const int left = (size.x - w) / 2;
+  const int top = (size.y - h) / 2;
+  return Rect{left, top, left + w, top + h};
+}
+
+namespace {
+int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+int clamp_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -1000000000, 1000000000)); }
+}  // namespace
+
+Point Window::window_to_client(Point p) const {
+  // The client point whose stretch of pixels holds the window pixel.
+  const Rect area = presentation_rect();
+  return Point{clamp_int(floor_div(int64_t{p.x - area.left} * app_width_, area.width())),
+               clamp_int(floor_div(int64_t{p.y - area.top} * app_height_, area.height()))};
+}
+
+Point Window::client_to_window(Point p) const {
+  // The first window pixel that maps back to the client point.
+  const Rect area = presentation_rect();
+  return Point{area.left + clamp_int(ceil_div(int64_t{p.x} * area.width(), app_width_)),
+               area.top + clamp_int(ceil_div(int64_t{p.y} * area.height(), app_height_))};
+}
+
+Point Window::screen_to_client(Point p) const {
+  const Point origin = client_screen_origin();
+  return window_to_client(Point{p.x - origin.x, p.y - origin.y});
+}
+
+Point Window::client_to_screen(Point p) const {
+  const Point origin = client_screen_origin();
+  const Point w = client_to_window(p);
+  return Point{origin.x + w.x, origin.y + w.y};
+}
+
+bool Window::is_minimized() const { return show_state() == SW_SHOWMINIMIZED; }
+
+void Window::post_message(uint32_t message, WParam wparam, LParam lparam) {
+  detail::queue_message(this, message, wparam, lparam);
+}
+
+void Window::set_timer(uint32_t id, uint32_t period_ms) {
+  State& s = state();
+  const uint32_t period = std::max<uint32_t>(period_ms, 1);
+  const uint64_t due = clock::tick_ms64() + period;
+  std::lock_guard lock(s.mutex);
+  for (Timer& t : s.timers) {
+    if (t.window == this && t.id == id) {
+      t.period_ms = period;
+      t.due_ms = due;
+      return;
+    }
+  }
+  s.timers.push_back(Timer{this, id, period, due});
+}
+
+void Window::kill_timer(uint32_t id) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  std::erase_if(s.timers, [this, id](const Timer& t) { return t.window == this && t.id == id; });
+  std::erase_if(s.queue, [this, id](const Message& m) {
+    return m.window == this && m.message == WM_TIMER && m.wparam == id;
+  });
+}
+
+Rect adjust_window_rect(const Rect& client, bool windowed) {
+  if (!windowed) return client;
+  return Rect{client.left - kFrameLeft, client.top - kFrameTop, client.right + kFrameRight,
+              client.bottom + kFrameBottom};
+}
+
+// --- back-end -------------------------------------------------------------------
+
+void set_backend(Backend backend) { state().backend = backend; }
+Backend backend() { return state().backend; }
+
+bool has_window_system() {
+  if (state().backend != Backend::Sdl || !sdl::video_ready()) return false;
+  const std::string driver = sdl::driver_name();
+  return !driver.empty() && driver != "dummy" && driver != "offscreen";
+}
+
+std::string last_error_text() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.error;
+}
+
+std::unique_ptr<Window> create_window(const WindowConfig& config) {
+  if (config.mode == WindowMode::MessageOnly || state().backend == Backend::Headless) {
+    return std::make_unique<FakeWindow>(config);
+  }
+  if (!sdl::video_ready()) {
+    // No display to be had: run headless rather than not at all.
+    State& s = state();
+    if (!s.fallback_noted) {
+      s.fallback_noted = true;
+      std::fprintf(stderr, "platform: no video (%s); running without a window\n",
+                   last_error_text().c_str());
+    }
+    return std::make_unique<FakeWindow>(config);
+  }
+  return sdl::create_window(config);
+}
+
+// --- the queue ------------------------------------------------------------------
+
+namespace {
+
+void fire_timers() {
+  State& s = state();
+  const uint64_t now = clock::tick_ms64();
+  std::lock_guard lock(s.mutex);
+  for (Timer& t : s.timers) {
+    if (now < t.due_ms) continue;
+    // At most one timer message of a kind waits, and a late timer does not
+    // make up the periods it missed.
+    t.due_ms = now + t.period_ms;
+    const bool waiting = std::any_of(s.queue.begin(), s.queue.end(), [&t](const Message& m) {
+      return m.window == t.window && m.message == WM_TIMER && m.wparam == t.id;
+    });
+    if (!waiting) s.queue.push_back(Message{t.window, WM_TIMER, t.id, 0});
+  }
+}
+
+void read_input() {
+  if (state().backend == Backend::Sdl && sdl::video_ready()) sdl::pump();
+  fire_timers();
+}
+
+}  // namespace
+
+bool peek_message(Message& out) {
+  read_input();
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.queue.empty()) return false;
+  out = s.queue.front();
+  s.queue.pop_front();
+  return true;
+}
+
+bool has_messages() {
+  read_input();
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return !s.queue.empty();
+}
+
+void clear_messages() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.queue.clear();
+}
+
+MsgResult default_window_proc(Window* window, uint32_t message, WParam wparam, LParam lparam) {
+  switch (message) {
+    case WM_SYSKEYDOWN:
+      if (wparam == VK_F4 && (static_cast<uint64_t>(lparam) & KF_ALTDOWN_BIT) && window) {
+        window->post_message(WM_CLOSE, 0, 0);
+      }
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0u) == SC_CLOSE && window) window->post_message(WM_CLOSE, 0, 0);
+      return 0;
+    case WM_QUERYOPEN:
+    case WM_QUERYENDSESSION:
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// --- desktop and mouse ----------------------------------------------------------
+
+DesktopInfo desktop() {
+  DesktopInfo info;
+  if (has_window_system() && sdl::desktop(info)) return info;
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.headless_desktop;
+}
+
+void set_headless_desktop(const DesktopInfo* info) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.headless_desktop = info ? *info : DesktopInfo{};
+}
+
+Point cursor_screen_position() {
+  Point p;
+  if (has_window_system() && sdl::cursor_position(p)) return p;
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.headless_cursor;
+}
+
+Window* window_under_cursor() {
+  if (has_window_system()) return sdl::window_under_cursor();
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.headless_over;
+}
+
+// --- cursors --------------------------------------------------------------------
+
+namespace {
+
+struct CursorImpl : Cursor {
+  bool system = false;
+  SystemCursor kind = SystemCursor::Arrow;
+  std::vector<uint32_t> argb;
+  int width = 0, height = 0, hot_x = 0, hot_y = 0;
+  void* handle = nullptr;  // SDL's cursor, made when first shown
+  bool tried = false;
+  ~CursorImpl() override;
+};
+
+struct CursorState {
+  std::vector<CursorImpl*> live;
+  std::unique_ptr<CursorImpl> system[static_cast<int>(SystemCursor::Hand) + 1];
+  const Cursor* current = nullptr;
+  bool visible = true;
+};
+
+CursorState& cursors() {
+  static CursorState* c = new CursorState;
+  return *c;
+}
+
+CursorImpl::~CursorImpl() {
+  if (handle) sdl::free_cursor(handle);
+  std::erase(cursors().live, this);
+  if (cursors().current == this) cursors().current = nullptr;
+}
+
+void* sdl_handle(CursorImpl* c) {
+  if (!c->tried && state().backend == Backend::Sdl && sdl::video_ready()) {
+    c->tried = true;
+    c->handle = c->system ? sdl::create_system_cursor(c->kind)
+                          : sdl::create_color_cursor(c->argb.data(), c->width, c->height,
+                                                     c->hot_x, c->hot_y);
+  }
+  return c->handle;
+}
+
+}  // namespace
+
+const Cursor* system_cursor(SystemCursor kind) {
+  const int index = static_cast<int>(kind);
+  if (index < 0 || index > static_cast<int>(SystemCursor::Hand)) return nullptr;
+  CursorState& c = cursors();
+  if (!c.system[index]) {
+    auto cursor = std::make_unique<CursorImpl>();
+    cursor->system = true;
+    cursor->kind = kind;
+    c.live.push_back(cursor.get());
+    c.system[index] = std::move(cursor);
+  }
+  return c.system[index].get();
+}
+
+std::unique_ptr<Cursor> create_mono_cursor(const uint8_t* and_plane, const uint8_t* xor_plane,
+                                           int width, int height, int hot_x, int hot_y) {
+  if (!and_plane || !xor_plane || width <= 0 || height <= 0 || width > 256 || height > 256 ||
+      width % 8 != 0 || hot_x < 0 || hot_y < 0 || hot_x >= width || hot_y >= height) {
+    return nullptr;
+  }
+  auto cursor = std::make_unique<CursorImpl>();
+  cursor->width = width;
+  cursor->height = height;
+  cursor->hot_x = hot_x;
+  cursor->hot_y = hot_y;
+  cursor->argb.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const int row_bytes = width / 8;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const size_t byte = static_cast<size_t>(y * row_bytes + x / 8);
+      const int bit = 7 - (x % 8);
+      const bool a = (and_plane[byte] >> bit) & 1;
+      const bool o = (xor_plane[byte] >> bit) & 1;
+      uint32_t pixel = 0;  // transparent
+      if (!a) pixel = o ? 0xFFFFFFFFu : 0xFF000000u;
+      else if (o) pixel = 0xFF000000u;  // inverting has no colour cursor form
+      cursor->argb[static_cast<size_t>(y * width + x)] = pixel;
+    }
+  }
+  cursors().live.push_back(cursor.get());
+  return cursor;
+}
+
+void set_cursor(const Cursor* cursor) {
+  CursorState& c = cursors();
+  c.current = cursor;
+  c.visible = cursor != nullptr;
+  if (state().backend != Backend::Sdl || !sdl::video_ready()) return;
+  if (!cursor) {
+    sdl::set_cursor(nullptr, false);
+    return;
+  }
+  auto* impl = static_cast<CursorImpl*>(const_cast<Cursor*>(cursor));
+  sdl::set_cursor(sdl_handle(impl), true);
+}
+
+const Cursor* current_cursor() { return cursors().current; }
+bool cursor_visible() { return cursors().visible; }
+
+// --- message boxes --------------------------------------------------------------
+
+namespace {
+
+struct BoxState {
+  std::mutex mutex;
+  int answer = 0;
+  std::vector<ShownMessageBox> shown;
+};
+
+BoxState& boxes() {
+  static BoxState* b = new BoxState;
+  return *b;
+}
+
+int first_button(uint32_t type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return IDYES;
+    case MB_RETRYCANCEL: return IDRETRY;
+    default: return IDOK;
+  }
+}
+
+}  // namespace
+
+int message_box(Window* owner, std::string_view text, std::string_view caption, uint32_t type) {
+  int answer = 0;
+  if (has_window_system() && sdl::message_box(owner, text, caption, type, answer)) return answer;
+
+  BoxState& b = boxes();
+  std::lock_guard lock(b.mutex);
+  answer = b.answer != 0 ? b.answer : first_button(type);
+  std::fprintf(stderr, "[message box] %.*s: %.*s\n", static_cast<int>(caption.size()),
+               caption.data(), static_cast<int>(text.size()), text.data());
+  std::fflush(stderr);
+  if (b.shown.size() < 1000) {  // a test's record, not an unbounded log
+    b.shown.push_back(ShownMessageBox{std::string(text), std::string(caption), type, answer});
+  }
+  return answer;
+}
+
+void set_headless_message_box_answer(int answer) {
+  BoxState& b = boxes();
+  std::lock_guard lock(b.mutex);
+  b.answer = answer;
+}
+
+std::vector<ShownMessageBox> headless_message_boxes() {
+  BoxState& b = boxes();
+  std::lock_guard lock(b.mutex);
+  return b.shown;
+}
+
+void clear_headless_message_boxes() {
+  BoxState& b = boxes();
+  std::lock_guard lock(b.mutex);
+  b.shown.clear();
+}
+
+// --- shutdown -------------------------------------------------------------------
+
+void shutdown_video() {
+  CursorState& c = cursors();
+  for (CursorImpl* cursor : c.live) {
+    if (cursor->handle) sdl::free_cursor(cursor->handle);
+    cursor->handle = nullptr;
+    cursor->tried = false;
+  }
+  c.current = nullptr;
+  c.visible = true;
+  sdl::shutdown();
+}
+
+}  // namespace platform

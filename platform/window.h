@@ -1,0 +1,292 @@
+#pragma once
+// Windows, their messages, timers, cursors, message boxes and opening web
+// addresses.
+//
+// The code above was written against a window procedure that decodes
+// (message, wparam, lparam) triples. This layer produces exactly those
+// triples from SDL's events (platform/win_codes.h holds the codes): mouse
+// positions as signed 16-bit client coordinates in the low and high words of
+// lparam, the wheel in units of 120 in the high word of wparam, a double
+// click as down, up, double-click, up, the repeat bit (30) and the rest of
+// the key lparam bits, keys pressed with Alt as system keys, and the control
+// characters (Ctrl+A..Z as 1..26, Backspace 8, Tab 9, Enter 13, Escape 27)
+// that SDL's text input never delivers.
+//
+// Client coordinates are always those of the application area (the size the
+// window was created with, 1024 x 768 for the game), also when the window is
+// full screen on a desktop of another size: the area is scaled to the window
+// with its aspect kept and centred, and positions are mapped back.
+//
+// Two back-ends: SDL (a real window, or SDL's dummy video driver in tests)
+// and a headless fake that tests drive with SDL-like input events and read
+// back (platform/fake_window.h). Everything here runs on the main thread
+// except Window::post_message, which any thread may call.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+using WParam = uintptr_t;
+using LParam = intptr_t;
+using MsgResult = intptr_t;
+
+class Window;
+
+// One message taken from the queue.
+struct Message {
+  Window* window = nullptr;
+  uint32_t message = 0;
+  WParam wparam = 0;
+  LParam lparam = 0;
+};
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+// left/top inclusive, right/bottom exclusive, as the system's rectangles.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+enum class WindowMode {
+  Windowed,     // a framed window of the application area's size
+  FullScreen,   // the desktop's own mode; the area is scaled, aspect kept
+  MessageOnly,  // never shown: receives posted messages and timers only
+};
+
+struct WindowConfig {
+  std::string title;  // UTF-8
+  int width = 1024;   // the application area: the client size the code sees
+  int height = 768;
+  WindowMode mode = WindowMode::Windowed;
+  int x = 64;  // outer top-left on the desktop (windowed mode)
+  int y = 64;
+};
+
+// The desktop: its mode and the work area (the desktop less panels).
+struct DesktopInfo {
+  int width = 1920;
+  int height = 1080;
+  Rect work_area{0, 0, 1920, 1040};
+  int refresh_rate = 60;
+  int bits_per_pixel = 32;
+};
+
+// The window frame added around the client area in windowed mode (border,
+// dialog frame, caption). A 1024 x 768 client gives a 1030 x 796 window.
+inline constexpr int kFrameLeft = 3;
+inline constexpr int kFrameRight = 3;
+inline constexpr int kFrameTop = 25;
+inline constexpr int kFrameBottom = 3;
+
+// The outer rectangle of a window whose client area is `client`: the frame
+// added in windowed mode, the rectangle unchanged for full screen.
+Rect adjust_window_rect(const Rect& client, bool windowed);
+
+class Window {
+ public:
+  virtual ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // --- the application area and its mapping ---------------------------
+  int app_width() const { return app_width_; }
+  int app_height() const { return app_height_; }
+  WindowMode mode() const { return mode_; }
+  bool is_full_screen() const { return mode_ == WindowMode::FullScreen; }
+
+  // Where the application area lies inside the window, in window pixels
+  // (scaled with the aspect kept and centred).
+  Rect presentation_rect() const;
+  // Window pixels -> application-area coordinates (may lie outside the area
+  // when the point is on the bars around a scaled area) and back.
+  Point window_to_client(Point window_point) const;
+  Point client_to_window(Point client_point) const;
+  // Screen coordinates <-> application-area coordinates.
+  Point screen_to_client(Point screen_point) const;
+  Point client_to_screen(Point client_point) const;
+  // The client rectangle as the code sees it: (0, 0, app width, app height).
+  Rect client_rect() const { return Rect{0, 0, app_width_, app_height_}; }
+
+  // --- placement and state -------------------------------------------------
+  virtual void set_title(std::string_view utf8) = 0;
+  // A show command (SW_HIDE, SW_SHOWNORMAL, SW_SHOW, SW_SHOWNOACTIVATE,
+  // SW_MINIMIZE, SW_RESTORE, ...).
+  virtual void show(int show_command) = 0;
+  virtual void bring_to_front() = 0;
+  // Moves the window's outer top-left corner (screen coordinates).
+  virtual void set_position(int x, int y) = 0;
+  // The outer rectangle on the screen.
+  virtual Rect window_rect() const = 0;
+  // The window's size in pixels (the drawable area, client of the frame).
+  virtual Point window_size() const = 0;
+  // The placement's show state: SW_SHOWNORMAL, SW_SHOWMINIMIZED or
+  // SW_SHOWMAXIMIZED (SW_HIDE while hidden).
+  virtual int show_state() const = 0;
+  bool is_visible() const { return show_state() != 0; }
+  bool is_minimized() const;
+  virtual bool has_focus() const = 0;
+  virtual void set_enabled(bool enabled) = 0;
+  virtual bool is_enabled() const = 0;
+  // Keeps mouse messages coming to this window while a button is held
+  // outside it.
+  virtual void set_capture(bool capture) = 0;
+  virtual bool has_capture() const = 0;
+
+  // --- presentation: the clear colour only, until the display lands ---------
+  virtual void present_clear(uint32_t xrgb) = 0;
+
+  // --- messages and timers --------------------------------------------------
+  // Appends a message to the process queue (any thread).
+  void post_message(uint32_t message, WParam wparam, LParam lparam);
+  // A timer posts WM_TIMER (wparam = id) once per period, never more than one
+  // waiting at a time, measured on platform::clock (tests step it).
+  void set_timer(uint32_t id, uint32_t period_ms);
+  void kill_timer(uint32_t id);
+
+  // The application object, or whatever the owner keeps with the window.
+  void set_user_data(void* data) { user_data_ = data; }
+  void* user_data() const { return user_data_; }
+
+ protected:
+  explicit Window(const WindowConfig& config);
+  // The outer top-left of the client area on the screen.
+  virtual Point client_screen_origin() const = 0;
+
+  int app_width_;
+  int app_height_;
+  WindowMode mode_;
+
+ private:
+  void* user_data_ = nullptr;
+};
+
+// Creates a window on the current back-end. Null when the window system
+// refused (the reason is in platform::last_error_text()).
+std::unique_ptr<Window> create_window(const WindowConfig& config);
+
+enum class Backend {
+  Sdl,       // SDL's video (a real display, or its dummy driver)
+  Headless,  // platform::FakeWindow, no SDL at all
+};
+// The back-end for windows created from now on. The default is SDL; when
+// SDL's video cannot start, create_window falls back to headless.
+void set_backend(Backend backend);
+Backend backend();
+// True when message boxes and windows reach a person: SDL with a video
+// driver other than "dummy" or "offscreen".
+bool has_window_system();
+
+// Text of the last window-system failure.
+std::string last_error_text();
+
+// --- the message queue --------------------------------------------------------
+// Takes the next message when there is one: first reads the back-end's
+// input and fires due timers, then removes the oldest queued message.
+bool peek_message(Message& out);
+// True when a message is waiting (after reading input and timers).
+bool has_messages();
+// What the system does with a message the procedure passes on: Alt+F4 (a
+// system key-down of F4) and the close command become WM_CLOSE; everything
+// else is 0.
+MsgResult default_window_proc(Window* window, uint32_t message, WParam wparam,
+                              LParam lparam);
+// Drops every waiting message (tests).
+void clear_messages();
+
+// --- the desktop and the mouse ------------------------------------------------
+DesktopInfo desktop();
+// Replaces the desktop that the headless back-end reports (nullptr restores
+// the default of DesktopInfo).
+void set_headless_desktop(const DesktopInfo* info);
+
+// The mouse position on the screen, and the window under it (null when the
+// mouse is over none of ours), as the last reading of input saw them; safe
+// to ask from any thread.
+Point cursor_screen_position();
+Window* window_under_cursor();
+
+// --- cursors ------------------------------------------------------------------
+enum class SystemCursor {
+  Arrow,
+  IBeam,
+  Wait,
+  Crosshair,
+  No,        // slashed circle
+  SizeAll,   // four-way
+  SizeNESW,
+  SizeNS,
+  SizeNWSE,
+  SizeWE,
+  Hand,
+};
+
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+};
+
+// A system cursor (owned by the layer; valid until shutdown_video).
+const Cursor* system_cursor(SystemCursor kind);
+// A monochrome cursor from an AND and an XOR plane (rows of width / 8 bytes,
+// top row first, most significant bit leftmost): AND 1 XOR 0 transparent,
+// AND 0 XOR 0 black, AND 0 XOR 1 white, AND 1 XOR 1 inverted (shown black).
+// Null for a size that is not a positive multiple of 8 or above 256.
+std::unique_ptr<Cursor> create_mono_cursor(const uint8_t* and_plane, const uint8_t* xor_plane,
+                                           int width, int height, int hot_x, int hot_y);
+// Makes `cursor` the mouse cursor (null: none shown). The cursor must stay
+// alive while it is set.
+void set_cursor(const Cursor* cursor);
+const Cursor* current_cursor();
+bool cursor_visible();
+
+// --- message boxes ------------------------------------------------------------
+// Shows a message box (type: MB_* buttons and icon) and returns the ID* of
+// the pressed button. With a window system it is SDL's box (blocking, as a
+// system box is). Headless it never blocks: the caption and text go to
+// standard error and the configured answer is returned.
+int message_box(Window* owner, std::string_view text_utf8, std::string_view caption_utf8,
+                uint32_t type);
+// The answer of headless boxes; 0 (the default) answers the box's first
+// button (IDOK, IDYES, IDABORT or IDRETRY).
+void set_headless_message_box_answer(int answer);
+// Every headless box shown, for tests.
+struct ShownMessageBox {
+  std::string text;
+  std::string caption;
+  uint32_t type = 0;
+  int answer = 0;
+};
+std::vector<ShownMessageBox> headless_message_boxes();
+void clear_headless_message_boxes();
+
+// --- web addresses --------------------------------------------------------------
+// Opens an http or https address in the user's browser: the opener program
+// ("xdg-open") is started with posix_spawnp and the address as its single
+// argument, never through a shell. Any other scheme, an empty address or one
+// with control characters is refused (false, nothing started).
+bool open_url(std::string_view url);
+bool url_allowed(std::string_view url);
+// Replaces the opener program ("" restores "xdg-open"); tests start a program
+// of their own. The pid of the last started opener, 0 when none.
+void set_url_opener(std::string_view program);
+int last_url_opener_pid();
+
+// Releases SDL's video, cursors and windows' shared state (after the last
+// window is gone).
+void shutdown_video();
+
+}  // namespace platform

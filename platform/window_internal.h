@@ -1,0 +1,53 @@
+#pragma once
+// Shared state of the window layer between its common part, the headless
+// back-end and the SDL back-end. Internal to the platform layer.
+#include <memory>
+#include <string>
+
+#include "platform/window.h"
+
+namespace platform::detail {
+
+// Appends a message to the process queue. `coalesce` merges a mouse move
+// into a mouse move at the end of the queue and keeps one paint waiting per
+// window, as the system does, so that a burst of motion does not queue up.
+void queue_message(Window* window, uint32_t message, WParam wparam, LParam lparam,
+                   bool coalesce = false);
+// Windows register themselves so that timers fire and their messages go
+// when they do.
+void register_window(Window* window);
+void unregister_window(Window* window);
+
+// The headless mouse: where it is on the screen and which window it is over.
+void set_headless_mouse(Point screen, Window* over);
+void forget_headless_mouse(Window* window);
+
+void set_error(std::string text);
+
+}  // namespace platform::detail
+
+// The SDL back-end (platform/sdl/). Every call initialises SDL's video on
+// first use; video_ready() tells whether that worked.
+namespace platform::sdl {
+
+bool video_ready();
+// The name of the video driver in use ("x11", "wayland", "dummy", ...),
+// empty when video is not running.
+std::string driver_name();
+std::unique_ptr<Window> create_window(const WindowConfig& config);
+// Reads SDL's events and turns them into messages.
+void pump();
+bool desktop(DesktopInfo& out);
+bool cursor_position(Point& out);
+Window* window_under_cursor();
+// Cursors: null when SDL cannot make one (the dummy driver makes none).
+void* create_system_cursor(SystemCursor kind);
+void* create_color_cursor(const uint32_t* argb, int width, int height, int hot_x, int hot_y);
+void free_cursor(void* cursor);
+void set_cursor(void* cursor, bool show);
+// Shows SDL's box; false when SDL could not show one.
+bool message_box(Window* owner, std::string_view text, std::string_view caption, uint32_t type,
+                 int& answer);
+void shutdown();
+
+}  // namespace platform::sdl

@@ -1,0 +1,247 @@
+// The SDL back-end under SDL's dummy video driver: SDL's own events, pushed
+// into its queue, come out of the message queue as the same triples the
+// headless window gives; nothing needs a display.
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fake_window.h"
+#include "platform/win_codes.h"
+#include "platform/window.h"
+#include "window_test_support.h"
+
+namespace {
+
+using namespace platform;
+using namespace platform::win;
+
+using window_test::Triple;
+
+using window_test::pos;
+
+class SdlDummyWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    set_backend(Backend::Sdl);
+    WindowConfig config;
+    config.title = title_;
+    window_ = create_window(config);
+    ASSERT_NE(window_, nullptr) << last_error_text();
+    // The window of SDL's own, found by its title, for addressing events.
+    for (Uint32 id = 1; id < 1000 && !sdl_; ++id) {
+      SDL_Window* w = SDL_GetWindowFromID(id);
+      if (w && std::strcmp(SDL_GetWindowTitle(w), title_) == 0) sdl_ = w;
+    }
+    ASSERT_NE(sdl_, nullptr);
+    drain();
+  }
+  void TearDown() override {
+    window_.reset();
+    clear_messages();
+  }
+
+  std::vector<Triple> drain() {
+    std::vector<Triple> out;
+    Message m;
+    while (peek_message(m)) {
+      if (m.message == WM_SETCURSOR) continue;
+      EXPECT_EQ(m.window, window_.get());
+      out.push_back(Triple{m.message, static_cast<uint64_t>(m.wparam),
+                           static_cast<uint64_t>(m.lparam)});
+    }
+    return out;
+  }
+
+  void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+  void motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(sdl_);
+    e.motion.x = x;
+    e.motion.y = y;
+    push(e);
+  }
+  void button(bool down, Uint8 which, int x, int y, Uint8 clicks) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(sdl_);
+    e.button.button = which;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = clicks;
+    e.button.x = x;
+    e.button.y = y;
+    push(e);
+  }
+  void key(bool down, SDL_Scancode sc, SDL_Keycode sym, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(sdl_);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = sym;
+    push(e);
+  }
+  void window_event(Uint8 kind, int a = 0, int b = 0) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(sdl_);
+    e.window.event = kind;
+    e.window.data1 = a;
+    e.window.data2 = b;
+    push(e);
+  }
+
+  const char* title_ = "platform sdl dummy test";
+  std::unique_ptr<Window> window_;
+  SDL_Window* sdl_ = nullptr;
+};
+
+TEST_F(SdlDummyWindow, RunsOnTheDummyDriverWithoutAWindowSystem) {
+  EXPECT_EQ(dynamic_cast<FakeWindow*>(window_.get()), nullptr);
+  EXPECT_FALSE(has_window_system());
+  EXPECT_FALSE(window_->is_full_screen());
+  EXPECT_EQ(window_->window_size(), (Point{1024, 768}));
+  EXPECT_FALSE(window_->is_visible());  // windowed windows wait to be shown
+  window_->show(SW_SHOWNORMAL);
+  EXPECT_TRUE(window_->is_visible());
+  window_->present_clear(0x336699);
+  window_->set_title("renamed");
+  EXPECT_STREQ(SDL_GetWindowTitle(sdl_), "renamed");
+  // A headless box answers at once.
+  EXPECT_EQ(message_box(window_.get(), "text", "caption", MB_YESNO), IDYES);
+}
+
+TEST_F(SdlDummyWindow, SdlMouseEventsBecomeMouseMessages) {
+  motion(10, 20);
+  button(true, SDL_BUTTON_LEFT, 10, 20, 1);
+  button(false, SDL_BUTTON_LEFT, 10, 20, 1);
+  button(true, SDL_BUTTON_LEFT, 10, 20, 2);
+  button(false, SDL_BUTTON_LEFT, 10, 20, 2);
+  button(true, SDL_BUTTON_RIGHT, 11, 21, 1);
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.windowID = SDL_GetWindowID(sdl_);
+  wheel.wheel.y = -2;
+  wheel.wheel.preciseY = -2.0f;
+  push(wheel);
+  wheel.wheel.y = 1;
+  wheel.wheel.preciseY = 1.0f;
+  wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;  // natural scrolling: the finger's direction
+  push(wheel);
+  button(false, SDL_BUTTON_RIGHT, 11, 21, 1);
+
+  const std::vector<Triple> got = drain();
+  ASSERT_EQ(got.size(), 9u);
+  const std::vector<Triple> head = {
+      {WM_MOUSEMOVE, 0, pos(10, 20)},
+      {WM_LBUTTONDOWN, MK_LBUTTON, pos(10, 20)},
+      {WM_LBUTTONUP, 0, pos(10, 20)},
+      {WM_LBUTTONDBLCLK, MK_LBUTTON, pos(10, 20)},
+      {WM_LBUTTONUP, 0, pos(10, 20)},
+      {WM_RBUTTONDOWN, MK_RBUTTON, pos(11, 21)},
+  };
+  EXPECT_EQ(std::vector<Triple>(got.begin(), got.begin() + 6), head);
+  EXPECT_EQ(got[6].message, WM_MOUSEWHEEL);
+  EXPECT_EQ(signed_high(got[6].wparam), -240);
+  EXPECT_EQ(low_word(got[6].wparam), MK_RBUTTON);
+  EXPECT_EQ(signed_high(got[7].wparam), -120);
+  EXPECT_EQ(got[8], (Triple{WM_RBUTTONUP, 0, pos(11, 21)}));
+}
+
+TEST_F(SdlDummyWindow, SdlKeyAndTextEventsBecomeKeyMessages) {
+  key(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL);
+  key(true, SDL_SCANCODE_S, SDLK_s);
+  key(true, SDL_SCANCODE_S, SDLK_s, true);
+  key(false, SDL_SCANCODE_S, SDLK_s);
+  key(false, SDL_SCANCODE_LCTRL, SDLK_LCTRL);
+  key(true, SDL_SCANCODE_LALT, SDLK_LALT);
+  key(true, SDL_SCANCODE_RETURN, SDLK_RETURN);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  text.text.windowID = SDL_GetWindowID(sdl_);
+  std::strcpy(text.text.text, "\xD0\x96");  // Cyrillic Zhe
+  push(text);
+
+  const uint64_t s = 1u | 0x1Fu << 16;
+  const uint64_t ctrl = 1u | 0x1Du << 16;
+  const uint64_t alt = 1u | 0x38u << 16 | KF_ALTDOWN_BIT;
+  const uint64_t enter = 1u | 0x1Cu << 16 | KF_ALTDOWN_BIT;
+  const std::vector<Triple> expected = {
+      {WM_KEYDOWN, VK_CONTROL, ctrl},
+      {WM_KEYDOWN, 'S', s},
+      {WM_CHAR, 19, s},
+      {WM_KEYDOWN, 'S', s | KF_REPEAT_BIT},
+      {WM_CHAR, 19, s | KF_REPEAT_BIT},
+      {WM_KEYUP, 'S', s | KF_REPEAT_BIT | KF_UP_BIT},
+      {WM_KEYUP, VK_CONTROL, ctrl | KF_REPEAT_BIT | KF_UP_BIT},
+      {WM_SYSKEYDOWN, VK_MENU, alt},
+      {WM_SYSKEYDOWN, VK_RETURN, enter},
+      {WM_SYSCHAR, 13, enter},
+      {WM_SYSCHAR, 0x416, enter},
+  };
+  EXPECT_EQ(drain(), expected);
+}
+
+TEST_F(SdlDummyWindow, SdlWindowEventsBecomeWindowMessages) {
+  window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  window_event(SDL_WINDOWEVENT_MINIMIZED);
+  window_event(SDL_WINDOWEVENT_RESTORED);
+  window_event(SDL_WINDOWEVENT_MOVED, 200, 100);
+  window_event(SDL_WINDOWEVENT_EXPOSED);
+  window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  window_event(SDL_WINDOWEVENT_CLOSE);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  const std::vector<Triple> expected = {
+      {WM_ACTIVATE, WA_ACTIVE, 0},     {WM_ACTIVATEAPP, 1, 0},  {WM_SETFOCUS, 0, 0},
+      {WM_SIZE, SIZE_MINIMIZED, 0},    {WM_SIZE, SIZE_RESTORED, pos(1024, 768)},
+      {WM_MOVE, 0, pos(200, 100)},     {WM_PAINT, 0, 0},        {WM_ACTIVATE, WA_INACTIVE, 0},
+      {WM_ACTIVATEAPP, 0, 0},          {WM_KILLFOCUS, 0, 0},    {WM_CLOSE, 0, 0},
+      {WM_ENDSESSION, 1, 0},
+  };
+  EXPECT_EQ(drain(), expected);
+}
+
+TEST_F(SdlDummyWindow, EventsOfUnknownWindowsAreDropped) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = 987654;
+  push(e);
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = 0;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  push(e);
+  EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(SdlDummyWindow, FullScreenScalesTheAreaToTheDesktopMode) {
+  WindowConfig config;
+  config.mode = WindowMode::FullScreen;
+  config.title = "full";
+  auto full = create_window(config);
+  ASSERT_NE(full, nullptr) << last_error_text();
+  EXPECT_TRUE(full->is_full_screen());
+  EXPECT_TRUE(full->is_visible());
+  const Point size = full->window_size();
+  const Rect area = full->presentation_rect();
+  // Whatever the dummy desktop is, the area fills it on one axis, centred.
+  EXPECT_TRUE(area.width() == size.x || area.height() == size.y);
+  EXPECT_EQ(area.left, (size.x - area.width()) / 2);
+  EXPECT_EQ(area.top, (size.y - area.height()) / 2);
+  EXPECT_EQ(full->window_to_client(Point{area.left, area.top}), (Point{0, 0}));
+  full->present_clear(0);
+  full.reset();
+  drain();
+}
+
+}  // namespace
