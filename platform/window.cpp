@@ -5,6 +5,8 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -44,6 +46,43 @@ struct State {
 State& state() {
   static State* s = new State;  // outlives every static window owner
   return *s;
+}
+
+// A request to end the session (SIGTERM, SIGINT, SIGHUP) becomes
+// WM_ENDSESSION for every window at the next look at the queue, as the
+// system's own end of session would. The handlers are installed when the
+// program starts, so a request that comes while it is still starting up is
+// kept for the loop instead of killing it half-way. Handlers someone else
+// installed are left alone.
+std::atomic<bool> end_requested{false};
+
+extern "C" void on_end_signal(int) { end_requested.store(true); }
+
+struct EndSignals {
+  EndSignals() {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+      struct sigaction current {};
+      if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+      struct sigaction action {};
+      action.sa_handler = on_end_signal;
+      sigemptyset(&action.sa_mask);
+      sigaction(sig, &action, nullptr);
+    }
+  }
+};
+const EndSignals end_signals;
+
+void deliver_end_request() {
+  if (!end_requested.load()) return;
+  State& s = state();
+  std::vector<Window*> windows;
+  {
+    std::lock_guard lock(s.mutex);
+    windows = s.windows;
+  }
+  // Without a window yet the request waits for one.
+  if (windows.empty() || !end_requested.exchange(false)) return;
+  for (Window* w : windows) w->post_message(WM_ENDSESSION, 1, 0);
 }
 
 constexpr int kMaxAreaSide = 16384;
@@ -262,6 +301,7 @@ void fire_timers() {
 
 void read_input() {
   if (state().backend == Backend::Sdl && sdl::video_ready()) sdl::pump();
+  deliver_end_request();
   fire_timers();
 }
 

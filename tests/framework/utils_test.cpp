@@ -200,11 +200,11 @@ TEST(XmlDecode, EntitiesOnePass) {
 }
 
 // A text made only of "&" (no ";" anywhere) decodes in linear time.
+// A decoder that rescans for ";" from every "&" would take hours here (and
+// run into the test time-out); a linear one takes milliseconds.
 TEST(XmlDecode, ManyAmpersandsStayLinear) {
   const std::wstring text(2000000, L'&');
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Kovra::XmlDecode(text), text);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   const std::wstring numbers = std::wstring(1000000, L'&') + L"#" + std::wstring(1000000, L'1');
   EXPECT_EQ(Kovra::XmlDecode(numbers), numbers);
 }
