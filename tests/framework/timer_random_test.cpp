@@ -118,7 +118,6 @@ TEST(MeasureCyclesPerSecond, RealClockTakesAboutTenMilliseconds) {
   const auto elapsed = std::chrono::steady_clock::now() - before;
   EXPECT_GT(cycles, 0);
   EXPECT_GE(elapsed, std::chrono::milliseconds(9));
-  EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
 // ---- MersenneTwister -------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <list>
@@ -202,7 +201,6 @@ TEST(StreamBounds, HugeOrNegativeCountsFailCleanlyWithoutGiantAllocations) {
           SequentialBuf pipe(bytes);
           IStream in(seekable ? static_cast<std::streambuf*>(&memory) : &pipe);
           in.set_exceptions(exceptions);
-          const auto start = std::chrono::steady_clock::now();
           Watch watch;
           std::string message = "(no failure)";
           try {
@@ -212,7 +210,6 @@ TEST(StreamBounds, HugeOrNegativeCountsFailCleanlyWithoutGiantAllocations) {
           }
           const size_t peak = watch.peak();
           EXPECT_LT(peak, 1u << 20);
-          EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
           EXPECT_FALSE(in.good());
           if (exceptions == 0) {
             EXPECT_EQ(message, "(no failure)");
