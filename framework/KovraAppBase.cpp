@@ -8,6 +8,8 @@
 
 #include "framework/DDInterface.h"
 #include "framework/Dialog.h"
+#include "framework/Image.h"
+#include "framework/MemoryImage.h"
 #include "framework/MusicInterface.h"
 #include "framework/PakInterface.h"
 #include "framework/ResourceManager.h"
@@ -46,6 +48,7 @@ uint32_t KovraAppBase::CurrentThreadId() {
 
 KovraAppBase::KovraAppBase() {
   gKovraApp = this;
+  for (size_t i = 0; i < AddClampTable.size(); ++i) AddClampTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
 
   // The program file: its version and its folder.
   const std::string modulePath = platform::fs::module_path();
@@ -131,6 +134,9 @@ KovraAppBase::~KovraAppBase() {
   handCursor.reset();
   dragCursor.reset();
 
+  // Images that outlive the application must not reach back into it.
+  for (MemoryImage* image : liveImages) image->app = nullptr;
+  liveImages.clear();
   if (gKovraApp == this) gKovraApp = nullptr;
 
   delete instanceMutex;
@@ -237,6 +243,34 @@ void KovraAppBase::RemoveMemoryImage(MemoryImage* image) {
   } else {
     liveImages.erase(image);
   }
+}
+
+void KovraAppBase::RetainLinkedTexture(Image* target) {
+  if (target == nullptr) return;
+  if (ddInterface != nullptr) {
+    CriticalSectionLock lock(ddInterface->lock);
+    ++linkedTextureRefs[target];
+  } else {
+    ++linkedTextureRefs[target];
+  }
+}
+
+// A target nobody took a reference on is left alone, so a stray release
+// can never free an image twice.
+void KovraAppBase::ReleaseLinkedTexture(Image* target) {
+  if (target == nullptr) return;
+  bool last = false;
+  {
+    std::unique_ptr<CriticalSectionLock> lock;
+    if (ddInterface != nullptr) lock = std::make_unique<CriticalSectionLock>(ddInterface->lock);
+    auto it = linkedTextureRefs.find(target);
+    if (it == linkedTextureRefs.end()) return;
+    if (--it->second <= 0) {
+      linkedTextureRefs.erase(it);
+      last = true;
+    }
+  }
+  if (last) delete target;
 }
 
 // ---- Sound and music volume ----------------------------------------------------

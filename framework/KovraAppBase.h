@@ -38,6 +38,7 @@ class ResourceManager;
 class DDInterface;
 class DDImage;
 class MemoryImage;
+class Image;
 class DSoundManager;
 class MusicInterface;
 class Dialog;
@@ -255,6 +256,12 @@ class KovraAppBase : public ButtonListener, public DialogListener {
   // with the display images.
   void AddMemoryImage(MemoryImage* image);
   void RemoveMemoryImage(MemoryImage* image);
+  // References on the targets of image link views: a view holds one on its
+  // target, and the target is deleted with the last one given back.
+  void RetainLinkedTexture(Image* target);
+  void ReleaseLinkedTexture(Image* target);
+  // Saturates the sum of two 8-bit channels: entry i is min(i, 255).
+  std::array<uint8_t, 512> AddClampTable{};
 
   // Loop.
   void AccumulateElapsedTime();
@@ -423,6 +430,7 @@ class KovraAppBase : public ButtonListener, public DialogListener {
 
   // Images, cursors, overlays, dialogs, strings.
   std::set<MemoryImage*> liveImages;
+  std::map<Image*, int> linkedTextureRefs;
   std::map<std::pair<std::string, std::string>, SharedImage> sharedImages;
   bool purgeSharedImages = false;
   std::array<std::shared_ptr<BaseCursorDrawer>, kCursorKindCount> cursorDrawers;

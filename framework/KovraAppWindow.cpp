@@ -9,6 +9,7 @@
 
 #include "framework/DDInterface.h"
 #include "framework/KovraAppBase.h"
+#include "framework/MemoryImage.h"
 #include "framework/SoundManager.h"
 #include "framework/Utils.h"
 #include "framework/WidgetManager.h"
@@ -311,18 +312,24 @@ void KovraAppBase::EndSystemPopup() {
   }
 }
 
-// The image operations walk the live memory images. The image classes that
-// fill liveImages arrive with the display's images; until then the set
-// stays empty and there is nothing to reduce, rebuild or drop.
-void KovraAppBase::ApplyPendingImageReductions() {}
+// The image operations walk the live memory images, under the display lock
+// when there is a display (the cursor thread draws through it).
+void KovraAppBase::ApplyPendingImageReductions() {
+  std::unique_ptr<CriticalSectionLock> guard;
+  if (ddInterface != nullptr) guard = std::make_unique<CriticalSectionLock>(ddInterface->lock);
+  for (MemoryImage* image : liveImages) image->ApplyPendingReductions();
+}
 
-void KovraAppBase::DeleteAllNativeImageData() {}
+void KovraAppBase::DeleteAllNativeImageData() {
+  std::unique_ptr<CriticalSectionLock> guard;
+  if (ddInterface != nullptr) guard = std::make_unique<CriticalSectionLock>(ddInterface->lock);
+  for (MemoryImage* image : liveImages) image->DeleteNativeTables();
+}
 
 void KovraAppBase::DeleteAllImageDisplayData() {
   if (ddInterface == nullptr) return;
-  // The cursor thread draws through the display, so the images' display
-  // data is dropped under the display lock.
   CriticalSectionLock guard(ddInterface->lock);
+  for (MemoryImage* image : liveImages) image->DeleteExtraBuffers();
 }
 
 void KovraAppBase::RestoreDesktopMode() {
