@@ -18,17 +18,6 @@ constexpr int64_t kOne = 0x10000;
 // arithmetic far from overflow.
 constexpr double kFarAway = 1125899906842624.0;  // 2^50
 
-// Rect::Intersection without int overflow; the same result for rectangles
-// whose edges fit in an int.
-Rect SafeIntersection(const Rect& a, const Rect& b) {
-  const int64_t left = std::max<int64_t>(a.x, b.x);
-  const int64_t top = std::max<int64_t>(a.y, b.y);
-  const int64_t right = std::min(int64_t{a.x} + a.width, int64_t{b.x} + b.width);
-  const int64_t bottom = std::min(int64_t{a.y} + a.height, int64_t{b.y} + b.height);
-  if (right - left < 0 || bottom - top < 0) return Rect();
-  return Rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-              static_cast<int>(bottom - top));
-}
 
 // Cuts a source rectangle to an image of imageWidth x imageHeight. The
 // position and the centre move with the cut so that every remaining source
@@ -40,7 +29,7 @@ bool ClipSourceToImage(Rect& src, int imageWidth, int imageHeight, float& x, flo
       int64_t{src.y} + src.height <= imageHeight) {
     return true;
   }
-  const Rect inside = SafeIntersection(src, Rect(0, 0, imageWidth, imageHeight));
+  const Rect inside = src.Intersection(Rect(0, 0, imageWidth, imageHeight));
   if (inside.width <= 0 || inside.height <= 0) return false;
   const auto dx = static_cast<float>(int64_t{inside.x} - src.x);
   const auto dy = static_cast<float>(int64_t{inside.y} - src.y);
@@ -288,7 +277,7 @@ void MemoryImage::BlitRotated(Image* source, float x, float y, const Rect& srcRe
     if (!ClipSourceToImage(src, image->width, image->height, x, y, centerX, centerY)) return;
   }
   // Never write outside this image, whatever clip rectangle comes in.
-  const Rect clip = SafeIntersection(clipRect, Rect(0, 0, width, height));
+  const Rect clip = clipRect.Intersection(Rect(0, 0, width, height));
 
   DoubleRect box;
   if (!GetRotatedBounds(x, y, src, clip, angle, box, centerX, centerY)) return;

@@ -28,18 +28,6 @@ Rect FromEdges(int64_t left, int64_t top, int64_t right, int64_t bottom) {
               static_cast<int>(bottom - top));
 }
 
-// Rect::Intersection computed without int overflow; the same result for
-// rectangles whose edges fit in an int.
-Rect SafeIntersection(const Rect& a, const Rect& b) {
-  const int64_t left = std::max<int64_t>(a.x, b.x);
-  const int64_t top = std::max<int64_t>(a.y, b.y);
-  const int64_t right = std::min(int64_t{a.x} + a.width, int64_t{b.x} + b.width);
-  const int64_t bottom = std::min(int64_t{a.y} + a.height, int64_t{b.y} + b.height);
-  if (right - left < 0 || bottom - top < 0) return Rect();
-  // Both operands reach at most to an int edge on one side, so the edges fit.
-  return Rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-              static_cast<int>(bottom - top));
-}
 
 // Narrows the clip rectangle to the destination pixels whose source area
 // lies inside an image of imageWidth x imageHeight, keeping the scale: a
@@ -71,7 +59,7 @@ Rect LimitClipToSource(const Rect& clip, const Rect& dest, const Rect& src, int 
 // draws only the part inside, with the source cut in proportion.
 bool ClipKernelRects(const Rect& bounds, Rect& dest, DoubleRect& src) {
   if (dest.width <= 0 || dest.height <= 0) return false;
-  const Rect inside = SafeIntersection(dest, bounds);
+  const Rect inside = dest.Intersection(bounds);
   if (inside.width <= 0 || inside.height <= 0) return false;
   if (inside == dest) return true;
   const double sx = src.width / dest.width;
@@ -138,7 +126,7 @@ void MemoryImage::BlitStretched(Image* source, const Rect& destRect, const Rect&
   if (destRect.width <= 0 || destRect.height <= 0) return;
   if (srcRect.width <= 0 || srcRect.height <= 0) return;
 
-  Rect clip = SafeIntersection(clipRect, Rect(0, 0, width, height));
+  Rect clip = clipRect.Intersection(Rect(0, 0, width, height));
   Rect src = srcRect;
   Image* image = source;
   clip = LimitClipToSource(clip, destRect, src, image->width, image->height);
@@ -168,7 +156,7 @@ bool MemoryImage::ClipStretchRects(const Rect& srcRect, const Rect& clipRect,
                                    const Rect& destRect, DoubleRect& outSrcRect,
                                    Rect& outDestRect) {
   if (destRect.width <= 0 || destRect.height <= 0) return false;
-  const Rect c = SafeIntersection(destRect, clipRect);
+  const Rect c = destRect.Intersection(clipRect);
   const double sx = static_cast<double>(srcRect.width) / destRect.width;
   const double sy = static_cast<double>(srcRect.height) / destRect.height;
   outDestRect = c;
@@ -182,7 +170,7 @@ bool MemoryImage::ClipStretchRectsMirrored(const Rect& srcRect, const Rect& clip
                                            const Rect& destRect, DoubleRect& outSrcRect,
                                            Rect& outDestRect) {
   if (destRect.width <= 0 || destRect.height <= 0) return false;
-  const Rect c = SafeIntersection(destRect, clipRect);
+  const Rect c = destRect.Intersection(clipRect);
   const double sx = static_cast<double>(srcRect.width) / destRect.width;
   const double sy = static_cast<double>(srcRect.height) / destRect.height;
   outDestRect = c;

@@ -1,6 +1,8 @@
 #pragma once
 // Rectangle values: left, top, width, height. Plain values with no
 // validation: a negative width or height is stored as given.
+#include <algorithm>
+#include <cstdint>
 
 namespace Kovra {
 
@@ -15,13 +17,17 @@ struct Rect {
 
   // The overlap of the two; all four 0 when it would have a negative size
   // (a zero width or height stays as it is, on the touching edge).
+  // Edges are summed in 64 bits, so rectangles reaching past the int range
+  // (clip rectangles built from untrusted sizes) intersect without overflow;
+  // the overlap itself always fits.
   constexpr Rect Intersection(const Rect& other) const {
-    const int left = x > other.x ? x : other.x;
-    const int top = y > other.y ? y : other.y;
-    const int right = (x + width) < (other.x + other.width) ? (x + width) : (other.x + other.width);
-    const int bottom = (y + height) < (other.y + other.height) ? (y + height) : (other.y + other.height);
+    const int64_t left = x > other.x ? x : other.x;
+    const int64_t top = y > other.y ? y : other.y;
+    const int64_t right = std::min(int64_t{x} + width, int64_t{other.x} + other.width);
+    const int64_t bottom = std::min(int64_t{y} + height, int64_t{other.y} + other.height);
     if (right - left < 0 || bottom - top < 0) return Rect();
-    return Rect(left, top, right - left, bottom - top);
+    return Rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                static_cast<int>(bottom - top));
   }
 
   // Strict: rectangles that only touch do not intersect.
