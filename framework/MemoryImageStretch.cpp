@@ -183,17 +183,26 @@ bool MemoryImage::ClipStretchRectsMirrored(const Rect& srcRect, const Rect& clip
   return outSrcRect.width > 0 && outSrcRect.height > 0;
 }
 
+namespace {
+
+// The memory image a stretch reads, with the source rectangle moved onto a
+// link view's target; null when there is nothing to read.
+MemoryImage* StretchSource(Image* source, DoubleRect& srcRect) {
+  if (source == nullptr) return nullptr;
+  if (source->linkTarget != nullptr) {
+    srcRect.x += source->linkRect.x;
+    srcRect.y += source->linkRect.y;
+    source = source->linkTarget;
+  }
+  return dynamic_cast<MemoryImage*>(source);
+}
+
+}  // namespace
+
 void MemoryImage::StretchFast(Image* source, const Rect& destRect, const DoubleRect& srcRect,
                               const Color& color, int /*drawMode*/) {
-  if (source == nullptr) return;
   DoubleRect fsrc = srcRect;
-  Image* image = source;
-  if (image->linkTarget != nullptr) {
-    fsrc.x += image->linkRect.x;
-    fsrc.y += image->linkRect.y;
-    image = image->linkTarget;
-  }
-  auto* src = dynamic_cast<MemoryImage*>(image);
+  MemoryImage* src = StretchSource(source, fsrc);
   if (src == nullptr) return;
 
   // Only an untinted draw is done; the destination counts as changed anyway.
@@ -242,15 +251,8 @@ void MemoryImage::StretchFast(Image* source, const Rect& destRect, const DoubleR
 
 void MemoryImage::StretchSmooth(Image* source, const Rect& destRect, const DoubleRect& srcRect,
                                 const Color& /*color*/, int /*drawMode*/) {
-  if (source == nullptr) return;
   DoubleRect fsrc = srcRect;
-  Image* image = source;
-  if (image->linkTarget != nullptr) {
-    fsrc.x += image->linkRect.x;
-    fsrc.y += image->linkRect.y;
-    image = image->linkTarget;
-  }
-  auto* src = dynamic_cast<MemoryImage*>(image);
+  MemoryImage* src = StretchSource(source, fsrc);
   if (src == nullptr) return;
 
   Rect dest = destRect;

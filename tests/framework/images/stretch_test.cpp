@@ -10,6 +10,8 @@
 #include "framework/MemoryImage.h"
 #include "framework/Rect.h"
 
+#include "blit_test_support.h"
+
 namespace {
 
 using Kovra::Color;
@@ -19,25 +21,9 @@ using Kovra::Rect;
 
 constexpr uint32_t kSentinel = 0x5A123456;
 
-uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-  return (a << 24) | (r << 16) | (g << 8) | b;
-}
+using blit_test::Argb;
+using blit_test::TestImage;
 
-// An image with no application, filled row by row from the given words.
-class TestImage : public MemoryImage {
- public:
-  TestImage(int w, int h, const std::vector<uint32_t>& words) : MemoryImage(nullptr) {
-    SetBits(words.data(), w, h, true);
-  }
-  TestImage(int w, int h, uint32_t fill) : MemoryImage(nullptr) {
-    std::vector<uint32_t> words(static_cast<size_t>(w) * h, fill);
-    SetBits(words.data(), w, h, true);
-  }
-  uint32_t At(int x, int y) { return GetBits()[y * width + x]; }
-  std::vector<uint32_t> Pixels() {
-    return std::vector<uint32_t>(GetBits(), GetBits() + static_cast<size_t>(width) * height);
-  }
-};
 
 // ---- Clipping of the rectangles ------------------------------------------
 
