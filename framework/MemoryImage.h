@@ -96,12 +96,22 @@ class MemoryImage : public Image {
   static bool GetRotatedBounds(float x, float y, const Rect& srcRect, const Rect& clipRect,
                                double angle, DoubleRect& outBox, float centerX, float centerY);
 
-  // Transformed blits, textured triangles and coverage spans come with the
-  // software triangle rasteriser. Until then BlitTransformed,
-  // DrawTexturedTriangles and FillSpansWithCoverage are not overridden here
-  // (the Image versions draw nothing), and the two triangle builders below
-  // are declared for the display image but have no definition yet: calling
-  // them does not link.
+  // Transformed blits, textured triangles and coverage spans
+  // (MemoryImageTransform.cpp). The first two draw through the software
+  // triangle rasteriser, clipped to this image; only the normal draw mode
+  // draws. Textures wider than 32767 texels, or of 2^31 texels or more, are
+  // not drawn. Coverage spans are cut to this image and to the mask.
+  void BlitTransformed(Image* source, float x, float y, const Matrix3x3& matrix,
+                       const Rect& clipRect, const Color& color, int drawMode, const Rect& srcRect,
+                       bool linear) override;
+  void DrawTexturedTriangles(Image* texture, const TexturedVertex* triangles, int numTriangles,
+                             const Rect& clipRect, const Color& color, int drawMode, float offsetX,
+                             float offsetY, bool linear) override;
+  void FillSpansWithCoverage(const Span* spans, int count, const Color& color, int drawMode,
+                             const uint8_t* coverage, int coverX, int coverY, int coverPitch,
+                             int coverHeight) override;
+  // The two triangle builders, also used by the display image on its locked
+  // surface: the caller keeps clipRect inside the pixels it passes.
   void DrawTransformedQuad(Image* source, float x, float y, const Matrix3x3& matrix,
                            const Rect& clipRect, const Color& color, int drawMode,
                            const Rect& srcRect, void* pixels, int pitch, int formatCode,

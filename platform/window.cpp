@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/fake_window.h"
+#include "platform/present.h"
 #include "platform/win_codes.h"
 #include "platform/window_internal.h"
 
@@ -160,9 +161,13 @@ Window::Window(const WindowConfig& config)
       app_height_(std::clamp(config.height, 1, kMaxAreaSide)),
       mode_(config.mode) {
   detail::register_window(this);
+  detail::note_window_created(this);
 }
 
-Window::~Window() { detail::unregister_window(this); }
+Window::~Window() {
+  detail::forget_presented(this);
+  detail::unregister_window(this);
+}
 
 Rect Window::presentation_rect() const {
   const Point size = window_size();
@@ -301,6 +306,7 @@ void fire_timers() {
 
 void read_input() {
   if (state().backend == Backend::Sdl && sdl::video_ready()) sdl::pump();
+  pump_presents();
   deliver_end_request();
   fire_timers();
 }

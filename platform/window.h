@@ -146,8 +146,12 @@ class Window {
   virtual void set_capture(bool capture) = 0;
   virtual bool has_capture() const = 0;
 
-  // --- presentation: the clear colour only, until the display lands ---------
+  // --- presentation -----------------------------------------------------------
   virtual void present_clear(uint32_t xrgb) = 0;
+  // Shows a frame of 0x00RRGGBB pixels scaled into presentation_rect (main
+  // thread; platform/present.h calls it). The headless window shows nothing:
+  // the frame is kept by the presenter.
+  virtual void present_frame(const uint32_t* /*xrgb*/, int /*width*/, int /*height*/) {}
 
   // --- messages and timers --------------------------------------------------
   // Appends a message to the process queue (any thread).

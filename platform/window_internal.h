@@ -38,6 +38,8 @@ std::unique_ptr<Window> create_window(const WindowConfig& config);
 // Reads SDL's events and turns them into messages.
 void pump();
 bool desktop(DesktopInfo& out);
+// The desktop mode's refresh rate as SDL reports it (0 when it reports none).
+bool refresh_rate(int& hz);
 bool cursor_position(Point& out);
 Window* window_under_cursor();
 // Cursors: null when SDL cannot make one (the dummy driver makes none).

@@ -52,6 +52,7 @@ class SdlWindow final : public Window {
     Window* self = this;
     g_mouse_over.compare_exchange_strong(self, nullptr);
     if (capture_) SDL_CaptureMouse(SDL_FALSE);
+    if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     SDL_SetWindowData(window_, kDataKey, nullptr);
     SDL_DestroyWindow(window_);
@@ -138,12 +139,55 @@ class SdlWindow final : public Window {
   }
   bool has_capture() const override { return capture_; }
 
-  void present_clear(uint32_t xrgb) override {
+  bool ensure_renderer() {
     if (!renderer_) {
       renderer_ = SDL_CreateRenderer(window_, -1, 0);
       if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-      if (!renderer_) return;
     }
+    return renderer_ != nullptr;
+  }
+
+  void present_frame(const uint32_t* xrgb, int width, int height) override {
+    if (!xrgb || width <= 0 || height <= 0 || !ensure_renderer()) return;
+    if (!texture_ || texture_width_ != width || texture_height_ != height) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                   width, height);
+      texture_width_ = texture_ ? width : 0;
+      texture_height_ = texture_ ? height : 0;
+      if (!texture_) return;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch,
+                  xrgb + static_cast<size_t>(y) * width, row);
+    }
+    SDL_UnlockTexture(texture_);
+    // The area's place in window pixels, scaled to the renderer's output
+    // (which differs on high-density displays).
+    const Rect area = presentation_rect();
+    const Point size = window_size();
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    SDL_Rect dst{area.left, area.top, area.width(), area.height()};
+    if (size.x > 0 && size.y > 0 && out_w > 0 && out_h > 0 &&
+        (out_w != size.x || out_h != size.y)) {
+      dst.x = static_cast<int>(int64_t{area.left} * out_w / size.x);
+      dst.y = static_cast<int>(int64_t{area.top} * out_h / size.y);
+      dst.w = static_cast<int>(int64_t{area.right} * out_w / size.x) - dst.x;
+      dst.h = static_cast<int>(int64_t{area.bottom} * out_h / size.y) - dst.y;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void present_clear(uint32_t xrgb) override {
+    if (!ensure_renderer()) return;
     SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(xrgb >> 16), static_cast<Uint8>(xrgb >> 8),
                            static_cast<Uint8>(xrgb), 255);
     SDL_RenderClear(renderer_);
@@ -165,6 +209,9 @@ class SdlWindow final : public Window {
  private:
   SDL_Window* window_;
   SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;  // the presented frame, streamed
+  int texture_width_ = 0;
+  int texture_height_ = 0;
   InputTranslator translator_;
   bool enabled_ = true;
   bool capture_ = false;
@@ -318,6 +365,14 @@ bool desktop(DesktopInfo& out) {
   } else {
     out.work_area = Rect{0, 0, mode.w, mode.h};
   }
+  return true;
+}
+
+bool refresh_rate(int& hz) {
+  if (!video_ready()) return false;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+  hz = mode.refresh_rate;  // 0 when the driver does not know (the dummy driver)
   return true;
 }
 

@@ -42,6 +42,8 @@ class WindowTest : public ::testing::Test {
     app = std::make_unique<Kovra::KovraAppBase>();
     app->width = 1024;
     app->height = 768;
+    // No Direct3D device here: a 3D Init would fail and start again in 2D.
+    app->threeDWanted = false;
     display = new ScriptedDisplay(app.get(), {});
     app->ddInterface = display;
     delete app->widgetManager;

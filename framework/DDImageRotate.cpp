@@ -1,0 +1,368 @@
+// The display image's rotated blit: through Direct3D for the 3D screen image,
+// through the memory image's routine when the surface cannot hold the result
+// (a destination with alpha), and otherwise straight into the locked surface
+// with the memory image's geometry, span clipping and bilinear coverage
+// weights, writing each pixel with a routine chosen once per call for the
+// surface's format.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/D3DInterface.h"
+#include "framework/DDImage.h"
+#include "framework/DDInterface.h"
+#include "framework/SurfaceFormat.h"
+
+namespace Kovra {
+
+namespace {
+
+constexpr int64_t kOne = 0x10000;
+
+// Source positions beyond this (in 16.16) are so far from any source
+// rectangle that the row cannot reach it; they also keep the fixed-point
+// arithmetic far from overflow.
+constexpr double kFarAway = 1125899906842624.0;  // 2^50
+
+// Cuts a source rectangle to an image of imageWidth x imageHeight, moving
+// the position and the centre with the cut, as the memory image's rotated
+// blit does, so that both draw the same pixels. False when nothing remains.
+bool ClipSourceToImage(Rect& src, int imageWidth, int imageHeight, float& x, float& y,
+                       float& centerX, float& centerY) {
+  if (src.width < 0 || src.height < 0) return false;
+  if (src.x >= 0 && src.y >= 0 && int64_t{src.x} + src.width <= imageWidth &&
+      int64_t{src.y} + src.height <= imageHeight) {
+    return true;
+  }
+  const Rect inside = src.Intersection(Rect(0, 0, imageWidth, imageHeight));
+  if (inside.width <= 0 || inside.height <= 0) return false;
+  const auto dx = static_cast<float>(int64_t{inside.x} - src.x);
+  const auto dy = static_cast<float>(int64_t{inside.y} - src.y);
+  x += dx;
+  y += dy;
+  centerX -= dx;
+  centerY -= dy;
+  src = inside;
+  return true;
+}
+
+// Narrows [first, last] to the columns whose 2 x 2 neighbourhood stays in
+// the source rectangle along one axis; false when the row has none.
+bool ClipAxis(int64_t pos, int64_t step, int64_t size, bool isX, int64_t& first, int64_t& last) {
+  if (step < 0) {
+    if (pos < 0) return false;
+    first = std::max(first, (size * kOne - 0x27FFF - pos) / step);
+    last = std::min(last, ((isX ? 0x7FFF : 0) - pos) / step);
+  } else if (step > 0) {
+    if ((pos >> 16) >= size - 1) return false;
+    first = std::max(first, (kOne - pos) / step);
+    last = std::min(last, (size * kOne - 0x17FFF - pos) / step);
+  } else {
+    if (pos < 0 || pos >= (size - 1) * kOne) return false;
+  }
+  return true;
+}
+
+// The four taps of one sample with their coverage weights.
+struct Sample {
+  uint32_t s00, s10, s01, s11;
+  uint32_t w00, w10, w01, w11;
+
+  uint32_t Sum(int shift) const {
+    return ((s00 >> shift) & 0xFF) * w00 + ((s10 >> shift) & 0xFF) * w10 +
+           ((s01 >> shift) & 0xFF) * w01 + ((s11 >> shift) & 0xFF) * w11;
+  }
+  uint32_t Coverage() const { return w00 + w10 + w01 + w11; }
+  // The weights scaled by a colour's alpha.
+  Sample Scaled(uint32_t alpha) const {
+    return Sample{s00,
+                  s10,
+                  s01,
+                  s11,
+                  (w00 * alpha) >> 8,
+                  (w10 * alpha) >> 8,
+                  (w01 * alpha) >> 8,
+                  (w11 * alpha) >> 8};
+  }
+};
+
+struct RotateJob {
+  uint8_t* pixels = nullptr;  // the locked surface
+  ptrdiff_t pitch = 0;        // bytes
+  const uint32_t* argb = nullptr;
+  const uint8_t* indices = nullptr;
+  const uint32_t* table = nullptr;
+  int64_t srcPitch = 0;
+  int64_t w = 0;
+  int64_t h = 0;
+  float x = 0;
+  float y = 0;
+  float centerX = 0;
+  float centerY = 0;
+  double cosA = 0;
+  double sinA = 0;
+  DoubleRect box;
+};
+
+template <bool kPalette, typename P, typename Writer>
+void RotateLoop(const RotateJob& job, const Writer& write) {
+  const auto cosStep = static_cast<int64_t>(static_cast<int32_t>(job.cosA * 65536));
+  const auto sinStep = static_cast<int64_t>(static_cast<int32_t>(job.sinA * 65536));
+  const int X0 = static_cast<int>(job.box.x);
+  const int Y0 = static_cast<int>(job.box.y);
+  const auto lastColumn = static_cast<int64_t>(job.box.width - 1.0);
+  // Rows are pitch / bytes-per-pixel pixels apart (a signed division).
+  const ptrdiff_t rowPixels = job.pitch / static_cast<ptrdiff_t>(sizeof(P));
+
+  auto fetch = [&](int64_t at) -> uint32_t {
+    if constexpr (kPalette) {
+      return job.table[job.indices[at]];
+    } else {
+      return job.argb[at];
+    }
+  };
+
+  for (int i = 0; static_cast<double>(i) < job.box.height; ++i) {
+    const float rx = X0 - job.centerX - job.x;
+    const float ry = (Y0 + i) - job.centerY - job.y;
+    const double fStart = (rx * job.cosA - ry * job.sinA + job.centerX) * 65536;
+    const double eStart = (ry * job.cosA + rx * job.sinA + job.centerY) * 65536;
+    if (!(std::fabs(fStart) < kFarAway) || !(std::fabs(eStart) < kFarAway)) continue;
+    int64_t F = static_cast<int64_t>(fStart);
+    int64_t E = static_cast<int64_t>(eStart);
+
+    int64_t first = 0;
+    int64_t last = lastColumn;
+    if (!ClipAxis(F, cosStep, job.w, true, first, last)) continue;
+    if (!ClipAxis(E, sinStep, job.h, false, first, last)) continue;
+    if (first > last) continue;
+    F += first * cosStep;
+    E += first * sinStep;
+
+    P* row = reinterpret_cast<P*>(job.pixels) + static_cast<ptrdiff_t>(Y0 + i) * rowPixels + X0;
+    for (int64_t column = first; column <= last; ++column, F += cosStep, E += sinStep) {
+      const int64_t at = (E >> 16) * job.srcPitch + (F >> 16);
+      Sample s;
+      s.s00 = fetch(at);
+      s.s10 = fetch(at + 1);
+      s.s01 = fetch(at + job.srcPitch);
+      s.s11 = fetch(at + job.srcPitch + 1);
+      const uint32_t fx = (static_cast<uint32_t>(F) & 0xFFFE) | 1;
+      const uint32_t fy = (static_cast<uint32_t>(E) & 0xFFFE) | 1;
+      s.w00 = ((s.s00 >> 24) * (((65536 - fx) * (65536 - fy)) >> 16)) >> 16;
+      s.w10 = ((s.s10 >> 24) * (((65536 - fy) * fx) >> 16)) >> 16;
+      s.w01 = ((s.s01 >> 24) * (((65536 - fx) * fy) >> 16)) >> 16;
+      s.w11 = ((s.s11 >> 24) * ((fx * fy) >> 16)) >> 16;
+      // Pixels of zero coverage are written too: their colour stays and a
+      // 32-bit pixel loses its top byte.
+      P& d = row[column];
+      d = static_cast<P>(write(static_cast<uint32_t>(d), s));
+    }
+  }
+}
+
+// ---- Pixel routines ---------------------------------------------------------
+
+// Normal mode, white, 5:6:5 or 5:5:5 with the standard channel order.
+template <uint32_t kQ>
+struct SpreadWriter {
+  uint32_t operator()(uint32_t d, const Sample& s) const {
+    const uint32_t inv5 = (256 - s.Coverage()) >> 3;
+    const uint32_t p = ((s.Sum(16) >> 8) << 16) | ((s.Sum(8) >> 8) << 8) | (s.Sum(0) >> 8);
+    return Fold(((Spread(d, kQ) * inv5) >> 5 & kQ) + SpreadArgb(p, kQ)) & 0xFFFF;
+  }
+};
+
+// Normal mode, white, 32 bits with the standard channel order: red with blue
+// and green alone, each channel (c x inv + (Sc & 0xFF00)) >> 8; top byte 0.
+struct LanesWriter {
+  uint32_t operator()(uint32_t d, const Sample& s) const {
+    const uint32_t inv = 256 - s.Coverage();
+    const uint32_t rb =
+        (((d & 0x00FF00FFu) * inv + ((s.Sum(16) & 0xFF00) << 16) + (s.Sum(0) & 0xFF00)) >> 8) &
+        0x00FF00FFu;
+    const uint32_t g = (((d & 0x0000FF00u) * inv + ((s.Sum(8) & 0xFF00) << 8)) >> 8) & 0x0000FF00u;
+    return rb | g;
+  }
+};
+
+// The surface's masks with the display's shifts and bit counts.
+struct ChannelMasks {
+  uint32_t mask[3];  // red, green, blue
+  uint32_t shift[3];
+  uint32_t bits[3];
+  const uint32_t* saturate[3];
+};
+
+// Normal mode, white, any layout.
+struct GenericWriter {
+  ChannelMasks m;
+  uint32_t operator()(uint32_t d, const Sample& s) const {
+    const uint32_t inv = 256 - s.Coverage();
+    const uint32_t sums[3] = {s.Sum(16), s.Sum(8), s.Sum(0)};
+    uint32_t out = 0;
+    for (int k = 0; k < 3; ++k) {
+      out |= ((((d & m.mask[k]) * inv) >> 8) & m.mask[k]) +
+             ((sums[k] >> (16 - m.bits[k])) << m.shift[k]);
+    }
+    return out;
+  }
+};
+
+// Normal mode with a colour: weights scaled by its alpha, channels by its
+// channel + 1.
+struct ModulatedWriter {
+  ChannelMasks m;
+  uint32_t cr, cg, cb, ca;
+  uint32_t operator()(uint32_t d, const Sample& sample) const {
+    const Sample s = sample.Scaled(ca);
+    const uint32_t inv = 256 - s.Coverage();
+    auto destPart = [&](int k) { return (((d & m.mask[k]) * inv) >> 8) & m.mask[k]; };
+    const uint32_t red = ((((s.Sum(16) << 8) * (cr + 1)) >> (32 - m.bits[0])) << m.shift[0]);
+    const uint32_t green = (((s.Sum(8) * (cg + 1)) >> (24 - m.bits[1])) << m.shift[1]);
+    const uint32_t blue = ((((s.Sum(0) >> 8) * (cb + 1)) >> (16 - m.bits[2])) << m.shift[2]);
+    return (destPart(0) + red) | (destPart(1) + green) | (destPart(2) + blue);
+  }
+};
+
+// Any other draw mode: additive through the saturation tables; the colour
+// always applies, white included.
+struct AdditiveWriter {
+  ChannelMasks m;
+  uint32_t kr, kg, kb;
+  uint32_t operator()(uint32_t d, const Sample& s) const {
+    const uint32_t add[3] = {((s.Sum(16) >> (16 - m.bits[0])) * kr) >> 8,
+                             (s.Sum(8) * kg) >> (24 - m.bits[1]),
+                             (s.Sum(0) * kb) >> (24 - m.bits[2])};
+    uint32_t out = 0;
+    for (int k = 0; k < 3; ++k) {
+      out |= m.saturate[k][((d & m.mask[k]) >> m.shift[k]) + add[k]] << m.shift[k];
+    }
+    return out;
+  }
+};
+
+template <typename P, typename Writer>
+void Run(const RotateJob& job, bool palette, const Writer& write) {
+  if (palette) {
+    RotateLoop<true, P>(job, write);
+  } else {
+    RotateLoop<false, P>(job, write);
+  }
+}
+
+uint32_t Channel(int32_t value) { return static_cast<uint32_t>(std::clamp(value, 0, 255)); }
+
+}  // namespace
+
+void DDImage::BlitRotated(Image* source, float x, float y, const Rect& srcRect,
+                          const Rect& clipRect, const Color& color, int drawMode, double angle,
+                          float centerX, float centerY) {
+  if (source == nullptr) return;
+  Rect src = srcRect;
+  Image* image = source;
+  // Never read outside the image drawn from: first the view, then its target.
+  if (!ClipSourceToImage(src, image->width, image->height, x, y, centerX, centerY)) return;
+  if (image->linkTarget != nullptr) {
+    if (!MoveSourceToLinkTarget(image, src)) return;
+    if (!ClipSourceToImage(src, image->width, image->height, x, y, centerX, centerY)) return;
+  }
+
+  CommitBits();
+  if (DrawsThroughDirect3D()) {
+    if (display->d3dInterface != nullptr) {
+      display->d3dInterface->BlitRotated(image, x, y, clipRect, color, drawMode, angle, centerX,
+                                         centerY, src);
+    }
+    return;
+  }
+  if (noSoftwareAccess) return;
+  if (HasAlpha || HasTrans || display->is3D) {
+    MemoryImage::BlitRotated(image, x, y, src, clipRect, color, drawMode, angle, centerX, centerY);
+    return;
+  }
+
+  // Never write outside this image, whatever clip rectangle comes in.
+  const Rect clip = clipRect.Intersection(Rect(0, 0, width, height));
+  DoubleRect box;
+  if (!GetRotatedBounds(x, y, src, clip, angle, box, centerX, centerY)) return;
+  auto* from = dynamic_cast<MemoryImage*>(image);
+  if (from == nullptr) {
+    // Only a surface can stand in for the memory copy; without one the
+    // pixels would be lost.
+    if (HasSurface()) DiscardMemoryCopy();
+    return;
+  }
+
+  from->CommitBits();
+  RotateJob job;
+  const int64_t origin = int64_t{src.y} * from->width + src.x;
+  const bool palette = from->colorTable && from->colorIndices;
+  if (palette) {
+    job.table = from->colorTable.get();
+    job.indices = from->colorIndices.get() + origin;
+  } else {
+    const uint32_t* pixels = from->GetBits();
+    if (pixels == nullptr) return;
+    job.argb = pixels + origin;
+  }
+  job.srcPitch = from->width;
+  job.w = src.width;
+  job.h = src.height;
+  job.x = x;
+  job.y = y;
+  job.centerX = centerX;
+  job.centerY = centerY;
+  job.cosA = std::cos(angle);
+  job.sinA = std::sin(angle);
+  job.box = box;
+
+  if (!LockSurface()) return;
+  const SurfaceLockDesc& desc = lockDesc;
+  const SurfaceLayout layout = RecogniseSurface(desc.bitsPerPixel, desc.greenMask);
+  const DisplayChannels channels = DisplayChannels::FromDisplay(*display);
+  // The box lies inside the image; a surface smaller than the image (or one
+  // of another depth, or a display whose channels the tables cannot serve)
+  // gets no pixel writes.
+  const bool fits = desc.pixels != nullptr && desc.width >= width && desc.height >= height;
+  if (fits && layout != SurfaceLayout::None && channels.valid) {
+    job.pixels = static_cast<uint8_t*>(desc.pixels);
+    job.pitch = desc.pitch;
+    const bool is16 = Is16BitLayout(layout);
+    const bool white = color == Color::White;
+    const bool standard = gStandardChannelOrder.load(std::memory_order_relaxed);
+    const ChannelMasks masks{
+        {desc.redMask, desc.greenMask, desc.blueMask},
+        {channels.red.shift, channels.green.shift, channels.blue.shift},
+        {channels.red.bits, channels.green.bits, channels.blue.bits},
+        {channels.red.saturate, channels.green.saturate, channels.blue.saturate}};
+    auto run = [&](const auto& writer) {
+      if (is16) {
+        Run<uint16_t>(job, palette, writer);
+      } else {
+        Run<uint32_t>(job, palette, writer);
+      }
+    };
+    if (drawMode != 0) {
+      const uint32_t ca = Channel(color.alpha);
+      run(AdditiveWriter{masks, Channel(color.red) * ca / 255, Channel(color.green) * ca / 255,
+                         Channel(color.blue) * ca / 255});
+    } else if (!white) {
+      run(ModulatedWriter{masks, Channel(color.red), Channel(color.green), Channel(color.blue),
+                          Channel(color.alpha)});
+    } else if (standard && layout == SurfaceLayout::Rgb565) {
+      Run<uint16_t>(job, palette, SpreadWriter<kSpreadMask565>{});
+    } else if (standard && layout == SurfaceLayout::Rgb555) {
+      Run<uint16_t>(job, palette, SpreadWriter<kSpreadMask555>{});
+    } else if (standard && layout == SurfaceLayout::Rgb32) {
+      Run<uint32_t>(job, palette, LanesWriter{});
+    } else {
+      run(GenericWriter{masks});
+    }
+  }
+  UnlockSurface();
+  DiscardMemoryCopy();
+}
+
+}  // namespace Kovra

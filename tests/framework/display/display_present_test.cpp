@@ -1,0 +1,402 @@
+// Presenting the primary surface: the frame kept for reading back, the
+// conversion of 16-bit formats, presents from another thread waiting for the
+// main thread, and SDL's window under its dummy driver showing the frame
+// scaled with the aspect kept.
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "platform/fake_window.h"
+#include "platform/present.h"
+#include "platform/surface.h"
+#include "platform/window.h"
+
+namespace {
+
+using namespace platform;
+using namespace platform::dd;
+
+TEST(PixelConversion, DisplayFormatsWidenToEightBitsPerChannel) {
+  struct Case {
+    PixelFormat format;
+    uint32_t value;
+    uint32_t xrgb;
+  };
+  const Case cases[] = {
+      {PixelFormat::x8r8g8b8(), 0xFF123456u, 0x123456u},
+      {PixelFormat::x8r8g8b8(), 0x00FEDCBAu, 0xFEDCBAu},
+      {PixelFormat::r5g6b5(), 0xF800u, 0xFF0000u},
+      {PixelFormat::r5g6b5(), 0x07E0u, 0x00FF00u},
+      {PixelFormat::r5g6b5(), 0x001Fu, 0x0000FFu},
+      {PixelFormat::r5g6b5(), 0x8410u, 0x848284u},
+      {PixelFormat::r5g6b5(), 0x0821u, 0x080408u},
+      {PixelFormat::r5g6b5(), 0xFFFFu, 0xFFFFFFu},
+      {PixelFormat::x1r5g5b5(), 0x7C00u, 0xFF0000u},
+      {PixelFormat::x1r5g5b5(), 0x03E0u, 0x00FF00u},
+      {PixelFormat::x1r5g5b5(), 0xC210u, 0x848484u},  // the top bit is not colour
+      {PixelFormat::r8g8b8(), 0x00ABCDEFu, 0xABCDEFu},
+      {PixelFormat::palette8(), 0x7Fu, 0x000000u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pixel_to_xrgb(c.value, c.format), c.xrgb)
+        << std::hex << c.value << " in " << c.format.bits_per_pixel << " bits";
+  }
+}
+
+// A headless window 64 x 48 with a display, a primary and a draw surface.
+class HeadlessPresent : public testing::Test {
+ protected:
+  void SetUp() override {
+    set_backend(Backend::Headless);
+    open(0);
+  }
+  void TearDown() override {
+    close();
+    set_display_depth(0);
+    clear_messages();
+    set_backend(Backend::Sdl);
+  }
+
+  void open(int depth) {
+    close();
+    set_display_depth(depth);
+    WindowConfig config;
+    config.width = 64;
+    config.height = 48;
+    window_ = create_window(config);
+    ASSERT_NE(window_, nullptr);
+    ASSERT_EQ(Display::create(display_), DD_OK);
+    ASSERT_EQ(display_->set_cooperative_level(window_.get(), DDSCL_NORMAL), DD_OK);
+    SurfaceDesc desc;
+    desc.caps = DDSCAPS_PRIMARYSURFACE;
+    ASSERT_EQ(display_->create_surface(desc, primary_), DD_OK);
+    SurfaceDesc draw;
+    draw.width = 64;
+    draw.height = 48;
+    draw.pitch_padding = 36;
+    ASSERT_EQ(display_->create_surface(draw, draw_), DD_OK);
+  }
+  void close() {
+    draw_.reset();
+    primary_.reset();
+    display_.reset();
+    window_.reset();
+  }
+
+  void scribble(Surface& s, uint32_t seed) {
+    LockedSurface l;
+    ASSERT_EQ(s.lock(l), DD_OK);
+    std::mt19937 rng(seed);
+    const int bpp = l.format.bytes_per_pixel();
+    for (int y = 0; y < l.height; ++y) {
+      for (int x = 0; x < l.width; ++x) {
+        const uint32_t v = rng();
+        std::memcpy(static_cast<uint8_t*>(l.bits) + static_cast<size_t>(y) * l.pitch + x * bpp,
+                    &v, bpp);
+      }
+    }
+    ASSERT_EQ(s.unlock(), DD_OK);
+  }
+
+  void expect_frame_shows(const Surface& s) {
+    const PresentedFrame frame = presented_frame(window_.get());
+    ASSERT_EQ(frame.width, s.width());
+    ASSERT_EQ(frame.height, s.height());
+    for (int y = 0; y < s.height(); ++y) {
+      for (int x = 0; x < s.width(); ++x) {
+        ASSERT_EQ(frame.pixel(x, y), pixel_to_xrgb(s.pixel(x, y), s.format())) << x << "," << y;
+      }
+    }
+  }
+
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<Display> display_;
+  std::shared_ptr<Surface> primary_;
+  std::shared_ptr<Surface> draw_;
+};
+
+TEST_F(HeadlessPresent, BlitToPrimaryPresentsTheFrameInEveryDepth) {
+  for (int depth : {32, 16, 15}) {
+    SCOPED_TRACE(depth);
+    open(depth);
+    EXPECT_EQ(present_count(window_.get()), 0u);
+    EXPECT_EQ(presented_frame(window_.get()).serial, 0u);
+    scribble(*draw_, static_cast<uint32_t>(depth));
+    ASSERT_EQ(primary_->blt(nullptr, draw_.get(), nullptr, DDBLT_WAIT), DD_OK);
+    EXPECT_EQ(present_count(window_.get()), 1u);
+    expect_frame_shows(*draw_);
+    EXPECT_EQ(shown_count(window_.get()), 1u);  // the main thread shows at once
+
+    // A partial blit presents the whole primary again.
+    const Rect part{10, 10, 20, 20};
+    ASSERT_EQ(draw_->color_fill(nullptr, 0), DD_OK);
+    ASSERT_EQ(primary_->blt(&part, draw_.get(), &part, DDBLT_WAIT), DD_OK);
+    EXPECT_EQ(present_count(window_.get()), 2u);
+    expect_frame_shows(*primary_);
+    EXPECT_EQ(presented_frame(window_.get()).pixel(15, 15), 0u);
+  }
+}
+
+// Small blits (the cursor's) convert only their area; whatever changed the
+// primary without a present (a restore, a new primary) is shown whole.
+TEST_F(HeadlessPresent, SmallBlitsKeepTheFrameExact) {
+  scribble(*draw_, 11);
+  ASSERT_EQ(primary_->blt(nullptr, draw_.get(), nullptr, DDBLT_WAIT), DD_OK);
+  SurfaceDesc area;
+  area.width = 16;
+  area.height = 16;
+  std::shared_ptr<Surface> cursor;
+  ASSERT_EQ(display_->create_surface(area, cursor), DD_OK);
+  scribble(*cursor, 12);
+  for (const Rect& r : {Rect{0, 0, 16, 16}, Rect{48, 32, 64, 48}, Rect{20, 5, 36, 21}}) {
+    ASSERT_EQ(primary_->blt(&r, cursor.get(), nullptr, DDBLT_WAIT), DD_OK);
+    expect_frame_shows(*primary_);
+  }
+  const Rect dot{30, 30, 31, 31};
+  ASSERT_EQ(primary_->color_fill(&dot, 0x00ABCDEF), DD_OK);
+  expect_frame_shows(*primary_);
+
+  primary_->lose();
+  ASSERT_EQ(primary_->restore(), DD_OK);  // zero now, nothing presented
+  ASSERT_EQ(primary_->color_fill(&dot, 0x00123456), DD_OK);
+  expect_frame_shows(*primary_);
+
+  // A new primary for the same window starts from its own pixels.
+  primary_.reset();
+  SurfaceDesc desc;
+  desc.caps = DDSCAPS_PRIMARYSURFACE;
+  ASSERT_EQ(display_->create_surface(desc, primary_), DD_OK);
+  ASSERT_EQ(primary_->color_fill(&dot, 0x00FFFFFF), DD_OK);
+  expect_frame_shows(*primary_);
+}
+
+TEST_F(HeadlessPresent, WritesThroughALockPresentOnUnlock) {
+  LockedSurface l;
+  ASSERT_EQ(primary_->lock(l, DDLOCK_WAIT | DDLOCK_READONLY), DD_OK);
+  ASSERT_EQ(primary_->unlock(), DD_OK);
+  EXPECT_EQ(present_count(window_.get()), 0u);
+
+  ASSERT_EQ(primary_->lock(l), DD_OK);
+  static_cast<uint32_t*>(l.bits)[3 * l.pitch / 4 + 2] = 0x00C0FFEEu;
+  EXPECT_EQ(present_count(window_.get()), 0u);  // nothing while locked
+  ASSERT_EQ(primary_->unlock(), DD_OK);
+  EXPECT_EQ(present_count(window_.get()), 1u);
+  EXPECT_EQ(presented_frame(window_.get()).pixel(2, 3), 0xC0FFEEu);
+}
+
+TEST_F(HeadlessPresent, FailedOrLostPresentsShowNothing) {
+  ASSERT_EQ(primary_->color_fill(nullptr, 0x445566), DD_OK);
+  const PresentedFrame shown = presented_frame(window_.get());
+  ASSERT_EQ(shown.serial, 1u);
+
+  const Rect outside{60, 40, 70, 50};
+  EXPECT_EQ(primary_->blt(&outside, draw_.get(), nullptr, DDBLT_WAIT), DDERR_INVALIDRECT);
+  SurfaceFaults faults;
+  ScopedSurfaceFaultHook hook(&faults);
+  faults.fail(SurfaceCall::Blt, DDERR_GENERIC, 1);
+  EXPECT_EQ(primary_->blt(nullptr, draw_.get(), nullptr, DDBLT_WAIT), DDERR_GENERIC);
+  primary_->lose();
+  EXPECT_EQ(primary_->blt(nullptr, draw_.get(), nullptr, DDBLT_WAIT), DDERR_SURFACELOST);
+  EXPECT_EQ(present_count(window_.get()), 1u);
+  EXPECT_EQ(presented_frame(window_.get()).pixels, shown.pixels);
+}
+
+TEST_F(HeadlessPresent, FlipPresentsTheNewFront) {
+  close();
+  WindowConfig config;
+  config.width = 32;
+  config.height = 24;
+  config.mode = WindowMode::FullScreen;
+  window_ = create_window(config);
+  ASSERT_EQ(Display::create(display_), DD_OK);
+  ASSERT_EQ(display_->set_cooperative_level(window_.get(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
+            DD_OK);
+  ASSERT_EQ(display_->set_display_mode(32, 24, 16), DD_OK);
+  SurfaceDesc desc;
+  desc.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+  desc.back_buffer_count = 1;
+  ASSERT_EQ(display_->create_surface(desc, primary_), DD_OK);
+  std::shared_ptr<Surface> back;
+  ASSERT_EQ(primary_->get_attached_surface(DDSCAPS_BACKBUFFER, back), DD_OK);
+  ASSERT_EQ(back->color_fill(nullptr, 0xF800), DD_OK);
+  EXPECT_EQ(present_count(window_.get()), 0u);  // the back buffer is not shown
+  ASSERT_EQ(primary_->flip(DDFLIP_WAIT), DD_OK);
+  const PresentedFrame frame = presented_frame(window_.get());
+  EXPECT_EQ(frame.serial, 1u);
+  EXPECT_EQ(frame.width, 32);
+  EXPECT_EQ(frame.pixel(31, 23), 0xFF0000u);
+}
+
+// The cursor thread draws on the primary between frames; only the main
+// thread may hand the frame to SDL, at its next look at the queue.
+TEST_F(HeadlessPresent, PresentFromAnotherThreadWaitsForTheMainThread) {
+  ASSERT_TRUE(is_presenting_thread());
+  scribble(*draw_, 7);
+  std::thread cursor([&] {
+    EXPECT_FALSE(is_presenting_thread());
+    EXPECT_EQ(primary_->blt(nullptr, draw_.get(), nullptr, DDBLT_WAIT), DD_OK);
+    pump_presents();  // does nothing off the main thread
+  });
+  cursor.join();
+  EXPECT_EQ(present_count(window_.get()), 1u);
+  EXPECT_EQ(shown_count(window_.get()), 0u);
+  expect_frame_shows(*draw_);  // the frame is the one asked for
+
+  Message m;
+  peek_message(m);
+  EXPECT_EQ(shown_count(window_.get()), 1u);
+  peek_message(m);
+  EXPECT_EQ(shown_count(window_.get()), 1u);  // shown once
+}
+
+TEST_F(HeadlessPresent, LastFrameOutlivesItsWindow) {
+  ASSERT_EQ(primary_->color_fill(nullptr, 0x0A0B0C), DD_OK);
+  close();
+  const PresentedFrame last = last_presented_frame();
+  ASSERT_EQ(last.width, 64);
+  EXPECT_EQ(last.pixel(63, 47), 0x0A0B0Cu);
+}
+
+// The display and its primary may outlive the window (a mode switch makes
+// a new window before the display is initialised again); the cursor thread
+// may still draw on the old primary meanwhile.
+TEST_F(HeadlessPresent, NoPresentToAWindowThatIsGone) {
+  window_.reset();
+  std::thread cursor([&] { EXPECT_EQ(primary_->color_fill(nullptr, 0x123456), DD_OK); });
+  cursor.join();
+  EXPECT_EQ(primary_->color_fill(nullptr, 0x654321), DD_OK);
+  Message m;
+  peek_message(m);  // nothing queued to show through a dangling window
+  EXPECT_EQ(last_presented_frame().serial, 0u);
+}
+
+TEST_F(HeadlessPresent, BadPresentArgumentsAreIgnored) {
+  uint32_t pixels[4] = {};
+  present_pixels(nullptr, pixels, 2, 2, 8, PixelFormat::x8r8g8b8());
+  present_pixels(window_.get(), nullptr, 2, 2, 8, PixelFormat::x8r8g8b8());
+  present_pixels(window_.get(), pixels, -2, 2, 8, PixelFormat::x8r8g8b8());
+  present_pixels(window_.get(), pixels, 2, 2, 4, PixelFormat::x8r8g8b8());  // pitch too short
+  EXPECT_EQ(present_count(window_.get()), 0u);
+}
+
+// --- SDL's window under the dummy driver --------------------------------------
+
+class SdlPresent : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    set_backend(Backend::Sdl);
+  }
+  void TearDown() override {
+    primary_.reset();
+    display_.reset();
+    window_.reset();
+    set_display_depth(0);
+    clear_messages();
+  }
+  void open(int depth) {
+    set_display_depth(depth);
+    WindowConfig config;
+    config.title = "present test";
+    config.width = 64;
+    config.height = 48;
+    window_ = create_window(config);
+    ASSERT_NE(window_, nullptr) << last_error_text();
+    ASSERT_EQ(dynamic_cast<FakeWindow*>(window_.get()), nullptr);
+    for (Uint32 id = 1; id < 1000 && !sdl_; ++id) {
+      SDL_Window* w = SDL_GetWindowFromID(id);
+      if (w && std::strcmp(SDL_GetWindowTitle(w), "present test") == 0) sdl_ = w;
+    }
+    ASSERT_NE(sdl_, nullptr);
+    ASSERT_EQ(Display::create(display_), DD_OK);
+    ASSERT_EQ(display_->set_cooperative_level(window_.get(), DDSCL_NORMAL), DD_OK);
+    SurfaceDesc desc;
+    desc.caps = DDSCAPS_PRIMARYSURFACE;
+    ASSERT_EQ(display_->create_surface(desc, primary_), DD_OK);
+  }
+  // What the window shows at a window pixel.
+  uint32_t shown(int x, int y) {
+    SDL_Surface* surface = SDL_GetWindowSurface(sdl_);
+    if (!surface || x >= surface->w || y >= surface->h) return 0xDEADu;
+    uint32_t raw = 0;
+    std::memcpy(&raw,
+                static_cast<uint8_t*>(surface->pixels) + y * surface->pitch +
+                    x * surface->format->BytesPerPixel,
+                surface->format->BytesPerPixel);
+    Uint8 r, g, b;
+    SDL_GetRGB(raw, surface->format, &r, &g, &b);
+    return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+  }
+  void drain() {
+    Message m;
+    while (peek_message(m)) {
+    }
+  }
+
+  std::unique_ptr<Window> window_;
+  SDL_Window* sdl_ = nullptr;
+  std::unique_ptr<Display> display_;
+  std::shared_ptr<Surface> primary_;
+};
+
+TEST_F(SdlPresent, DummyDriverReportsNoRefreshRate) {
+  open(0);
+  EXPECT_EQ(reported_refresh_rate(), 0u);
+  uint32_t hz = 99;
+  ASSERT_EQ(display_->get_monitor_frequency(hz), DD_OK);
+  EXPECT_EQ(hz, 0u);
+}
+
+TEST_F(SdlPresent, FrameIsScaledIntoTheWindowWithItsAspectKept) {
+  for (int depth : {32, 16}) {
+    SCOPED_TRACE(depth);
+    TearDown();
+    SetUp();
+    sdl_ = nullptr;
+    open(depth);
+    // 64 x 48 shown in 256 x 256: four times, with bars of 32 above and below.
+    SDL_SetWindowSize(sdl_, 256, 256);
+    drain();
+    ASSERT_EQ(window_->window_size(), (Point{256, 256}));
+    LockedSurface l;
+    ASSERT_EQ(primary_->lock(l), DD_OK);
+    const int bpp = l.format.bytes_per_pixel();
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        // A checker of two colours exact in both depths, with a marked corner.
+        uint32_t v = ((x / 8 + y / 8) % 2) ? (depth == 16 ? 0xF800u : 0xFF0000u)
+                                           : (depth == 16 ? 0x001Fu : 0x0000FFu);
+        if (x == 63 && y == 47) v = depth == 16 ? 0x07E0u : 0x00FF00u;
+        std::memcpy(static_cast<uint8_t*>(l.bits) + y * l.pitch + x * bpp, &v, bpp);
+      }
+    }
+    ASSERT_EQ(primary_->unlock(), DD_OK);
+    EXPECT_EQ(shown_count(window_.get()), 1u);
+    EXPECT_EQ(shown(128, 10), 0x000000u);   // bar above
+    EXPECT_EQ(shown(128, 250), 0x000000u);  // bar below
+    EXPECT_EQ(shown(1, 33), 0x0000FFu);     // client (0, 0)
+    EXPECT_EQ(shown(33, 33), 0xFF0000u);    // client (8, 0)
+    EXPECT_EQ(shown(33, 65), 0x0000FFu);    // client (8, 8)
+    EXPECT_EQ(shown(254, 222), 0x00FF00u);  // client (63, 47)
+    EXPECT_EQ(shown(250, 222), 0x0000FFu);  // client (62, 47)
+  }
+}
+
+TEST_F(SdlPresent, PresentFromAnotherThreadReachesTheWindowAtTheNextPump) {
+  open(0);
+  std::thread cursor([&] { EXPECT_EQ(primary_->color_fill(nullptr, 0x00FF00u), DD_OK); });
+  cursor.join();
+  EXPECT_EQ(present_count(window_.get()), 1u);
+  EXPECT_EQ(shown_count(window_.get()), 0u);
+  drain();
+  EXPECT_EQ(shown_count(window_.get()), 1u);
+  EXPECT_EQ(shown(10, 10), 0x00FF00u);
+}
+
+}  // namespace
