@@ -17,9 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -30,43 +28,22 @@
 #include "framework/Rect.h"
 #include "platform/surface.h"
 
+#include "bench_common.h"
+
 namespace {
 
 constexpr int kW = 1024, kH = 768;
 constexpr double kAngle = 30.0 * 3.14159265358979323846 / 180.0;
 
-std::vector<uint32_t> Opaque(uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint32_t> px(size_t{kW} * kH);
-  for (auto& p : px) p = 0xFF000000u | (rng() & 0xFFFFFF);
-  return px;
-}
+std::vector<uint32_t> Opaque(uint32_t seed) { return bench_common::OpaquePixels(kW, kH, seed); }
 
 // Soft round blobs of 64 pixels on a transparent ground: opaque centres,
 // translucent rims, transparent between them, as sprites on a screen are.
 std::vector<uint32_t> Blobs(uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint32_t> px(size_t{kW} * kH);
-  for (int y = 0; y < kH; ++y) {
-    for (int x = 0; x < kW; ++x) {
-      const double dx = (x % 64) - 31.5, dy = (y % 64) - 31.5;
-      const double d = std::sqrt(dx * dx + dy * dy) / 31.5;
-      const uint32_t a = d < 0.7 ? 255 : d < 1.0 ? static_cast<uint32_t>((1.0 - d) / 0.3 * 255) : 0;
-      px[size_t(y) * kW + x] = (a << 24) | (rng() & 0xFFFFFF);
-    }
-  }
-  return px;
+  return bench_common::SoftBlobs(kW, kH, 64, 31.5, 0.7, seed);
 }
 
-std::vector<uint32_t> Premultiplied(const std::vector<uint32_t>& px) {
-  std::vector<uint32_t> out(px.size());
-  for (size_t i = 0; i < px.size(); ++i) {
-    const uint32_t a = px[i] >> 24;
-    auto ch = [&](int shift) { return ((((px[i] >> shift) & 0xFF) * a + 127) / 255) << shift; };
-    out[i] = (a << 24) | ch(16) | ch(8) | ch(0);
-  }
-  return out;
-}
+using bench_common::Premultiplied;
 
 class Source : public Kovra::MemoryImage {
  public:
@@ -95,9 +72,9 @@ struct Screen {
 
 // ---- ours ---------------------------------------------------------------------
 
-void BM_Ours_Copy(benchmark::State& state) {
+void OursBlit(benchmark::State& state, const std::vector<uint32_t>& px) {
   Screen screen(static_cast<int>(state.range(0)));
-  Source picture(Opaque(1));
+  Source picture(px);
   for (auto _ : state) {
     screen.image->NormalBlit(&picture, 0, 0, Kovra::Rect(0, 0, kW, kH), Kovra::Color::White);
     benchmark::ClobberMemory();
@@ -105,15 +82,8 @@ void BM_Ours_Copy(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t{kW} * kH);
 }
 
-void BM_Ours_Alpha(benchmark::State& state) {
-  Screen screen(static_cast<int>(state.range(0)));
-  Source picture(Blobs(2));
-  for (auto _ : state) {
-    screen.image->NormalBlit(&picture, 0, 0, Kovra::Rect(0, 0, kW, kH), Kovra::Color::White);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * int64_t{kW} * kH);
-}
+void BM_Ours_Copy(benchmark::State& state) { OursBlit(state, Opaque(1)); }
+void BM_Ours_Alpha(benchmark::State& state) { OursBlit(state, Blobs(2)); }
 
 void BM_Ours_Rotated(benchmark::State& state) {
   Screen screen(static_cast<int>(state.range(0)));
@@ -145,10 +115,8 @@ pixman_image_t* PixmanPicture(std::vector<uint32_t>& px) {
   return pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, px.data(), kW * 4);
 }
 
-void PixmanOver(benchmark::State& state, std::vector<uint32_t> px) {
-  PixmanTarget target(static_cast<int>(state.range(0)));
-  std::vector<uint32_t> pre = Premultiplied(px);
-  pixman_image_t* picture = PixmanPicture(pre);
+// The timed loop: the whole picture OVER the target; lets go of the picture.
+void CompositeOver(benchmark::State& state, pixman_image_t* picture, const PixmanTarget& target) {
   for (auto _ : state) {
     pixman_image_composite32(PIXMAN_OP_OVER, picture, nullptr, target.image, 0, 0, 0, 0, 0, 0, kW,
                              kH);
@@ -156,6 +124,12 @@ void PixmanOver(benchmark::State& state, std::vector<uint32_t> px) {
   }
   pixman_image_unref(picture);
   state.SetItemsProcessed(state.iterations() * int64_t{kW} * kH);
+}
+
+void PixmanOver(benchmark::State& state, std::vector<uint32_t> px) {
+  PixmanTarget target(static_cast<int>(state.range(0)));
+  std::vector<uint32_t> pre = Premultiplied(px);
+  CompositeOver(state, PixmanPicture(pre), target);
 }
 
 void BM_Pixman_Copy(benchmark::State& state) { PixmanOver(state, Opaque(1)); }
@@ -174,13 +148,7 @@ void BM_Pixman_Rotated(benchmark::State& state) {
   pixman_image_set_transform(picture, &t);
   pixman_image_set_filter(picture, PIXMAN_FILTER_BILINEAR, nullptr, 0);
   pixman_image_set_repeat(picture, PIXMAN_REPEAT_NONE);
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, picture, nullptr, target.image, 0, 0, 0, 0, 0, 0, kW,
-                             kH);
-    benchmark::ClobberMemory();
-  }
-  pixman_image_unref(picture);
-  state.SetItemsProcessed(state.iterations() * int64_t{kW} * kH);
+  CompositeOver(state, picture, target);
 }
 
 // ---- memcpy of the surface's bytes ------------------------------------------------
@@ -203,49 +171,30 @@ BENCHMARK(BM_Pixman_Alpha)->Arg(32)->Arg(16);
 BENCHMARK(BM_Ours_Rotated)->Arg(32)->Arg(16);
 BENCHMARK(BM_Pixman_Rotated)->Arg(32)->Arg(16);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench_common::RateReporter {
  public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end()) rates_[run.benchmark_name()] = double(it->second);
-    }
-  }
   void Finalize() override {
-    ConsoleReporter::Finalize();
+    RateReporter::Finalize();
     std::printf("\n%-12s %14s %14s %14s %10s %10s\n", "case", "ours px/s", "pixman px/s",
                 "memcpy px/s", "/pixman", "/memcpy");
     for (const char* name : {"Copy", "Alpha", "Rotated"}) {
       for (const char* bits : {"32", "16"}) {
         const std::string suffix = std::string("_") + name + "/" + bits;
-        const double ours = Rate("BM_Ours" + suffix);
-        const double pix = Rate("BM_Pixman" + suffix);
-        const double mem = Rate("BM_Memcpy_Copy/" + std::string(bits));
+        const double ours = bench_common::Rate("BM_Ours" + suffix);
+        const double pix = bench_common::Rate("BM_Pixman" + suffix);
+        const double mem = bench_common::Rate("BM_Memcpy_Copy/" + std::string(bits));
         if (ours <= 0) continue;
         const std::string label = std::string(name) + (bits[0] == '3' ? " 8888" : " 565");
         std::printf("%-12s %14.4g %14.4g %14.4g %10.3f %10.3f\n", label.c_str(), ours, pix, mem,
-                    pix > 0 ? ours / pix : 0.0, mem > 0 ? ours / mem : 0.0);
+                    bench_common::Ratio(ours, pix), bench_common::Ratio(ours, mem));
       }
     }
   }
-
- private:
-  double Rate(const std::string& name) const {
-    auto it = rates_.find(name);
-    return it == rates_.end() ? 0.0 : it->second;
-  }
-  std::map<std::string, double> rates_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench_common::Main(argc, argv, reporter);
 }

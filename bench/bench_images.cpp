@@ -15,15 +15,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "framework/Color.h"
 #include "framework/MemoryImage.h"
 #include "framework/Rect.h"
+
+#include "bench_common.h"
 
 namespace {
 
@@ -33,35 +33,15 @@ constexpr int kStretchW = 640, kStretchH = 480;
 constexpr int kRot = 256;
 constexpr double kAngle = 30.0 * 3.14159265358979323846 / 180.0;
 
+using bench_common::Premultiplied;
+
 std::vector<uint32_t> Opaque(int w, int h, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint32_t> px(size_t(w) * size_t(h));
-  for (auto& p : px) p = 0xFF000000u | (rng() & 0xFFFFFF);
-  return px;
+  return bench_common::OpaquePixels(w, h, seed);
 }
 
 // A round sprite: opaque centre, a soft translucent rim, transparent corners.
 std::vector<uint32_t> Sprite(int n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint32_t> px(size_t(n) * size_t(n));
-  const double c = (n - 1) / 2.0;
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      const double d = std::hypot(x - c, y - c) / c;
-      uint32_t a = d < 0.7 ? 255 : d < 1.0 ? uint32_t((1.0 - d) / 0.3 * 255) : 0;
-      px[size_t(y) * n + x] = (a << 24) | (rng() & 0xFFFFFF);
-    }
-  return px;
-}
-
-std::vector<uint32_t> Premultiplied(const std::vector<uint32_t>& px) {
-  std::vector<uint32_t> out(px.size());
-  for (size_t i = 0; i < px.size(); ++i) {
-    const uint32_t a = px[i] >> 24;
-    auto ch = [&](int shift) { return ((((px[i] >> shift) & 0xFF) * a + 127) / 255) << shift; };
-    out[i] = (a << 24) | ch(16) | ch(8) | ch(0);
-  }
-  return out;
+  return bench_common::SoftBlobs(n, n, n, (n - 1) / 2.0, 0.7, seed);
 }
 
 struct Position {
@@ -292,45 +272,26 @@ BENCHMARK(BM_Rotate30_Memcpy);
 
 // Prints the runs as usual, then each case's speed as a ratio to pixman's
 // and to memcpy's (above 1: ours is faster).
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench_common::RateReporter {
  public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end()) rates_[run.benchmark_name()] = double(it->second);
-    }
-  }
   void Finalize() override {
-    ConsoleReporter::Finalize();
+    RateReporter::Finalize();
     std::printf("\n%-16s %14s %14s %14s %10s %10s\n", "case", "ours px/s", "pixman px/s",
                 "memcpy px/s", "/pixman", "/memcpy");
     for (const char* name : {"AlphaSprites", "OpaqueBlit", "SmoothStretch", "Rotate30"}) {
-      const double ours = Rate(std::string("BM_") + name + "_Ours");
-      const double pix = Rate(std::string("BM_") + name + "_Pixman");
-      const double mem = Rate(std::string("BM_") + name + "_Memcpy");
+      const double ours = bench_common::Rate(std::string("BM_") + name + "_Ours");
+      const double pix = bench_common::Rate(std::string("BM_") + name + "_Pixman");
+      const double mem = bench_common::Rate(std::string("BM_") + name + "_Memcpy");
       if (ours <= 0) continue;
       std::printf("%-16s %14.4g %14.4g %14.4g %10.3f %10.3f\n", name, ours, pix, mem,
-                  pix > 0 ? ours / pix : 0.0, mem > 0 ? ours / mem : 0.0);
+                  bench_common::Ratio(ours, pix), bench_common::Ratio(ours, mem));
     }
   }
-
- private:
-  double Rate(const std::string& name) const {
-    auto it = rates_.find(name);
-    return it == rates_.end() ? 0.0 : it->second;
-  }
-  std::map<std::string, double> rates_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench_common::Main(argc, argv, reporter);
 }

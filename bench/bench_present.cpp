@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -19,6 +18,8 @@
 #include "platform/present.h"
 #include "platform/surface.h"
 #include "platform/window.h"
+
+#include "bench_common.h"
 
 namespace {
 
@@ -113,18 +114,10 @@ BENCHMARK(BM_Present_SdlDummy16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy16)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench_common::RateReporter {
  public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end()) rates_[run.benchmark_name()] = double(it->second);
-    }
-  }
   void Finalize() override {
-    ConsoleReporter::Finalize();
+    RateReporter::Finalize();
     std::printf("\n%-22s %14s %14s %10s\n", "case", "frames/s", "memcpy f/s", "/memcpy");
     const std::pair<const char*, const char*> cases[] = {
         {"BM_Present_Headless32", "BM_Memcpy32"},
@@ -134,28 +127,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     };
     const double pixels = double(kW) * kH;
     for (const auto& [ours_name, mem_name] : cases) {
-      const double ours = Rate(ours_name), mem = Rate(mem_name);
+      const double ours = bench_common::Rate(ours_name), mem = bench_common::Rate(mem_name);
       if (ours <= 0) continue;
       std::printf("%-22s %14.1f %14.1f %10.3f\n", ours_name, ours / pixels, mem / pixels,
-                  mem > 0 ? ours / mem : 0.0);
+                  bench_common::Ratio(ours, mem));
     }
   }
-
- private:
-  double Rate(const std::string& name) const {
-    auto it = rates_.find(name);
-    return it == rates_.end() ? 0.0 : it->second;
-  }
-  std::map<std::string, double> rates_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench_common::Main(argc, argv, reporter);
 }

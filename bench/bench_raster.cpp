@@ -41,6 +41,8 @@
 #include "framework/Rect.h"
 #include "framework/SWTri.h"
 
+#include "bench_common.h"
+
 namespace {
 
 constexpr int kScreenW = 1024, kScreenH = 768;
@@ -50,36 +52,16 @@ constexpr double kAngle = 30.0 * 3.14159265358979323846 / 180.0;
 
 // ------------------------------------------------------------ inputs
 
+using bench_common::Premultiplied;
+
 std::vector<uint32_t> OpaquePicture(uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint32_t> px(size_t(kTex) * kTex);
-  for (auto& p : px) p = 0xFF000000u | (rng() & 0xFFFFFF);
-  return px;
+  return bench_common::OpaquePixels(kTex, kTex, seed);
 }
 
 // Soft blobs: opaque cores, translucent rims, transparent gaps, so that the
 // blending variants meet every alpha class (skip, blend, opaque).
 std::vector<uint32_t> AlphaPicture(uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint32_t> px(size_t(kTex) * kTex);
-  for (int y = 0; y < kTex; ++y)
-    for (int x = 0; x < kTex; ++x) {
-      const double cx = (x % 64) - 31.5, cy = (y % 64) - 31.5;
-      const double d = std::sqrt(cx * cx + cy * cy) / 32.0;
-      const uint32_t a = d < 0.6 ? 255 : d < 1.0 ? uint32_t((1.0 - d) / 0.4 * 255) : 0;
-      px[size_t(y) * kTex + x] = (a << 24) | (rng() & 0xFFFFFF);
-    }
-  return px;
-}
-
-std::vector<uint32_t> Premultiplied(const std::vector<uint32_t>& px) {
-  std::vector<uint32_t> out(px.size());
-  for (size_t i = 0; i < px.size(); ++i) {
-    const uint32_t a = px[i] >> 24;
-    auto ch = [&](int shift) { return ((((px[i] >> shift) & 0xFF) * a + 127) / 255) << shift; };
-    out[i] = (a << 24) | ch(16) | ch(8) | ch(0);
-  }
-  return out;
+  return bench_common::SoftBlobs(kTex, kTex, 64, 32.0, 0.6, seed);
 }
 
 std::unique_ptr<Kovra::MemoryImage> MakeTexture(const std::vector<uint32_t>& px) {
@@ -145,12 +127,8 @@ int64_t QuadPixels() {
 
 // ------------------------------------------------------------ results
 
-// Rates of the finished runs by name, filled by the reporter as each
-// benchmark ends; competitors are registered first, so our runs find theirs.
-std::map<std::string, double>& Rates() {
-  static std::map<std::string, double> rates;
-  return rates;
-}
+// Competitors are registered first, so our runs find their rates.
+using bench_common::Rates;
 
 // A counter that reads as ours / theirs: items / theirRate per second of
 // our own time is our rate over theirs.
@@ -465,28 +443,10 @@ std::vector<std::string>& OursOrder() {
   return order;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench_common::RateReporter {
  public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      // With repetitions the median stands for the case (it comes after the
-      // single runs); the mean and spread are only printed.
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
-      const std::string name = run.run_name.str();
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end()) Rates()[name] = double(it->second);
-      auto px = run.counters.find("x_pixman");
-      if (px != run.counters.end()) pixman_[name] = double(px->second);
-      auto sd = run.counters.find("x_sdl");
-      if (sd != run.counters.end()) sdl_[name] = double(sd->second);
-    }
-  }
   void Finalize() override {
-    ConsoleReporter::Finalize();
+    RateReporter::Finalize();
     std::printf("\n%-46s %14s %10s %10s\n", "ours", "items/s", "x pixman", "x SDL");
     for (const std::string& name : OursOrder()) {
       const auto rate = Rates().find(name);
@@ -494,6 +454,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("%-46s %14.4g %10.3f %10.3f\n", name.c_str(), rate->second, Get(pixman_, name),
                   Get(sdl_, name));
     }
+  }
+
+ protected:
+  void Keep(const std::string& name, const Run& run) override {
+    RateReporter::Keep(name, run);
+    auto px = run.counters.find("x_pixman");
+    if (px != run.counters.end()) pixman_[name] = double(px->second);
+    auto sd = run.counters.find("x_sdl");
+    if (sd != run.counters.end()) sdl_[name] = double(sd->second);
   }
 
  private:
@@ -550,11 +519,6 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RegisterAll();
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench_common::Main(argc, argv, reporter, RegisterAll);
 }

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "framework/D3DInterface.h"
+#include "framework/DDImageDraw.h"
 #include "framework/DDInterface.h"
 #include "framework/KovraAppBase.h"
+#include "framework/LineWalk.h"
 #include "framework/ResultCodes.h"
 #include "platform/surface.h"
 
@@ -336,15 +338,7 @@ bool DDImage::LockSurface() {
       return false;
     }
     lastLockFailed = false;
-    lockDesc.pixels = locked.bits;
-    lockDesc.pitch = locked.pitch;
-    lockDesc.width = locked.width;
-    lockDesc.height = locked.height;
-    lockDesc.bitsPerPixel = locked.format.bits_per_pixel;
-    lockDesc.redMask = locked.format.red_mask;
-    lockDesc.greenMask = locked.format.green_mask;
-    lockDesc.blueMask = locked.format.blue_mask;
-    lockDesc.alphaMask = locked.format.alpha_mask;
+    DDImageDraw::FillLockDesc(lockDesc, locked);
   }
   ++lockCount;
   return true;
@@ -520,18 +514,29 @@ bool DDImage::LineAsRect(double x1, double y1, double x2, double y2, const Color
   return false;
 }
 
-void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color,
-                       int drawMode) {
+bool DDImage::LineDrawnBeforeSurface(double x1, double y1, double x2, double y2,
+                                     const Color& color, int drawMode, bool smooth) {
   if (DrawsThroughDirect3D()) {
+    // Both lines are the back-end's one line.
     if (display->d3dInterface) display->d3dInterface->DrawLine(x1, y1, x2, y2, color, drawMode);
-    return;
+    return true;
   }
   if (HasAlpha || HasTrans || DisplayIs3D()) {
-    MemoryImage::DrawLine(x1, y1, x2, y2, color, drawMode);
-    return;
+    if (smooth) {
+      MemoryImage::DrawLineSmooth(x1, y1, x2, y2, color, drawMode);
+    } else {
+      MemoryImage::DrawLine(x1, y1, x2, y2, color, drawMode);
+    }
+    return true;
   }
-  if (LineAsRect(x1, y1, x2, y2, color, drawMode)) return;
+  if (LineAsRect(x1, y1, x2, y2, color, drawMode)) return true;
   CommitBits();
+  return false;
+}
+
+void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color,
+                       int drawMode) {
+  if (LineDrawnBeforeSurface(x1, y1, x2, y2, color, drawMode, false)) return;
   if (drawMode == 0) {
     NormalDrawLine(x1, y1, x2, y2, color);
   } else if (drawMode == 1) {
@@ -544,16 +549,7 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
 
 void DDImage::DrawLineSmooth(double x1, double y1, double x2, double y2, const Color& color,
                              int drawMode) {
-  if (DrawsThroughDirect3D()) {
-    if (display->d3dInterface) display->d3dInterface->DrawLine(x1, y1, x2, y2, color, drawMode);
-    return;
-  }
-  if (HasAlpha || HasTrans || DisplayIs3D()) {
-    MemoryImage::DrawLineSmooth(x1, y1, x2, y2, color, drawMode);
-    return;
-  }
-  if (LineAsRect(x1, y1, x2, y2, color, drawMode)) return;
-  CommitBits();
+  if (LineDrawnBeforeSurface(x1, y1, x2, y2, color, drawMode, true)) return;
   if (drawMode == 0) {
     NormalDrawLineSmooth(x1, y1, x2, y2, color);
   } else if (drawMode == 1) {
@@ -674,81 +670,19 @@ struct LinePen {
   }
 };
 
-// The Bresenham walk of a plain surface line. `corrected`: the start's
-// position inside its pixel enters the error term.
-void WalkLine(double x1, double y1, double x2, double y2, const LinePen& pen, bool corrected) {
-  const int minX = static_cast<int>(std::min(x1, x2));
-  const int maxX = static_cast<int>(std::max(x1, x2));
-  const int minY = static_cast<int>(std::min(y1, y2));
-  const int maxY = static_cast<int>(std::max(y1, y2));
-  auto outside = [&](int x, int y) { return x < minX || x > maxX || y < minY || y > maxY; };
-
-  double dx = x2 - x1;
-  double dy = y2 - y1;
-  if (std::fabs(dx) > std::fabs(dy)) {
-    if (dx < 0) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-      dx = -dx;
-      dy = -dy;
-    }
-    int step = 1;
-    if (dy < 0) {
-      dy = -dy;
-      step = -1;
-    }
-    int x = static_cast<int>(x1);
-    int y = static_cast<int>(y1);
-    pen.Plot(x, y);
-    const int i1 = static_cast<int>(2 * dy);
-    const int i2 = static_cast<int>(2 * (dy - dx));
-    int e = static_cast<int>(2 * dy - dx);
-    if (corrected) e = static_cast<int>(e + i1 * (y1 - std::trunc(y1)));
-    for (x = x + 1; x <= x2; ++x) {
-      if (e > 0) {
-        e += i2;
-        y += step;
-      } else {
-        e += i1;
-      }
-      if (outside(x, y) || x >= pen.width || (step > 0 ? y >= pen.height : y < 0)) break;
-      pen.Plot(x, y);
-    }
-  } else {
-    if (dy < 0) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-      dx = -dx;
-      dy = -dy;
-    }
-    int step = 1;
-    if (dx < 0) {
-      dx = -dx;
-      step = -1;
-    }
-    int x = static_cast<int>(x1);
-    int y = static_cast<int>(y1);
-    pen.Plot(x, y);
-    const int i1 = static_cast<int>(2 * dx);
-    const int i2 = static_cast<int>(2 * (dx - dy));
-    int e = static_cast<int>(2 * dx - dy);
-    if (corrected) e = static_cast<int>(e + i1 * (x1 - std::trunc(x1)));
-    for (y = static_cast<int>(y1 + 1); y <= y2; ++y) {
-      if (e > 0) {
-        e += i2;
-        x += step;
-      } else {
-        e += i1;
-      }
-      if (outside(x, y) || y >= pen.height || (step > 0 ? x >= pen.width : x < 0)) break;
-      pen.Plot(x, y);
-    }
-  }
+// A plain surface line: the shared walk with the surface's own rules.
+// `corrected`: the start's position inside its pixel enters the error term.
+void WalkSurfaceLine(double x1, double y1, double x2, double y2, const LinePen& pen,
+                     bool corrected) {
+  const LineWalkRules rules{
+      .correctStart = corrected, .xStartsAfterTrunc = true, .truncatedBox = true};
+  WalkLine(x1, y1, x2, y2, rules, pen.width, pen.height, [&](int x, int y) { pen.Plot(x, y); });
 }
 
 }  // namespace
 
-void DDImage::NormalDrawLine(double x1, double y1, double x2, double y2, const Color& color) {
+void DDImage::DrawPlainSurfaceLine(double x1, double y1, double x2, double y2,
+                                   const Color& color, bool additive) {
   if (!LineUsable(x1, y1, x2, y2)) return;
   if (!LockForDrawing()) return;
   const SurfaceLockDesc& d = lockDesc;
@@ -756,32 +690,31 @@ void DDImage::NormalDrawLine(double x1, double y1, double x2, double y2, const C
     LinePen pen(d, std::min(width, d.width), std::min(height, d.height));
     const Channels c(color);
     const uint32_t ch[3] = {c.r, c.g, c.b};
-    pen.opaque = c.a == 255;
-    pen.inverse = 256 - c.a;
-    for (int k = 0; k < 3; ++k) {
-      const uint32_t m = pen.format.mask[k];
-      const uint32_t level = pen.opaque ? ch[k] : (ch[k] * c.a + 128) >> 8;
-      pen.value += ((level * m + (m >> 1)) >> 8) & m;
+    if (additive) {
+      pen.additive = true;
+      for (int k = 0; k < 3; ++k)
+        pen.add[k] = Shl(ch[k] * c.a / 255, -(8 - static_cast<int>(pen.format.bits[k])));
+    } else {
+      pen.opaque = c.a == 255;
+      pen.inverse = 256 - c.a;
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t m = pen.format.mask[k];
+        const uint32_t level = pen.opaque ? ch[k] : (ch[k] * c.a + 128) >> 8;
+        pen.value += ((level * m + (m >> 1)) >> 8) & m;
+      }
     }
-    WalkLine(x1, y1, x2, y2, pen, true);
+    // 32-bit additive lines start without the correction.
+    WalkSurfaceLine(x1, y1, x2, y2, pen, !additive || d.bitsPerPixel != 32);
   }
   UnlockSurface();
 }
 
+void DDImage::NormalDrawLine(double x1, double y1, double x2, double y2, const Color& color) {
+  DrawPlainSurfaceLine(x1, y1, x2, y2, color, false);
+}
+
 void DDImage::AdditiveDrawLine(double x1, double y1, double x2, double y2, const Color& color) {
-  if (!LineUsable(x1, y1, x2, y2)) return;
-  if (!LockForDrawing()) return;
-  const SurfaceLockDesc& d = lockDesc;
-  if (DepthDrawable(d)) {
-    LinePen pen(d, std::min(width, d.width), std::min(height, d.height));
-    const Channels c(color);
-    const uint32_t ch[3] = {c.r, c.g, c.b};
-    pen.additive = true;
-    for (int k = 0; k < 3; ++k)
-      pen.add[k] = Shl(ch[k] * c.a / 255, -(8 - static_cast<int>(pen.format.bits[k])));
-    WalkLine(x1, y1, x2, y2, pen, d.bitsPerPixel != 32);
-  }
-  UnlockSurface();
+  DrawPlainSurfaceLine(x1, y1, x2, y2, color, true);
 }
 
 void DDImage::AdditiveDrawLineSmooth(double, double, double, double, const Color&) {}

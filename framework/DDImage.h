@@ -193,6 +193,16 @@ class DDImage : public MemoryImage {
   // Horizontal and vertical lines as one-pixel rectangles; true when the
   // line was handled so.
   bool LineAsRect(double x1, double y1, double x2, double y2, const Color& color, int drawMode);
+  // NormalDrawLine and AdditiveDrawLine: one Bresenham walk into the locked
+  // surface with the pen of the mode.
+  void DrawPlainSurfaceLine(double x1, double y1, double x2, double y2, const Color& color,
+                            bool additive);
+  // The steps DrawLine and DrawLineSmooth take before the surface: Direct3D,
+  // the memory copy, or a one-pixel rectangle; true when one of them drew the
+  // line. Otherwise the bits are committed and the caller draws into the
+  // surface.
+  bool LineDrawnBeforeSurface(double x1, double y1, double x2, double y2, const Color& color,
+                              int drawMode, bool smooth);
 
   // Set when the outermost lock last failed: the surface was not drawn, so
   // DeleteSoftwareCopies keeps the memory copy (and clears the mark).

@@ -173,36 +173,19 @@ inline void AlphaBlendRun32(uint32_t* d, const uint32_t* s, int n) {
 
 // ---- Run-length walk ----------------------------------------------------------
 // For each row: the run byte of the current pixel (at most the pixels left)
-// gives n pixels treated by the class of the first one.
+// gives n pixels treated by the class of the first one: run(d, i, n) gets the
+// destination of the run, the source index of its first pixel and n.
 
-template <typename P, int kStep, bool kPalette, typename Op>
-void WalkAlphaRuns(const DestArea& dst, const SourceArea& src, const Op& op) {
+template <typename P, int kStep, typename Run>
+void ForEachRun(const DestArea& dst, const SourceArea& src, const Run& run) {
   for (int row = 0; row < dst.height; ++row) {
     P* d = RowStart<P, kStep>(dst, row);
-    const ptrdiff_t rowStart = src.origin + static_cast<ptrdiff_t>(row) * src.pitch;
     int left = dst.width;
-    ptrdiff_t i = rowStart;
+    ptrdiff_t i = src.origin + static_cast<ptrdiff_t>(row) * src.pitch;
     while (left > 0) {
       // A run byte of 0 would never advance; count it as 1.
       const int n = std::min<int>(std::max<int>(src.runs[i], 1), left);
-      const uint32_t first = Fetch<kPalette>(src, i);
-      if (first <= 0x00FFFFFFu) {
-        // Transparent: skipped.
-      } else if (first >= 0xFF000000u && op.copyOpaque) {
-        if constexpr (Op::kPlainCopy && !kPalette) {
-          CopyWords<P, kStep>(d, src.words + i, n);
-        } else {
-          for (int k = 0; k < n; ++k)
-            d[k * kStep] = static_cast<P>(op.Copy(Fetch<kPalette>(src, i + k)));
-        }
-      } else if constexpr (std::is_same_v<Op, Normal32Op> && !kPalette && kStep > 0) {
-        AlphaBlendRun32(d, src.words + i, n);
-      } else {
-        for (int k = 0; k < n; ++k) {
-          P& pixel = d[k * kStep];
-          pixel = static_cast<P>(op.Blend(pixel, Fetch<kPalette>(src, i + k)));
-        }
-      }
+      run(d, i, n);
       d += n * kStep;
       i += n;
       left -= n;
@@ -211,25 +194,38 @@ void WalkAlphaRuns(const DestArea& dst, const SourceArea& src, const Op& op) {
 }
 
 template <typename P, int kStep, bool kPalette, typename Op>
-void WalkAdditiveRuns(const DestArea& dst, const SourceArea& src, const Op& op) {
-  for (int row = 0; row < dst.height; ++row) {
-    P* d = RowStart<P, kStep>(dst, row);
-    const ptrdiff_t rowStart = src.origin + static_cast<ptrdiff_t>(row) * src.pitch;
-    int left = dst.width;
-    ptrdiff_t i = rowStart;
-    while (left > 0) {
-      const int n = std::min<int>(std::max<int>(src.runs[i], 1), left);
-      if ((Fetch<kPalette>(src, i) & 0x00FFFFFFu) != 0) {
-        for (int k = 0; k < n; ++k) {
-          P& pixel = d[k * kStep];
-          pixel = static_cast<P>(op(pixel, Fetch<kPalette>(src, i + k)));
-        }
+void WalkAlphaRuns(const DestArea& dst, const SourceArea& src, const Op& op) {
+  ForEachRun<P, kStep>(dst, src, [&](P* d, ptrdiff_t i, int n) {
+    const uint32_t first = Fetch<kPalette>(src, i);
+    if (first <= 0x00FFFFFFu) {
+      // Transparent: skipped.
+    } else if (first >= 0xFF000000u && op.copyOpaque) {
+      if constexpr (Op::kPlainCopy && !kPalette) {
+        CopyWords<P, kStep>(d, src.words + i, n);
+      } else {
+        for (int k = 0; k < n; ++k)
+          d[k * kStep] = static_cast<P>(op.Copy(Fetch<kPalette>(src, i + k)));
       }
-      d += n * kStep;
-      i += n;
-      left -= n;
+    } else if constexpr (std::is_same_v<Op, Normal32Op> && !kPalette && kStep > 0) {
+      AlphaBlendRun32(d, src.words + i, n);
+    } else {
+      for (int k = 0; k < n; ++k) {
+        P& pixel = d[k * kStep];
+        pixel = static_cast<P>(op.Blend(pixel, Fetch<kPalette>(src, i + k)));
+      }
     }
-  }
+  });
+}
+
+template <typename P, int kStep, bool kPalette, typename Op>
+void WalkAdditiveRuns(const DestArea& dst, const SourceArea& src, const Op& op) {
+  ForEachRun<P, kStep>(dst, src, [&](P* d, ptrdiff_t i, int n) {
+    if ((Fetch<kPalette>(src, i) & 0x00FFFFFFu) == 0) return;
+    for (int k = 0; k < n; ++k) {
+      P& pixel = d[k * kStep];
+      pixel = static_cast<P>(op(pixel, Fetch<kPalette>(src, i + k)));
+    }
+  });
 }
 
 // Every pixel by itself, left to right.
@@ -266,15 +262,25 @@ bool Inside(const Rect& r, int width, int height) {
 
 // Source words and run table of the source rectangle; false when the source
 // cannot give them.
-bool GetSourceArea(MemoryImage* from, const Rect& src, const uint32_t* words, const uint8_t* runs,
-                   SourceArea& out, bool& palette) {
-  if (words == nullptr || runs == nullptr) return false;
-  palette = from->colorTable && from->colorIndices;
+// The source rectangle of `from` read from words (its native or ARGB words,
+// or its colour table when palette) and runs (may be null where no walk
+// reads them).
+SourceArea AreaOf(const MemoryImage* from, const Rect& src, const uint32_t* words,
+                  const uint8_t* runs, bool palette) {
+  SourceArea out;
   out.words = words;
   out.indices = palette ? from->colorIndices.get() : nullptr;
   out.runs = runs;
   out.pitch = from->width;
   out.origin = static_cast<ptrdiff_t>(src.y) * from->width + src.x;
+  return out;
+}
+
+bool GetSourceArea(MemoryImage* from, const Rect& src, const uint32_t* words, const uint8_t* runs,
+                   SourceArea& out, bool& palette) {
+  if (words == nullptr || runs == nullptr) return false;
+  palette = from->colorTable && from->colorIndices;
+  out = AreaOf(from, src, words, runs, palette);
   return true;
 }
 
@@ -286,6 +292,19 @@ DestArea MakeDestArea(const SurfaceLockDesc& desc, int x, int y, const Rect& src
   area.width = src.width;
   area.height = src.height;
   return area;
+}
+
+// Locks the destination and, when the rectangle of src's size at (x, y) lies
+// in the surface, calls draw(desc, area) for it; then unlocks.
+template <typename Draw>
+void DrawLocked(DDImage& dest, int x, int y, const Rect& src, const Draw& draw) {
+  if (!dest.LockSurface()) return;
+  const SurfaceLockDesc& desc = dest.lockDesc;
+  if (Inside(Rect(x, y, src.width, src.height), desc.width, desc.height) &&
+      desc.pixels != nullptr) {
+    draw(desc, MakeDestArea(desc, x, y, src));
+  }
+  dest.UnlockSurface();
 }
 
 template <typename P, int kStep, typename Op>
@@ -463,11 +482,7 @@ void RunBlit(DDImage& dest, MemoryImage* from, int x, int y, const Rect& src, co
   // read its surface back while doing so.
   if (!GetSourceArea(from, src, words, runs, area, palette)) return;
 
-  if (!dest.LockSurface()) return;
-  const SurfaceLockDesc& desc = dest.lockDesc;
-  if (Inside(Rect(x, y, src.width, src.height), desc.width, desc.height) &&
-      desc.pixels != nullptr) {
-    const DestArea dst = MakeDestArea(desc, x, y, src);
+  DrawLocked(dest, x, y, src, [&](const SurfaceLockDesc& desc, const DestArea& dst) {
     const TintValues tint = TintValues::Of(color);
     if (mode == Mode::Normal) {
       if (mirrored) {
@@ -484,8 +499,15 @@ void RunBlit(DDImage& dest, MemoryImage* from, int x, int y, const Rect& src, co
         AdditivePath<1>(dst, area, palette, desc, channels, tint, mode);
       }
     }
-  }
-  dest.UnlockSurface();
+  });
+}
+
+// The unscaled blits of the modes: the source resolved, then the walk.
+void ResolveAndRun(DDImage& dest, Image* source, int x, int y, const Rect& srcRect,
+                   const Color& color, Mode mode, bool mirror) {
+  Rect src = srcRect;
+  MemoryImage* from = ResolveSource(source, src);
+  if (from != nullptr) RunBlit(dest, from, x, y, src, color, mode, mirror);
 }
 
 }  // namespace
@@ -504,17 +526,10 @@ void DDImage::NormalBlit(Image* source, int x, int y, const Rect& srcRect, const
     const bool palette = from->colorTable && from->colorIndices;
     const uint32_t* words = palette ? from->colorTable.get() : from->GetBits();
     if (words == nullptr) return;
-    SourceArea area;
-    area.words = words;
-    area.indices = palette ? from->colorIndices.get() : nullptr;
-    area.pitch = from->width;
-    area.origin = static_cast<ptrdiff_t>(src.y) * from->width + src.x;
-    if (!LockSurface()) return;
-    if (Inside(Rect(x, y, src.width, src.height), lockDesc.width, lockDesc.height) &&
-        lockDesc.pixels != nullptr) {
-      DirectPath(MakeDestArea(lockDesc, x, y, src), area, palette, lockDesc, StandardOrder());
-    }
-    UnlockSurface();
+    const SourceArea area = AreaOf(from, src, words, nullptr, palette);
+    DrawLocked(*this, x, y, src, [&](const SurfaceLockDesc& desc, const DestArea& dst) {
+      DirectPath(dst, area, palette, desc, StandardOrder());
+    });
     return;
   }
 
@@ -536,50 +551,33 @@ void DDImage::NormalBlit(Image* source, int x, int y, const Rect& srcRect, const
   const uint32_t* words = from->GetNativeAlphaData(display);
   if (words == nullptr) return;
   const bool palette = from->colorTable && from->colorIndices;
-  SourceArea area;
-  area.words = words;
-  area.indices = palette ? from->colorIndices.get() : nullptr;
-  area.pitch = from->width;
-  area.origin = static_cast<ptrdiff_t>(src.y) * from->width + src.x;
-  if (!LockSurface()) return;
-  if (Inside(Rect(x, y, src.width, src.height), lockDesc.width, lockDesc.height) &&
-      lockDesc.pixels != nullptr) {
-    PlainCopyPath(MakeDestArea(lockDesc, x, y, src), area, palette, lockDesc, from->HasTrans);
-  }
-  UnlockSurface();
+  const SourceArea area = AreaOf(from, src, words, nullptr, palette);
+  DrawLocked(*this, x, y, src, [&](const SurfaceLockDesc& desc, const DestArea& dst) {
+    PlainCopyPath(dst, area, palette, desc, from->HasTrans);
+  });
 }
 
 void DDImage::AdditiveBlit(Image* source, int x, int y, const Rect& srcRect, const Color& color) {
-  Rect src = srcRect;
-  MemoryImage* from = ResolveSource(source, src);
-  if (from != nullptr) RunBlit(*this, from, x, y, src, color, Mode::Additive, false);
+  ResolveAndRun(*this, source, x, y, srcRect, color, Mode::Additive, false);
 }
 
 void DDImage::MultiplyBlit(Image* source, int x, int y, const Rect& srcRect, const Color& color) {
-  Rect src = srcRect;
-  MemoryImage* from = ResolveSource(source, src);
-  if (from != nullptr) RunBlit(*this, from, x, y, src, color, Mode::Multiply, false);
+  ResolveAndRun(*this, source, x, y, srcRect, color, Mode::Multiply, false);
 }
 
 void DDImage::NormalBlitMirrored(Image* source, int x, int y, const Rect& srcRect,
                                  const Color& color) {
-  Rect src = srcRect;
-  MemoryImage* from = ResolveSource(source, src);
-  if (from != nullptr) RunBlit(*this, from, x, y, src, color, Mode::Normal, true);
+  ResolveAndRun(*this, source, x, y, srcRect, color, Mode::Normal, true);
 }
 
 void DDImage::AdditiveBlitMirrored(Image* source, int x, int y, const Rect& srcRect,
                                    const Color& color) {
-  Rect src = srcRect;
-  MemoryImage* from = ResolveSource(source, src);
-  if (from != nullptr) RunBlit(*this, from, x, y, src, color, Mode::Additive, true);
+  ResolveAndRun(*this, source, x, y, srcRect, color, Mode::Additive, true);
 }
 
 void DDImage::MultiplyBlitMirrored(Image* source, int x, int y, const Rect& srcRect,
                                    const Color& color) {
-  Rect src = srcRect;
-  MemoryImage* from = ResolveSource(source, src);
-  if (from != nullptr) RunBlit(*this, from, x, y, src, color, Mode::Multiply, true);
+  ResolveAndRun(*this, source, x, y, srcRect, color, Mode::Multiply, true);
 }
 
 }  // namespace Kovra

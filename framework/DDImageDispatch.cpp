@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/BlitPlacement.h"
 #include "framework/D3DInterface.h"
 #include "framework/DDImage.h"
 #include "framework/DDImageDraw.h"
@@ -31,8 +32,6 @@ bool DrawsInMemoryCopy(const DDImage& image) {
          &image != display->newCursorAreaImage;
 }
 
-namespace {
-
 void FillLockDesc(SurfaceLockDesc& desc, const platform::LockedSurface& locked) {
   desc.pixels = locked.bits;
   desc.pitch = locked.pitch;
@@ -44,8 +43,6 @@ void FillLockDesc(SurfaceLockDesc& desc, const platform::LockedSurface& locked) 
   desc.blueMask = locked.format.blue_mask;
   desc.alphaMask = locked.format.alpha_mask;
 }
-
-}  // namespace
 
 SurfaceBltResult SurfaceBlt(DDImage& dest, DDImage& source, const Rect& destArea,
                             const Rect& srcArea) {
@@ -89,47 +86,6 @@ namespace {
 
 using DDImageDraw::Direct3DOf;
 using DDImageDraw::DrawsInMemoryCopy;
-
-// A source rectangle and where its unmirrored left edge and top land.
-struct Placement {
-  int64_t sx, sy, w, h;
-  int64_t x, y;
-};
-
-// Cuts the source rectangle to an image of srcW x srcH, moving the
-// destination along. Mirrored, cutting the source's left edge shortens the
-// right end of the destination.
-bool ClipToSource(Placement& p, int64_t srcW, int64_t srcH, bool mirror) {
-  const int64_t left = std::max<int64_t>(p.sx, 0);
-  const int64_t top = std::max<int64_t>(p.sy, 0);
-  const int64_t right = std::min<int64_t>(p.sx + p.w, srcW);
-  const int64_t bottom = std::min<int64_t>(p.sy + p.h, srcH);
-  if (right <= left || bottom <= top) return false;
-  p.x += mirror ? (p.sx + p.w) - right : left - p.sx;
-  p.y += top - p.sy;
-  p.sx = left;
-  p.sy = top;
-  p.w = right - left;
-  p.h = bottom - top;
-  return true;
-}
-
-// Cuts the destination area to an image of dstW x dstH, moving the source
-// origin by what is cut (mirrored: by what is cut on the right).
-bool ClipToDest(Placement& p, int64_t dstW, int64_t dstH, bool mirror) {
-  const int64_t left = std::max<int64_t>(p.x, 0);
-  const int64_t top = std::max<int64_t>(p.y, 0);
-  const int64_t right = std::min<int64_t>(p.x + p.w, dstW);
-  const int64_t bottom = std::min<int64_t>(p.y + p.h, dstH);
-  if (right <= left || bottom <= top) return false;
-  p.sx += mirror ? (p.x + p.w) - right : left - p.x;
-  p.sy += top - p.y;
-  p.x = left;
-  p.y = top;
-  p.w = right - left;
-  p.h = bottom - top;
-  return true;
-}
 
 // Resolves a link view onto its target and keeps the source rectangle inside
 // the view and inside the target, so that the surface routines, which do

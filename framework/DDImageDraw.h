@@ -1,9 +1,14 @@
 #pragma once
-// Helpers shared by the display image's drawing dispatch and its stretched
-// and transformed drawing (DDImageDispatch.cpp, DDImageStretch.cpp).
+// Helpers shared by the display image's locking, its drawing dispatch and its
+// stretched and transformed drawing (DDImage.cpp, DDImageDispatch.cpp,
+// DDImageStretch.cpp).
 #include <cstdint>
 
 #include "framework/Rect.h"
+
+namespace platform {
+struct LockedSurface;
+}
 
 namespace Kovra {
 
@@ -34,6 +39,9 @@ enum class SurfaceBltResult {
 // the blit and locked again into the same description.
 SurfaceBltResult SurfaceBlt(DDImage& dest, DDImage& source, const Rect& destArea,
                             const Rect& srcArea);
+
+// Copies what a surface lock gave into the image's lock description.
+void FillLockDesc(SurfaceLockDesc& desc, const platform::LockedSurface& locked);
 
 // The rasteriser's destination format code of a locked surface: 0x888 for
 // 32 bits, 0x565 and 0x555 for those two 16-bit layouts; 0 for any other.

@@ -12,154 +12,34 @@
 #include "framework/D3DInterface.h"
 #include "framework/DDImage.h"
 #include "framework/DDInterface.h"
+#include "framework/RotateWalk.h"
 #include "framework/SurfaceFormat.h"
 
 namespace Kovra {
 
 namespace {
 
-constexpr int64_t kOne = 0x10000;
-
-// Source positions beyond this (in 16.16) are so far from any source
-// rectangle that the row cannot reach it; they also keep the fixed-point
-// arithmetic far from overflow.
-constexpr double kFarAway = 1125899906842624.0;  // 2^50
-
-// Cuts a source rectangle to an image of imageWidth x imageHeight, moving
-// the position and the centre with the cut, as the memory image's rotated
-// blit does, so that both draw the same pixels. False when nothing remains.
-bool ClipSourceToImage(Rect& src, int imageWidth, int imageHeight, float& x, float& y,
-                       float& centerX, float& centerY) {
-  if (src.width < 0 || src.height < 0) return false;
-  if (src.x >= 0 && src.y >= 0 && int64_t{src.x} + src.width <= imageWidth &&
-      int64_t{src.y} + src.height <= imageHeight) {
-    return true;
-  }
-  const Rect inside = src.Intersection(Rect(0, 0, imageWidth, imageHeight));
-  if (inside.width <= 0 || inside.height <= 0) return false;
-  const auto dx = static_cast<float>(int64_t{inside.x} - src.x);
-  const auto dy = static_cast<float>(int64_t{inside.y} - src.y);
-  x += dx;
-  y += dy;
-  centerX -= dx;
-  centerY -= dy;
-  src = inside;
-  return true;
-}
-
-// Narrows [first, last] to the columns whose 2 x 2 neighbourhood stays in
-// the source rectangle along one axis; false when the row has none.
-bool ClipAxis(int64_t pos, int64_t step, int64_t size, bool isX, int64_t& first, int64_t& last) {
-  if (step < 0) {
-    if (pos < 0) return false;
-    first = std::max(first, (size * kOne - 0x27FFF - pos) / step);
-    last = std::min(last, ((isX ? 0x7FFF : 0) - pos) / step);
-  } else if (step > 0) {
-    if ((pos >> 16) >= size - 1) return false;
-    first = std::max(first, (kOne - pos) / step);
-    last = std::min(last, (size * kOne - 0x17FFF - pos) / step);
-  } else {
-    if (pos < 0 || pos >= (size - 1) * kOne) return false;
-  }
-  return true;
-}
-
-// The four taps of one sample with their coverage weights.
-struct Sample {
-  uint32_t s00, s10, s01, s11;
-  uint32_t w00, w10, w01, w11;
-
-  uint32_t Sum(int shift) const {
-    return ((s00 >> shift) & 0xFF) * w00 + ((s10 >> shift) & 0xFF) * w10 +
-           ((s01 >> shift) & 0xFF) * w01 + ((s11 >> shift) & 0xFF) * w11;
-  }
-  uint32_t Coverage() const { return w00 + w10 + w01 + w11; }
-  // The weights scaled by a colour's alpha.
-  Sample Scaled(uint32_t alpha) const {
-    return Sample{s00,
-                  s10,
-                  s01,
-                  s11,
-                  (w00 * alpha) >> 8,
-                  (w10 * alpha) >> 8,
-                  (w01 * alpha) >> 8,
-                  (w11 * alpha) >> 8};
-  }
-};
+using rotate_walk::RotateSource;
+using rotate_walk::Sample;
 
 struct RotateJob {
+  RotateSource source;
   uint8_t* pixels = nullptr;  // the locked surface
   ptrdiff_t pitch = 0;        // bytes
-  const uint32_t* argb = nullptr;
-  const uint8_t* indices = nullptr;
-  const uint32_t* table = nullptr;
-  int64_t srcPitch = 0;
-  int64_t w = 0;
-  int64_t h = 0;
-  float x = 0;
-  float y = 0;
-  float centerX = 0;
-  float centerY = 0;
-  double cosA = 0;
-  double sinA = 0;
-  DoubleRect box;
 };
 
 template <bool kPalette, typename P, typename Writer>
 void RotateLoop(const RotateJob& job, const Writer& write) {
-  const auto cosStep = static_cast<int64_t>(static_cast<int32_t>(job.cosA * 65536));
-  const auto sinStep = static_cast<int64_t>(static_cast<int32_t>(job.sinA * 65536));
-  const int X0 = static_cast<int>(job.box.x);
-  const int Y0 = static_cast<int>(job.box.y);
-  const auto lastColumn = static_cast<int64_t>(job.box.width - 1.0);
   // Rows are pitch / bytes-per-pixel pixels apart (a signed division).
   const ptrdiff_t rowPixels = job.pitch / static_cast<ptrdiff_t>(sizeof(P));
-
-  auto fetch = [&](int64_t at) -> uint32_t {
-    if constexpr (kPalette) {
-      return job.table[job.indices[at]];
-    } else {
-      return job.argb[at];
-    }
+  auto rowAt = [&](int y, int x) {
+    return reinterpret_cast<P*>(job.pixels) + static_cast<ptrdiff_t>(y) * rowPixels + x;
   };
-
-  for (int i = 0; static_cast<double>(i) < job.box.height; ++i) {
-    const float rx = X0 - job.centerX - job.x;
-    const float ry = (Y0 + i) - job.centerY - job.y;
-    const double fStart = (rx * job.cosA - ry * job.sinA + job.centerX) * 65536;
-    const double eStart = (ry * job.cosA + rx * job.sinA + job.centerY) * 65536;
-    if (!(std::fabs(fStart) < kFarAway) || !(std::fabs(eStart) < kFarAway)) continue;
-    int64_t F = static_cast<int64_t>(fStart);
-    int64_t E = static_cast<int64_t>(eStart);
-
-    int64_t first = 0;
-    int64_t last = lastColumn;
-    if (!ClipAxis(F, cosStep, job.w, true, first, last)) continue;
-    if (!ClipAxis(E, sinStep, job.h, false, first, last)) continue;
-    if (first > last) continue;
-    F += first * cosStep;
-    E += first * sinStep;
-
-    P* row = reinterpret_cast<P*>(job.pixels) + static_cast<ptrdiff_t>(Y0 + i) * rowPixels + X0;
-    for (int64_t column = first; column <= last; ++column, F += cosStep, E += sinStep) {
-      const int64_t at = (E >> 16) * job.srcPitch + (F >> 16);
-      Sample s;
-      s.s00 = fetch(at);
-      s.s10 = fetch(at + 1);
-      s.s01 = fetch(at + job.srcPitch);
-      s.s11 = fetch(at + job.srcPitch + 1);
-      const uint32_t fx = (static_cast<uint32_t>(F) & 0xFFFE) | 1;
-      const uint32_t fy = (static_cast<uint32_t>(E) & 0xFFFE) | 1;
-      s.w00 = ((s.s00 >> 24) * (((65536 - fx) * (65536 - fy)) >> 16)) >> 16;
-      s.w10 = ((s.s10 >> 24) * (((65536 - fy) * fx) >> 16)) >> 16;
-      s.w01 = ((s.s01 >> 24) * (((65536 - fx) * fy) >> 16)) >> 16;
-      s.w11 = ((s.s11 >> 24) * ((fx * fy) >> 16)) >> 16;
-      // Pixels of zero coverage are written too: their colour stays and a
-      // 32-bit pixel loses its top byte.
-      P& d = row[column];
-      d = static_cast<P>(write(static_cast<uint32_t>(d), s));
-    }
-  }
+  // Pixels of zero coverage are written too: their colour stays and a
+  // 32-bit pixel loses its top byte.
+  rotate_walk::Walk<kPalette>(job.source, rowAt, [&](P& d, const Sample& s) {
+    d = static_cast<P>(write(static_cast<uint32_t>(d), s));
+  });
 }
 
 // ---- Pixel routines ---------------------------------------------------------
@@ -263,11 +143,7 @@ void DDImage::BlitRotated(Image* source, float x, float y, const Rect& srcRect,
   Rect src = srcRect;
   Image* image = source;
   // Never read outside the image drawn from: first the view, then its target.
-  if (!ClipSourceToImage(src, image->width, image->height, x, y, centerX, centerY)) return;
-  if (image->linkTarget != nullptr) {
-    if (!MoveSourceToLinkTarget(image, src)) return;
-    if (!ClipSourceToImage(src, image->width, image->height, x, y, centerX, centerY)) return;
-  }
+  if (!rotate_walk::ClipRotatedSource(image, src, x, y, centerX, centerY)) return;
 
   CommitBits();
   if (DrawsThroughDirect3D()) {
@@ -297,26 +173,11 @@ void DDImage::BlitRotated(Image* source, float x, float y, const Rect& srcRect,
 
   from->CommitBits();
   RotateJob job;
-  const int64_t origin = int64_t{src.y} * from->width + src.x;
-  const bool palette = from->colorTable && from->colorIndices;
-  if (palette) {
-    job.table = from->colorTable.get();
-    job.indices = from->colorIndices.get() + origin;
-  } else {
-    const uint32_t* pixels = from->GetBits();
-    if (pixels == nullptr) return;
-    job.argb = pixels + origin;
+  bool palette = false;
+  if (!rotate_walk::SetUpSource(*from, src, x, y, centerX, centerY, angle, box, job.source,
+                                palette)) {
+    return;
   }
-  job.srcPitch = from->width;
-  job.w = src.width;
-  job.h = src.height;
-  job.x = x;
-  job.y = y;
-  job.centerX = centerX;
-  job.centerY = centerY;
-  job.cosA = std::cos(angle);
-  job.sinA = std::sin(angle);
-  job.box = box;
 
   if (!LockSurface()) return;
   const SurfaceLockDesc& desc = lockDesc;

@@ -152,58 +152,67 @@ bool SetWeightedNativeTable(MemoryImage& image, const NativeDisplay& display) {
 
 }  // namespace
 
-// ---- BlitStretched -------------------------------------------------------------
+// ---- BlitStretched and BlitStretchedMirrored -----------------------------------
 
-void DDImage::BlitStretched(Image* source, const Rect& destRect, const Rect& srcRect,
-                            const Rect& clipRect, const Color& color, int drawMode,
-                            bool fastStretch) {
+namespace {
+
+// The stretch into a display image, plain or mirrored. Only the plain one has
+// the smooth resampler, the memory-copy route for a destination with alpha
+// and DirectDraw's own copy; the mirrored one draws only the normal and
+// additive modes.
+void StretchInto(DDImage& dest, Image* source, const Rect& destRect, const Rect& srcRect,
+                 const Rect& clipRect, const Color& color, int drawMode, bool fastStretch,
+                 bool mirrored) {
   if (source == nullptr) return;
   Rect src = srcRect;
   Image* image = source;
   if (!MoveSourceToLinkTarget(image, src)) return;
 
-  CommitBits();
-  if (DrawsThroughDirect3D()) {
-    if (D3DInterface* d3d = Direct3DOf(*this)) {
-      d3d->BlitStretched(image, destRect, src, clipRect, color, drawMode, fastStretch, false);
+  dest.CommitBits();
+  if (dest.DrawsThroughDirect3D()) {
+    if (D3DInterface* d3d = Direct3DOf(dest)) {
+      d3d->BlitStretched(image, destRect, src, clipRect, color, drawMode, fastStretch, mirrored);
     }
     return;
   }
 
   // A surface cannot keep per-pixel alpha: such a destination is drawn in its
   // memory copy, by either resampler.
-  if (DrawsInMemoryCopy(*this)) {
-    MemoryImage::BlitStretched(source, destRect, srcRect, clipRect, color, drawMode, fastStretch);
+  if (!mirrored && DrawsInMemoryCopy(dest)) {
+    dest.MemoryImage::BlitStretched(source, destRect, srcRect, clipRect, color, drawMode,
+                                    fastStretch);
     return;
   }
 
   if (!IsUsable(destRect) || !IsUsable(src)) return;
   DoubleRect fractional;
   Rect clipped;
-  if (!ClipStretchRects(src, ClipToImage(clipRect, width, height), destRect, fractional,
-                        clipped)) {
-    return;
-  }
+  const Rect clip = ClipToImage(clipRect, dest.width, dest.height);
+  const bool clippedOk =
+      mirrored
+          ? MemoryImage::ClipStretchRectsMirrored(src, clip, destRect, fractional, clipped)
+          : MemoryImage::ClipStretchRects(src, clip, destRect, fractional, clipped);
+  if (!clippedOk) return;
   if (clipped.width <= 0 || clipped.height <= 0 || !IsUsable(fractional)) return;
 
-  if (!fastStretch) {
+  if (!mirrored && !fastStretch) {
     // Resampled smoothly into a transparent image of the clipped size, which
     // the image's own Blit then draws with the colour and draw mode. The
     // resampler leaves each pixel already weighted by its averaged alpha, so
     // the blit reads it as it is instead of weighting it a second time.
-    MemoryImage temporary(app);
+    MemoryImage temporary(dest.app);
     temporary.Create(clipped.width, clipped.height);
     temporary.StretchSmooth(image, Rect(0, 0, clipped.width, clipped.height), fractional, color,
                             drawMode);
     temporary.CommitBits();
-    if (display == nullptr || !SetWeightedNativeTable(temporary, *display)) return;
-    Blit(&temporary, clipped.x, clipped.y, Rect(0, 0, clipped.width, clipped.height), color,
-         drawMode);
+    if (dest.display == nullptr || !SetWeightedNativeTable(temporary, *dest.display)) return;
+    dest.Blit(&temporary, clipped.x, clipped.y, Rect(0, 0, clipped.width, clipped.height), color,
+              drawMode);
     return;
   }
 
   // DirectDraw can copy an untinted, unblended surface source by itself.
-  auto* surfaceSource = dynamic_cast<DDImage*>(image);
+  auto* surfaceSource = mirrored ? nullptr : dynamic_cast<DDImage*>(image);
   if (surfaceSource != nullptr && color == Color::White && drawMode == 0) {
     surfaceSource->CommitBits();
     if (!surfaceSource->HasAlpha && surfaceSource->GetSurface() != nullptr) {
@@ -213,72 +222,68 @@ void DDImage::BlitStretched(Image* source, const Rect& destRect, const Rect& src
       const auto bottom = static_cast<int>(fractional.y + fractional.height);
       // A lock that could not be taken again after the blit ends the call
       // with the memory copy kept.
-      if (DDImageDraw::SurfaceBlt(*this, *surfaceSource, clipped,
+      if (DDImageDraw::SurfaceBlt(dest, *surfaceSource, clipped,
                                   Rect(left, top, right - left, bottom - top)) ==
           DDImageDraw::SurfaceBltResult::Done) {
-        DiscardMemoryCopy();
+        dest.DiscardMemoryCopy();
       }
       return;
     }
   }
 
   auto* memorySource = dynamic_cast<MemoryImage*>(image);
-  if (memorySource == nullptr) {
+  if (memorySource == nullptr || (mirrored && drawMode != 0 && drawMode != 1)) {
     // Nothing to draw; the copy in the surface stands for the picture.
-    if (GetSurface() != nullptr) DiscardMemoryCopy();
+    if (dest.GetSurface() != nullptr) dest.DiscardMemoryCopy();
     return;
   }
   memorySource->CommitBits();
-  const uint32_t* native = memorySource->GetNativeAlphaData(display);
+  const uint32_t* native = memorySource->GetNativeAlphaData(dest.display);
   if (native == nullptr) return;
-  if (!LockSurface()) return;
-  NearestStretch(lockDesc, clipped, fractional, *memorySource, native, color,
-                 drawMode == 0 ? StretchKernel::Normal : StretchKernel::Additive, false);
-  UnlockSurface();
-  DiscardMemoryCopy();
+  if (!dest.LockSurface()) return;
+  NearestStretch(dest.lockDesc, clipped, fractional, *memorySource, native, color,
+                 drawMode == 0 ? StretchKernel::Normal : StretchKernel::Additive, mirrored);
+  dest.UnlockSurface();
+  dest.DiscardMemoryCopy();
 }
 
-// ---- BlitStretchedMirrored -----------------------------------------------------
+}  // namespace
+
+void DDImage::BlitStretched(Image* source, const Rect& destRect, const Rect& srcRect,
+                            const Rect& clipRect, const Color& color, int drawMode,
+                            bool fastStretch) {
+  StretchInto(*this, source, destRect, srcRect, clipRect, color, drawMode, fastStretch, false);
+}
 
 void DDImage::BlitStretchedMirrored(Image* source, const Rect& destRect, const Rect& srcRect,
                                     const Rect& clipRect, const Color& color, int drawMode,
                                     bool fastStretch) {
-  if (source == nullptr) return;
-  Rect src = srcRect;
-  Image* image = source;
-  if (!MoveSourceToLinkTarget(image, src)) return;
-
-  CommitBits();
-  if (DrawsThroughDirect3D()) {
-    if (D3DInterface* d3d = Direct3DOf(*this)) {
-      d3d->BlitStretched(image, destRect, src, clipRect, color, drawMode, fastStretch, true);
-    }
-    return;
-  }
-
-  if (!IsUsable(destRect) || !IsUsable(src)) return;
-  DoubleRect fractional;
-  Rect clipped;
-  if (!ClipStretchRectsMirrored(src, ClipToImage(clipRect, width, height), destRect, fractional,
-                                clipped)) {
-    return;
-  }
-  if (clipped.width <= 0 || clipped.height <= 0 || !IsUsable(fractional)) return;
-
-  auto* memorySource = dynamic_cast<MemoryImage*>(image);
-  if (memorySource == nullptr || (drawMode != 0 && drawMode != 1)) {
-    if (GetSurface() != nullptr) DiscardMemoryCopy();
-    return;
-  }
-  memorySource->CommitBits();
-  const uint32_t* native = memorySource->GetNativeAlphaData(display);
-  if (native == nullptr) return;
-  if (!LockSurface()) return;
-  NearestStretch(lockDesc, clipped, fractional, *memorySource, native, color,
-                 drawMode == 0 ? StretchKernel::Normal : StretchKernel::Additive, true);
-  UnlockSurface();
-  DiscardMemoryCopy();
+  StretchInto(*this, source, destRect, srcRect, clipRect, color, drawMode, fastStretch, true);
 }
+
+// ---- BlitTransformed and DrawTexturedTriangles -----------------------------------
+
+namespace {
+
+// Locks the surface and hands draw(clip, format) the clip rectangle kept on
+// the image and the surface and the rasteriser's format code of the surface;
+// a surface of no format the rasteriser writes gets nothing drawn.
+template <class Draw>
+void RasteriseIntoSurface(DDImage& dest, const Rect& clipRect, Draw draw) {
+  if (!dest.LockSurface()) return;
+  const SurfaceLockDesc& desc = dest.lockDesc;
+  const int format = DDImageDraw::RasterFormatCode(desc);
+  if (format == 0 || desc.pixels == nullptr) {
+    dest.UnlockSurface();
+    return;
+  }
+  draw(ClipToImage(clipRect, std::min(dest.width, desc.width), std::min(dest.height, desc.height)),
+       format);
+  dest.UnlockSurface();
+  dest.DiscardMemoryCopy();
+}
+
+}  // namespace
 
 // ---- BlitTransformed -----------------------------------------------------------
 
@@ -303,19 +308,10 @@ void DDImage::BlitTransformed(Image* source, float x, float y, const Matrix3x3& 
     return;
   }
 
-  if (!LockSurface()) return;
-  const int format = DDImageDraw::RasterFormatCode(lockDesc);
-  if (format == 0 || lockDesc.pixels == nullptr) {
-    // A surface of no format the rasteriser writes: nothing was drawn.
-    UnlockSurface();
-    return;
-  }
-  const Rect clip = ClipToImage(clipRect, std::min(width, lockDesc.width),
-                                std::min(height, lockDesc.height));
-  DrawTransformedQuad(image, x, y, matrix, clip, color, drawMode, src, lockDesc.pixels,
-                      lockDesc.pitch, format, linear);
-  UnlockSurface();
-  DiscardMemoryCopy();
+  RasteriseIntoSurface(*this, clipRect, [&](const Rect& clip, int format) {
+    DrawTransformedQuad(image, x, y, matrix, clip, color, drawMode, src, lockDesc.pixels,
+                        lockDesc.pitch, format, linear);
+  });
 }
 
 // ---- DrawTexturedTriangles -----------------------------------------------------
@@ -325,28 +321,14 @@ void DDImage::DrawTexturedTriangles(Image* texture, const TexturedVertex* triang
                                     int drawMode, float offsetX, float offsetY, bool linear) {
   if (texture == nullptr || triangles == nullptr || numTriangles <= 0) return;
 
-  // A link view's 0..1 spans its rectangle of the target.
-  Image* drawn = texture;
-  float uScale = 1.0f;
-  float vScale = 1.0f;
-  float uOffset = 0.0f;
-  float vOffset = 0.0f;
-  if (texture->linkTarget != nullptr) {
-    const Image* target = texture->linkTarget;
-    if (target->width <= 0 || target->height <= 0) return;
-    const auto targetWidth = static_cast<float>(target->width);
-    const auto targetHeight = static_cast<float>(target->height);
-    uScale = static_cast<float>(texture->width) / targetWidth;
-    vScale = static_cast<float>(texture->height) / targetHeight;
-    uOffset = static_cast<float>(texture->linkRect.x) / targetWidth;
-    vOffset = static_cast<float>(texture->linkRect.y) / targetHeight;
-    drawn = texture->linkTarget;
-  }
+  LinkedTexture t;
+  if (!ResolveLinkedTexture(texture, t)) return;
 
   if (DrawsThroughDirect3D()) {
     if (D3DInterface* d3d = Direct3DOf(*this)) {
-      d3d->DrawTexturedTriangles(triangles, numTriangles, color.ToInt(), drawMode, drawn, offsetX,
-                                 offsetY, linear, uOffset, vOffset, uScale, vScale);
+      d3d->DrawTexturedTriangles(triangles, numTriangles, color.ToInt(), drawMode, t.image,
+                                 offsetX, offsetY, linear, t.uOffset, t.vOffset, t.uScale,
+                                 t.vScale);
     }
     return;
   }
@@ -358,19 +340,11 @@ void DDImage::DrawTexturedTriangles(Image* texture, const TexturedVertex* triang
     return;
   }
 
-  if (!LockSurface()) return;
-  const int format = DDImageDraw::RasterFormatCode(lockDesc);
-  if (format == 0 || lockDesc.pixels == nullptr) {
-    UnlockSurface();
-    return;
-  }
-  const Rect clip = ClipToImage(clipRect, std::min(width, lockDesc.width),
-                                std::min(height, lockDesc.height));
-  DrawTriangleList(drawn, triangles, numTriangles, clip, color, drawMode, lockDesc.pixels,
-                   lockDesc.pitch, format, offsetX, offsetY, linear, uOffset, vOffset, uScale,
-                   vScale);
-  UnlockSurface();
-  DiscardMemoryCopy();
+  RasteriseIntoSurface(*this, clipRect, [&](const Rect& clip, int format) {
+    DrawTriangleList(t.image, triangles, numTriangles, clip, color, drawMode, lockDesc.pixels,
+                     lockDesc.pitch, format, offsetX, offsetY, linear, t.uOffset, t.vOffset,
+                     t.uScale, t.vScale);
+  });
 }
 
 }  // namespace Kovra

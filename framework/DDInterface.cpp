@@ -613,12 +613,19 @@ void DDInterface::DrawCursorOn(DDImage* image, int x, int y) {
   cursorDrawer->Draw(g, x, y);
 }
 
+bool DDInterface::CursorDrawable() {
+  if (cursorDrawer && primarySurface && oldCursorAreaImage != nullptr) return true;
+  cursorShown = false;
+  return false;
+}
+
+platform::Point DDInterface::CursorSurfaceOrigin(bool screen) const {
+  return screen && directDraw ? directDraw->client_origin() : platform::Point{};
+}
+
 void DDInterface::DrawCursorTo(platform::Surface* surface, bool screen) {
-  if (!cursorDrawer || !primarySurface || oldCursorAreaImage == nullptr) {
-    cursorShown = false;
-    return;
-  }
-  const platform::Point origin = screen && directDraw ? directDraw->client_origin() : platform::Point{};
+  if (!CursorDrawable()) return;
+  const platform::Point origin = CursorSurfaceOrigin(screen);
   const int w = cursorAreaWidth;
   const int h = cursorAreaHeight;
   CursorArea a = AreaAround(drawnCursorX, drawnCursorY, w, h, presentationRect, origin.x, origin.y);
@@ -635,7 +642,7 @@ void DDInterface::DrawCursorTo(platform::Surface* surface, bool screen) {
 
 void DDInterface::RestoreCursorArea(platform::Surface* surface, bool screen) {
   if (!cursorShown || !primarySurface) return;
-  const platform::Point origin = screen && directDraw ? directDraw->client_origin() : platform::Point{};
+  const platform::Point origin = CursorSurfaceOrigin(screen);
   const CursorArea a = AreaAround(drawnCursorX, drawnCursorY, cursorAreaWidth, cursorAreaHeight,
                                   Rect(0, 0, drawWidth, drawHeight), origin.x, origin.y);
   BltRect(surface, a.visible, oldCursorAreaSurface.get(),
@@ -644,11 +651,8 @@ void DDInterface::RestoreCursorArea(platform::Surface* surface, bool screen) {
 }
 
 void DDInterface::MoveCursorOn(platform::Surface* surface, bool screen, int x, int y) {
-  if (!cursorDrawer || !primarySurface || oldCursorAreaImage == nullptr) {
-    cursorShown = false;
-    return;
-  }
-  const platform::Point origin = screen && directDraw ? directDraw->client_origin() : platform::Point{};
+  if (!CursorDrawable()) return;
+  const platform::Point origin = CursorSurfaceOrigin(screen);
   const int w = cursorAreaWidth;
   const int h = cursorAreaHeight;
   const CursorArea before = AreaAround(drawnCursorX, drawnCursorY, w, h, presentationRect, origin.x, origin.y);

@@ -19,6 +19,7 @@ class Surface;
 class Display;
 class Clipper;
 struct PixelFormat;
+struct Point;
 struct Rect;
 }
 
@@ -165,6 +166,12 @@ class DDInterface : public NativeDisplay {
   void RestoreCursorArea(platform::Surface* surface, bool screen);
   void MoveCursorOn(platform::Surface* surface, bool screen, int x, int y);
   void DrawCursorOn(DDImage* image, int x, int y);
+  // Whether the software cursor can be drawn at all (a drawer, a primary
+  // and the save-under images); when not, it counts as not shown.
+  bool CursorDrawable();
+  // Where the window's client area starts on a screen surface; (0, 0) on
+  // any other surface.
+  platform::Point CursorSurfaceOrigin(bool screen) const;
   bool SaveUnder(platform::Surface* surface, platform::Surface* into, CursorArea& area);
   uint32_t BltRect(platform::Surface* to, const Rect& toRect, platform::Surface* from,
                    const Rect& fromRect);

@@ -94,8 +94,8 @@ class Graphics : public GraphicsState {
   void DrawImageRotatedF(Image* image, float x, float y, double angle, float centerX,
                          float centerY, const Rect* srcRect = nullptr);
   // The matrix and triangle draws reach the destination's BlitTransformed
-  // and DrawTexturedTriangles. Memory images have no software path for
-  // those yet: drawn into one, they draw nothing.
+  // and DrawTexturedTriangles; a memory image draws them with the software
+  // rasteriser.
   void DrawImageMatrix(Image* image, const Matrix3x3& matrix, const Rect& srcRect, float x,
                        float y);
   // (x, y) is where the centre of the source rectangle lands.

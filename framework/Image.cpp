@@ -157,4 +157,19 @@ bool MoveSourceToLinkTarget(Image*& image, Rect& source) {
   return true;
 }
 
+bool ResolveLinkedTexture(Image* texture, LinkedTexture& out) {
+  out = LinkedTexture{texture};
+  if (texture->linkTarget == nullptr) return true;
+  const Image* target = texture->linkTarget;
+  if (target->width <= 0 || target->height <= 0) return false;
+  const auto targetWidth = static_cast<float>(target->width);
+  const auto targetHeight = static_cast<float>(target->height);
+  out.uScale = static_cast<float>(texture->width) / targetWidth;
+  out.vScale = static_cast<float>(texture->height) / targetHeight;
+  out.uOffset = static_cast<float>(texture->linkRect.x) / targetWidth;
+  out.vOffset = static_cast<float>(texture->linkRect.y) / targetHeight;
+  out.image = texture->linkTarget;
+  return true;
+}
+
 }  // namespace Kovra

@@ -129,4 +129,19 @@ class Image {
 // rectangle would leave the int range; nothing is changed then.
 bool MoveSourceToLinkTarget(Image*& image, Rect& source);
 
+// A texture as the triangle draws read it: a link view's 0..1 coordinates
+// span its rectangle of the target, so u and v are scaled and moved onto the
+// target, which is the image drawn from.
+struct LinkedTexture {
+  Image* image = nullptr;
+  float uScale = 1.0f;
+  float vScale = 1.0f;
+  float uOffset = 0.0f;
+  float vOffset = 0.0f;
+};
+
+// The texture drawn for `texture` (itself, or its link target one level
+// down). False when the target has no area.
+bool ResolveLinkedTexture(Image* texture, LinkedTexture& out);
+
 }  // namespace Kovra

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "framework/BlitKernels.h"
+#include "framework/BlitPlacement.h"
 #include "framework/MemoryImage.h"
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
@@ -36,57 +37,6 @@ struct Tint {
   explicit Tint(const Color& c)
       : r(Channel(c.red)), g(Channel(c.green)), b(Channel(c.blue)), a(Channel(c.alpha)) {}
 };
-
-// A source rectangle and the destination position of its top-left pixel, in
-// 64 bits so that no sum of caller values can overflow.
-struct Placement {
-  int64_t sx, sy, w, h;  // source rectangle
-  int64_t x, y;          // destination of the rectangle's left (unmirrored) edge and top
-};
-
-// Cuts the source rectangle to (0, 0, width, height) of the image it reads,
-// moving the destination along. Mirrored, source column c lands at
-// x + (w - 1) - (c - sx): cutting the source's left edge shortens the right
-// end of the destination, cutting its right edge moves the destination right.
-bool ClipToSource(Placement& p, int64_t srcW, int64_t srcH, bool mirror) {
-  const int64_t left = std::max<int64_t>(p.sx, 0);
-  const int64_t top = std::max<int64_t>(p.sy, 0);
-  const int64_t right = std::min<int64_t>(p.sx + p.w, srcW);
-  const int64_t bottom = std::min<int64_t>(p.sy + p.h, srcH);
-  if (right <= left || bottom <= top) return false;
-  if (mirror) {
-    p.x += (p.sx + p.w) - right;
-  } else {
-    p.x += left - p.sx;
-  }
-  p.y += top - p.sy;
-  p.sx = left;
-  p.sy = top;
-  p.w = right - left;
-  p.h = bottom - top;
-  return true;
-}
-
-// Cuts the destination rectangle to the destination image, moving the
-// source origin by what is cut (mirrored: by what is cut on the right).
-bool ClipToDest(Placement& p, int64_t dstW, int64_t dstH, bool mirror) {
-  const int64_t left = std::max<int64_t>(p.x, 0);
-  const int64_t top = std::max<int64_t>(p.y, 0);
-  const int64_t right = std::min<int64_t>(p.x + p.w, dstW);
-  const int64_t bottom = std::min<int64_t>(p.y + p.h, dstH);
-  if (right <= left || bottom <= top) return false;
-  if (mirror) {
-    p.sx += (p.x + p.w) - right;
-  } else {
-    p.sx += left - p.x;
-  }
-  p.sy += top - p.y;
-  p.x = left;
-  p.y = top;
-  p.w = right - left;
-  p.h = bottom - top;
-  return true;
-}
 
 // Resolves link views and clips the source rectangle at every level: first
 // to the view, then, moved by the view's position, to its target. Returns

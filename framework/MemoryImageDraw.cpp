@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "framework/LineWalk.h"
 #include "framework/MemoryImage.h"
 
 namespace Kovra {
@@ -55,83 +56,6 @@ bool ClipToImage(const Rect& r, int width, int height, int& x0, int& y0, int& x1
   x1 = static_cast<int>(right);
   y1 = static_cast<int>(bottom);
   return true;
-}
-
-// The one-pixel line's stepping, shared by both modes. `correct` moves the
-// error term by the first endpoint's position inside its pixel (the normal
-// line does, the additive line does not). plot(x, y) gets every pixel; it
-// checks the image bounds itself. Stops early once the walk has left the
-// image for good, which draws nothing less.
-template <class Plot>
-void StepLine(double x1, double y1, double x2, double y2, bool correct, int imgWidth,
-              int imgHeight, Plot plot) {
-  const double minX = std::min(x1, x2), maxX = std::max(x1, x2);
-  const double minY = std::min(y1, y2), maxY = std::max(y1, y2);
-  double dx = x2 - x1;
-  double dy = y2 - y1;
-  auto outside = [&](int x, int y) { return x < minX || y < minY || x > maxX || y > maxY; };
-
-  if (std::fabs(dx) > std::fabs(dy)) {
-    if (dx < 0) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-      dx = -dx;
-      dy = -dy;
-    }
-    int rowStep = 1;
-    if (dy < 0) {
-      dy = -dy;
-      rowStep = -1;
-    }
-    plot(Trunc(x1), Trunc(y1));
-    int x = Trunc(x1 + 1.0);
-    int y = Trunc(y1);
-    int e = Trunc(2 * dy - dx);
-    const int eDiag = Trunc((dy - dx) * 2);
-    const int eStraight = Trunc(2 * dy);
-    if (correct) e = Trunc(eStraight * (y1 - Trunc(y1)) + e);
-    while (x <= x2 && x < imgWidth) {
-      if (e > 0) {
-        e += eDiag;
-        y += rowStep;
-        if (outside(x, y)) break;
-      } else {
-        e += eStraight;
-      }
-      plot(x, y);
-      ++x;
-    }
-  } else {
-    if (dy < 0) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-      dx = -dx;
-      dy = -dy;
-    }
-    int colStep = 1;
-    if (dx < 0) {
-      dx = -dx;
-      colStep = -1;
-    }
-    plot(Trunc(x1), Trunc(y1));
-    int y = Trunc(y1 + 1.0);
-    int x = Trunc(x1);
-    int e = Trunc(2 * dx - dy);
-    const int eDiag = Trunc((dx - dy) * 2);
-    const int eStraight = Trunc(2 * dx);
-    if (correct) e = Trunc(eStraight * (x1 - Trunc(x1)) + e);
-    while (y <= y2 && y < imgHeight) {
-      if (e > 0) {
-        e += eDiag;
-        x += colStep;
-        if (outside(x, y)) break;
-      } else {
-        e += eStraight;
-      }
-      plot(x, y);
-      ++y;
-    }
-  }
 }
 
 // The 16.16 step of the smooth line, limited to the int range so that a
@@ -235,7 +159,7 @@ void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Col
     const uint32_t p =
         0xFF000000u | place(cr, 0xFF0000) | place(cg, 0xFF00) | place(cb, 0xFF);
     const uint32_t ia = 256 - c.a;
-    StepLine(x1, y1, x2, y2, true, w, h, [&](int x, int y) {
+    WalkLine(x1, y1, x2, y2, LineWalkRules{}, w, h, [&](int x, int y) {
       if (x < 0 || y < 0 || x >= w || y >= h) return;
       uint32_t& d = px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
       if (opaque) {
@@ -249,7 +173,7 @@ void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Col
   } else {
     const uint8_t* t = GetAddClampTable();
     const uint32_t kR = c.r * c.a / 255, kG = c.g * c.a / 255, kB = c.b * c.a / 255;
-    StepLine(x1, y1, x2, y2, false, w, h, [&](int x, int y) {
+    WalkLine(x1, y1, x2, y2, LineWalkRules{.correctStart = false}, w, h, [&](int x, int y) {
       if (x < 0 || y < 0 || x >= w || y >= h) return;
       uint32_t& d = px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
       d = 0xFF000000u | uint32_t{t[kR + ((d >> 16) & 0xFF)]} << 16 |

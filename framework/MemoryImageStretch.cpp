@@ -160,9 +160,14 @@ bool MemoryImage::ClipStretchRects(const Rect& srcRect, const Rect& clipRect,
   const double sx = static_cast<double>(srcRect.width) / destRect.width;
   const double sy = static_cast<double>(srcRect.height) / destRect.height;
   outDestRect = c;
-  outSrcRect = DoubleRect((c.x - destRect.x) * sx + srcRect.x, (c.y - destRect.y) * sy + srcRect.y,
-                          (c.width - destRect.width) * sx + srcRect.width,
-                          (c.height - destRect.height) * sy + srcRect.height);
+  // 64-bit edges: a destination far to the left or top (x or y near INT_MIN)
+  // puts the cut beyond the range of int.
+  outSrcRect = DoubleRect(static_cast<double>(int64_t{c.x} - destRect.x) * sx + srcRect.x,
+                          static_cast<double>(int64_t{c.y} - destRect.y) * sy + srcRect.y,
+                          static_cast<double>(int64_t{c.width} - destRect.width) * sx +
+                              srcRect.width,
+                          static_cast<double>(int64_t{c.height} - destRect.height) * sy +
+                              srcRect.height);
   return outSrcRect.width > 0 && outSrcRect.height > 0;
 }
 
@@ -177,9 +182,12 @@ bool MemoryImage::ClipStretchRectsMirrored(const Rect& srcRect, const Rect& clip
   // The source loses on its left what the destination lost on its right.
   const double lostRight = (static_cast<double>(destRect.x) + destRect.width) -
                            (static_cast<double>(c.x) + c.width);
-  outSrcRect = DoubleRect(lostRight * sx + srcRect.x, (c.y - destRect.y) * sy + srcRect.y,
-                          (c.width - destRect.width) * sx + srcRect.width,
-                          (c.height - destRect.height) * sy + srcRect.height);
+  outSrcRect = DoubleRect(lostRight * sx + srcRect.x,
+                          static_cast<double>(int64_t{c.y} - destRect.y) * sy + srcRect.y,
+                          static_cast<double>(int64_t{c.width} - destRect.width) * sx +
+                              srcRect.width,
+                          static_cast<double>(int64_t{c.height} - destRect.height) * sy +
+                              srcRect.height);
   return outSrcRect.width > 0 && outSrcRect.height > 0;
 }
 

@@ -100,28 +100,13 @@ void MemoryImage::DrawTexturedTriangles(Image* texture, const TexturedVertex* tr
                                         const Color& color, int drawMode, float offsetX,
                                         float offsetY, bool linear) {
   if (texture == nullptr || triangles == nullptr || numTriangles <= 0) return;
-  Image* drawn = texture;
-  float uScale = 1.0f;
-  float vScale = 1.0f;
-  float uOffset = 0.0f;
-  float vOffset = 0.0f;
-  if (texture->linkTarget != nullptr) {
-    // A view's 0..1 spans its rectangle of the target.
-    const Image* target = texture->linkTarget;
-    if (target->width <= 0 || target->height <= 0) return;
-    const auto targetWidth = static_cast<float>(target->width);
-    const auto targetHeight = static_cast<float>(target->height);
-    uScale = static_cast<float>(texture->width) / targetWidth;
-    vScale = static_cast<float>(texture->height) / targetHeight;
-    uOffset = static_cast<float>(texture->linkRect.x) / targetWidth;
-    vOffset = static_cast<float>(texture->linkRect.y) / targetHeight;
-    drawn = texture->linkTarget;
-  }
+  LinkedTexture t;
+  if (!ResolveLinkedTexture(texture, t)) return;
   uint32_t* pixels = GetBits();
   if (pixels == nullptr) return;
-  DrawTriangleList(drawn, triangles, numTriangles, ClipToImage(clipRect, *this), color, drawMode,
-                   pixels, width * 4, DestinationFormat(*this), offsetX, offsetY, linear, uOffset,
-                   vOffset, uScale, vScale);
+  DrawTriangleList(t.image, triangles, numTriangles, ClipToImage(clipRect, *this), color,
+                   drawMode, pixels, width * 4, DestinationFormat(*this), offsetX, offsetY, linear,
+                   t.uOffset, t.vOffset, t.uScale, t.vScale);
   BitsChanged();
 }
 

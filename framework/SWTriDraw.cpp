@@ -33,6 +33,10 @@ int32_t ToFixed(double value, int64_t low, int64_t high) {
     return static_cast<int32_t>(scaled);
 }
 
+bool Inside(const TriVertex& p, float left, float right, float top, float bottom) {
+    return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
+}
+
 int32_t ClampByte(int32_t value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
 
 }  // namespace
@@ -97,8 +101,23 @@ void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* te
         // Odd strip triangles swap their last two vertices to keep the winding.
         const TriVertex* triangle[3] = {&vertices[i], &vertices[i + ((i & 1) ? 2 : 1)],
                                         &vertices[i + ((i & 1) ? 1 : 2)]};
-        const int n = ClipPolygonToRect(pool, polygon, triangle, left, right, top, bottom);
-        if (n < 3) continue;
+        // A triangle wholly inside the clip (a vertex on a limit counts as
+        // inside, as in the clipper) comes out of the clipper as it went in;
+        // small sprites mostly are, so they skip its four passes. The
+        // comparisons also fail for a coordinate that is not finite, which
+        // the clipper then drops.
+        int n;
+        if (Inside(*triangle[0], left, right, top, bottom) &&
+            Inside(*triangle[1], left, right, top, bottom) &&
+            Inside(*triangle[2], left, right, top, bottom)) {
+            polygon[0] = triangle[0];
+            polygon[1] = triangle[1];
+            polygon[2] = triangle[2];
+            n = 3;
+        } else {
+            n = ClipPolygonToRect(pool, polygon, triangle, left, right, top, bottom);
+            if (n < 3) continue;
+        }
 
         bool usable = true;
         for (int k = 0; k < n; ++k) {

@@ -81,7 +81,14 @@ struct TexOp16 {
 
     static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
 
-    TexOp16(const TextureInfo* tex, const ModulateColor* mod) : source_(tex, mod) {}
+    TexOp16(const TextureInfo* tex, const ModulateColor* mod)
+        : source_(tex, mod),
+          tex_(tex)
+#if KOVRA_SWTRI_SSE2
+          , mod_(sse2::ModLanes(mod))
+#endif
+    {
+    }
 
     // One pixel with the attributes q; a skipped pixel is neither read nor written.
     void DrawPixel(uint16_t* p, const SpanAttrs& q) const {
@@ -89,28 +96,91 @@ struct TexOp16 {
         if (source_.Shade(q, a, c)) Store16<L, Source::kBilinear>(p, a, c);
     }
 
-    void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        for (int i = 0; i < count; ++i) {
-            DrawPixel(dst + i, q);
-            q.u = WrapAdd(q.u, dq.u);
-            q.v = WrapAdd(q.v, dq.v);
-            if constexpr (kColour) {
-                q.a = WrapAdd(q.a, dq.a);
-                q.r = WrapAdd(q.r, dq.r);
-                q.g = WrapAdd(q.g, dq.g);
-                q.b = WrapAdd(q.b, dq.b);
-            }
+    static void Step(SpanAttrs& q, const SpanAttrs& dq) {
+        q.u = WrapAdd(q.u, dq.u);
+        q.v = WrapAdd(q.v, dq.v);
+        if constexpr (kColour) {
+            q.a = WrapAdd(q.a, dq.a);
+            q.r = WrapAdd(q.r, dq.r);
+            q.g = WrapAdd(q.g, dq.g);
+            q.b = WrapAdd(q.b, dq.b);
         }
     }
 
+    void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+        for (int i = 0; i < count; ++i) {
+            DrawPixel(dst + i, q);
+            Step(q, dq);
+        }
+    }
+
+#if KOVRA_SWTRI_SSE2
+    template <bool kClamp>
+    void SpanPairs(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+        using Pair = sse2::PairSource<K>;
+        __m128i col0 = _mm_setzero_si128(), col1 = col0, colStep = col0;
+        if constexpr (Source::kGouraud) {
+            const __m128i step = sse2::ColourLanes(dq);
+            col0 = sse2::ColourLanes(q);
+            col1 = _mm_add_epi32(col0, step);
+            colStep = _mm_add_epi32(step, step);
+        }
+        int i = 0;
+        for (; i + 2 <= count; i += 2) {
+            const SpanAttrs q0 = q;
+            Step(q, dq);
+            const SpanAttrs q1 = q;
+            Step(q, dq);
+            __m128i a, c, skip;
+            Pair::template Shade<kClamp>(tex_, mod_, q0, q1, col0, col1, a, c, skip);
+            if constexpr (Source::kGouraud) {
+                col0 = _mm_add_epi32(col0, colStep);
+                col1 = _mm_add_epi32(col1, colStep);
+            }
+            const int skipBits = _mm_movemask_epi8(skip);
+            const uint64_t words = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(c, c)));
+            if ((skipBits & 0xFF) == 0) {
+                Store16<L, Source::kBilinear>(dst + i, static_cast<uint32_t>(_mm_extract_epi16(a, 3)),
+                                               static_cast<uint32_t>(words));
+            }
+            if ((skipBits & 0xFF00) == 0) {
+                Store16<L, Source::kBilinear>(dst + i + 1, static_cast<uint32_t>(_mm_extract_epi16(a, 7)),
+                                               static_cast<uint32_t>(words >> 32));
+            }
+        }
+        if (i < count) DrawPixel(dst + i, q);
+    }
+#endif
+
+    // The bilinear and Gouraud members take their source stage from the SSE2
+    // pair (the filter and the factors are most of their work) and store each
+    // pixel with the scalar Store16; the others are cheap enough as they are.
+    void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+#if KOVRA_SWTRI_SSE2
+        if constexpr (Source::kBilinear || Source::kGouraud) {
+            if (Source::kGouraud && sse2::ColourStaysInRange(q, dq, count))
+                SpanPairs<false>(dst, count, q, dq);
+            else
+                SpanPairs<true>(dst, count, q, dq);
+            return;
+        }
+#endif
+        SpanScalar(dst, count, q, dq);
+    }
+
+    void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+        SpanVector(dst, count, q, dq);
+    }
+
+    void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const { tex_.Prefetch(q, count, dq); }
+
 private:
     Source source_;
+    TexelSource tex_;
+#if KOVRA_SWTRI_SSE2
+    __m128i mod_;
+#endif
 };
-
-// Alpha thresholds of the untextured members, on the 16.16 interpolated alpha:
-// above 240.0 the pixel is stored opaque, above 8.0 it is blended, else left.
-inline constexpr uint32_t kGouraudOpaqueAlpha = 0xF00000u;
-inline constexpr uint32_t kGouraudSkipAlpha = 0x80000u;
 
 // Untextured member with vertex colours on layout L; kModulated multiplies the
 // walker's copies of the vertex colours by the constant colour first.

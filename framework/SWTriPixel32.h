@@ -4,22 +4,16 @@
 // 255). Each Op is handed to DrawTriangleWith (SWTriWalk.h); the source side
 // (fetch, gate, colour stage) is shared with the 16-bit formats (SWTriSource.h).
 //
-// The textured members (all but the plain nearest copy) also have an SSE2
-// span loop, two pixels at a time and without branches per pixel. It gives
-// the same bits as the scalar loop, which stays reachable as SpanScalar.
+// The textured members and the untextured ones with vertex colours also have
+// an SSE2 span loop, two pixels at a time; the plain nearest copy has a run
+// for spans along one texel row. Each gives the same bits as the scalar loop,
+// which stays reachable as SpanScalar.
 #pragma once
 
 #include <cstdint>
 
 #include "framework/SWTriSource.h"
 #include "framework/SWTriWalk.h"
-
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
-#include <emmintrin.h>
-#define KOVRA_SWTRI_SSE2 1
-#else
-#define KOVRA_SWTRI_SSE2 0
-#endif
 
 namespace Kovra::swtri {
 
@@ -56,6 +50,25 @@ inline uint32_t Store888(uint32_t d, uint32_t a, uint32_t c) {
     return ((rb | g) + (rbd | gd)) | 0xFF000000u;
 }
 
+// floor(x / l) for divisors 1..256 by one multiply with a reciprocal from a
+// table: m = floor(2^32 / l) + 1 overshoots 2^32 / l by less than 1, so the
+// product's error stays below x / 2^32 < 1 / 256 <= 1 / l, too small to reach
+// the next integer as long as x < 2^24. The over operator's dividends stay
+// below 2^17 (checked exhaustively against the division over that range).
+struct CoverageReciprocals {
+    uint64_t m[257];
+};
+inline constexpr CoverageReciprocals kCoverageReciprocals = [] {
+    CoverageReciprocals t{};
+    for (uint64_t l = 1; l <= 256; ++l) t.m[l] = ((uint64_t{1} << 32) / l) + 1;
+    return t;
+}();
+inline constexpr uint32_t kCoverageDividendLimit = 1u << 17;
+
+inline uint32_t DivideByCoverage(uint32_t x, uint32_t l) {
+    return static_cast<uint32_t>((x * kCoverageReciprocals.m[l]) >> 32);
+}
+
 // The over operator with the destination's own alpha, s the source alpha and
 // tR, tG, tB the source channels each one byte above their place, already
 // weighted by s. l is the coverage of the result plus one.
@@ -73,9 +86,18 @@ inline uint32_t Composite8888(uint32_t d, uint32_t s, uint32_t tR, uint32_t tG, 
         green = ((inv * dG + tG) >> 8) & 0xFF00u;
         blue = ((inv * dB + tB) >> 8) & 0xFFu;
     } else {
-        red = ((inv * dR + tR) / l) & 0xFF0000u;
-        green = ((inv * dG + tG) / l) & 0xFF00u;
-        blue = ((inv * dB + tB) / l) & 0xFFu;
+        // Each channel divides its dividend shifted down to the channel's
+        // place, as floor(floor(n / 2^k) / l) = floor(n / l) >> k. With s at
+        // most 256 and the source bytes in place, these stay below 2^17.
+        if (s <= 256 && l <= 256) {
+            red = (DivideByCoverage((inv * dR + tR) >> 16, l) & 0xFFu) << 16;
+            green = (DivideByCoverage((inv * dG + tG) >> 8, l) & 0xFFu) << 8;
+            blue = DivideByCoverage(inv * dB + tB, l) & 0xFFu;
+        } else {  // no caller weights by more than 256; kept exact all the same
+            red = ((inv * dR + tR) / l) & 0xFF0000u;
+            green = ((inv * dG + tG) / l) & 0xFF00u;
+            blue = ((inv * dB + tB) / l) & 0xFFu;
+        }
     }
     return ((l - 1) << 24) | red | green | blue;
 }
@@ -96,102 +118,45 @@ inline uint32_t Store8888(uint32_t d, uint32_t s, uint32_t c) {
 }
 
 // ---------------------------------------------------------------------------
-// SSE2 span loop of the textured members. Two pixels per step, each as four
-// 16-bit lanes in the order blue, green, red, alpha. Every product and shift
-// of the scalar code is taken per channel here; the values are the same
-// because no channel product of the scalar code reaches the next channel.
+// SSE2 span loops: the textured members and the untextured ones with vertex
+// colours, two pixels per step, lanes as in SWTriSource.h.
 
 #if KOVRA_SWTRI_SSE2
 namespace sse2 {
 
-inline __m128i Pair(uint32_t p0, uint32_t p1) {
-    return _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(
-                                 (static_cast<uint64_t>(p1) << 32) | p0)),
-                             _mm_setzero_si128());
-}
-
-// Lane 3 of each pixel (alpha) spread over its four lanes.
-inline __m128i SpreadAlpha(__m128i x) {
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
-}
-
-inline __m128i MaskAlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
-
-// The filtered word of one sample (FetchBilinear, lane by lane) in lanes 0-3.
-// Each tap row is one pair of neighbouring texels: the upper pair t00, t10 and
-// the lower pair t01, t11, loaded with one 64-bit read each when all four taps
-// lie inside the texture.
-inline __m128i FilterOne(const TexelSource& tex, uint32_t us, uint32_t vs) {
-    const __m128i zero = _mm_setzero_si128();
-    const uint32_t col = static_cast<uint32_t>(static_cast<int32_t>(us) >> 16);
-    const uint32_t row = static_cast<uint32_t>(static_cast<int32_t>(vs) >> 16);
-    const uint32_t base = row * tex.width + col;
-    __m128i upper, lower;
-    if (base < tex.limit && tex.limit - base > tex.width + 1) {
-        const uint32_t* p = tex.texels + base;
-        upper = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-        lower = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tex.width)), zero);
-    } else {
-        upper = Pair(tex.At(base), tex.At(base + 1));
-        lower = Pair(tex.At(base + tex.width), tex.At(base + tex.width + 1));
-    }
-    // Odd fractions; 0x10000 - f stays within 16 bits.
-    const uint32_t fu = (us & 0xFFFEu) + 1;
-    const uint32_t fv = (vs & 0xFFFEu) + 1;
-    // x: (0x10000 - fu) in lanes 0-3, fu in lanes 4-7.
-    __m128i x = _mm_cvtsi32_si128(static_cast<int>((fu << 16) | (0x10000u - fu)));
-    x = _mm_unpacklo_epi16(x, x);
-    x = _mm_unpacklo_epi32(x, x);
-    const __m128i y = _mm_cvtsi32_si128(static_cast<int>((fv << 16) | (0x10000u - fv)));
-    __m128i y0 = _mm_shufflelo_epi16(y, 0x00);
-    y0 = _mm_unpacklo_epi64(y0, y0);
-    __m128i y1 = _mm_shufflelo_epi16(y, 0x55);
-    y1 = _mm_unpacklo_epi64(y1, y1);
-    const __m128i wUpper = _mm_mulhi_epu16(x, y0);  // w00 | w10
-    const __m128i wLower = _mm_mulhi_epu16(x, y1);  // w01 | w11
-    const __m128i aUpper = _mm_mulhi_epu16(SpreadAlpha(upper), wUpper);
-    const __m128i aLower = _mm_mulhi_epu16(SpreadAlpha(lower), wLower);
-    // Sums of channel times alpha weight stay below 65536.
-    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(upper, aUpper), _mm_mullo_epi16(lower, aLower));
-    sum = _mm_add_epi16(sum, _mm_unpackhi_epi64(sum, sum));
-    __m128i alpha = _mm_add_epi16(aUpper, aLower);
-    alpha = _mm_add_epi16(alpha, _mm_unpackhi_epi64(alpha, alpha));
-    alpha = _mm_and_si128(alpha, _mm_set1_epi16(0xFF));
-    const __m128i ma = MaskAlphaLanes();
-    return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(sum, 8)), _mm_and_si128(ma, alpha));
-}
-
-inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
-    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
-// Factor lanes of one pixel: blue, green, red, alpha.
-inline uint64_t FactorLanes(uint32_t fa, uint32_t fr, uint32_t fg, uint32_t fb) {
-    return static_cast<uint64_t>(fb) | (static_cast<uint64_t>(fg) << 16) |
-           (static_cast<uint64_t>(fr) << 32) | (static_cast<uint64_t>(fa) << 48);
-}
-
 // A straight colour weighted by its alpha, channel by channel.
 inline __m128i Weight(__m128i c, __m128i a) { return _mm_srli_epi16(_mm_mullo_epi16(c, a), 8); }
+
+// A colour with its alpha lanes set to 255: the opaque store.
+inline __m128i Solid(__m128i c) {
+    const __m128i ma = MaskAlphaLanes();
+    return _mm_or_si128(_mm_andnot_si128(ma, c), _mm_and_si128(ma, _mm_set1_epi16(0xFF)));
+}
+
+// The blended 8:8:8 result of two pixels (Store888 below 240): the source
+// (already weighted) plus the destination weighted by 255 - a, alpha 255.
+inline __m128i Blend888Pair(__m128i d, __m128i a, __m128i source) {
+    const __m128i w = _mm_sub_epi16(_mm_set1_epi16(255), a);
+    const __m128i blended = _mm_add_epi16(source, _mm_srli_epi16(_mm_mullo_epi16(d, w), 8));
+    return Solid(blended);
+}
 
 // 8:8:8 store of two pixels (Store888); skip marks the pixels left as they were.
 template <bool kPremultiplied>
 inline __m128i Store888Pair(__m128i d, __m128i a, __m128i c, __m128i skip) {
-    const __m128i w = _mm_sub_epi16(_mm_set1_epi16(255), a);
     const __m128i source = kPremultiplied ? c : Weight(c, a);
-    const __m128i blended = _mm_add_epi16(source, _mm_srli_epi16(_mm_mullo_epi16(d, w), 8));
     const __m128i opaque = _mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1));
-    const __m128i ma = MaskAlphaLanes();
-    __m128i r = Select(opaque, c, blended);
-    r = _mm_or_si128(_mm_andnot_si128(ma, r), _mm_and_si128(ma, _mm_set1_epi16(0xFF)));
-    return Select(skip, d, r);
+    return Select(skip, d, Select(opaque, Solid(c), Blend888Pair(d, a, source)));
 }
 
-// 8:8:8:8 store of two pixels (Store8888). The division by l is done in
-// single precision: the dividend stays below 65536 and l is at most 256, so
-// the truncated quotient is the exact integer quotient.
-template <bool kPremultiplied>
-inline __m128i Store8888Pair(__m128i d, __m128i s, __m128i c, __m128i skip) {
+// The over operator of two pixels (Composite8888) for source alpha s and
+// source channels already weighted by s (one byte each, in place of tR >> 24,
+// tG >> 16, tB >> 8). The division by l is done in single precision: the
+// dividend stays below 65536 and l is at most 256, so the truncated quotient
+// is the exact integer quotient.
+// Lanes marked in ignore are not looked at by the caller: they do not hold
+// the shift-only case back.
+inline __m128i Composite8888Pair(__m128i d, __m128i s, __m128i source, __m128i ignore) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ma = MaskAlphaLanes();
     const __m128i c256 = _mm_set1_epi16(256);
@@ -203,29 +168,84 @@ inline __m128i Store8888Pair(__m128i d, __m128i s, __m128i c, __m128i skip) {
     const __m128i prod = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(inv, ida), 8),
                                       _mm_srli_epi16(_mm_mullo_epi16(inv, ida), 8));
     const __m128i l = _mm_sub_epi16(c256, prod);
+    const __m128i n = _mm_add_epi16(_mm_mullo_epi16(inv, dp), _mm_slli_epi16(source, 8));
+    if (_mm_movemask_epi8(_mm_or_si128(ignore, _mm_cmpeq_epi16(l, c256))) == 0xFFFF) {
+        // Both over opaque pixels (the usual case): l = 256 is a shift and
+        // the coverage stays 255.
+        return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(n, 8)),
+                            _mm_and_si128(ma, _mm_set1_epi16(0xFF)));
+    }
     const __m128i lZero = _mm_cmpeq_epi16(l, zero);
     const __m128i divisor = _mm_or_si128(l, _mm_and_si128(lZero, _mm_set1_epi16(1)));
-    const __m128i source = kPremultiplied ? c : Weight(c, s);
-    const __m128i n = _mm_add_epi16(_mm_mullo_epi16(inv, dp), _mm_slli_epi16(source, 8));
-    __m128i quot;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(l, c256)) == 0xFFFF) {
-        // Both over opaque pixels (the usual case): l = 256 is a shift.
-        quot = _mm_srli_epi16(n, 8);
-    } else {
-        const __m128 q0 = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(n, zero)),
-                                     _mm_cvtepi32_ps(_mm_unpacklo_epi16(divisor, zero)));
-        const __m128 q1 = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(n, zero)),
-                                     _mm_cvtepi32_ps(_mm_unpackhi_epi16(divisor, zero)));
-        const __m128i byte = _mm_set1_epi32(0xFF);
-        quot = _mm_packs_epi32(_mm_and_si128(_mm_cvttps_epi32(q0), byte),
-                               _mm_and_si128(_mm_cvttps_epi32(q1), byte));
-    }
+    const __m128 q0 = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(n, zero)),
+                                 _mm_cvtepi32_ps(_mm_unpacklo_epi16(divisor, zero)));
+    const __m128 q1 = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(n, zero)),
+                                 _mm_cvtepi32_ps(_mm_unpackhi_epi16(divisor, zero)));
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i quot = _mm_packs_epi32(_mm_and_si128(_mm_cvttps_epi32(q0), byte),
+                                         _mm_and_si128(_mm_cvttps_epi32(q1), byte));
     const __m128i lm1 = _mm_and_si128(_mm_sub_epi16(l, _mm_set1_epi16(1)), _mm_set1_epi16(0xFF));
-    __m128i blended = _mm_or_si128(_mm_andnot_si128(ma, quot), _mm_and_si128(ma, lm1));
-    blended = _mm_andnot_si128(lZero, blended);
+    const __m128i blended = _mm_or_si128(_mm_andnot_si128(ma, quot), _mm_and_si128(ma, lm1));
+    return _mm_andnot_si128(lZero, blended);
+}
+
+// 8:8:8:8 store of two pixels (Store8888).
+template <bool kPremultiplied>
+inline __m128i Store8888Pair(__m128i d, __m128i s, __m128i c, __m128i skip) {
+    const __m128i source = kPremultiplied ? c : Weight(c, s);
     const __m128i opaque = _mm_cmpgt_epi16(s, _mm_set1_epi16(kOpaqueAlpha - 1));
-    const __m128i solid = _mm_or_si128(_mm_andnot_si128(ma, c), _mm_and_si128(ma, _mm_set1_epi16(0xFF)));
-    return Select(skip, d, Select(opaque, solid, blended));
+    return Select(skip, d, Select(opaque, Solid(c), Composite8888Pair(d, s, source, _mm_or_si128(skip, opaque))));
+}
+
+inline __m128i LoadPair(const uint32_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+inline void StorePair(uint32_t* p, __m128i r) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(r, r));
+}
+
+// Textured member K over a span, two pixels at a time; an odd last pixel goes
+// through the scalar pixel function. A pixel the member leaves alone is
+// written back with the value it had.
+template <unsigned K, bool k8888, bool kClamp, class Scalar>
+inline void TexSpanWith(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
+                        const TexelSource& tex, __m128i mod, const Scalar& scalarPixel) {
+    using Source = PairSource<K>;
+    // The colour lanes of the pixel pair, stepped two pixels at a time.
+    __m128i col0 = _mm_setzero_si128(), col1 = col0, colStep = col0;
+    if constexpr (Source::kGouraud) {
+        const __m128i step = ColourLanes(dq);
+        col0 = ColourLanes(q);
+        col1 = _mm_add_epi32(col0, step);
+        colStep = _mm_add_epi32(step, step);
+    }
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const SpanAttrs q0 = q;
+        StepAttrs(q, dq);
+        const SpanAttrs q1 = q;
+        StepAttrs(q, dq);
+        __m128i a, c, skip;
+        Source::template Shade<kClamp>(tex, mod, q0, q1, col0, col1, a, c, skip);
+        if constexpr (Source::kGouraud) {
+            col0 = _mm_add_epi32(col0, colStep);
+            col1 = _mm_add_epi32(col1, colStep);
+        }
+        if constexpr (Source::kTextureAlpha) {
+            if (_mm_movemask_epi8(skip) == 0xFFFF) continue;  // both left as they are
+        }
+        if (_mm_movemask_epi8(_mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1))) == 0xFFFF) {
+            StorePair(dst + i, Solid(c));  // both opaque: the destination is not read
+            continue;
+        }
+        const __m128i d = LoadPair(dst + i);
+        if constexpr (k8888)
+            StorePair(dst + i, Store8888Pair<Source::kBilinear>(d, a, c, skip));
+        else
+            StorePair(dst + i, Store888Pair<Source::kBilinear>(d, a, c, skip));
+    }
+    if (i < count) scalarPixel(dst + i, q);
 }
 
 // Textured member K over a span, two pixels at a time; an odd last pixel goes
@@ -233,71 +253,87 @@ inline __m128i Store8888Pair(__m128i d, __m128i s, __m128i c, __m128i skip) {
 // written back with the value it had.
 template <unsigned K, bool k8888, class Scalar>
 inline void TexSpan(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
-                    const TexelSource& tex, const uint32_t (&mod)[4], const Scalar& scalarPixel) {
-    constexpr bool kBilinear = (K & kFeatureBilinear) != 0;
-    constexpr bool kModulate = (K & kFeatureModulate) != 0;
-    constexpr bool kGouraud = (K & kFeatureGouraud) != 0;
-    constexpr bool kTextureAlpha = (K & kFeatureTextureAlpha) != 0;
-    constexpr bool kFactors = kModulate || kGouraud;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i c255 = _mm_set1_epi16(255);
-
-    auto factors = [&](const SpanAttrs& p) -> uint64_t {
-        if constexpr (kGouraud && kModulate) {
-            return FactorLanes((mod[0] * ClampChannel(p.a)) >> 24, (mod[1] * ClampChannel(p.r)) >> 24,
-                               (mod[2] * ClampChannel(p.g)) >> 24, (mod[3] * ClampChannel(p.b)) >> 24);
-        } else if constexpr (kGouraud) {
-            return FactorLanes(ClampChannel(p.a) >> 16, ClampChannel(p.r) >> 16,
-                               ClampChannel(p.g) >> 16, ClampChannel(p.b) >> 16);
-        } else {
-            return FactorLanes(mod[0], mod[1], mod[2], mod[3]);
+                    const TexelSource& tex, __m128i mod, const Scalar& scalarPixel) {
+    if constexpr (PairSource<K>::kGouraud) {
+        if (ColourStaysInRange(q, dq, count)) {
+            TexSpanWith<K, k8888, false>(dst, count, q, dq, tex, mod, scalarPixel);
+            return;
         }
-    };
+    }
+    TexSpanWith<K, k8888, true>(dst, count, q, dq, tex, mod, scalarPixel);
+}
 
+// Untextured member with vertex colours over a span (GouraudOp8888 or
+// GouraudOp888, as k8888 says), two pixels at a time.
+template <bool k8888, bool kClamp, class Scalar>
+inline void GouraudSpanWith(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
+                            const Scalar& scalarPixel) {
+    const __m128i step = ColourLanes(dq);
+    __m128i col0 = ColourLanes(q);
+    __m128i col1 = _mm_add_epi32(col0, step);
+    const __m128i colStep = _mm_add_epi32(step, step);
+    const __m128i opaqueAt = _mm_set1_epi32(static_cast<int>(kGouraudOpaqueAlpha));
+    const __m128i skipAt = _mm_set1_epi32(static_cast<int>(kGouraudSkipAlpha + 1));
     int i = 0;
     for (; i + 2 <= count; i += 2) {
-        const SpanAttrs q0 = q;
-        StepAttrs(q, dq);
-        const SpanAttrs q1 = q;
-        StepAttrs(q, dq);
-        __m128i t;
-        if constexpr (kBilinear)
-            t = _mm_unpacklo_epi64(
-                FilterOne(tex, static_cast<uint32_t>(q0.u) - 0x8000u, static_cast<uint32_t>(q0.v) - 0x8000u),
-                FilterOne(tex, static_cast<uint32_t>(q1.u) - 0x8000u, static_cast<uint32_t>(q1.v) - 0x8000u));
-        else
-            t = Pair(FetchNearest(tex, q0.u, q0.v), FetchNearest(tex, q1.u, q1.v));
-
-        __m128i alpha = c255;
-        __m128i skip = zero;
-        if constexpr (kTextureAlpha) {
-            alpha = SpreadAlpha(t);
-            skip = _mm_cmplt_epi16(alpha, _mm_set1_epi16(kSkipAlpha + 1));
+        const __m128i x0 = kClamp ? ClampLanes(col0) : col0;
+        const __m128i x1 = kClamp ? ClampLanes(col1) : col1;
+        col0 = _mm_add_epi32(col0, colStep);
+        col1 = _mm_add_epi32(col1, colStep);
+        const __m128i hi = High16(x0, x1);
+        // The tests on the alpha lanes (lane 3 of each pixel), spread.
+        const __m128i opaque = SpreadAlpha(
+            _mm_packs_epi32(_mm_cmpgt_epi32(x0, opaqueAt), _mm_cmpgt_epi32(x1, opaqueAt)));
+        const __m128i skip = SpreadAlpha(
+            _mm_packs_epi32(_mm_cmplt_epi32(x0, skipAt), _mm_cmplt_epi32(x1, skipAt)));
+        if (_mm_movemask_epi8(skip) == 0xFFFF) {
+            StepAttrs(q, dq);
+            StepAttrs(q, dq);
+            continue;
         }
-        __m128i a, c;
-        if constexpr (kFactors) {
-            const __m128i f = _mm_set_epi64x(static_cast<long long>(factors(q1)),
-                                             static_cast<long long>(factors(q0)));
-            const __m128i fa = SpreadAlpha(f);
-            a = _mm_srli_epi16(_mm_mullo_epi16(alpha, fa), 8);
-            c = _mm_srli_epi16(_mm_mullo_epi16(t, f), 8);
-            if constexpr (kBilinear) c = _mm_srli_epi16(_mm_mullo_epi16(c, fa), 8);
-            c = _mm_andnot_si128(MaskAlphaLanes(), c);
+        if (_mm_movemask_epi8(opaque) == 0xFFFF) {  // the destination is not read
+            StorePair(dst + i, Solid(hi));
+            StepAttrs(q, dq);
+            StepAttrs(q, dq);
+            continue;
+        }
+        const __m128i s = SpreadAlpha(hi);
+        const __m128i d = LoadPair(dst + i);
+        __m128i blended;
+        if constexpr (k8888) {
+            // The channels weighted by s as the scalar code truncates them:
+            // red (r * s) >> 24, green ((g >> 8) * s) >> 16, blue ((b >> 16) * s) >> 8.
+            const __m128i lo = Low16(x0, x1);
+            const __m128i red = ScaleClamped(s, hi, lo);
+            const __m128i green = _mm_mulhi_epu16(
+                _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)), s);
+            const __m128i blue = Weight(hi, s);
+            const __m128i redLanes = _mm_set_epi16(0, -1, 0, 0, 0, -1, 0, 0);
+            const __m128i greenLanes = _mm_set_epi16(0, 0, -1, 0, 0, 0, -1, 0);
+            const __m128i source = Select(redLanes, red, Select(greenLanes, green, blue));
+            blended = Composite8888Pair(d, s, source, _mm_or_si128(skip, opaque));
         } else {
-            a = alpha;
-            c = t;
+            blended = Blend888Pair(d, s, Weight(hi, s));
         }
-
-        const __m128i d = _mm_unpacklo_epi8(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i)), zero);
-        __m128i r;
-        if constexpr (k8888)
-            r = Store8888Pair<kBilinear>(d, a, c, skip);
-        else
-            r = Store888Pair<kBilinear>(d, a, c, skip);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(r, r));
+        StorePair(dst + i, Select(skip, d, Select(opaque, Solid(hi), blended)));
+        StepAttrs(q, dq);
+        StepAttrs(q, dq);
     }
-    if (i < count) scalarPixel(dst + i, q);
+    if (i < count) {
+        for (; i < count; ++i) {
+            scalarPixel(dst + i, q);
+            StepAttrs(q, dq);
+        }
+    }
+}
+
+template <bool k8888, class Scalar>
+inline void GouraudSpan(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
+                        const Scalar& scalarPixel) {
+    if (ColourStaysInRange(q, dq, count))
+        GouraudSpanWith<k8888, false>(dst, count, q, dq, scalarPixel);
+    else
+        GouraudSpanWith<k8888, true>(dst, count, q, dq, scalarPixel);
 }
 
 }  // namespace sse2
@@ -321,10 +357,9 @@ struct TexOp888 {
     static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
 
     TexOp888(const TextureInfo* tex, const ModulateColor* mod) : source_(tex, mod), tex_(tex) {
-        mod_[0] = mod ? ClampColourByte(mod->alpha) : 255;
-        mod_[1] = mod ? ClampColourByte(mod->red) : 255;
-        mod_[2] = mod ? ClampColourByte(mod->green) : 255;
-        mod_[3] = mod ? ClampColourByte(mod->blue) : 255;
+#if KOVRA_SWTRI_SSE2
+        mod_ = sse2::ModLanes(mod);
+#endif
     }
 
     void Pixel1(Pixel* dst, const SpanAttrs& q) const {
@@ -339,7 +374,43 @@ struct TexOp888 {
         }
     }
 
+    // The plain nearest copy along one texel row (v constant over the span,
+    // u not falling and not wrapping) with every position inside the
+    // texture, as axis-aligned sprites draw: the same texels without the
+    // per-pixel bounds test, and at one texel per pixel a plain run.
+    bool CopyRow(Pixel* dst, int count, const SpanAttrs& q, const SpanAttrs& dq) const {
+        if (dq.v != 0 || dq.u < 0) return false;
+        const uint64_t uEnd = static_cast<uint64_t>(static_cast<uint32_t>(q.u)) +
+                              static_cast<uint64_t>(dq.u) * static_cast<uint64_t>(count - 1);
+        // The row's first position wraps like the scalar sum.
+        const uint32_t rowBase = (static_cast<uint32_t>(q.v) >> 16) * tex_.width;
+        if (uEnd > 0xFFFFFFFFu || static_cast<uint64_t>(rowBase) + (uEnd >> 16) >= tex_.limit) return false;
+        const uint32_t* row = tex_.texels + rowBase;
+        uint32_t u = static_cast<uint32_t>(q.u);
+        int i = 0;
+        if (dq.u == 0x10000) {
+            const uint32_t* src = row + (u >> 16);
+#if KOVRA_SWTRI_SSE2
+            const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            for (; i + 4 <= count; i += 4) {
+                const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(t, opaque));
+            }
+#endif
+            for (; i < count; ++i) dst[i] = src[i] | 0xFF000000u;
+        } else {
+            for (; i < count; ++i) {
+                dst[i] = row[u >> 16] | 0xFF000000u;
+                u += static_cast<uint32_t>(dq.u);
+            }
+        }
+        return true;
+    }
+
     void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+        if constexpr (K == 0) {
+            if (CopyRow(dst, count, q, dq)) return;
+        }
 #if KOVRA_SWTRI_SSE2
         if constexpr (kVector) {
             sse2::TexSpan<K, false>(dst, count, q, dq, tex_, mod_,
@@ -354,10 +425,14 @@ struct TexOp888 {
         SpanVector(dst, count, q, dq);
     }
 
+    void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const { tex_.Prefetch(q, count, dq); }
+
 private:
     Source source_;
     TexelSource tex_;
-    uint32_t mod_[4];
+#if KOVRA_SWTRI_SSE2
+    __m128i mod_;
+#endif
 };
 
 // 8:8:8:8 destination, K = table index & 15 (2..15; entries 0x10 and 0x11
@@ -374,10 +449,9 @@ struct TexOp8888 {
     static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
 
     TexOp8888(const TextureInfo* tex, const ModulateColor* mod) : source_(tex, mod), tex_(tex) {
-        mod_[0] = mod ? ClampColourByte(mod->alpha) : 255;
-        mod_[1] = mod ? ClampColourByte(mod->red) : 255;
-        mod_[2] = mod ? ClampColourByte(mod->green) : 255;
-        mod_[3] = mod ? ClampColourByte(mod->blue) : 255;
+#if KOVRA_SWTRI_SSE2
+        mod_ = sse2::ModLanes(mod);
+#endif
     }
 
     void Pixel1(Pixel* dst, const SpanAttrs& q) const {
@@ -407,18 +481,19 @@ struct TexOp8888 {
         SpanVector(dst, count, q, dq);
     }
 
+    void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const { tex_.Prefetch(q, count, dq); }
+
 private:
     Source source_;
     TexelSource tex_;
-    uint32_t mod_[4];
+#if KOVRA_SWTRI_SSE2
+    __m128i mod_;
+#endif
 };
 
 // ---------------------------------------------------------------------------
 // Untextured members with vertex colours. They gate on the interpolated alpha
 // in 16.16: above 240.0 opaque, above 8.0 blended, else left as it was.
-
-inline constexpr uint32_t kGouraudOpaque = 0xF00000;
-inline constexpr uint32_t kGouraudSkip = 0x80000;
 
 inline uint32_t GouraudOpaqueWord(uint32_t r, uint32_t g, uint32_t b) {
     return 0xFF000000u | (r & 0xFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu);
@@ -437,20 +512,32 @@ struct GouraudOp8888 {
         const uint32_t r = ClampChannel(q.r);
         const uint32_t g = ClampChannel(q.g);
         const uint32_t b = ClampChannel(q.b);
-        if (a > kGouraudOpaque) {
+        if (a > kGouraudOpaqueAlpha) {
             *dst = GouraudOpaqueWord(r, g, b);
-        } else if (a > kGouraudSkip) {
+        } else if (a > kGouraudSkipAlpha) {
             const uint32_t s = a >> 16;
             *dst = Composite8888(*dst, s, (r * s) & 0xFF000000u, ((g >> 8) * s) & 0xFF0000u,
                                  ((b >> 16) * s) & 0xFF00u);
         }
     }
 
-    void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+    static void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
         for (int i = 0; i < count; ++i) {
             Pixel1(dst + i, q);
             StepAttrs(q, dq);
         }
+    }
+
+    static void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
+#if KOVRA_SWTRI_SSE2
+        sse2::GouraudSpan<true>(dst, count, q, dq, [](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
+#else
+        SpanScalar(dst, count, q, dq);
+#endif
+    }
+
+    void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+        SpanVector(dst, count, q, dq);
     }
 };
 
@@ -467,9 +554,9 @@ struct GouraudOp888 {
         const uint32_t r = ClampChannel(q.r);
         const uint32_t g = ClampChannel(q.g);
         const uint32_t b = ClampChannel(q.b);
-        if (a > kGouraudOpaque) {
+        if (a > kGouraudOpaqueAlpha) {
             *dst = GouraudOpaqueWord(r, g, b);
-        } else if (a > kGouraudSkip) {
+        } else if (a > kGouraudSkipAlpha) {
             // Weights s and 255 - s; the destination's alpha is not kept.
             const uint32_t s = a >> 16;
             const uint32_t d = *dst;
@@ -481,11 +568,23 @@ struct GouraudOp888 {
         }
     }
 
-    void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+    static void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
         for (int i = 0; i < count; ++i) {
             Pixel1(dst + i, q);
             StepAttrs(q, dq);
         }
+    }
+
+    static void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
+#if KOVRA_SWTRI_SSE2
+        sse2::GouraudSpan<false>(dst, count, q, dq, [](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
+#else
+        SpanScalar(dst, count, q, dq);
+#endif
+    }
+
+    void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+        SpanVector(dst, count, q, dq);
     }
 };
 

@@ -11,6 +11,14 @@
 #include <cstdint>
 
 #include "framework/SWTri.h"
+#include "framework/SWTriWalk.h"
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
+#include <emmintrin.h>
+#define KOVRA_SWTRI_SSE2 1
+#else
+#define KOVRA_SWTRI_SSE2 0
+#endif
 
 namespace Kovra::swtri {
 
@@ -74,6 +82,22 @@ struct TexelSource {
     }
 
     uint32_t At(uint32_t position) const { return position < limit ? texels[position] : 0; }
+
+    // Asks for the texels of a span (its first and last pixel, and the row
+    // below them for the bilinear taps) ahead of the fetches; reads nothing.
+    void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const {
+        const uint32_t k = static_cast<uint32_t>(count - 1);
+        const uint32_t u1 = static_cast<uint32_t>(q.u) + static_cast<uint32_t>(dq.u) * k;
+        const uint32_t v1 = static_cast<uint32_t>(q.v) + static_cast<uint32_t>(dq.v) * k;
+        PrefetchAt((static_cast<uint32_t>(q.v) >> 16) * width + (static_cast<uint32_t>(q.u) >> 16));
+        PrefetchAt((v1 >> 16) * width + (u1 >> 16));
+    }
+
+private:
+    void PrefetchAt(uint32_t position) const {
+        if (position < limit) __builtin_prefetch(texels + position);
+        if (position + width < limit) __builtin_prefetch(texels + position + width);
+    }
 };
 
 // Nearest texel: integer parts taken unsigned (a negative coordinate counts as
@@ -131,6 +155,11 @@ inline uint32_t ScaleChannels(uint32_t c, uint32_t fr, uint32_t fg, uint32_t fb)
     return ((((c & 0xFF0000u) * fr) >> 8) & 0xFF0000u) | ((((c & 0xFF00u) * fg) >> 8) & 0xFF00u) |
            ((((c & 0xFFu) * fb) >> 8) & 0xFFu);
 }
+
+// Alpha thresholds of the untextured members, on the 16.16 interpolated alpha:
+// above 240.0 the pixel is stored opaque, above 8.0 it is blended, else left.
+inline constexpr uint32_t kGouraudOpaqueAlpha = 0xF00000u;
+inline constexpr uint32_t kGouraudSkipAlpha = 0x80000u;
 
 // A fetched alpha at or below this leaves the pixel untouched (texture blending).
 inline constexpr uint32_t kSkipAlpha = 8;
@@ -220,5 +249,201 @@ private:
     TexelSource tex_;
     uint32_t ma_ = 255, mr_ = 255, mg_ = 255, mb_ = 255;
 };
+
+// ---------------------------------------------------------------------------
+// SSE2 source stage, shared by the vector span loops of every format. Two
+// pixels per step, each as four 16-bit lanes in the order blue, green, red,
+// alpha. Every product and shift of the scalar code is taken per channel
+// here; the values are the same because no channel product of the scalar
+// code reaches the next channel.
+
+#if KOVRA_SWTRI_SSE2
+namespace sse2 {
+
+inline __m128i Pair(uint32_t p0, uint32_t p1) {
+    return _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(
+                                 (static_cast<uint64_t>(p1) << 32) | p0)),
+                             _mm_setzero_si128());
+}
+
+// Lane 3 of each pixel (alpha) spread over its four lanes.
+inline __m128i SpreadAlpha(__m128i x) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
+}
+
+inline __m128i MaskAlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
+
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// The two tap rows of one bilinear sample: the upper pair t00, t10 and the
+// lower pair t01, t11, loaded with one 64-bit read each when all four taps lie
+// inside the texture. us, vs: the coordinates less half a texel.
+inline void LoadTaps(const TexelSource& tex, uint32_t us, uint32_t vs, __m128i& upper, __m128i& lower) {
+    const __m128i zero = _mm_setzero_si128();
+    const uint32_t col = static_cast<uint32_t>(static_cast<int32_t>(us) >> 16);
+    const uint32_t row = static_cast<uint32_t>(static_cast<int32_t>(vs) >> 16);
+    const uint32_t base = row * tex.width + col;
+    if (base < tex.limit && tex.limit - base > tex.width + 1) {
+        const uint32_t* p = tex.texels + base;
+        upper = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+        lower = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tex.width)), zero);
+    } else {
+        upper = Pair(tex.At(base), tex.At(base + 1));
+        lower = Pair(tex.At(base + tex.width), tex.At(base + tex.width + 1));
+    }
+}
+
+// The filtered words of two samples (FetchBilinear, lane by lane), the tap
+// weights of both formed in one product: lanes w00, w10, w01, w11 of sample
+// 0, then of sample 1. The words come out as pixel 0 in lanes 0-3 and pixel
+// 1 in lanes 4-7.
+inline __m128i FilterPair(const TexelSource& tex, uint32_t us0, uint32_t vs0, uint32_t us1,
+                          uint32_t vs1) {
+    __m128i upper0, lower0, upper1, lower1;
+    LoadTaps(tex, us0, vs0, upper0, lower0);
+    LoadTaps(tex, us1, vs1, upper1, lower1);
+    // Odd fractions f = (s & 0xFFFE) + 1 and 0x10000 - f of u0, v0, u1, v1.
+    const __m128i s = _mm_set_epi32(static_cast<int>(vs1), static_cast<int>(us1), static_cast<int>(vs0),
+                                    static_cast<int>(us0));
+    const __m128i f = _mm_add_epi32(_mm_and_si128(s, _mm_set1_epi32(0xFFFE)), _mm_set1_epi32(1));
+    const __m128i g = _mm_sub_epi32(_mm_set1_epi32(0x10000), f);
+    // Both below 65536: exact as signed 16-bit after the sign extension.
+    const __m128i gf = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(g, 16), 16),
+                                       _mm_srai_epi32(_mm_slli_epi32(f, 16), 16));
+    // g_u0 f_u0 g_v0 f_v0 g_u1 f_u1 g_v1 f_v1
+    const __m128i inter = _mm_unpacklo_epi16(gf, _mm_unpackhi_epi64(gf, gf));
+    const __m128i x = _mm_shuffle_epi32(inter, 0xA0);                           // g_u f_u g_u f_u
+    const __m128i y = _mm_shufflehi_epi16(_mm_shufflelo_epi16(inter, 0xFA), 0xFA);  // g_v g_v f_v f_v
+    const __m128i w = _mm_mulhi_epu16(x, y);
+    const __m128i w0 = _mm_unpacklo_epi16(w, w);
+    const __m128i w1 = _mm_unpackhi_epi16(w, w);
+    const __m128i aUpper0 = _mm_mulhi_epu16(SpreadAlpha(upper0), _mm_unpacklo_epi32(w0, w0));
+    const __m128i aLower0 = _mm_mulhi_epu16(SpreadAlpha(lower0), _mm_unpackhi_epi32(w0, w0));
+    const __m128i aUpper1 = _mm_mulhi_epu16(SpreadAlpha(upper1), _mm_unpacklo_epi32(w1, w1));
+    const __m128i aLower1 = _mm_mulhi_epu16(SpreadAlpha(lower1), _mm_unpackhi_epi32(w1, w1));
+    // Sums of channel times alpha weight stay below 65536.
+    const __m128i sum0 = _mm_add_epi16(_mm_mullo_epi16(upper0, aUpper0), _mm_mullo_epi16(lower0, aLower0));
+    const __m128i sum1 = _mm_add_epi16(_mm_mullo_epi16(upper1, aUpper1), _mm_mullo_epi16(lower1, aLower1));
+    const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(sum0, sum1), _mm_unpackhi_epi64(sum0, sum1));
+    const __m128i alpha0 = _mm_add_epi16(aUpper0, aLower0);
+    const __m128i alpha1 = _mm_add_epi16(aUpper1, aLower1);
+    const __m128i alpha = _mm_and_si128(
+        _mm_add_epi16(_mm_unpacklo_epi64(alpha0, alpha1), _mm_unpackhi_epi64(alpha0, alpha1)),
+        _mm_set1_epi16(0xFF));
+    const __m128i ma = MaskAlphaLanes();
+    return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(sum, 8)), _mm_and_si128(ma, alpha));
+}
+
+// The interpolated a, r, g, b of one pixel as 32-bit lanes b, g, r, a.
+inline __m128i ColourLanes(const SpanAttrs& q) { return _mm_set_epi32(q.a, q.r, q.g, q.b); }
+
+// ClampChannel on each 32-bit lane.
+inline __m128i ClampLanes(__m128i x) {
+    x = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), x), x);
+    const __m128i top = _mm_set1_epi32(kChannelMax);
+    return Select(_mm_cmpgt_epi32(x, top), top, x);
+}
+
+// Whether a, r, g, b stay within 0..kChannelMax over count pixels from q:
+// the values run linearly, so both ends inside means every step is, with no
+// wrap on the way, and ClampLanes would change nothing.
+inline bool ColourStaysInRange(const SpanAttrs& q, const SpanAttrs& dq, int count) {
+    auto inside = [count](int32_t x, int32_t dx) {
+        const int64_t end = static_cast<int64_t>(x) + static_cast<int64_t>(dx) * (count - 1);
+        return x >= 0 && x <= kChannelMax && end >= 0 && end <= kChannelMax;
+    };
+    return inside(q.a, dq.a) && inside(q.r, dq.r) && inside(q.g, dq.g) && inside(q.b, dq.b);
+}
+
+// The 32-bit lanes of two pixels as 16-bit lanes: their high halves (at most
+// 255 once clamped) and their low halves (exact, no saturation).
+inline __m128i High16(__m128i p0, __m128i p1) {
+    return _mm_packs_epi32(_mm_srli_epi32(p0, 16), _mm_srli_epi32(p1, 16));
+}
+inline __m128i Low16(__m128i p0, __m128i p1) {
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(p0, 16), 16),
+                           _mm_srai_epi32(_mm_slli_epi32(p1, 16), 16));
+}
+
+// (k * x) >> 24 per lane for a clamped channel x = hi:lo and a byte k:
+// k * x >> 16 is k * hi + (k * lo >> 16) exactly, and stays below 65536.
+inline __m128i ScaleClamped(__m128i k, __m128i hi, __m128i lo) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(k, hi), _mm_mulhi_epu16(k, lo)), 8);
+}
+
+// The source stage of textured member K for two pixels (TexSource<K>::Shade
+// on each): the texel lanes t, the blend alpha a spread over each pixel's
+// lanes, the colour c (alpha lanes 0 when the member has factors) and skip,
+// the pixels the member leaves unchanged. q0 and q1 are the two pixels'
+// attributes; col0 and col1 their colour lanes (ColourLanes) for the Gouraud
+// members. mod holds the clamped constant colour as lanes b, g, r, a (twice).
+template <unsigned K>
+struct PairSource {
+    static constexpr bool kBilinear = (K & kFeatureBilinear) != 0;
+    static constexpr bool kModulate = (K & kFeatureModulate) != 0;
+    static constexpr bool kGouraud = (K & kFeatureGouraud) != 0;
+    static constexpr bool kTextureAlpha = (K & kFeatureTextureAlpha) != 0;
+    static constexpr bool kFactors = kModulate || kGouraud;
+
+    // kClamp false: the caller knows the colour lanes need no clamp.
+    template <bool kClamp = true>
+    static void Shade(const TexelSource& tex, __m128i mod, const SpanAttrs& q0, const SpanAttrs& q1,
+                      __m128i col0, __m128i col1, __m128i& a, __m128i& c, __m128i& skip) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i t;
+        if constexpr (kBilinear)
+            t = FilterPair(tex, static_cast<uint32_t>(q0.u) - 0x8000u, static_cast<uint32_t>(q0.v) - 0x8000u,
+                           static_cast<uint32_t>(q1.u) - 0x8000u, static_cast<uint32_t>(q1.v) - 0x8000u);
+        else
+            t = Pair(FetchNearest(tex, q0.u, q0.v), FetchNearest(tex, q1.u, q1.v));
+
+        __m128i alpha = _mm_set1_epi16(255);
+        skip = zero;
+        if constexpr (kTextureAlpha) {
+            alpha = SpreadAlpha(t);
+            skip = _mm_cmplt_epi16(alpha, _mm_set1_epi16(kSkipAlpha + 1));
+        }
+        if constexpr (kFactors) {
+            __m128i f;
+            if constexpr (kGouraud) {
+                if constexpr (kClamp) {
+                    col0 = ClampLanes(col0);
+                    col1 = ClampLanes(col1);
+                }
+                const __m128i hi = High16(col0, col1);
+                if constexpr (kModulate)
+                    f = ScaleClamped(mod, hi, Low16(col0, col1));
+                else
+                    f = hi;
+            } else {
+                f = mod;
+            }
+            const __m128i fa = SpreadAlpha(f);
+            a = _mm_srli_epi16(_mm_mullo_epi16(alpha, fa), 8);
+            c = _mm_srli_epi16(_mm_mullo_epi16(t, f), 8);
+            if constexpr (kBilinear) c = _mm_srli_epi16(_mm_mullo_epi16(c, fa), 8);
+            c = _mm_andnot_si128(MaskAlphaLanes(), c);
+        } else {
+            a = alpha;
+            c = t;
+        }
+    }
+};
+
+// The constant colour as PairSource takes it.
+inline __m128i ModLanes(const ModulateColor* mod) {
+    const int a = mod ? static_cast<int>(ClampColourByte(mod->alpha)) : 255;
+    const int r = mod ? static_cast<int>(ClampColourByte(mod->red)) : 255;
+    const int g = mod ? static_cast<int>(ClampColourByte(mod->green)) : 255;
+    const int b = mod ? static_cast<int>(ClampColourByte(mod->blue)) : 255;
+    return _mm_set_epi16(static_cast<short>(a), static_cast<short>(r), static_cast<short>(g),
+                         static_cast<short>(b), static_cast<short>(a), static_cast<short>(r),
+                         static_cast<short>(g), static_cast<short>(b));
+}
+
+}  // namespace sse2
+#endif
 
 }  // namespace Kovra::swtri

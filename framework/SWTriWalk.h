@@ -161,6 +161,10 @@ void DrawTriangleWith(const FixedVertex* v, void* destPixels, uint32_t destPitch
     const Op op(tex, mod);
     SpanAttrs dq{stepX[0], stepX[1], stepX[2], stepX[3], stepX[4], stepX[5]};
 
+    // Change of u, v from one row to the next at a fixed column.
+    const int32_t rowDeltaU = Low32(stepLong[4] - MulShift(stepX[4], stepLongX, 16));
+    const int32_t rowDeltaV = Low32(stepLong[5] - MulShift(stepX[5], stepLongX, 16));
+
     auto advanceLong = [&](int64_t k) {
         xLong = Advance(xLong, stepLongX, k);
         for (int i = 0; i < kAttrs; ++i) {
@@ -196,6 +200,22 @@ void DrawTriangleWith(const FixedVertex* v, void* destPixels, uint32_t destPitch
                 Pixel* dst = reinterpret_cast<Pixel*>(base + static_cast<ptrdiff_t>(row) *
                                                                  static_cast<ptrdiff_t>(rowStep)) +
                              c0;
+                // The next row lies a pitch away, beyond what the hardware
+                // fetches ahead on its own: ask for its ends while this row
+                // is drawn (small triangles spend most of their time waiting
+                // for the destination otherwise).
+                if (row + 1 < last) {
+                    const Pixel* next = reinterpret_cast<const Pixel*>(
+                        reinterpret_cast<const unsigned char*>(dst) + rowStep);
+                    __builtin_prefetch(next, 1);
+                    __builtin_prefetch(next + (c1 - c0 - 1), 1);
+                    if constexpr (requires { op.Prefetch(SpanAttrs{}, 0, dq); }) {
+                        // The texels of the next row's span, taken at this
+                        // row's columns: near enough for the cache.
+                        op.Prefetch(SpanAttrs{0, 0, 0, 0, WrapAdd(q[4], rowDeltaU), WrapAdd(q[5], rowDeltaV)},
+                                    static_cast<int>(c1 - c0), dq);
+                    }
+                }
                 op.Span(dst, static_cast<int>(c1 - c0), SpanAttrs{q[0], q[1], q[2], q[3], q[4], q[5]},
                         dq);
             }

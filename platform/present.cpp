@@ -66,48 +66,48 @@ struct Channel {
 };
 
 // Converts width x height pixels into `out`, whose rows are `out_stride`
-// pixels apart.
-void convert_rows(const uint8_t* bits, int width, int height, int pitch, const PixelFormat& format,
-                  int out_stride, uint32_t* out) {
+// pixels apart; read(row, x) gives the pixel at column x of a row as xrgb.
+template <typename Read>
+void convert_each(const uint8_t* bits, int width, int height, int pitch, int out_stride,
+                  uint32_t* out, Read read) {
   const size_t w = static_cast<size_t>(width);
   const size_t stride = static_cast<size_t>(out_stride);
-  // The two common formats in loops the compiler can vectorise.
-  if (format == PixelFormat::x8r8g8b8()) {
-    for (int y = 0; y < height; ++y) {
-      const auto* row = bits + static_cast<size_t>(y) * pitch;
-      uint32_t* dst = out + static_cast<size_t>(y) * stride;
-      for (size_t x = 0; x < w; ++x) {
-        uint32_t v;
-        std::memcpy(&v, row + x * 4, 4);
-        dst[x] = v & 0x00FFFFFFu;
-      }
-    }
-    return;
-  }
-  if (format == PixelFormat::r5g6b5()) {
-    for (int y = 0; y < height; ++y) {
-      const auto* row = bits + static_cast<size_t>(y) * pitch;
-      uint32_t* dst = out + static_cast<size_t>(y) * stride;
-      for (size_t x = 0; x < w; ++x) {
-        uint16_t p;
-        std::memcpy(&p, row + x * 2, 2);
-        const uint32_t v = p;
-        const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-        dst[x] = (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
-      }
-    }
-    return;
-  }
   for (int y = 0; y < height; ++y) {
     const auto* row = bits + static_cast<size_t>(y) * pitch;
     uint32_t* dst = out + static_cast<size_t>(y) * stride;
-    for (size_t x = 0; x < w; ++x) {
-      uint32_t v = 0;
-      std::memcpy(&v, row + x * format.bytes_per_pixel(),
-                  static_cast<size_t>(std::min(format.bytes_per_pixel(), 4)));
-      dst[x] = pixel_to_xrgb(v, format);
-    }
+    for (size_t x = 0; x < w; ++x) dst[x] = read(row, x);
   }
+}
+
+// Converts width x height pixels into `out`, whose rows are `out_stride`
+// pixels apart.
+void convert_rows(const uint8_t* bits, int width, int height, int pitch, const PixelFormat& format,
+                  int out_stride, uint32_t* out) {
+  // The two common formats in loops the compiler can vectorise.
+  if (format == PixelFormat::x8r8g8b8()) {
+    convert_each(bits, width, height, pitch, out_stride, out, [](const uint8_t* row, size_t x) {
+      uint32_t v;
+      std::memcpy(&v, row + x * 4, 4);
+      return v & 0x00FFFFFFu;
+    });
+    return;
+  }
+  if (format == PixelFormat::r5g6b5()) {
+    convert_each(bits, width, height, pitch, out_stride, out, [](const uint8_t* row, size_t x) {
+      uint16_t p;
+      std::memcpy(&p, row + x * 2, 2);
+      const uint32_t v = p;
+      const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+      return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+    });
+    return;
+  }
+  const int bytes = format.bytes_per_pixel();
+  convert_each(bits, width, height, pitch, out_stride, out, [&](const uint8_t* row, size_t x) {
+    uint32_t v = 0;
+    std::memcpy(&v, row + x * bytes, static_cast<size_t>(std::min(bytes, 4)));
+    return pixel_to_xrgb(v, format);
+  });
 }
 
 void show(Window* window, WindowFrame& entry) {

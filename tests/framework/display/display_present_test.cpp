@@ -268,12 +268,16 @@ TEST_F(HeadlessPresent, LastFrameOutlivesItsWindow) {
 // may still draw on the old primary meanwhile.
 TEST_F(HeadlessPresent, NoPresentToAWindowThatIsGone) {
   window_.reset();
+  // Earlier tests in the same process may have left a last frame: it must not change.
+  const PresentedFrame before = last_presented_frame();
   std::thread cursor([&] { EXPECT_EQ(primary_->color_fill(nullptr, 0x123456), DD_OK); });
   cursor.join();
   EXPECT_EQ(primary_->color_fill(nullptr, 0x654321), DD_OK);
   Message m;
   peek_message(m);  // nothing queued to show through a dangling window
-  EXPECT_EQ(last_presented_frame().serial, 0u);
+  const PresentedFrame after = last_presented_frame();
+  EXPECT_EQ(after.serial, before.serial);
+  EXPECT_EQ(after.pixels, before.pixels);
 }
 
 TEST_F(HeadlessPresent, BadPresentArgumentsAreIgnored) {

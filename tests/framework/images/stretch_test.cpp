@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "framework/Color.h"
@@ -53,6 +54,30 @@ TEST(ClipStretchRects, FailsWithoutArea) {
                                              Rect(0, 0, 0, 20), src, dest));
   EXPECT_FALSE(MemoryImage::ClipStretchRects(Rect(0, 0, 10, 10), Rect(0, 0, 50, 50),
                                              Rect(0, 0, 20, 0), src, dest));
+}
+
+// Destinations at the far left or top of the int range: the distance from
+// their edge to the clip's does not fit an int, and nothing may be drawn.
+TEST(ClipStretchRects, DestinationsNearIntMinDrawNothing) {
+  constexpr int kMin = std::numeric_limits<int>::min();
+  const Rect dests[] = {Rect(kMin, 0, 10, 10), Rect(0, kMin, 10, 10), Rect(kMin, kMin, 10, 10),
+                        Rect(kMin + 1, kMin + 1, 7, 3)};
+  for (const Rect& destRect : dests) {
+    SCOPED_TRACE(testing::Message() << destRect.x << ", " << destRect.y);
+    DoubleRect src;
+    Rect dest;
+    EXPECT_FALSE(MemoryImage::ClipStretchRects(Rect(0, 0, 10, 10), Rect(0, 0, 20, 20), destRect,
+                                               src, dest));
+    EXPECT_FALSE(MemoryImage::ClipStretchRectsMirrored(Rect(0, 0, 10, 10), Rect(0, 0, 20, 20),
+                                                       destRect, src, dest));
+    for (const bool fast : {true, false}) {
+      TestImage from(10, 10, 0xFFFFFFFFu);
+      TestImage to(20, 20, kSentinel);
+      to.BlitStretched(&from, destRect, Rect(0, 0, 10, 10), Rect(0, 0, 20, 20), Color::White, 0,
+                       fast);
+      EXPECT_EQ(to.Pixels(), std::vector<uint32_t>(20 * 20, kSentinel));
+    }
+  }
 }
 
 // ---- Smooth resampler ----------------------------------------------------

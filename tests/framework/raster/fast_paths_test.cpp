@@ -1,0 +1,263 @@
+// The rasteriser's fast paths give the bits of the plain ones: the
+// reciprocal division of the 8:8:8:8 over operator, the SSE2 span loops of
+// the untextured members and of the 16-bit textured members (against their
+// scalar loops on seeded random input), and the driver's short cut for
+// triangles wholly inside the clip.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/SWTri.h"
+#include "framework/SWTriPixel16.h"
+#include "framework/SWTriPixel32.h"
+#include "framework/SWTriWalk.h"
+#include "core_surface.h"
+
+namespace {
+
+using Kovra::FixedVertex;
+using Kovra::ModulateColor;
+using Kovra::RasterClip;
+using Kovra::TextureInfo;
+using Kovra::TriVertex;
+using namespace Kovra::swtri;
+using raster_test::GuardedSurface;
+
+// ---------------------------------------------------------------------------
+// Reciprocal division.
+
+TEST(SWTriFastPaths, CoverageReciprocalEqualsDivisionOverTheWholeDividendRange) {
+    for (uint32_t l = 1; l <= 256; ++l) {
+        for (uint32_t x = 0; x < kCoverageDividendLimit; ++x) {
+            if (DivideByCoverage(x, l) != x / l) {
+                FAIL() << x << " / " << l << ": " << DivideByCoverage(x, l) << ", expected " << x / l;
+            }
+        }
+        // The bound holds up to 2^24: the dividends nearest below each
+        // multiple of l at the top, where the product's error is largest.
+        for (uint32_t k = 0; k < 4096; ++k) {
+            const uint32_t x = ((1u << 24) - 1) - k;
+            ASSERT_EQ(DivideByCoverage(x, l), x / l) << x << " / " << l;
+        }
+    }
+}
+
+// The over operator as it was written with three divisions.
+uint32_t CompositeByDivision(uint32_t d, uint32_t s, uint32_t tR, uint32_t tG, uint32_t tB) {
+    const uint32_t da = d >> 24;
+    const uint32_t dR = (((d & 0xFF0000u) * da) >> 8) & 0xFF0000u;
+    const uint32_t dG = (((d & 0xFF00u) * da) >> 8) & 0xFF00u;
+    const uint32_t dB = (((d & 0xFFu) * da) >> 8) & 0xFFu;
+    const uint32_t inv = 256 - s;
+    const uint32_t l = 256 - ((inv * (256 - da)) >> 8);
+    if (l == 0) return 0;
+    const uint32_t red = ((inv * dR + tR) / l) & 0xFF0000u;
+    const uint32_t green = ((inv * dG + tG) / l) & 0xFF00u;
+    const uint32_t blue = ((inv * dB + tB) / l) & 0xFFu;
+    return ((l - 1) << 24) | red | green | blue;
+}
+
+TEST(SWTriFastPaths, CompositeEqualsDivisionForEveryWeightAndCoverage) {
+    std::mt19937 rng(4242);
+    std::uniform_int_distribution<uint32_t> any;
+    // Every source weight against every destination alpha, random channels;
+    // the source bytes in place as the stores and the Gouraud members build them.
+    for (uint32_t s = 0; s <= 256; ++s) {
+        for (uint32_t da = 0; da <= 255; ++da) {
+            for (int k = 0; k < 4; ++k) {
+                const uint32_t d = (da << 24) | (any(rng) & 0xFFFFFFu);
+                const uint32_t c = any(rng);
+                const uint32_t tR = c & 0xFF000000u, tG = (c << 8) & 0xFF0000u, tB = (c << 8) & 0xFF00u;
+                ASSERT_EQ(Composite8888(d, s, tR, tG, tB), CompositeByDivision(d, s, tR, tG, tB))
+                    << std::hex << "d 0x" << d << " s 0x" << s << " c 0x" << c;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Vector span loops against the scalar ones.
+
+// Channels around the thresholds of the untextured members and the clamps.
+int32_t RandomChannel(std::mt19937& rng) {
+    static constexpr int32_t kEdges[] = {0,        -1,       0x80000,  0x80001, 0xF00000,
+                                         0xF00001, 0xFFFFFF, 0x1000000, 0x7FFFFFFF, INT32_MIN};
+    std::uniform_int_distribution<int> pick(0, 19);
+    const int k = pick(rng);
+    if (k < 10) return kEdges[k];
+    return std::uniform_int_distribution<int32_t>(-0x20000, 0x1010000)(rng);
+}
+
+uint32_t RandomDest(std::mt19937& rng) {
+    const uint32_t x = std::uniform_int_distribution<uint32_t>()(rng);
+    switch (x & 3) {
+        case 0: return x | 0xFF000000u;
+        case 1: return x & 0x00FFFFFFu;
+        default: return x;
+    }
+}
+
+std::vector<uint32_t> RandomTexels(std::mt19937& rng, size_t n) {
+    std::vector<uint32_t> t(n);
+    for (uint32_t& x : t) x = RandomDest(rng);
+    return t;
+}
+
+template <class Op, class Pixel = typename Op::Pixel>
+void CompareSpans(std::mt19937& rng, const std::string& name) {
+    std::uniform_int_distribution<int> dim(1, 12);
+    std::uniform_int_distribution<int> len(1, 37);
+    std::uniform_int_distribution<int32_t> coord(-0x30000, 0x100000);
+    std::uniform_int_distribution<int32_t> step(-0x30000, 0x30000);
+    std::uniform_int_distribution<int32_t> channelStep(-0x80000, 0x80000);
+    std::uniform_int_distribution<int32_t> modChannel(-20, 280);
+    std::uniform_int_distribution<uint32_t> any;
+    for (int round = 0; round < 600; ++round) {
+        const int w = dim(rng), h = dim(rng);
+        const std::vector<uint32_t> texels = RandomTexels(rng, static_cast<size_t>(w) * h);
+        const TextureInfo tex{texels.data(), w, w * h};
+        const ModulateColor mod{modChannel(rng), modChannel(rng), modChannel(rng), modChannel(rng)};
+        FixedVertex copy[3] = {};
+        Op::Prepare(copy, &mod);
+        const Op op(&tex, &mod);
+        SpanAttrs q{RandomChannel(rng), RandomChannel(rng), RandomChannel(rng), RandomChannel(rng),
+                    coord(rng), coord(rng)};
+        SpanAttrs dq{channelStep(rng), channelStep(rng), channelStep(rng), channelStep(rng), step(rng),
+                     step(rng)};
+        if (round % 5 == 0) dq.a = dq.r = dq.g = dq.b = 0;  // a threshold held over the span
+        if (round % 3 == 0) {  // along one texel row, as axis-aligned sprites draw
+            dq.v = 0;
+            if (round % 2 == 0) dq.u = 0x10000;
+            if (round % 4 == 0) dq.u = std::abs(dq.u);
+        }
+        if (round % 7 == 0) {  // wild coordinates and wrapping steps
+            q.u = static_cast<int32_t>(any(rng));
+            q.v = static_cast<int32_t>(any(rng));
+            dq.u = static_cast<int32_t>(any(rng));
+            dq.a = static_cast<int32_t>(any(rng));
+        }
+        const int n = len(rng);
+        std::vector<Pixel> scalar(static_cast<size_t>(n) + 2), vector;
+        for (Pixel& d : scalar) d = static_cast<Pixel>(RandomDest(rng));
+        vector = scalar;
+        op.SpanScalar(scalar.data() + 1, n, q, dq);
+        op.SpanVector(vector.data() + 1, n, q, dq);
+        for (int i = 0; i < n + 2; ++i) {
+            ASSERT_EQ(scalar[i], vector[i]) << name << " round " << round << " pixel " << i << std::hex
+                                            << ": scalar 0x" << scalar[i] << ", vector 0x" << vector[i];
+        }
+    }
+}
+
+TEST(SWTriFastPaths, NearestCopyRowsEqualScalar) {
+    std::mt19937 rng(888);
+    for (int k = 0; k < 4; ++k) CompareSpans<TexOp888<0>>(rng, "TexOp888<0>");
+}
+
+TEST(SWTriFastPaths, GouraudVectorSpansEqualScalar) {
+    std::mt19937 rng(20261214);
+    CompareSpans<GouraudOp8888>(rng, "GouraudOp8888");
+    CompareSpans<GouraudOp888>(rng, "GouraudOp888");
+}
+
+template <template <unsigned> class Op, unsigned... K>
+void CompareSixteen(std::mt19937& rng, const char* name, std::integer_sequence<unsigned, K...>) {
+    (CompareSpans<Op<K>>(rng, std::string(name) + "<" + std::to_string(K) + ">"), ...);
+}
+
+TEST(SWTriFastPaths, SixteenBitTexturedVectorSpansEqualScalar) {
+    std::mt19937 rng(565555);
+    CompareSixteen<TexOp565>(rng, "TexOp565", std::make_integer_sequence<unsigned, 16>{});
+    CompareSixteen<TexOp555>(rng, "TexOp555", std::make_integer_sequence<unsigned, 16>{});
+}
+
+// Whole triangles through the walker, vector loop against scalar loop.
+template <class Op>
+struct ScalarOnly : Op {
+    using Op::Op;
+    void Span(typename Op::Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+        Op::SpanScalar(dst, count, q, dq);
+    }
+};
+
+template <class Op>
+void CompareTriangles(std::mt19937& rng, const char* name) {
+    using Pixel = typename Op::Pixel;
+    std::uniform_int_distribution<int32_t> pos(-8 * 65536, 56 * 65536);
+    std::uniform_int_distribution<int32_t> texPos(-2 * 65536, 34 * 65536);
+    std::uniform_int_distribution<uint32_t> any;
+    const std::vector<uint32_t> texels = RandomTexels(rng, 32 * 32);
+    const TextureInfo tex{texels.data(), 32, 32 * 32};
+    const ModulateColor mod{200, 255, 128, 64};
+    for (int n = 0; n < 60; ++n) {
+        FixedVertex tri[3];
+        for (FixedVertex& v : tri) {
+            const uint32_t c = any(rng);
+            v = FixedVertex{pos(rng), pos(rng), static_cast<int32_t>((c >> 24) << 16),
+                            static_cast<int32_t>(((c >> 16) & 0xFF) << 16),
+                            static_cast<int32_t>(((c >> 8) & 0xFF) << 16),
+                            static_cast<int32_t>((c & 0xFF) << 16), texPos(rng), texPos(rng)};
+        }
+        GuardedSurface<Pixel> a(48, 48), b(48, 48);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) a.At(x, y) = b.At(x, y) = static_cast<Pixel>(RandomDest(rng));
+        }
+        const RasterClip clip = a.clip();
+        DrawTriangleWith<Op>(tri, a.pixels(), a.pitch(), &tex, &mod, &clip);
+        DrawTriangleWith<ScalarOnly<Op>>(tri, b.pixels(), b.pitch(), &tex, &mod, &clip);
+        ASSERT_TRUE(a.GuardIntact()) << name;
+        ASSERT_TRUE(b.GuardIntact()) << name;
+        ASSERT_EQ(a.Picture(), b.Picture()) << name << " triangle " << n;
+    }
+}
+
+TEST(SWTriFastPaths, VectorTrianglesEqualScalar) {
+    std::mt19937 rng(91);
+    CompareTriangles<GouraudOp8888>(rng, "GouraudOp8888");
+    CompareTriangles<GouraudOp888>(rng, "GouraudOp888");
+    CompareTriangles<GouraudModulatedOp8888>(rng, "GouraudModulatedOp8888");
+    CompareTriangles<GouraudModulatedOp888>(rng, "GouraudModulatedOp888");
+    CompareTriangles<TexOp565<9>>(rng, "TexOp565<9>");
+    CompareTriangles<TexOp565<15>>(rng, "TexOp565<15>");
+    CompareTriangles<TexOp555<13>>(rng, "TexOp555<13>");
+    CompareTriangles<TexOp555<6>>(rng, "TexOp555<6>");
+}
+
+// ---------------------------------------------------------------------------
+// The driver's short cut: a triangle wholly inside the clip, vertices on the
+// limits included, leaves the clipper as it went in, in order.
+
+TEST(SWTriFastPaths, TrianglesInsideTheClipLeaveTheClipperUnchanged) {
+    std::mt19937 rng(7);
+    const float left = 3, right = 67, top = -5, bottom = 40;
+    std::uniform_real_distribution<float> x(left, right), y(top, bottom);
+    std::uniform_int_distribution<int> edge(0, 5);
+    for (int n = 0; n < 2000; ++n) {
+        TriVertex v[3];
+        for (TriVertex& p : v) {
+            p = TriVertex{x(rng), y(rng), 0.25f, 0.75f, 0x80402010u};
+            switch (edge(rng)) {  // put some vertices on a limit
+                case 0: p.x = left; break;
+                case 1: p.x = right; break;
+                case 2: p.y = top; break;
+                case 3: p.y = bottom; break;
+                default: break;
+            }
+        }
+        const TriVertex* in[3] = {&v[0], &v[1], &v[2]};
+        const TriVertex* out[Kovra::kClipListSize];
+        Kovra::ClipVertexPool pool;
+        ASSERT_EQ(Kovra::ClipPolygonToRect(pool, out, in, left, right, top, bottom), 3);
+        EXPECT_EQ(out[0], &v[0]);
+        EXPECT_EQ(out[1], &v[1]);
+        EXPECT_EQ(out[2], &v[2]);
+        EXPECT_EQ(out[3], nullptr);
+    }
+}
+
+}  // namespace
