@@ -263,7 +263,8 @@ void MemoryImage::CommitBits() {
   };
   if (bits && IsValidSize(width, height)) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (size_t i = 0; i < count; ++i) visit(bits[i]);
+    // Once both flags are set no further pixel can change them.
+    for (size_t i = 0; i < count && !(HasTrans && HasAlpha); ++i) visit(bits[i]);
   } else if (colorTable) {
     for (int i = 0; i < 256; ++i) visit(colorTable[i]);
   } else {

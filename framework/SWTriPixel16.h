@@ -29,6 +29,9 @@ namespace Kovra::swtri {
 struct Layout565 {
     static constexpr uint32_t kRedBlue = 0xF81Fu;
     static constexpr uint32_t kGreen = 0x07E0u;
+    // Field of each channel (blue, green, red): lowest bit and width.
+    static constexpr int kPos[3] = {0, 5, 11};
+    static constexpr int kWidth[3] = {5, 6, 5};
     static constexpr uint32_t Pack(uint32_t c) {
         return ((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu);
     }
@@ -37,6 +40,8 @@ struct Layout565 {
 struct Layout555 {
     static constexpr uint32_t kRedBlue = 0x7C1Fu;
     static constexpr uint32_t kGreen = 0x03E0u;
+    static constexpr int kPos[3] = {0, 5, 10};
+    static constexpr int kWidth[3] = {5, 5, 5};
     static constexpr uint32_t Pack(uint32_t c) {
         return ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu);
     }
@@ -71,29 +76,83 @@ inline void Store16(uint16_t* p, uint32_t a, uint32_t c) {
     *p = static_cast<uint16_t>(L::Pack(rb | g) + ScaleDest16<L>(*p, w));
 }
 
+#if KOVRA_SWTRI_SSE2
+namespace sse2 {
+
+// Four 16-bit lanes per pixel (blue, green, red, alpha), twice, from one value
+// per channel; the alpha lanes get 0.
+template <int B, int G, int R>
+inline __m128i ChannelLanes() {
+    return _mm_set_epi16(0, static_cast<short>(R), static_cast<short>(G), static_cast<short>(B), 0,
+                         static_cast<short>(R), static_cast<short>(G), static_cast<short>(B));
+}
+
+// Store16 of two pixels at p, p + 1 (lanes as PairSource gives them); skip
+// marks the pixels left as they were. Each field is taken in its own lane:
+// the source cut to the field width, the destination's field times
+// (255 - a) >> 3 over 32, both moved to the field's place and summed per
+// pixel modulo 2^16, which is the scalar word sum with its carries between
+// fields. Opaque pixels get weight 0 and their unscaled colour.
+// pair false: p + 1 is neither read nor written.
+template <class L, bool kPremultiplied>
+inline void Store16Pair(uint16_t* p, __m128i a, __m128i c, __m128i skip, bool pair) {
+    constexpr int kB = L::kWidth[0], kG = L::kWidth[1], kR = L::kWidth[2];
+    constexpr int pB = L::kPos[0], pG = L::kPos[1], pR = L::kPos[2];
+    const __m128i opaque = _mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1));
+    __m128i source = c;
+    if constexpr (!kPremultiplied)
+        source = Select(opaque, c, _mm_srli_epi16(_mm_mullo_epi16(c, a), 8));
+    // x >> (8 - width) as the high half of x * 2^(8 + width).
+    const __m128i sourceField =
+        _mm_mulhi_epu16(source, ChannelLanes<1 << (8 + kB), 1 << (8 + kG), 1 << (8 + kR)>());
+    const __m128i w = _mm_andnot_si128(opaque, _mm_srli_epi16(_mm_sub_epi16(_mm_set1_epi16(255), a), 3));
+
+    uint32_t old = *p;
+    if (pair) __builtin_memcpy(&old, p, sizeof old);
+    __m128i d = _mm_cvtsi32_si128(static_cast<int>(old));
+    d = _mm_unpacklo_epi16(d, d);
+    d = _mm_unpacklo_epi32(d, d);  // d0 in lanes 0-3, d1 in lanes 4-7
+    // Each field moved to the top of its lane, then down to its low bits.
+    const __m128i top =
+        _mm_mullo_epi16(d, ChannelLanes<1 << (16 - kB - pB), 1 << (16 - kG - pG), 1 << (16 - kR - pR)>());
+    const __m128i destField = _mm_mulhi_epu16(top, ChannelLanes<1 << kB, 1 << kG, 1 << kR>());
+    const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(destField, w), 5);
+    const __m128i placed =
+        _mm_mullo_epi16(_mm_add_epi16(sourceField, scaled), ChannelLanes<1 << pB, 1 << pG, 1 << pR>());
+    // Per pixel sum of its lanes; only the low 16 bits count.
+    const __m128i halves = _mm_madd_epi16(placed, _mm_set1_epi16(1));
+    const __m128i sums = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, 0xB1));
+    const int skipBits = _mm_movemask_epi8(skip);
+    const uint32_t w0 =
+        (skipBits & 0xFF) ? (old & 0xFFFFu) : (static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) & 0xFFFFu);
+    if (!pair) {
+        *p = static_cast<uint16_t>(w0);
+        return;
+    }
+    const uint32_t w1 = (skipBits & 0xFF00)
+                            ? (old >> 16)
+                            : (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums))) & 0xFFFFu);
+    const uint32_t words = w0 | (w1 << 16);
+    __builtin_memcpy(p, &words, sizeof words);
+}
+
+}  // namespace sse2
+#endif
+
 // Textured member K (K = table index & 15) on layout L.
 template <class L, unsigned K>
-struct TexOp16 {
+struct TexOp16 : TexOpBase<K, TexOp16<L, K>> {
     using Pixel = uint16_t;
-    using Source = TexSource<K>;
-    static constexpr bool kColour = Source::kGouraud;
-    static constexpr bool kTexture = true;
+    using Base = TexOpBase<K, TexOp16<L, K>>;
+    using typename Base::Source;
+    using Base::kColour;
 
-    static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
-
-    TexOp16(const TextureInfo* tex, const ModulateColor* mod)
-        : source_(tex, mod),
-          tex_(tex)
-#if KOVRA_SWTRI_SSE2
-          , mod_(sse2::ModLanes(mod))
-#endif
-    {
-    }
+    using Base::Base;
 
     // One pixel with the attributes q; a skipped pixel is neither read nor written.
     void DrawPixel(uint16_t* p, const SpanAttrs& q) const {
-        uint32_t a, c;
-        if (source_.Shade(q, a, c)) Store16<L, Source::kBilinear>(p, a, c);
+        uint32_t a = 0, c = 0;
+        if (this->source_.Shade(q, a, c)) Store16<L, Source::kBilinear>(p, a, c);
     }
 
     static void Step(SpanAttrs& q, const SpanAttrs& dq) {
@@ -114,72 +173,24 @@ struct TexOp16 {
         }
     }
 
-#if KOVRA_SWTRI_SSE2
-    template <bool kClamp>
-    void SpanPairs(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        using Pair = sse2::PairSource<K>;
-        __m128i col0 = _mm_setzero_si128(), col1 = col0, colStep = col0;
-        if constexpr (Source::kGouraud) {
-            const __m128i step = sse2::ColourLanes(dq);
-            col0 = sse2::ColourLanes(q);
-            col1 = _mm_add_epi32(col0, step);
-            colStep = _mm_add_epi32(step, step);
-        }
-        int i = 0;
-        for (; i + 2 <= count; i += 2) {
-            const SpanAttrs q0 = q;
-            Step(q, dq);
-            const SpanAttrs q1 = q;
-            Step(q, dq);
-            __m128i a, c, skip;
-            Pair::template Shade<kClamp>(tex_, mod_, q0, q1, col0, col1, a, c, skip);
-            if constexpr (Source::kGouraud) {
-                col0 = _mm_add_epi32(col0, colStep);
-                col1 = _mm_add_epi32(col1, colStep);
-            }
-            const int skipBits = _mm_movemask_epi8(skip);
-            const uint64_t words = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(c, c)));
-            if ((skipBits & 0xFF) == 0) {
-                Store16<L, Source::kBilinear>(dst + i, static_cast<uint32_t>(_mm_extract_epi16(a, 3)),
-                                               static_cast<uint32_t>(words));
-            }
-            if ((skipBits & 0xFF00) == 0) {
-                Store16<L, Source::kBilinear>(dst + i + 1, static_cast<uint32_t>(_mm_extract_epi16(a, 7)),
-                                               static_cast<uint32_t>(words >> 32));
-            }
-        }
-        if (i < count) DrawPixel(dst + i, q);
-    }
-#endif
-
-    // The bilinear and Gouraud members take their source stage from the SSE2
-    // pair (the filter and the factors are most of their work) and store each
-    // pixel with the scalar Store16; the others are cheap enough as they are.
+    // The bilinear and Gouraud members run two pixels at a time (source stage
+    // and store); the others are cheap enough as they are.
     void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
 #if KOVRA_SWTRI_SSE2
         if constexpr (Source::kBilinear || Source::kGouraud) {
-            if (Source::kGouraud && sse2::ColourStaysInRange(q, dq, count))
-                SpanPairs<false>(dst, count, q, dq);
-            else
-                SpanPairs<true>(dst, count, q, dq);
+            sse2::ForEachPairOfSpan<K>(
+                count, q, dq, this->tex_, this->mod_,
+                [dst](int i, __m128i a, __m128i c, __m128i skip, bool pair) {
+                    if constexpr (Source::kTextureAlpha) {
+                        if (_mm_movemask_epi8(skip) == 0xFFFF) return;  // both left as they are
+                    }
+                    sse2::Store16Pair<L, Source::kBilinear>(dst + i, a, c, skip, pair);
+                });
             return;
         }
 #endif
         SpanScalar(dst, count, q, dq);
     }
-
-    void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        SpanVector(dst, count, q, dq);
-    }
-
-    void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const { tex_.Prefetch(q, count, dq); }
-
-private:
-    Source source_;
-    TexelSource tex_;
-#if KOVRA_SWTRI_SSE2
-    __m128i mod_;
-#endif
 };
 
 // Untextured member with vertex colours on layout L; kModulated multiplies the

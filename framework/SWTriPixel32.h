@@ -17,15 +17,6 @@
 
 namespace Kovra::swtri {
 
-inline void StepAttrs(SpanAttrs& q, const SpanAttrs& dq) {
-    q.a = WrapAdd(q.a, dq.a);
-    q.r = WrapAdd(q.r, dq.r);
-    q.g = WrapAdd(q.g, dq.g);
-    q.b = WrapAdd(q.b, dq.b);
-    q.u = WrapAdd(q.u, dq.u);
-    q.v = WrapAdd(q.v, dq.v);
-}
-
 // ---------------------------------------------------------------------------
 // Stores.
 
@@ -205,62 +196,41 @@ inline void StorePair(uint32_t* p, __m128i r) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(r, r));
 }
 
-// Textured member K over a span, two pixels at a time; an odd last pixel goes
-// through the scalar pixel function. A pixel the member leaves alone is
-// written back with the value it had.
-template <unsigned K, bool k8888, bool kClamp, class Scalar>
-inline void TexSpanWith(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
-                        const TexelSource& tex, __m128i mod, const Scalar& scalarPixel) {
-    using Source = PairSource<K>;
-    // The colour lanes of the pixel pair, stepped two pixels at a time.
-    __m128i col0 = _mm_setzero_si128(), col1 = col0, colStep = col0;
-    if constexpr (Source::kGouraud) {
-        const __m128i step = ColourLanes(dq);
-        col0 = ColourLanes(q);
-        col1 = _mm_add_epi32(col0, step);
-        colStep = _mm_add_epi32(step, step);
-    }
-    int i = 0;
-    for (; i + 2 <= count; i += 2) {
-        const SpanAttrs q0 = q;
-        StepAttrs(q, dq);
-        const SpanAttrs q1 = q;
-        StepAttrs(q, dq);
-        __m128i a, c, skip;
-        Source::template Shade<kClamp>(tex, mod, q0, q1, col0, col1, a, c, skip);
-        if constexpr (Source::kGouraud) {
-            col0 = _mm_add_epi32(col0, colStep);
-            col1 = _mm_add_epi32(col1, colStep);
-        }
-        if constexpr (Source::kTextureAlpha) {
-            if (_mm_movemask_epi8(skip) == 0xFFFF) continue;  // both left as they are
-        }
-        if (_mm_movemask_epi8(_mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1))) == 0xFFFF) {
-            StorePair(dst + i, Solid(c));  // both opaque: the destination is not read
-            continue;
-        }
-        const __m128i d = LoadPair(dst + i);
-        if constexpr (k8888)
-            StorePair(dst + i, Store8888Pair<Source::kBilinear>(d, a, c, skip));
-        else
-            StorePair(dst + i, Store888Pair<Source::kBilinear>(d, a, c, skip));
-    }
-    if (i < count) scalarPixel(dst + i, q);
+// The first pixel of a pair alone (the second lanes read 0, are not written).
+inline __m128i LoadOne(const uint32_t* p) {
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*p)), _mm_setzero_si128());
 }
 
-// Textured member K over a span, two pixels at a time; an odd last pixel goes
-// through the scalar pixel function. A pixel the member leaves alone is
+inline void StoreOne(uint32_t* p, __m128i r) {
+    *p = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+}
+
+// Textured member K over a span, two pixels at a time; an odd last pixel is
+// shaded as a pair and stored alone. A pixel the member leaves alone is
 // written back with the value it had.
-template <unsigned K, bool k8888, class Scalar>
-inline void TexSpan(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
-                    const TexelSource& tex, __m128i mod, const Scalar& scalarPixel) {
-    if constexpr (PairSource<K>::kGouraud) {
-        if (ColourStaysInRange(q, dq, count)) {
-            TexSpanWith<K, k8888, false>(dst, count, q, dq, tex, mod, scalarPixel);
-            return;
+template <unsigned K, bool k8888>
+inline void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, const SpanAttrs& dq,
+                    const TexelSource& tex, __m128i mod) {
+    using Source = PairSource<K>;
+    ForEachPairOfSpan<K>(count, q, dq, tex, mod, [dst](int i, __m128i a, __m128i c, __m128i skip, bool pair) {
+        if constexpr (Source::kTextureAlpha) {
+            if (_mm_movemask_epi8(skip) == 0xFFFF) return;  // both left as they are
         }
-    }
-    TexSpanWith<K, k8888, true>(dst, count, q, dq, tex, mod, scalarPixel);
+        __m128i r;
+        if (_mm_movemask_epi8(_mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1))) == 0xFFFF) {
+            r = Solid(c);  // both opaque: the destination is not read
+        } else {
+            const __m128i d = pair ? LoadPair(dst + i) : LoadOne(dst + i);
+            if constexpr (k8888)
+                r = Store8888Pair<Source::kBilinear>(d, a, c, skip);
+            else
+                r = Store888Pair<Source::kBilinear>(d, a, c, skip);
+        }
+        if (pair)
+            StorePair(dst + i, r);
+        else
+            StoreOne(dst + i, r);
+    });
 }
 
 // Untextured member with vertex colours over a span (GouraudOp8888 or
@@ -345,26 +315,19 @@ inline void GouraudSpan(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& 
 // 8:8:8 destination, K = table index & 15 (0..15). K 0 and 1 also serve the
 // opaque-copy entries of the 8:8:8:8 group.
 template <unsigned K>
-struct TexOp888 {
+struct TexOp888 : TexOpBase<K, TexOp888<K>> {
     using Pixel = uint32_t;
-    using Source = TexSource<K>;
-    static constexpr bool kColour = Source::kGouraud;
-    static constexpr bool kTexture = true;
+    using Base = TexOpBase<K, TexOp888<K>>;
+    using typename Base::Source;
     static constexpr bool kPremultiplied = Source::kBilinear;
     // The plain nearest copy is a load and a store: it stays scalar.
     static constexpr bool kVector = K != 0;
 
-    static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
-
-    TexOp888(const TextureInfo* tex, const ModulateColor* mod) : source_(tex, mod), tex_(tex) {
-#if KOVRA_SWTRI_SSE2
-        mod_ = sse2::ModLanes(mod);
-#endif
-    }
+    using Base::Base;
 
     void Pixel1(Pixel* dst, const SpanAttrs& q) const {
-        uint32_t a, c;
-        if (source_.Shade(q, a, c)) *dst = Store888<kPremultiplied>(*dst, a, c);
+        uint32_t a = 0, c = 0;
+        if (this->source_.Shade(q, a, c)) *dst = Store888<kPremultiplied>(*dst, a, c);
     }
 
     void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
@@ -383,9 +346,10 @@ struct TexOp888 {
         const uint64_t uEnd = static_cast<uint64_t>(static_cast<uint32_t>(q.u)) +
                               static_cast<uint64_t>(dq.u) * static_cast<uint64_t>(count - 1);
         // The row's first position wraps like the scalar sum.
-        const uint32_t rowBase = (static_cast<uint32_t>(q.v) >> 16) * tex_.width;
-        if (uEnd > 0xFFFFFFFFu || static_cast<uint64_t>(rowBase) + (uEnd >> 16) >= tex_.limit) return false;
-        const uint32_t* row = tex_.texels + rowBase;
+        const uint32_t rowBase = (static_cast<uint32_t>(q.v) >> 16) * this->tex_.width;
+        if (uEnd > 0xFFFFFFFFu || static_cast<uint64_t>(rowBase) + (uEnd >> 16) >= this->tex_.limit)
+            return false;
+        const uint32_t* row = this->tex_.texels + rowBase;
         uint32_t u = static_cast<uint32_t>(q.u);
         int i = 0;
         if (dq.u == 0x10000) {
@@ -413,50 +377,29 @@ struct TexOp888 {
         }
 #if KOVRA_SWTRI_SSE2
         if constexpr (kVector) {
-            sse2::TexSpan<K, false>(dst, count, q, dq, tex_, mod_,
-                                         [this](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
+            sse2::TexSpan<K, false>(dst, count, q, dq, this->tex_, this->mod_);
             return;
         }
 #endif
         SpanScalar(dst, count, q, dq);
     }
-
-    void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        SpanVector(dst, count, q, dq);
-    }
-
-    void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const { tex_.Prefetch(q, count, dq); }
-
-private:
-    Source source_;
-    TexelSource tex_;
-#if KOVRA_SWTRI_SSE2
-    __m128i mod_;
-#endif
 };
 
 // 8:8:8:8 destination, K = table index & 15 (2..15; entries 0x10 and 0x11
 // hold TexOp888<0> and <1>).
 template <unsigned K>
-struct TexOp8888 {
+struct TexOp8888 : TexOpBase<K, TexOp8888<K>> {
     using Pixel = uint32_t;
-    using Source = TexSource<K>;
-    static constexpr bool kColour = Source::kGouraud;
-    static constexpr bool kTexture = true;
+    using Base = TexOpBase<K, TexOp8888<K>>;
+    using typename Base::Source;
     static constexpr bool kPremultiplied = Source::kBilinear;
     static constexpr bool kVector = true;
 
-    static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
-
-    TexOp8888(const TextureInfo* tex, const ModulateColor* mod) : source_(tex, mod), tex_(tex) {
-#if KOVRA_SWTRI_SSE2
-        mod_ = sse2::ModLanes(mod);
-#endif
-    }
+    using Base::Base;
 
     void Pixel1(Pixel* dst, const SpanAttrs& q) const {
         uint32_t s, c;
-        if (source_.Shade(q, s, c)) *dst = Store8888<kPremultiplied>(*dst, s, c);
+        if (this->source_.Shade(q, s, c)) *dst = Store8888<kPremultiplied>(*dst, s, c);
     }
 
     void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
@@ -469,26 +412,12 @@ struct TexOp8888 {
     void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
 #if KOVRA_SWTRI_SSE2
         if constexpr (kVector) {
-            sse2::TexSpan<K, true>(dst, count, q, dq, tex_, mod_,
-                                        [this](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
+            sse2::TexSpan<K, true>(dst, count, q, dq, this->tex_, this->mod_);
             return;
         }
 #endif
         SpanScalar(dst, count, q, dq);
     }
-
-    void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        SpanVector(dst, count, q, dq);
-    }
-
-    void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const { tex_.Prefetch(q, count, dq); }
-
-private:
-    Source source_;
-    TexelSource tex_;
-#if KOVRA_SWTRI_SSE2
-    __m128i mod_;
-#endif
 };
 
 // ---------------------------------------------------------------------------
@@ -499,13 +428,15 @@ inline uint32_t GouraudOpaqueWord(uint32_t r, uint32_t g, uint32_t b) {
     return 0xFF000000u | (r & 0xFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu);
 }
 
-struct GouraudOp8888 {
+// 8:8:8:8 (k8888, composited with the destination's alpha) or 8:8:8.
+template <bool k8888>
+struct GouraudOp32 {
     using Pixel = uint32_t;
     static constexpr bool kColour = true;
     static constexpr bool kTexture = false;
 
     static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
-    GouraudOp8888(const TextureInfo*, const ModulateColor*) {}
+    GouraudOp32(const TextureInfo*, const ModulateColor*) {}
 
     static void Pixel1(Pixel* dst, const SpanAttrs& q) {
         const uint32_t a = ClampChannel(q.a);
@@ -516,8 +447,18 @@ struct GouraudOp8888 {
             *dst = GouraudOpaqueWord(r, g, b);
         } else if (a > kGouraudSkipAlpha) {
             const uint32_t s = a >> 16;
-            *dst = Composite8888(*dst, s, (r * s) & 0xFF000000u, ((g >> 8) * s) & 0xFF0000u,
-                                 ((b >> 16) * s) & 0xFF00u);
+            if constexpr (k8888) {
+                *dst = Composite8888(*dst, s, (r * s) & 0xFF000000u, ((g >> 8) * s) & 0xFF0000u,
+                                     ((b >> 16) * s) & 0xFF00u);
+            } else {
+                // Weights s and 255 - s; the destination's alpha is not kept.
+                const uint32_t d = *dst;
+                const uint32_t srb = ((((r & 0xFF0000u) | (b >> 16)) * s) >> 8) & 0xFF00FFu;
+                const uint32_t sg = (((g & 0xFF0000u) * s) >> 16) & 0xFF00u;
+                const uint32_t drb = (((d & 0xFF00FFu) * (255 - s)) >> 8) & 0xFF00FFu;
+                const uint32_t dg = (((d & 0xFF00u) * (255 - s)) >> 8) & 0xFF00u;
+                *dst = ((srb | sg) + (drb | dg)) | 0xFF000000u;
+            }
         }
     }
 
@@ -530,7 +471,7 @@ struct GouraudOp8888 {
 
     static void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
 #if KOVRA_SWTRI_SSE2
-        sse2::GouraudSpan<true>(dst, count, q, dq, [](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
+        sse2::GouraudSpan<k8888>(dst, count, q, dq, [](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
 #else
         SpanScalar(dst, count, q, dq);
 #endif
@@ -541,51 +482,12 @@ struct GouraudOp8888 {
     }
 };
 
-struct GouraudOp888 {
-    using Pixel = uint32_t;
-    static constexpr bool kColour = true;
-    static constexpr bool kTexture = false;
+struct GouraudOp8888 : GouraudOp32<true> {
+    using GouraudOp32::GouraudOp32;
+};
 
-    static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
-    GouraudOp888(const TextureInfo*, const ModulateColor*) {}
-
-    static void Pixel1(Pixel* dst, const SpanAttrs& q) {
-        const uint32_t a = ClampChannel(q.a);
-        const uint32_t r = ClampChannel(q.r);
-        const uint32_t g = ClampChannel(q.g);
-        const uint32_t b = ClampChannel(q.b);
-        if (a > kGouraudOpaqueAlpha) {
-            *dst = GouraudOpaqueWord(r, g, b);
-        } else if (a > kGouraudSkipAlpha) {
-            // Weights s and 255 - s; the destination's alpha is not kept.
-            const uint32_t s = a >> 16;
-            const uint32_t d = *dst;
-            const uint32_t srb = ((((r & 0xFF0000u) | (b >> 16)) * s) >> 8) & 0xFF00FFu;
-            const uint32_t sg = (((g & 0xFF0000u) * s) >> 16) & 0xFF00u;
-            const uint32_t drb = (((d & 0xFF00FFu) * (255 - s)) >> 8) & 0xFF00FFu;
-            const uint32_t dg = (((d & 0xFF00u) * (255 - s)) >> 8) & 0xFF00u;
-            *dst = ((srb | sg) + (drb | dg)) | 0xFF000000u;
-        }
-    }
-
-    static void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
-        for (int i = 0; i < count; ++i) {
-            Pixel1(dst + i, q);
-            StepAttrs(q, dq);
-        }
-    }
-
-    static void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
-#if KOVRA_SWTRI_SSE2
-        sse2::GouraudSpan<false>(dst, count, q, dq, [](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
-#else
-        SpanScalar(dst, count, q, dq);
-#endif
-    }
-
-    void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        SpanVector(dst, count, q, dq);
-    }
+struct GouraudOp888 : GouraudOp32<false> {
+    using GouraudOp32::GouraudOp32;
 };
 
 // The modulated members multiply the vertex colours by the constant colour

@@ -100,6 +100,16 @@ private:
     }
 };
 
+// One pixel's step along a span (wrapping 32-bit adds).
+inline void StepAttrs(SpanAttrs& q, const SpanAttrs& dq) {
+    q.a = WrapAdd(q.a, dq.a);
+    q.r = WrapAdd(q.r, dq.r);
+    q.g = WrapAdd(q.g, dq.g);
+    q.b = WrapAdd(q.b, dq.b);
+    q.u = WrapAdd(q.u, dq.u);
+    q.v = WrapAdd(q.v, dq.v);
+}
+
 // Nearest texel: integer parts taken unsigned (a negative coordinate counts as
 // a large one), no wrap and no clamp; a column past the row's end reads the
 // next row, a position at or past the texel count reads 0.
@@ -307,13 +317,15 @@ inline __m128i FilterPair(const TexelSource& tex, uint32_t us0, uint32_t vs0, ui
     // Odd fractions f = (s & 0xFFFE) + 1 and 0x10000 - f of u0, v0, u1, v1.
     const __m128i s = _mm_set_epi32(static_cast<int>(vs1), static_cast<int>(us1), static_cast<int>(vs0),
                                     static_cast<int>(us0));
-    const __m128i f = _mm_add_epi32(_mm_and_si128(s, _mm_set1_epi32(0xFFFE)), _mm_set1_epi32(1));
-    const __m128i g = _mm_sub_epi32(_mm_set1_epi32(0x10000), f);
-    // Both below 65536: exact as signed 16-bit after the sign extension.
-    const __m128i gf = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(g, 16), 16),
-                                       _mm_srai_epi32(_mm_slli_epi32(f, 16), 16));
+    // Only the low 16 bits of each take part: gathered into lanes 0-3, f is
+    // odd so 0x10000 - f is f's negation modulo 2^16.
+    const __m128i low = _mm_shuffle_epi32(
+        _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0x08), 0x08), 0x08);
+    const __m128i f = _mm_or_si128(_mm_and_si128(low, _mm_set1_epi16(static_cast<short>(0xFFFE))),
+                                   _mm_set1_epi16(1));
+    const __m128i g = _mm_sub_epi16(_mm_setzero_si128(), f);
     // g_u0 f_u0 g_v0 f_v0 g_u1 f_u1 g_v1 f_v1
-    const __m128i inter = _mm_unpacklo_epi16(gf, _mm_unpackhi_epi64(gf, gf));
+    const __m128i inter = _mm_unpacklo_epi16(g, f);
     const __m128i x = _mm_shuffle_epi32(inter, 0xA0);                           // g_u f_u g_u f_u
     const __m128i y = _mm_shufflehi_epi16(_mm_shufflelo_epi16(inter, 0xFA), 0xFA);  // g_v g_v f_v f_v
     const __m128i w = _mm_mulhi_epu16(x, y);
@@ -443,7 +455,101 @@ inline __m128i ModLanes(const ModulateColor* mod) {
                          static_cast<short>(g), static_cast<short>(b));
 }
 
+// Lanes 4-7: the second pixel of a pair.
+inline __m128i SecondPixelLanes() { return _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0); }
+
+// The pair loop of every textured member's vector span: the attributes and
+// the colour lanes stepped two pixels at a time, each pair shaded by
+// PairSource<K> and handed to store(i, a, c, skip, pair) for pixels i and
+// i + 1. An odd last pixel is shaded as a pair with the pixel after it
+// (fetches stay bounds-checked, lanes are independent) and stored alone
+// (pair false, its second pixel marked skipped).
+template <unsigned K, bool kClamp, class Store>
+inline void ForEachPair(int count, SpanAttrs q, const SpanAttrs& dq, const TexelSource& tex, __m128i mod,
+                        const Store& store) {
+    using Source = PairSource<K>;
+    __m128i col0 = _mm_setzero_si128(), col1 = col0, colStep = col0;
+    if constexpr (Source::kGouraud) {
+        const __m128i step = ColourLanes(dq);
+        col0 = ColourLanes(q);
+        col1 = _mm_add_epi32(col0, step);
+        colStep = _mm_add_epi32(step, step);
+    }
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const SpanAttrs q0 = q;
+        StepAttrs(q, dq);
+        const SpanAttrs q1 = q;
+        StepAttrs(q, dq);
+        __m128i a, c, skip;
+        Source::template Shade<kClamp>(tex, mod, q0, q1, col0, col1, a, c, skip);
+        if constexpr (Source::kGouraud) {
+            col0 = _mm_add_epi32(col0, colStep);
+            col1 = _mm_add_epi32(col1, colStep);
+        }
+        store(i, a, c, skip, true);
+    }
+    if (i < count) {
+        const SpanAttrs q0 = q;
+        StepAttrs(q, dq);
+        __m128i a, c, skip;
+        Source::template Shade<kClamp>(tex, mod, q0, q, col0, col1, a, c, skip);
+        store(i, a, c, _mm_or_si128(skip, SecondPixelLanes()), false);
+    }
+}
+
+// ForEachPair with the colour clamp left out when the span's colours stay in
+// range (the Gouraud members), kept in otherwise. The range covers the pixel
+// after an odd span too: lanes are independent, so an unclamped second pixel
+// cannot change the first.
+template <unsigned K, class Store>
+inline void ForEachPairOfSpan(int count, const SpanAttrs& q, const SpanAttrs& dq, const TexelSource& tex,
+                              __m128i mod, const Store& store) {
+    if constexpr (PairSource<K>::kGouraud) {
+        if (ColourStaysInRange(q, dq, count)) {
+            ForEachPair<K, false>(count, q, dq, tex, mod, store);
+            return;
+        }
+    }
+    ForEachPair<K, true>(count, q, dq, tex, mod, store);
+}
+
 }  // namespace sse2
 #endif
+
+// What every textured member holds: its source stage, the texture and (for
+// the vector loops) the constant colour as lanes. Derived supplies SpanVector.
+template <unsigned K, class Derived>
+class TexOpBase {
+public:
+    using Source = TexSource<K>;
+    static constexpr bool kColour = Source::kGouraud;
+    static constexpr bool kTexture = true;
+
+    static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
+
+    TexOpBase(const TextureInfo* tex, const ModulateColor* mod)
+        : source_(tex, mod),
+          tex_(tex)
+#if KOVRA_SWTRI_SSE2
+          , mod_(sse2::ModLanes(mod))
+#endif
+    {
+    }
+
+    template <class Pixel>
+    void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+        static_cast<const Derived*>(this)->SpanVector(dst, count, q, dq);
+    }
+
+    void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const { tex_.Prefetch(q, count, dq); }
+
+protected:
+    Source source_;
+    TexelSource tex_;
+#if KOVRA_SWTRI_SSE2
+    __m128i mod_;
+#endif
+};
 
 }  // namespace Kovra::swtri

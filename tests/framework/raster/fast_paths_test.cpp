@@ -1,7 +1,8 @@
 // The rasteriser's fast paths give the bits of the plain ones: the
 // reciprocal division of the 8:8:8:8 over operator, the SSE2 span loops of
 // the untextured members and of the 16-bit textured members (against their
-// scalar loops on seeded random input), and the driver's short cut for
+// scalar loops on seeded random input, and the two-pixel 16-bit store against
+// the one-pixel store), and the driver's short cut for
 // triangles wholly inside the clip.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "framework/SWTriPixel32.h"
 #include "framework/SWTriWalk.h"
 #include "core_surface.h"
+#include "span_compare.h"
 
 namespace {
 
@@ -27,6 +29,10 @@ using Kovra::TextureInfo;
 using Kovra::TriVertex;
 using namespace Kovra::swtri;
 using raster_test::GuardedSurface;
+using raster_test::CompareSpans;
+using raster_test::RandomChannel;
+using raster_test::RandomDest;
+using raster_test::RandomTexels;
 
 // ---------------------------------------------------------------------------
 // Reciprocal division.
@@ -83,77 +89,6 @@ TEST(SWTriFastPaths, CompositeEqualsDivisionForEveryWeightAndCoverage) {
 // ---------------------------------------------------------------------------
 // Vector span loops against the scalar ones.
 
-// Channels around the thresholds of the untextured members and the clamps.
-int32_t RandomChannel(std::mt19937& rng) {
-    static constexpr int32_t kEdges[] = {0,        -1,       0x80000,  0x80001, 0xF00000,
-                                         0xF00001, 0xFFFFFF, 0x1000000, 0x7FFFFFFF, INT32_MIN};
-    std::uniform_int_distribution<int> pick(0, 19);
-    const int k = pick(rng);
-    if (k < 10) return kEdges[k];
-    return std::uniform_int_distribution<int32_t>(-0x20000, 0x1010000)(rng);
-}
-
-uint32_t RandomDest(std::mt19937& rng) {
-    const uint32_t x = std::uniform_int_distribution<uint32_t>()(rng);
-    switch (x & 3) {
-        case 0: return x | 0xFF000000u;
-        case 1: return x & 0x00FFFFFFu;
-        default: return x;
-    }
-}
-
-std::vector<uint32_t> RandomTexels(std::mt19937& rng, size_t n) {
-    std::vector<uint32_t> t(n);
-    for (uint32_t& x : t) x = RandomDest(rng);
-    return t;
-}
-
-template <class Op, class Pixel = typename Op::Pixel>
-void CompareSpans(std::mt19937& rng, const std::string& name) {
-    std::uniform_int_distribution<int> dim(1, 12);
-    std::uniform_int_distribution<int> len(1, 37);
-    std::uniform_int_distribution<int32_t> coord(-0x30000, 0x100000);
-    std::uniform_int_distribution<int32_t> step(-0x30000, 0x30000);
-    std::uniform_int_distribution<int32_t> channelStep(-0x80000, 0x80000);
-    std::uniform_int_distribution<int32_t> modChannel(-20, 280);
-    std::uniform_int_distribution<uint32_t> any;
-    for (int round = 0; round < 600; ++round) {
-        const int w = dim(rng), h = dim(rng);
-        const std::vector<uint32_t> texels = RandomTexels(rng, static_cast<size_t>(w) * h);
-        const TextureInfo tex{texels.data(), w, w * h};
-        const ModulateColor mod{modChannel(rng), modChannel(rng), modChannel(rng), modChannel(rng)};
-        FixedVertex copy[3] = {};
-        Op::Prepare(copy, &mod);
-        const Op op(&tex, &mod);
-        SpanAttrs q{RandomChannel(rng), RandomChannel(rng), RandomChannel(rng), RandomChannel(rng),
-                    coord(rng), coord(rng)};
-        SpanAttrs dq{channelStep(rng), channelStep(rng), channelStep(rng), channelStep(rng), step(rng),
-                     step(rng)};
-        if (round % 5 == 0) dq.a = dq.r = dq.g = dq.b = 0;  // a threshold held over the span
-        if (round % 3 == 0) {  // along one texel row, as axis-aligned sprites draw
-            dq.v = 0;
-            if (round % 2 == 0) dq.u = 0x10000;
-            if (round % 4 == 0) dq.u = std::abs(dq.u);
-        }
-        if (round % 7 == 0) {  // wild coordinates and wrapping steps
-            q.u = static_cast<int32_t>(any(rng));
-            q.v = static_cast<int32_t>(any(rng));
-            dq.u = static_cast<int32_t>(any(rng));
-            dq.a = static_cast<int32_t>(any(rng));
-        }
-        const int n = len(rng);
-        std::vector<Pixel> scalar(static_cast<size_t>(n) + 2), vector;
-        for (Pixel& d : scalar) d = static_cast<Pixel>(RandomDest(rng));
-        vector = scalar;
-        op.SpanScalar(scalar.data() + 1, n, q, dq);
-        op.SpanVector(vector.data() + 1, n, q, dq);
-        for (int i = 0; i < n + 2; ++i) {
-            ASSERT_EQ(scalar[i], vector[i]) << name << " round " << round << " pixel " << i << std::hex
-                                            << ": scalar 0x" << scalar[i] << ", vector 0x" << vector[i];
-        }
-    }
-}
-
 TEST(SWTriFastPaths, NearestCopyRowsEqualScalar) {
     std::mt19937 rng(888);
     for (int k = 0; k < 4; ++k) CompareSpans<TexOp888<0>>(rng, "TexOp888<0>");
@@ -175,6 +110,49 @@ TEST(SWTriFastPaths, SixteenBitTexturedVectorSpansEqualScalar) {
     CompareSixteen<TexOp565>(rng, "TexOp565", std::make_integer_sequence<unsigned, 16>{});
     CompareSixteen<TexOp555>(rng, "TexOp555", std::make_integer_sequence<unsigned, 16>{});
 }
+
+#if KOVRA_SWTRI_SSE2
+// The two-pixel 16-bit store against Store16 for every blend alpha, with
+// colours and destinations whose fields overflow into the next field (the
+// word sum's carries must come out the same), pixels skipped one at a time,
+// and the lone first pixel of an odd span leaving its neighbour untouched.
+template <class L, bool kPremultiplied>
+void CompareStore16Pair(std::mt19937& rng, const char* name) {
+    std::uniform_int_distribution<uint32_t> any;
+    for (uint32_t a = 0; a < 256; ++a) {
+        for (int round = 0; round < 64; ++round) {
+            const uint32_t a1 = round % 4 == 0 ? a : any(rng) & 0xFF;
+            const uint32_t c0 = any(rng), c1 = any(rng);
+            const bool skip0 = round % 5 == 1, skip1 = round % 7 == 2, pair = round % 3 != 0;
+            const __m128i cLanes = sse2::Pair(c0, c1);
+            const __m128i aLanes = _mm_set_epi16(static_cast<short>(a1), static_cast<short>(a1),
+                                                 static_cast<short>(a1), static_cast<short>(a1),
+                                                 static_cast<short>(a), static_cast<short>(a),
+                                                 static_cast<short>(a), static_cast<short>(a));
+            const __m128i skip = _mm_set_epi16(skip1 ? -1 : 0, skip1 ? -1 : 0, skip1 ? -1 : 0, skip1 ? -1 : 0,
+                                               skip0 ? -1 : 0, skip0 ? -1 : 0, skip0 ? -1 : 0, skip0 ? -1 : 0);
+            uint16_t expected[3] = {static_cast<uint16_t>(any(rng)), static_cast<uint16_t>(any(rng)),
+                                    static_cast<uint16_t>(any(rng))};
+            uint16_t actual[3] = {expected[0], expected[1], expected[2]};
+            if (!skip0) Store16<L, kPremultiplied>(expected, a, c0);
+            if (pair && !skip1) Store16<L, kPremultiplied>(expected + 1, a1, c1);
+            sse2::Store16Pair<L, kPremultiplied>(actual, aLanes, cLanes, skip, pair);
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_EQ(expected[i], actual[i]) << name << " a " << a << " a1 " << a1 << " round " << round
+                                                  << " pixel " << i;
+            }
+        }
+    }
+}
+
+TEST(SWTriFastPaths, SixteenBitPairStoreEqualsScalarStore) {
+    std::mt19937 rng(1655);
+    CompareStore16Pair<Layout565, false>(rng, "565 straight");
+    CompareStore16Pair<Layout565, true>(rng, "565 premultiplied");
+    CompareStore16Pair<Layout555, false>(rng, "555 straight");
+    CompareStore16Pair<Layout555, true>(rng, "555 premultiplied");
+}
+#endif
 
 // Whole triangles through the walker, vector loop against scalar loop.
 template <class Op>

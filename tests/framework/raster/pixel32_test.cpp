@@ -14,11 +14,13 @@
 #include "framework/SWTriSource.h"
 #include "framework/SWTriWalk.h"
 #include "core_surface.h"
+#include "span_compare.h"
 
 namespace {
 
 using namespace Kovra;
 using namespace Kovra::swtri;
+using raster_test::CompareSpans;
 using raster_test::GuardedSurface;
 
 constexpr int32_t Fx(int value) { return value * 65536; }
@@ -532,45 +534,6 @@ uint32_t RandomDest(std::mt19937& rng) {
         case 0: return x | 0xFF000000u;
         case 1: return x & 0x00FFFFFFu;
         default: return x;
-    }
-}
-
-template <class Op>
-void CompareSpans(std::mt19937& rng, const char* name) {
-    std::uniform_int_distribution<int> dim(1, 12);
-    std::uniform_int_distribution<int> len(1, 37);
-    std::uniform_int_distribution<int32_t> coord(-Fx(3), Fx(16));
-    std::uniform_int_distribution<int32_t> step(-0x30000, 0x30000);
-    std::uniform_int_distribution<int32_t> channel(-0x20000, 0x1010000);
-    std::uniform_int_distribution<int32_t> channelStep(-0x80000, 0x80000);
-    std::uniform_int_distribution<int32_t> modChannel(-20, 280);
-    std::uniform_int_distribution<uint32_t> any;
-    for (int round = 0; round < 400; ++round) {
-        const int w = dim(rng), h = dim(rng);
-        const std::vector<uint32_t> texels = RandomTexels(rng, static_cast<size_t>(w) * h);
-        const TextureInfo tex{texels.data(), w, w * h};
-        const ModulateColor mod{modChannel(rng), modChannel(rng), modChannel(rng), modChannel(rng)};
-        const Op op(&tex, &mod);
-        SpanAttrs q{channel(rng), channel(rng), channel(rng), channel(rng), coord(rng), coord(rng)};
-        SpanAttrs dq{channelStep(rng), channelStep(rng), channelStep(rng), channelStep(rng), step(rng),
-                     step(rng)};
-        if (round % 7 == 0) {  // wild coordinates and wrapping steps
-            q.u = static_cast<int32_t>(any(rng));
-            q.v = static_cast<int32_t>(any(rng));
-            dq.u = static_cast<int32_t>(any(rng));
-        }
-        const int n = len(rng);
-        std::vector<uint32_t> scalar(static_cast<size_t>(n) + 2), vector;
-        for (uint32_t& d : scalar) d = RandomDest(rng);
-        vector = scalar;
-        op.SpanScalar(scalar.data() + 1, n, q, dq);
-        op.SpanVector(vector.data() + 1, n, q, dq);
-        ASSERT_EQ(scalar.front(), vector.front());
-        ASSERT_EQ(scalar.back(), vector.back());
-        for (int i = 0; i < n + 2; ++i) {
-            ASSERT_EQ(scalar[i], vector[i]) << name << " round " << round << " pixel " << i << std::hex
-                                            << ": scalar 0x" << scalar[i] << ", vector 0x" << vector[i];
-        }
     }
 }
 
