@@ -309,14 +309,15 @@ inline void LoadTaps(const TexelSource& tex, uint32_t us, uint32_t vs, __m128i& 
 // weights of both formed in one product: lanes w00, w10, w01, w11 of sample
 // 0, then of sample 1. The words come out as pixel 0 in lanes 0-3 and pixel
 // 1 in lanes 4-7.
+// s: the same coordinates as 32-bit lanes us0, vs0, us1, vs1, kept in lanes
+// by the caller (the tap addresses stay in general registers, off the
+// vector-to-integer moves).
 inline __m128i FilterPair(const TexelSource& tex, uint32_t us0, uint32_t vs0, uint32_t us1,
-                          uint32_t vs1) {
+                          uint32_t vs1, __m128i s) {
     __m128i upper0, lower0, upper1, lower1;
     LoadTaps(tex, us0, vs0, upper0, lower0);
     LoadTaps(tex, us1, vs1, upper1, lower1);
     // Odd fractions f = (s & 0xFFFE) + 1 and 0x10000 - f of u0, v0, u1, v1.
-    const __m128i s = _mm_set_epi32(static_cast<int>(vs1), static_cast<int>(us1), static_cast<int>(vs0),
-                                    static_cast<int>(us0));
     // Only the low 16 bits of each take part: gathered into lanes 0-3, f is
     // odd so 0x10000 - f is f's negation modulo 2^16.
     const __m128i low = _mm_shuffle_epi32(
@@ -390,7 +391,8 @@ inline __m128i ScaleClamped(__m128i k, __m128i hi, __m128i lo) {
 // lanes, the colour c (alpha lanes 0 when the member has factors) and skip,
 // the pixels the member leaves unchanged. q0 and q1 are the two pixels'
 // attributes; col0 and col1 their colour lanes (ColourLanes) for the Gouraud
-// members. mod holds the clamped constant colour as lanes b, g, r, a (twice).
+// members. mod holds the clamped constant colour as lanes b, g, r, a (twice);
+// uv the bilinear members' sample points (PairCoordinates).
 template <unsigned K>
 struct PairSource {
     static constexpr bool kBilinear = (K & kFeatureBilinear) != 0;
@@ -402,12 +404,12 @@ struct PairSource {
     // kClamp false: the caller knows the colour lanes need no clamp.
     template <bool kClamp = true>
     static void Shade(const TexelSource& tex, __m128i mod, const SpanAttrs& q0, const SpanAttrs& q1,
-                      __m128i col0, __m128i col1, __m128i& a, __m128i& c, __m128i& skip) {
+                      __m128i col0, __m128i col1, __m128i uv, __m128i& a, __m128i& c, __m128i& skip) {
         const __m128i zero = _mm_setzero_si128();
         __m128i t;
         if constexpr (kBilinear)
             t = FilterPair(tex, static_cast<uint32_t>(q0.u) - 0x8000u, static_cast<uint32_t>(q0.v) - 0x8000u,
-                           static_cast<uint32_t>(q1.u) - 0x8000u, static_cast<uint32_t>(q1.v) - 0x8000u);
+                           static_cast<uint32_t>(q1.u) - 0x8000u, static_cast<uint32_t>(q1.v) - 0x8000u, uv);
         else
             t = Pair(FetchNearest(tex, q0.u, q0.v), FetchNearest(tex, q1.u, q1.v));
 
@@ -455,6 +457,13 @@ inline __m128i ModLanes(const ModulateColor* mod) {
                          static_cast<short>(g), static_cast<short>(b));
 }
 
+// The sample points of pixels q and q + dq, less half a texel, as 32-bit
+// lanes u0, v0, u1, v1 (wrapping like StepAttrs).
+inline __m128i PairCoordinates(const SpanAttrs& q, const SpanAttrs& dq) {
+    const __m128i first = _mm_sub_epi32(_mm_set_epi32(0, 0, q.v, q.u), _mm_set1_epi32(0x8000));
+    return _mm_add_epi32(_mm_unpacklo_epi64(first, first), _mm_set_epi32(dq.v, dq.u, 0, 0));
+}
+
 // Lanes 4-7: the second pixel of a pair.
 inline __m128i SecondPixelLanes() { return _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0); }
 
@@ -475,6 +484,14 @@ inline void ForEachPair(int count, SpanAttrs q, const SpanAttrs& dq, const Texel
         col1 = _mm_add_epi32(col0, step);
         colStep = _mm_add_epi32(step, step);
     }
+    // The bilinear members also step their sample points in lanes, for the
+    // tap weights.
+    __m128i uv = _mm_setzero_si128(), uvStep = uv;
+    if constexpr (Source::kBilinear) {
+        uv = PairCoordinates(q, dq);
+        const __m128i step = _mm_set_epi32(dq.v, dq.u, dq.v, dq.u);
+        uvStep = _mm_add_epi32(step, step);
+    }
     int i = 0;
     for (; i + 2 <= count; i += 2) {
         const SpanAttrs q0 = q;
@@ -482,18 +499,19 @@ inline void ForEachPair(int count, SpanAttrs q, const SpanAttrs& dq, const Texel
         const SpanAttrs q1 = q;
         StepAttrs(q, dq);
         __m128i a, c, skip;
-        Source::template Shade<kClamp>(tex, mod, q0, q1, col0, col1, a, c, skip);
+        Source::template Shade<kClamp>(tex, mod, q0, q1, col0, col1, uv, a, c, skip);
         if constexpr (Source::kGouraud) {
             col0 = _mm_add_epi32(col0, colStep);
             col1 = _mm_add_epi32(col1, colStep);
         }
+        if constexpr (Source::kBilinear) uv = _mm_add_epi32(uv, uvStep);
         store(i, a, c, skip, true);
     }
     if (i < count) {
         const SpanAttrs q0 = q;
         StepAttrs(q, dq);
         __m128i a, c, skip;
-        Source::template Shade<kClamp>(tex, mod, q0, q, col0, col1, a, c, skip);
+        Source::template Shade<kClamp>(tex, mod, q0, q, col0, col1, uv, a, c, skip);
         store(i, a, c, _mm_or_si128(skip, SecondPixelLanes()), false);
     }
 }

@@ -105,6 +105,14 @@ void CompareSixteen(std::mt19937& rng, const char* name, std::integer_sequence<u
     (CompareSpans<Op<K>>(rng, std::string(name) + "<" + std::to_string(K) + ">"), ...);
 }
 
+// Every 32-bit textured member, the bilinear ones stepping their sample points
+// in vector lanes included.
+TEST(SWTriFastPaths, ThirtyTwoBitTexturedVectorSpansEqualScalar) {
+    std::mt19937 rng(8888);
+    CompareSixteen<TexOp8888>(rng, "TexOp8888", std::make_integer_sequence<unsigned, 16>{});
+    CompareSixteen<TexOp888>(rng, "TexOp888", std::make_integer_sequence<unsigned, 16>{});
+}
+
 TEST(SWTriFastPaths, SixteenBitTexturedVectorSpansEqualScalar) {
     std::mt19937 rng(565555);
     CompareSixteen<TexOp565>(rng, "TexOp565", std::make_integer_sequence<unsigned, 16>{});
