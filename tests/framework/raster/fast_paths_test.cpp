@@ -30,6 +30,7 @@ using Kovra::TriVertex;
 using namespace Kovra::swtri;
 using raster_test::GuardedSurface;
 using raster_test::CompareSpans;
+using raster_test::CompareTriangles;
 using raster_test::RandomChannel;
 using raster_test::RandomDest;
 using raster_test::RandomTexels;
@@ -161,46 +162,6 @@ TEST(SWTriFastPaths, SixteenBitPairStoreEqualsScalarStore) {
     CompareStore16Pair<Layout555, true>(rng, "555 premultiplied");
 }
 #endif
-
-// Whole triangles through the walker, vector loop against scalar loop.
-template <class Op>
-struct ScalarOnly : Op {
-    using Op::Op;
-    void Span(typename Op::Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        Op::SpanScalar(dst, count, q, dq);
-    }
-};
-
-template <class Op>
-void CompareTriangles(std::mt19937& rng, const char* name) {
-    using Pixel = typename Op::Pixel;
-    std::uniform_int_distribution<int32_t> pos(-8 * 65536, 56 * 65536);
-    std::uniform_int_distribution<int32_t> texPos(-2 * 65536, 34 * 65536);
-    std::uniform_int_distribution<uint32_t> any;
-    const std::vector<uint32_t> texels = RandomTexels(rng, 32 * 32);
-    const TextureInfo tex{texels.data(), 32, 32 * 32};
-    const ModulateColor mod{200, 255, 128, 64};
-    for (int n = 0; n < 60; ++n) {
-        FixedVertex tri[3];
-        for (FixedVertex& v : tri) {
-            const uint32_t c = any(rng);
-            v = FixedVertex{pos(rng), pos(rng), static_cast<int32_t>((c >> 24) << 16),
-                            static_cast<int32_t>(((c >> 16) & 0xFF) << 16),
-                            static_cast<int32_t>(((c >> 8) & 0xFF) << 16),
-                            static_cast<int32_t>((c & 0xFF) << 16), texPos(rng), texPos(rng)};
-        }
-        GuardedSurface<Pixel> a(48, 48), b(48, 48);
-        for (int y = 0; y < 48; ++y) {
-            for (int x = 0; x < 48; ++x) a.At(x, y) = b.At(x, y) = static_cast<Pixel>(RandomDest(rng));
-        }
-        const RasterClip clip = a.clip();
-        DrawTriangleWith<Op>(tri, a.pixels(), a.pitch(), &tex, &mod, &clip);
-        DrawTriangleWith<ScalarOnly<Op>>(tri, b.pixels(), b.pitch(), &tex, &mod, &clip);
-        ASSERT_TRUE(a.GuardIntact()) << name;
-        ASSERT_TRUE(b.GuardIntact()) << name;
-        ASSERT_EQ(a.Picture(), b.Picture()) << name << " triangle " << n;
-    }
-}
 
 TEST(SWTriFastPaths, VectorTrianglesEqualScalar) {
     std::mt19937 rng(91);

@@ -21,6 +21,7 @@ namespace {
 using namespace Kovra;
 using namespace Kovra::swtri;
 using raster_test::CompareSpans;
+using raster_test::CompareTriangles;
 using raster_test::GuardedSurface;
 
 constexpr int32_t Fx(int value) { return value * 65536; }
@@ -511,32 +512,6 @@ TEST(SWTriPixel32Test, NegativeChannelsCountAsZero) {
 // ---------------------------------------------------------------------------
 // The SSE2 span loop against the scalar one, on seeded random input.
 
-std::vector<uint32_t> RandomTexels(std::mt19937& rng, size_t n) {
-    std::vector<uint32_t> texels(n);
-    std::uniform_int_distribution<uint32_t> any;
-    std::uniform_int_distribution<int> kind(0, 5);
-    for (uint32_t& t : texels) {
-        const uint32_t rgb = any(rng) & 0xFFFFFF;
-        switch (kind(rng)) {
-            case 0: t = rgb; break;                       // clear
-            case 1: case 2: t = 0xFF000000u | rgb; break;  // opaque
-            default: t = any(rng); break;                  // anything
-        }
-    }
-    return texels;
-}
-
-uint32_t RandomDest(std::mt19937& rng) {
-    std::uniform_int_distribution<uint32_t> any;
-    std::uniform_int_distribution<int> kind(0, 3);
-    const uint32_t x = any(rng);
-    switch (kind(rng)) {
-        case 0: return x | 0xFF000000u;
-        case 1: return x & 0x00FFFFFFu;
-        default: return x;
-    }
-}
-
 TEST(SWTriPixel32Test, VectorSpanEqualsScalar) {
     std::mt19937 rng(20261214);
     CompareSpans<TexOp888<1>>(rng, "TexOp888<1>");
@@ -571,53 +546,15 @@ TEST(SWTriPixel32Test, VectorSpanEqualsScalar) {
 }
 
 // Whole triangles drawn with the vector loop and with the scalar loop.
-template <class Op>
-struct ScalarOnly : Op {
-    using Op::Op;
-    void Span(typename Op::Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        Op::SpanScalar(dst, count, q, dq);
-    }
-};
-
-template <class Op>
-void CompareTriangles(std::mt19937& rng) {
-    std::uniform_int_distribution<int32_t> pos(-Fx(8), Fx(56));
-    std::uniform_int_distribution<int32_t> texPos(-Fx(2), Fx(34));
-    std::uniform_int_distribution<uint32_t> any;
-    const std::vector<uint32_t> texels = RandomTexels(rng, 32 * 32);
-    const TextureInfo tex{texels.data(), 32, 32 * 32};
-    const ModulateColor mod{200, 255, 128, 64};
-    for (int n = 0; n < 60; ++n) {
-        FixedVertex tri[3];
-        for (FixedVertex& v : tri) {
-            const uint32_t c = any(rng);
-            v = FixedVertex{pos(rng), pos(rng), static_cast<int32_t>((c >> 24) << 16),
-                            static_cast<int32_t>(((c >> 16) & 0xFF) << 16),
-                            static_cast<int32_t>(((c >> 8) & 0xFF) << 16), static_cast<int32_t>((c & 0xFF) << 16),
-                            texPos(rng), texPos(rng)};
-        }
-        GuardedSurface<uint32_t> a(48, 48), b(48, 48);
-        for (int y = 0; y < 48; ++y) {
-            for (int x = 0; x < 48; ++x) a.At(x, y) = b.At(x, y) = RandomDest(rng);
-        }
-        const RasterClip clip = a.clip();
-        DrawTriangleWith<Op>(tri, a.pixels(), a.pitch(), &tex, &mod, &clip);
-        DrawTriangleWith<ScalarOnly<Op>>(tri, b.pixels(), b.pitch(), &tex, &mod, &clip);
-        ASSERT_TRUE(a.GuardIntact());
-        ASSERT_TRUE(b.GuardIntact());
-        ASSERT_EQ(a.Picture(), b.Picture()) << "triangle " << n;
-    }
-}
-
 TEST(SWTriPixel32Test, VectorTrianglesEqualScalar) {
     std::mt19937 rng(77);
-    CompareTriangles<TexOp888<8>>(rng);
-    CompareTriangles<TexOp888<9>>(rng);
-    CompareTriangles<TexOp888<15>>(rng);
-    CompareTriangles<TexOp8888<8>>(rng);
-    CompareTriangles<TexOp8888<9>>(rng);
-    CompareTriangles<TexOp8888<14>>(rng);
-    CompareTriangles<TexOp8888<15>>(rng);
+    CompareTriangles<TexOp888<8>>(rng, "TexOp888<8>");
+    CompareTriangles<TexOp888<9>>(rng, "TexOp888<9>");
+    CompareTriangles<TexOp888<15>>(rng, "TexOp888<15>");
+    CompareTriangles<TexOp8888<8>>(rng, "TexOp8888<8>");
+    CompareTriangles<TexOp8888<9>>(rng, "TexOp8888<9>");
+    CompareTriangles<TexOp8888<14>>(rng, "TexOp8888<14>");
+    CompareTriangles<TexOp8888<15>>(rng, "TexOp8888<15>");
 }
 
 }  // namespace

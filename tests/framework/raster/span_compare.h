@@ -13,12 +13,15 @@
 
 #include "framework/SWTri.h"
 #include "framework/SWTriWalk.h"
+#include "core_surface.h"
 
 namespace raster_test {
 
 using Kovra::FixedVertex;
 using Kovra::ModulateColor;
+using Kovra::RasterClip;
 using Kovra::TextureInfo;
+using Kovra::swtri::DrawTriangleWith;
 using Kovra::swtri::SpanAttrs;
 
 // Channels around the thresholds of the untextured members and the clamps.
@@ -89,6 +92,46 @@ inline void CompareSpans(std::mt19937& rng, const std::string& name) {
             ASSERT_EQ(scalar[i], vector[i]) << name << " round " << round << " pixel " << i << std::hex
                                             << ": scalar 0x" << scalar[i] << ", vector 0x" << vector[i];
         }
+    }
+}
+
+// Whole triangles through the walker, vector loop against scalar loop.
+template <class Op>
+struct ScalarOnly : Op {
+    using Op::Op;
+    void Span(typename Op::Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+        Op::SpanScalar(dst, count, q, dq);
+    }
+};
+
+template <class Op>
+inline void CompareTriangles(std::mt19937& rng, const char* name) {
+    using Pixel = typename Op::Pixel;
+    std::uniform_int_distribution<int32_t> pos(-8 * 65536, 56 * 65536);
+    std::uniform_int_distribution<int32_t> texPos(-2 * 65536, 34 * 65536);
+    std::uniform_int_distribution<uint32_t> any;
+    const std::vector<uint32_t> texels = RandomTexels(rng, 32 * 32);
+    const TextureInfo tex{texels.data(), 32, 32 * 32};
+    const ModulateColor mod{200, 255, 128, 64};
+    for (int n = 0; n < 60; ++n) {
+        FixedVertex tri[3];
+        for (FixedVertex& v : tri) {
+            const uint32_t c = any(rng);
+            v = FixedVertex{pos(rng), pos(rng), static_cast<int32_t>((c >> 24) << 16),
+                            static_cast<int32_t>(((c >> 16) & 0xFF) << 16),
+                            static_cast<int32_t>(((c >> 8) & 0xFF) << 16),
+                            static_cast<int32_t>((c & 0xFF) << 16), texPos(rng), texPos(rng)};
+        }
+        GuardedSurface<Pixel> a(48, 48), b(48, 48);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) a.At(x, y) = b.At(x, y) = static_cast<Pixel>(RandomDest(rng));
+        }
+        const RasterClip clip = a.clip();
+        DrawTriangleWith<Op>(tri, a.pixels(), a.pitch(), &tex, &mod, &clip);
+        DrawTriangleWith<ScalarOnly<Op>>(tri, b.pixels(), b.pitch(), &tex, &mod, &clip);
+        ASSERT_TRUE(a.GuardIntact()) << name;
+        ASSERT_TRUE(b.GuardIntact()) << name;
+        ASSERT_EQ(a.Picture(), b.Picture()) << name << " triangle " << n;
     }
 }
 
