@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
-#include "framework/DDImage.h"
-#include "framework/DDInterface.h"
-#include "framework/MemoryImage.h"
-#include "framework/Rect.h"
+#include "framework/base/Color.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/DDInterface.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/base/Rect.h"
 #include "platform/surface.h"
 
 #include "bench_common.h"

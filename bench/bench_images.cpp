@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
-#include "framework/MemoryImage.h"
-#include "framework/Rect.h"
+#include "framework/base/Color.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/base/Rect.h"
 
 #include "bench_common.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/PakFile.h"
-#include "framework/PakFormat.h"
-#include "framework/PakInterface.h"
+#include "framework/pak/PakFile.h"
+#include "framework/pak/PakFormat.h"
+#include "framework/pak/PakInterface.h"
 #include "platform/fs.h"
 
 namespace {

@@ -35,11 +35,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
-#include "framework/Matrix.h"
-#include "framework/MemoryImage.h"
-#include "framework/Rect.h"
-#include "framework/SWTri.h"
+#include "framework/base/Color.h"
+#include "framework/base/Matrix.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/base/Rect.h"
+#include "framework/graphics/SoftwareTriangles.h"
 
 #include "bench_common.h"
 

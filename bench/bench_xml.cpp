@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/XMLParser.h"
+#include "framework/xml/XMLParser.h"
 #include "platform/text.h"
 
 namespace {

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/PakFormat.h"
-#include "framework/PakInterface.h"
+#include "framework/pak/PakFormat.h"
+#include "framework/pak/PakInterface.h"
 #include "platform/fs.h"
 
 namespace {

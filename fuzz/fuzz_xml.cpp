@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "framework/XMLParser.h"
+#include "framework/xml/XMLParser.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "halvo/Exception.h"
 #include "halvo/StdErrors.h"
-#include "log_test_support.h"
+#include "halvo/log_test_support.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 

@@ -8,7 +8,7 @@
 
 #include "halvo/Exception.h"
 #include "halvo/File.h"
-#include "log_test_support.h"
+#include "halvo/log_test_support.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 

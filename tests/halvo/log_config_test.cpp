@@ -10,7 +10,7 @@
 #include "halvo/Exception.h"
 #include "halvo/Log.h"
 #include "halvo/LogConfig.h"
-#include "log_test_support.h"
+#include "halvo/log_test_support.h"
 
 namespace {
 

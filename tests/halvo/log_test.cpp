@@ -14,7 +14,7 @@
 
 #include "halvo/File.h"
 #include "halvo/Log.h"
-#include "log_test_support.h"
+#include "halvo/log_test_support.h"
 #include "support/TempDir.h"
 
 namespace {

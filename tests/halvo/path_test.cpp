@@ -13,7 +13,7 @@
 
 #include "halvo/File.h"
 #include "halvo/Path.h"
-#include "log_test_support.h"
+#include "halvo/log_test_support.h"
 #include "platform/fs.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <system_error>
 #include <vector>
 
-#include "framework/PakFormat.h"
+#include "framework/pak/PakFormat.h"
 #include "platform/mapping.h"
 #include "platform/system.h"
 #include "platform/text.h"

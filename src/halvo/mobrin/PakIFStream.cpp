@@ -1,6 +1,6 @@
 #include "halvo/mobrin/PakIFStream.h"
 
-#include "framework/PakFile.h"
+#include "framework/pak/PakFile.h"
 
 namespace halvo::mobrin {
 

@@ -5,7 +5,7 @@
 // raises it on the first log line.
 #include <memory>
 
-#include "framework/KovraAppBase.h"
+#include "framework/app/KovraAppBase.h"
 #include "halvo/Log.h"
 #include "platform/text.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/Color.h"
+#include "framework/base/Color.h"
 #include "halvo/math/Dimensions2.h"
 #include "halvo/math/Point2.h"
 #include "halvo/math/Vector2.h"

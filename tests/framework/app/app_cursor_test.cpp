@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "app_test_support.h"
-#include "framework/CursorDrawer.h"
-#include "framework/DDInterface.h"
-#include "framework/KovraAppBase.h"
+#include "framework/display/CursorDrawer.h"
+#include "framework/display/DDInterface.h"
+#include "framework/app/KovraAppBase.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 

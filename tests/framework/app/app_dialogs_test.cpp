@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app_test_support.h"
-#include "framework/Dialog.h"
-#include "framework/KovraAppBase.h"
-#include "framework/WidgetManager.h"
+#include "framework/widgets/Dialog.h"
+#include "framework/app/KovraAppBase.h"
+#include "framework/widgets/WidgetManager.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/win_codes.h"

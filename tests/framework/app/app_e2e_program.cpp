@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "framework/KovraAppBase.h"
+#include "framework/app/KovraAppBase.h"
 #include "platform/win_codes.h"
 #include "platform/window.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "app_test_support.h"
-#include "framework/KovraAppBase.h"
-#include "framework/MersenneTwister.h"
-#include "framework/MusicInterface.h"
-#include "framework/SoundManager.h"
-#include "framework/Utils.h"
+#include "framework/app/KovraAppBase.h"
+#include "framework/base/MersenneTwister.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/sound/SoundManager.h"
+#include "framework/base/Utils.h"
 #include "platform/fake_window.h"
 #include "platform/fs.h"
 #include "platform/instance.h"

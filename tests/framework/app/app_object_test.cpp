@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app_test_support.h"
-#include "framework/Dialog.h"
-#include "framework/KovraAppBase.h"
-#include "framework/MusicInterface.h"
-#include "framework/WidgetManager.h"
+#include "framework/widgets/Dialog.h"
+#include "framework/app/KovraAppBase.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/widgets/WidgetManager.h"
 #include "platform/fake_window.h"
 #include "platform/win_codes.h"
 #include "platform/window.h"

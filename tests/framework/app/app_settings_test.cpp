@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app_test_support.h"
-#include "framework/KovraAppBase.h"
+#include "framework/app/KovraAppBase.h"
 #include "platform/settings.h"
 
 namespace {

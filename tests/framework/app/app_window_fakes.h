@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/DDInterface.h"
-#include "framework/KovraAppBase.h"
-#include "framework/WidgetManager.h"
+#include "framework/display/DDInterface.h"
+#include "framework/app/KovraAppBase.h"
+#include "framework/widgets/WidgetManager.h"
 #include "platform/window.h"
 
 namespace app_test {

@@ -10,8 +10,8 @@
 
 #include "app_test_support.h"
 #include "app_window_fakes.h"
-#include "framework/DDInterface.h"
-#include "framework/KovraAppBase.h"
+#include "framework/display/DDInterface.h"
+#include "framework/app/KovraAppBase.h"
 #include "platform/clock.h"
 #include "platform/fake_window.h"
 #include "platform/win_codes.h"

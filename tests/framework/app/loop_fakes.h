@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/KovraAppBase.h"
-#include "framework/WidgetManager.h"
+#include "framework/app/KovraAppBase.h"
+#include "framework/widgets/WidgetManager.h"
 #include "platform/clock.h"
 
 namespace loop_test {

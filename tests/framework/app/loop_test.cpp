@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app_test_support.h"
-#include "framework/KovraAppLoop.h"
+#include "framework/app/KovraAppLoop.h"
 #include "loop_fakes.h"
 #include "platform/clock.h"
 #include "platform/window.h"

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/Color.h"
-#include "framework/D3DInterface.h"
-#include "framework/DDImage.h"
-#include "framework/DDInterface.h"
-#include "framework/Matrix.h"
-#include "framework/MemoryImage.h"
-#include "framework/Rect.h"
+#include "framework/base/Color.h"
+#include "framework/device3d/D3DInterface.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/DDInterface.h"
+#include "framework/base/Matrix.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/base/Rect.h"
 #include "platform/surface.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/DDImage.h"
-#include "framework/DDInterface.h"
-#include "framework/MemoryImage.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/DDInterface.h"
+#include "framework/graphics/MemoryImage.h"
 #include "platform/surface.h"
 
 namespace display_blit_test {

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "framework/DDImage.h"
-#include "framework/DDInterface.h"
-#include "framework/Graphics.h"
-#include "framework/KovraAppBase.h"
-#include "framework/WidgetManager.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/DDInterface.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/app/KovraAppBase.h"
+#include "framework/widgets/WidgetManager.h"
 #include "platform/present.h"
 #include "platform/surface.h"
 #include "platform/win_codes.h"

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "framework/DDImage.h"
-#include "framework/DDInterface.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/DDInterface.h"
 #include "platform/surface.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "framework/CursorDrawer.h"
-#include "framework/D3DInterface.h"
-#include "framework/DDImage.h"
-#include "framework/DDInterface.h"
-#include "framework/Graphics.h"
+#include "framework/display/CursorDrawer.h"
+#include "framework/device3d/D3DInterface.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/DDInterface.h"
+#include "framework/graphics/Graphics.h"
 #include "platform/present.h"
 #include "platform/surface.h"
 #include "platform/window.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "display_blit_support.h"
-#include "framework/Color.h"
-#include "framework/SurfaceFormat.h"
+#include "framework/base/Color.h"
+#include "framework/display/SurfaceFormat.h"
 
 namespace display_blit_test {
 namespace {

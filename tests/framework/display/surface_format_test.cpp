@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/Color.h"
-#include "framework/SurfaceFormat.h"
+#include "framework/base/Color.h"
+#include "framework/display/SurfaceFormat.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/XMLParser.h"
+#include "framework/xml/XMLParser.h"
 #include "support/TempDir.h"
 #include "xml_encode.h"
 #include "xml_test_support.h"

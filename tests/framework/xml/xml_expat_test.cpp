@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/XMLParser.h"
+#include "framework/xml/XMLParser.h"
 #include "platform/text.h"
 #include "support/TempDir.h"
 #include "xml_encode.h"

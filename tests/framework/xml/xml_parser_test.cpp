@@ -1,13 +1,13 @@
-#include "framework/XMLParser.h"
+#include "framework/xml/XMLParser.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "framework/PakFormat.h"
-#include "framework/PakInterface.h"
-#include "framework/Utils.h"
+#include "framework/pak/PakFormat.h"
+#include "framework/pak/PakInterface.h"
+#include "framework/base/Utils.h"
 #include "support/TempDir.h"
 #include "xml_test_support.h"
 

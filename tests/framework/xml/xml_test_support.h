@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/XMLParser.h"
+#include "framework/xml/XMLParser.h"
 
 namespace xml_test {
 

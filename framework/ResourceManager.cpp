@@ -1,9 +1,0 @@
-#include "framework/ResourceManager.h"
-
-namespace Kovra {
-
-ResourceManager::ResourceManager(KovraAppBase* application) : app(application) {}
-
-ResourceManager::~ResourceManager() = default;
-
-}  // namespace Kovra

@@ -1,0 +1,342 @@
+// The application object: construction with every default, the string
+// table, destruction in its fixed order, the listener callbacks, the empty
+// hooks the layers above override, and the volume and mute front of the
+// sound system.
+#include "framework/app/KovraAppBase.h"
+
+#include <cstdlib>
+
+#include "framework/display/DDInterface.h"
+#include "framework/widgets/Dialog.h"
+#include "framework/graphics/Image.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/pak/PakInterface.h"
+#include "framework/resources/ResourceManager.h"
+#include "framework/sound/SoundManager.h"
+#include "framework/base/Utils.h"
+#include "framework/widgets/WidgetManager.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/instance.h"
+#include "platform/window.h"
+
+namespace Kovra {
+
+KovraAppBase* gKovraApp = nullptr;
+
+void AspectRatio::Set(int numerator, int denominator) {
+  int a = numerator;
+  int b = denominator;
+  while (b != 0) {
+    const int r = a % b;
+    a = b;
+    b = r;
+  }
+  // (0, 0) has no divisor; anything else divides by a non-zero g.
+  if (a == 0) return;
+  if (a < 0) a = -a;
+  mNumerator = numerator / a;
+  mDenominator = denominator / a;
+}
+
+uint32_t KovraAppBase::CurrentThreadId() {
+  static std::atomic<uint32_t> next{1};
+  thread_local const uint32_t id = next.fetch_add(1);
+  return id;
+}
+
+KovraAppBase::KovraAppBase() {
+  gKovraApp = this;
+  gImageHost = this;
+  for (size_t i = 0; i < AddClampTable.size(); ++i) AddClampTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
+
+  // The program file: its version and its folder.
+  const std::string modulePath = platform::fs::module_path();
+  productVersion = ReadProductVersion(modulePath);
+  const size_t slash = modulePath.find_last_of("/\\");
+  programFolder = slash == std::string::npos ? std::string() : modulePath.substr(0, slash);
+
+  loadTime = platform::clock::tick_ms();
+  const uint32_t now = platform::clock::tick_ms();
+  lastPresentTime = now;
+  nextDrawTime = now;
+
+  SetString("DIALOG_BUTTON_OK", L"OK");
+  SetString("DIALOG_BUTTON_CANCEL", L"CANCEL");
+  SetString("UPDATE_CHECK_TITLE", L"Update Check");
+  SetString("UPDATE_CHECK_BODY",
+            L"Checking if there are any updates available for this product ...");
+  SetString("UP_TO_DATE_TITLE", L"Up to Date");
+  SetString("UP_TO_DATE_BODY", L"There are no updates available for this product at this time.");
+  SetString("NEW_VERSION_TITLE", L"New Version");
+  SetString("NEW_VERSION_BODY",
+            L"There is an update available for this product.  Would you like to visit the web "
+            L"site to download it?");
+
+  demoNameBase = "kovraapp";
+  demoFileName = demoNameBase + ".dmo";
+
+  widgetManager = new WidgetManager(this);
+  resourceManager = new ResourceManager(this);
+}
+
+KovraAppBase::~KovraAppBase() {
+  Shutdown();
+
+  if (threeDChanged && ddInterface != nullptr) {
+    bool ignored = false;
+    RegistryReadBoolean("Is3D", &ignored);
+    RegistryWriteBoolean("Is3D", ddInterface->is3D);
+  }
+
+  for (auto& [id, dialog] : dialogs) {
+    if (widgetManager != nullptr) widgetManager->RemoveWidget(dialog);
+    delete dialog;
+  }
+  dialogs.clear();
+  dialogList.clear();
+
+  if (invisibleWindow != nullptr) {
+    invisibleWindow->set_user_data(nullptr);
+    delete invisibleWindow;
+    invisibleWindow = nullptr;
+  }
+
+  // Widgets deferred for deletion belong to the tree that goes now.
+  for (const auto& entry : deferredDeletes) delete entry.second;
+  deferredDeletes.clear();
+
+  delete widgetManager;
+  widgetManager = nullptr;
+  delete resourceManager;
+  resourceManager = nullptr;
+
+  sharedImages.clear();
+
+  delete ddInterface;
+  ddInterface = nullptr;
+  delete musicInterface;
+  musicInterface = nullptr;
+  delete soundManager;
+  soundManager = nullptr;
+
+  if (WindowHandle window = mainWindow.exchange(nullptr)) {
+    window->set_user_data(nullptr);
+    delete window;
+  }
+
+  WaitForLoadingThread();
+  if (loadingThread.joinable()) loadingThread.join();
+  // Shutdown waited for the cursor thread to stop; a thread object that was
+  // started must still be joined before it is destroyed.
+  if (cursorThread.joinable()) cursorThread.join();
+
+  handCursor.reset();
+  dragCursor.reset();
+
+  // Images that outlive the application must not reach back into it.
+  for (MemoryImage* image : liveImages) image->app = nullptr;
+  liveImages.clear();
+  if (gKovraApp == this) gKovraApp = nullptr;
+  if (gImageHost == this) gImageHost = nullptr;
+
+  delete instanceMutex;
+  instanceMutex = nullptr;
+}
+
+// ---- ButtonListener ----------------------------------------------------------
+
+void KovraAppBase::ButtonPressedWithCount(int id, int /*clickCount*/) { ButtonPressed(id); }
+void KovraAppBase::ButtonPressed(int /*id*/) {}
+void KovraAppBase::ButtonReleased(int /*id*/) {}
+void KovraAppBase::ButtonHeldTick(int /*id*/) {}
+void KovraAppBase::ButtonMouseEntered(int /*id*/) {}
+void KovraAppBase::ButtonMouseLeft(int /*id*/) {}
+void KovraAppBase::ButtonMouseMoved(int /*id*/, int /*x*/, int /*y*/) {}
+
+// ---- DialogListener ----------------------------------------------------------
+
+void KovraAppBase::OnDialogButtonPress(int dialogId, int buttonId) {
+  if (buttonId == 1000) {
+    ButtonPressed(2000 + dialogId);
+  } else if (buttonId == 1001) {
+    ButtonPressed(3000 + dialogId);
+  }
+}
+
+void KovraAppBase::OnDialogButtonDepress(int dialogId, int buttonId) {
+  if (buttonId == 1000) {
+    ButtonReleased(2000 + dialogId);
+  } else if (buttonId == 1001) {
+    ButtonReleased(3000 + dialogId);
+  }
+}
+
+// ---- Hooks the layers above override -----------------------------------------
+
+void KovraAppBase::OnLoadingThreadCompleted() {}
+void KovraAppBase::OnInitDone() {}
+void KovraAppBase::OnShutdown() {}
+void KovraAppBase::OnLoopFinished() {}
+void KovraAppBase::LoadingThreadBody() {}
+void KovraAppBase::OnBeforeWindowCreation() {}
+void KovraAppBase::SpareHookA(int /*value*/) {}
+void KovraAppBase::OnBeforeDisplayInit() {}
+void KovraAppBase::OnAfterDisplayInit() {}
+bool KovraAppBase::OnChangeDirectory(const std::string& /*folder*/) { return false; }
+void KovraAppBase::SetScreenImageMode(int option) { screenImageMode = option; }
+void KovraAppBase::OnModalOpen() {}
+void KovraAppBase::OnModalClose() {}
+void KovraAppBase::OnGotFocus() {}
+void KovraAppBase::OnLostFocus() {}
+
+bool KovraAppBase::IsRedrawKeyChar(wchar_t ch) { return ch == L'\r' || ch == L'r' || ch == L'R'; }
+
+bool KovraAppBase::KeyDownHook(int /*key*/, bool /*ctrl*/, bool /*alt*/) { return false; }
+void KovraAppBase::OnCloseRequest() {}
+void KovraAppBase::SpareHookB() {}
+std::string KovraAppBase::GetExtraDiagnostics() { return std::string(); }
+bool KovraAppBase::SpareQuery(int /*a*/, int /*b*/) { return false; }
+void KovraAppBase::OnPreInit() {}
+bool KovraAppBase::IsMainWindowEnabled() { return !windowDisabled; }
+
+// Debug keys come with the statistics overlays; until then no key is one.
+bool KovraAppBase::HandleDebugKey(int /*key*/) { return false; }
+
+// The command line is not read yet: no parameter is known.
+void KovraAppBase::ParseCommandLine() {}
+void KovraAppBase::SplitCommandLine(const std::string& /*text*/) {}
+bool KovraAppBase::HandleCommandLineParam(const std::string& /*name*/,
+                                          const std::string& /*value*/) {
+  return false;
+}
+
+// ---- String table ------------------------------------------------------------
+
+std::wstring KovraAppBase::GetString(const std::string& id,
+                                     const std::wstring& defaultText) const {
+  const auto it = strings.find(id);
+  return it == strings.end() ? defaultText : it->second;
+}
+
+void KovraAppBase::SetString(const std::string& id, const std::wstring& text) {
+  strings[id] = text;
+}
+
+// ---- Live images -------------------------------------------------------------
+
+// The set is guarded by the display lock, since images are made and
+// destroyed on the loading thread too; before a display exists only the
+// main thread runs.
+NativeDisplay* KovraAppBase::GetNativeDisplay() { return ddInterface; }
+
+void KovraAppBase::AddMemoryImage(MemoryImage* image) {
+  if (ddInterface != nullptr) {
+    CriticalSectionLock lock(ddInterface->lock);
+    liveImages.insert(image);
+  } else {
+    liveImages.insert(image);
+  }
+}
+
+void KovraAppBase::RemoveMemoryImage(MemoryImage* image) {
+  if (ddInterface != nullptr) {
+    CriticalSectionLock lock(ddInterface->lock);
+    liveImages.erase(image);
+  } else {
+    liveImages.erase(image);
+  }
+}
+
+void KovraAppBase::RetainLinkedTexture(Image* target) {
+  if (target == nullptr) return;
+  if (ddInterface != nullptr) {
+    CriticalSectionLock lock(ddInterface->lock);
+    ++linkedTextureRefs[target];
+  } else {
+    ++linkedTextureRefs[target];
+  }
+}
+
+// A target nobody took a reference on is left alone, so a stray release
+// can never free an image twice.
+void KovraAppBase::ReleaseLinkedTexture(Image* target) {
+  if (target == nullptr) return;
+  bool last = false;
+  {
+    std::unique_ptr<CriticalSectionLock> lock;
+    if (ddInterface != nullptr) lock = std::make_unique<CriticalSectionLock>(ddInterface->lock);
+    auto it = linkedTextureRefs.find(target);
+    if (it == linkedTextureRefs.end()) return;
+    if (--it->second <= 0) {
+      linkedTextureRefs.erase(it);
+      last = true;
+    }
+  }
+  if (last) delete target;
+}
+
+// ---- Sound and music volume ----------------------------------------------------
+
+MusicInterface* KovraAppBase::CreateMusicInterface(WindowHandle window) {
+  if (noSound) return new MusicInterface();
+  if (useFmod) return new FModMusicInterface(window);
+  return new BassMusicInterface(window);
+}
+
+void KovraAppBase::PlaySound(int id) {
+  if (soundManager == nullptr) return;
+  if (SoundInstance* instance = soundManager->GetSoundInstance(id)) instance->Play(false, true);
+}
+
+void KovraAppBase::PlaySoundPanned(int id, int pan) {
+  if (soundManager == nullptr) return;
+  if (SoundInstance* instance = soundManager->GetSoundInstance(id)) {
+    instance->SetPan(pan);
+    instance->Play(false, true);
+  }
+}
+
+double KovraAppBase::GetMasterVolume() {
+  return soundManager != nullptr ? soundManager->GetMasterVolume() : 0.0;
+}
+
+double KovraAppBase::GetMusicVolume() { return musicVolume; }
+double KovraAppBase::GetSfxVolume() { return sfxVolume; }
+bool KovraAppBase::IsMuted() { return muteCount > 0; }
+
+void KovraAppBase::SetMasterVolume(double volume) {
+  sfxVolume = volume;
+  if (soundManager != nullptr) soundManager->SetMasterVolume(volume);
+}
+
+void KovraAppBase::SetMusicVolume(double volume) {
+  musicVolume = volume;
+  if (musicInterface != nullptr) musicInterface->SetVolume(muteCount > 0 ? 0.0 : volume);
+}
+
+void KovraAppBase::SetSfxVolume(double volume) {
+  sfxVolume = volume;
+  if (soundManager != nullptr) soundManager->SetVolume(muteCount > 0 ? 0.0 : volume);
+}
+
+void KovraAppBase::Mute(bool automatic) {
+  ++muteCount;
+  if (automatic) ++autoMuteCount;
+  SetMusicVolume(musicVolume);
+  SetSfxVolume(sfxVolume);
+}
+
+void KovraAppBase::Unmute(bool automatic) {
+  if (muteCount > 0) {
+    --muteCount;
+    // An automatic unmute never takes back a mute the user made, so the
+    // count of automatic mutes stays within 0..muteCount.
+    if (automatic && autoMuteCount > 0) --autoMuteCount;
+  }
+  SetMusicVolume(musicVolume);
+  SetSfxVolume(sfxVolume);
+}
+
+}  // namespace Kovra

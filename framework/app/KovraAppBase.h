@@ -1,0 +1,492 @@
+#pragma once
+// The one application object of the framework. It owns the windows, the
+// display, the widget and resource managers, sound and music, the dialogs,
+// the cursors, the live and shared images, the string table, the settings,
+// the fixed-step loop state and the demo state. Every layer reaches it
+// through gKovraApp; the engine layer derives from it and overrides the
+// virtual operations, which the framework only ever calls virtually.
+//
+// Fields that another thread reads or writes (the cursor thread, the
+// loading thread, a Shutdown from a worker) are std::atomic; everything
+// else lives on the main thread.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "framework/base/Buffer.h"
+#include "framework/base/Rect.h"
+#include "framework/graphics/ImageHost.h"
+#include "framework/widgets/WidgetManager.h"  // ButtonListener, DialogListener
+
+namespace platform {
+class Window;
+class Cursor;
+class InstanceLock;
+}  // namespace platform
+
+namespace Kovra {
+
+class KovraAppBase;
+class WidgetManager;
+class ResourceManager;
+class DDInterface;
+class DDImage;
+class MemoryImage;
+class Image;
+class DSoundManager;
+class MusicInterface;
+class Dialog;
+class Widget;
+class BaseCursorDrawer;
+
+// The process-wide application pointer: set first thing in construction,
+// cleared by destruction.
+extern KovraAppBase* gKovraApp;
+
+// Window message codes and parameters as the window procedure sees them.
+using WindowHandle = platform::Window*;
+using MessageWParam = uintptr_t;
+using MessageLParam = intptr_t;
+using MessageResult = intptr_t;
+
+// Ratio of the application area, kept reduced.
+class AspectRatio {
+ public:
+  AspectRatio() = default;
+  AspectRatio(int numerator, int denominator) { Set(numerator, denominator); }
+  // Stores a/g and b/g, g the greatest common divisor of (a, b) by Euclid's
+  // remainder loop. A zero divisor (0, 0) leaves both parts unchanged.
+  void Set(int numerator, int denominator);
+
+  int mNumerator = 1;
+  int mDenominator = 1;
+};
+
+// A window message kept for the loop.
+struct QueuedMessage {
+  WindowHandle window = nullptr;
+  uint32_t message = 0;
+  MessageWParam wparam = 0;
+  MessageLParam lparam = 0;
+};
+
+// One entry of the shared-image map.
+struct SharedImage {
+  DDImage* image = nullptr;
+  int refCount = 0;
+};
+
+// A demo marker: a name and the update number it marks.
+struct DemoMarker {
+  std::string name;
+  int update = 0;
+};
+
+class KovraAppBase : public ButtonListener, public DialogListener, public ImageHost {
+ public:
+  static constexpr int kCursorKindCount = 13;
+
+  KovraAppBase();
+  KovraAppBase(const KovraAppBase&) = delete;
+  KovraAppBase& operator=(const KovraAppBase&) = delete;
+
+  // ---- Virtual operations, in slot order. ---------------------------------
+  // ButtonListener
+  void ButtonPressedWithCount(int id, int clickCount) override;
+  void ButtonPressed(int id) override;
+  void ButtonReleased(int id) override;
+  void ButtonHeldTick(int id) override;
+  void ButtonMouseEntered(int id) override;
+  void ButtonMouseLeft(int id) override;
+  void ButtonMouseMoved(int id, int x, int y) override;
+
+  virtual bool ProcessTick(bool allowSleep);
+  virtual void UpdateOnce();
+  virtual bool UpdateApp();
+  virtual void UpdateFraction(float fraction);
+  virtual void CreateMainWindow();
+  virtual void RefreshCursor();
+  virtual void ApplyPendingImageReductions();
+  virtual void DeleteAllNativeImageData();
+  virtual void DeleteAllImageDisplayData();
+  virtual void OnLoadingThreadCompleted();
+  virtual ~KovraAppBase();
+  virtual MusicInterface* CreateMusicInterface(WindowHandle window);
+  virtual void OnInitDone();
+  virtual void OnShutdown();
+  virtual void OnLoopFinished();
+  virtual void LoadingThreadBody();
+  virtual void WriteSettingsToRegistry();
+  virtual void ReadSettingsFromRegistry();
+  virtual Dialog* NewDialog(int id, bool modal, const std::wstring& header,
+                            const std::wstring& lines, const std::wstring& footer,
+                            int buttonMode);
+  virtual void OnBeforeWindowCreation();
+  virtual void BeginSystemPopup();
+  virtual void EndSystemPopup();
+  virtual int ShowMessageBoxW(const std::wstring& text, const std::wstring& caption,
+                              uint32_t type);
+  virtual int ShowMessageBoxA(const std::string& text, const std::string& caption,
+                              uint32_t type);
+  virtual void ShowFatalErrorW(const std::wstring& text);
+  virtual void ShowFatalErrorA(const std::string& text);
+  virtual void LogError(const std::string& text);
+  virtual void DeferDelete(Widget* widget);
+  virtual void OnOpenUrlFailed(const std::string& url);
+  virtual void OnOpenUrlSucceeded(const std::string& url);
+  virtual bool OpenUrl(const std::string& url, bool quitAfter);
+  virtual std::string ReadProductVersion(const std::string& path);
+  virtual void HideApp();
+  virtual std::string BuildDiagnosticText();
+  virtual void SpareHookA(int value);
+  virtual void Shutdown();
+  virtual void ParseCommandLine();
+  virtual void SplitCommandLine(const std::string& text);
+  virtual bool HandleCommandLineParam(const std::string& name, const std::string& value);
+  virtual void BringToFront(MessageWParam noActivate, MessageLParam ignored);
+  virtual void HandleAlreadyRunning();
+  virtual void Start();
+  virtual void Init();
+  virtual void OnBeforeDisplayInit();
+  virtual void OnAfterDisplayInit();
+  virtual bool OnChangeDirectory(const std::string& folder);
+  virtual void PlaySoundPanned(int id, int pan);
+  virtual void PlaySound(int id);
+  virtual double GetMasterVolume();
+  virtual double GetMusicVolume();
+  virtual double GetSfxVolume();
+  virtual bool IsMuted();
+  virtual void SetMasterVolume(double volume);
+  virtual void SetMusicVolume(double volume);
+  virtual void SetSfxVolume(double volume);
+  virtual void Mute(bool automatic);
+  virtual void Unmute(bool automatic);
+  virtual double GetLoadingProgress();
+  // LoadImageFile and GetSharedImage arrive with the display images.
+  virtual void SwitchScreenMode(bool windowed, bool threeD, bool force);
+  virtual void SwitchWindowMode(bool windowed);
+  virtual void ReapplyScreenMode();
+  virtual void SetScreenImageMode(int option);
+  virtual Dialog* DoDialog(int id, bool modal, const std::wstring& header,
+                           const std::wstring& lines, const std::wstring& footer,
+                           int buttonMode);
+  virtual Dialog* GetDialog(int id);
+  virtual void AddDialog(Dialog* dialog);
+  virtual void AddDialog(int id, Dialog* dialog);
+  virtual void KillDialog(Dialog* dialog);
+  virtual void KillDialog(int id);
+  virtual bool KillDialog(int id, bool removeWidget, bool deleteWidget);
+  virtual int GetDialogCount();
+  virtual void OnModalOpen();
+  virtual void OnModalClose();
+  virtual void OnGotFocus();
+  virtual void OnLostFocus();
+  virtual bool IsRedrawKeyChar(wchar_t ch);
+  virtual bool HandleDebugKey(int key);
+  virtual bool KeyDownHook(int key, bool ctrl, bool alt);
+  virtual void OnCloseRequest();
+  virtual void SpareHookB();
+  virtual std::string GetExtraDiagnostics();
+  virtual bool SpareQuery(int a, int b);
+  virtual bool DrawFrame();
+  virtual void PresentFrame(int flags);
+  virtual void OnPreInit();
+  virtual void RunMainLoop();
+  virtual bool PumpMessagesOnce(bool* updated);
+  virtual bool UpdateAppStep();
+  virtual bool IsMainWindowEnabled();
+
+  // DialogListener
+  void OnDialogButtonPress(int dialogId, int buttonId) override;
+  void OnDialogButtonDepress(int dialogId, int buttonId) override;
+
+  // ---- Non-virtual operations. --------------------------------------------
+  // String table.
+  std::wstring GetString(const std::string& id, const std::wstring& defaultText) const;
+  void SetString(const std::string& id, const std::wstring& text);
+
+  // Display.
+  bool Is3DActive() override;
+  bool Is3DSupported() { return true; }
+  int InitDisplay();
+  void ReinitDisplay(bool threeD, bool reinit);
+  void RestoreDesktopMode();
+  void UpdateFocusState();
+  MessageResult WindowProc(WindowHandle window, uint32_t message, MessageWParam wparam,
+                           MessageLParam lparam);
+
+  // Cursors.
+  void SetCursorKind(int kind);
+  int GetCursorKind() const { return cursorKind; }
+  bool SetCursorImage(int kind, DDImage* image);
+  void SetCursorDrawer(int kind, std::shared_ptr<BaseCursorDrawer> drawer);
+  void SetCustomCursorsEnabled(bool enabled);
+  void StartCursorThread();
+  // Makes handCursor and dragCursor, the two cursors drawn into the program
+  // (Init calls it).
+  void CreateBuiltInCursors();
+  // One pass of the cursor thread: moves the software cursor to the wanted
+  // position, or leaves it to the next frame when one is due. lastX/lastY
+  // carry the last drawn position from pass to pass.
+  void CursorThreadStep(int& lastX, int& lastY);
+
+  // Settings store. A root key names the part of the store below which
+  // values are read; kRegistryCurrentUser is the only one kept.
+  static constexpr uintptr_t kRegistryCurrentUser = 0x80000001u;
+  bool RegistryWrite(const std::string& valueName, uint32_t type, const uint8_t* value,
+                     uint32_t length);
+  bool RegistryWriteString(const std::string& valueName, const std::string& value);
+  bool RegistryWriteInteger(const std::string& valueName, int value);
+  bool RegistryWriteBoolean(const std::string& valueName, bool value);
+  bool RegistryRead(const std::string& valueName, uint32_t* type, uint8_t* value,
+                    uint32_t* length, uintptr_t rootKey);
+  bool RegistryReadValue(const std::string& valueName, uint32_t* type, uint8_t* value,
+                         uint32_t* length);
+  bool RegistryReadInteger(const std::string& valueName, int* value);
+  bool RegistryReadBoolean(const std::string& valueName, bool* value);
+  void RegistryEraseValue(const std::wstring& valueName);
+
+  // Live images. Shared images, their purge and the image copies arrive
+  // with the display images.
+  void AddMemoryImage(MemoryImage* image) override;
+  void RemoveMemoryImage(MemoryImage* image) override;
+  // References on the targets of image link views: a view holds one on its
+  // target, and the target is deleted with the last one given back.
+  void RetainLinkedTexture(Image* target) override;
+  void ReleaseLinkedTexture(Image* target) override;
+  NativeDisplay* GetNativeDisplay() override;
+  const uint8_t* GetAddClampTable() override { return AddClampTable.data(); }
+  // Saturates the sum of two 8-bit channels: entry i is min(i, 255).
+  std::array<uint8_t, 512> AddClampTable{};
+
+  // Loop.
+  void AccumulateElapsedTime();
+  void ClearUpdateBacklog();
+  void DeleteExpiredObjects();
+  // Sets or clears screenSaverPause from the user's idle time.
+  void CheckScreenSaverPause(uint32_t now);
+
+  // Queued window messages. Takes one message (oneMessage) or all of them;
+  // true while messages are left.
+  bool ProcessQueuedInput(bool oneMessage = true);
+  void DeliverQueuedMessage(const QueuedMessage& entry);
+  void HandleQueuedTimer(WindowHandle window);
+  void ResetKeyStates();
+
+  // Initialisation and shutdown.
+  // A small number naming the calling thread for the life of the process,
+  // never 0; the first thread to ask gets 1.
+  static uint32_t CurrentThreadId();
+  [[noreturn]] void DoExit(int code);
+  void StartLoadingThread();
+  void WaitForLoadingThread();
+  // Turns each "already running" notification that a later copy left into
+  // notifyMessage, posted to the main window, whose procedure brings the
+  // application to the front. The pump calls it before taking messages.
+  void PostInstanceNotifications();
+
+  // ---- Fields, with their defaults. ----------------------------------------
+  // Owned objects.
+  WidgetManager* widgetManager = nullptr;
+  ResourceManager* resourceManager = nullptr;
+  DDInterface* ddInterface = nullptr;
+  DSoundManager* soundManager = nullptr;
+  MusicInterface* musicInterface = nullptr;
+
+  // Identity and texts.
+  uint32_t randomSeed = 0;
+  std::string companyName;
+  std::string productName = "Product";
+  std::wstring title = L"KovraApp";
+  std::string registryKey;
+  std::string programFolder;
+  std::string productVersion;
+  std::string demoNameBase = "kovraapp";
+  std::string demoFileName = "kovraapp.dmo";
+  uint32_t loadTime = 0;
+
+  // Window and display.
+  int width = 640;
+  int height = 480;
+  int colourDepth = 32;
+  int preferredX = -1;
+  int preferredY = -1;
+  bool wantWindowed = true;
+  bool isWindowed = true;
+  bool changesDisplayMode = false;
+  bool forcedFullScreen = false;
+  bool forcedWindowed = false;
+  bool isInitialised = false;
+  // Both windows are owned by the application. The main window is read by
+  // the cursor thread and replaced on every mode switch.
+  std::atomic<WindowHandle> mainWindow{nullptr};
+  WindowHandle invisibleWindow = nullptr;
+  bool unicodeWindows = false;
+  Rect drawArea;
+  AspectRatio aspectRatio{4, 3};
+  int cursorAreaWidth = 64;
+  int cursorAreaHeight = 64;
+  int refreshRate = 100;
+  bool threeDChanged = false;
+  bool threeDWanted = true;
+  bool inSystemPopup = false;
+  bool allowPageFlip = true;
+  bool isHidden = false;
+
+  // Focus and input.
+  bool hasFocus = true;
+  bool isMinimized = false;
+  bool isActive = true;
+  bool mouseInWindow = false;
+  bool windowDisabled = false;
+  bool autoMuteOnFocusLoss = true;
+  bool ctrlDown = false;
+  bool altDown = false;
+  uint32_t lastInputTime = 0;
+  uint32_t lastTimerTick = 0;
+  uint32_t timerResumeTime = 0;
+  uint32_t notifyMessage = 0;
+  bool singleInstance = true;
+  platform::InstanceLock* instanceMutex = nullptr;
+  bool screenSaverMode = false;
+  std::list<QueuedMessage> queuedMessages;
+  bool debugKeysEnabled = false;
+
+  // Timing.
+  int frameTimeMs = 10;
+  double updateMultiplier = 1.0;
+  bool syncToRefresh = false;
+  bool waitForVSync = false;
+  bool vsyncBroken = false;
+  int vsyncFastCount = 0;
+  int vsyncCheckUpdates = 0;
+  uint32_t vsyncCheckTime = 0;
+  int loopState = 0;
+  int pumpDepth = 0;
+  int updatesSinceDraw = 0;
+  bool updatePendingDraw = true;
+  bool lastDrawSkipped = false;
+  bool drawing = false;
+  bool forceRedraw = false;
+  double updateFraction = 0.0;
+  double drawAccumulator = 0.0;
+  uint32_t lastAccumulateTime = 0;
+  uint32_t lastPresentTime = 0;
+  std::atomic<uint32_t> nextDrawTime{0};  // read by the cursor thread
+  uint32_t lastReinitTime = 0;
+  int stepMode = 0;
+  int updateCount = 0;
+  std::atomic<int> drawCount{0};  // read by the cursor thread
+  int sleepCount = 0;
+  int drawTimeTotal = 0;
+  int lastPresentMs = 0;
+  std::atomic<bool> exitNestedLoops{false};
+  std::atomic<bool> isShutDown{false};
+  std::atomic<bool> shutdownRequested{false};
+  // Id (CurrentThreadId) of the thread that ran Init; 0 until then.
+  std::atomic<uint32_t> primaryThreadId{0};
+  bool inMainLoop = false;
+  std::multiset<std::pair<int, Widget*>> deferredDeletes;
+  // The screen-saver pause: while on, updates, draws and presents do
+  // nothing, so that an idle windowed program lets the screen saver start.
+  // With the times of its checks and of the last fast-forward redraw.
+  bool screenSaverPause = false;
+  uint32_t screenSaverTimeoutMs = 60000;
+  bool screenSaverEnabled = true;
+  uint32_t lastScreenSaverQuery = 0;
+  uint32_t lastPauseCheck = 0;
+  bool fastForwardStarted = false;
+  uint32_t lastFastForwardDraw = 0;
+  // The last present failed; the next draw only retries the present.
+  bool displayLost = false;
+  // Tick of the last attempt to bring a lost display back (0 = none yet),
+  // and of the last monitor power-off request.
+  uint32_t lastRecoveryAttempt = 0;
+  uint32_t lastMonitorPowerOff = 0;
+
+  // Loading thread.
+  bool autoStartLoadingThread = true;
+  std::atomic<bool> loadingStarted{false};
+  std::atomic<bool> loadingFinished{false};
+  bool loadingComplete = false;
+  bool yieldToLoader = false;
+  std::atomic<int> loadingTotal{0};
+  std::atomic<int> loadingDone{0};
+
+  // Sound.
+  double musicVolume = 0.85;
+  double sfxVolume = 0.85;
+  double savedMusicVolume = 0.0;
+  double savedSfxVolume = 0.0;
+  int muteCount = 0;
+  int autoMuteCount = 0;
+  bool mutedForFastForward = false;
+  bool noSound = false;
+  bool useFmod = false;
+
+  // Images, cursors, overlays, dialogs, strings.
+  std::set<MemoryImage*> liveImages;
+  std::map<Image*, int> linkedTextureRefs;
+  std::map<std::pair<std::string, std::string>, SharedImage> sharedImages;
+  bool purgeSharedImages = false;
+  std::array<std::shared_ptr<BaseCursorDrawer>, kCursorKindCount> cursorDrawers;
+  int cursorKind = 0;
+  bool customCursorsEnabled = false;
+  bool systemCursorShown = true;
+  const platform::Cursor* overrideCursor = nullptr;
+  std::unique_ptr<platform::Cursor> handCursor;
+  std::unique_ptr<platform::Cursor> dragCursor;
+  std::atomic<bool> cursorThreadRunning{false};
+  // The system mouse position in client coordinates, published by the
+  // window procedure for the cursor thread (which never calls the window
+  // system itself).
+  std::atomic<int> systemMouseX{0};
+  std::atomic<int> systemMouseY{0};
+  bool showOverlay = false;
+  int overlayKind = 0;
+  std::map<int, Dialog*> dialogs;
+  std::list<Dialog*> dialogList;
+  std::map<std::string, std::wstring> strings;
+  bool urlPending = false;
+  bool quitAfterUrl = false;
+  std::string pendingUrl;
+  uint32_t urlOpenTime = 0;
+  bool settingsRead = false;
+  bool lastRunClean = true;
+  bool skipCommandLine = false;
+
+  // Demo state (recording and playback).
+  bool recordingDemo = false;
+  std::atomic<bool> playingDemo{false};  // read by the cursor thread
+  bool demoEnded = false;
+  Buffer demoBuffer;
+  int demoLength = 0;
+  std::atomic<int> demoMouseX{0};  // the replayed mouse position, read by
+  std::atomic<int> demoMouseY{0};  // the cursor thread
+  int demoLastUpdate = 0;
+  bool demoNeedHeader = true;
+  bool demoShortCommand = false;
+  int demoCommand = 0;
+  bool demoLoadingDone = false;
+  std::list<DemoMarker> demoMarkers;
+  int demoJumpTarget = 0;
+  bool demoRunToEnd = false;
+  bool demoSingleStep = false;
+  bool demoPaused = false;
+
+  // Screen-image option stored by SetScreenImageMode; nothing reads it.
+  int screenImageMode = 0;
+
+ protected:
+  std::thread loadingThread;
+  std::thread cursorThread;
+};
+
+}  // namespace Kovra

@@ -1,0 +1,37 @@
+#pragma once
+// What images need of the program that holds them: the set of live images,
+// the references on link targets, the display's native format and whether
+// drawing goes through the 3D device. The application implements it, so
+// images never see the application's own header.
+#include <cstdint>
+
+namespace Kovra {
+
+class Image;
+class MemoryImage;
+class NativeDisplay;
+
+class ImageHost {
+ public:
+  virtual void AddMemoryImage(MemoryImage* image) = 0;
+  virtual void RemoveMemoryImage(MemoryImage* image) = 0;
+  // A link view holds one reference on its target; the target is deleted
+  // with the last one given back.
+  virtual void RetainLinkedTexture(Image* target) = 0;
+  virtual void ReleaseLinkedTexture(Image* target) = 0;
+  // The display, or null while there is none; its format fields stay 0
+  // until its surfaces are made.
+  virtual NativeDisplay* GetNativeDisplay() = 0;
+  virtual bool Is3DActive() = 0;
+  // Saturates the sum of two 8-bit channels: entry i is min(i, 255).
+  virtual const uint8_t* GetAddClampTable() = 0;
+
+ protected:
+  ~ImageHost() = default;
+};
+
+// The program's image host, set while the application lives; images made
+// while it is null stand alone.
+extern ImageHost* gImageHost;
+
+}  // namespace Kovra
