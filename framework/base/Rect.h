@@ -3,6 +3,7 @@
 // validation: a negative width or height is stored as given.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace Kovra {
 
@@ -30,23 +31,32 @@ struct Rect {
                 static_cast<int>(bottom - top));
   }
 
-  // Strict: rectangles that only touch do not intersect.
+  // Strict: rectangles that only touch do not intersect. Edges in 64 bits,
+  // as in Intersection.
   constexpr bool Intersects(const Rect& other) const {
-    return other.x + other.width > x && other.y + other.height > y && other.x < x + width &&
-           other.y < y + height;
+    return int64_t{other.x} + other.width > x && int64_t{other.y} + other.height > y &&
+           other.x < int64_t{x} + width && other.y < int64_t{y} + height;
   }
 
   // The smallest rectangle holding both; a rectangle of zero size still
-  // extends it to its position.
+  // extends it to its position. Edges in 64 bits, as in Intersection; a
+  // union wider or taller than an int can say keeps the largest int.
   constexpr Rect Union(const Rect& other) const {
-    const int left = x < other.x ? x : other.x;
-    const int top = y < other.y ? y : other.y;
-    const int right = (x + width) > (other.x + other.width) ? (x + width) : (other.x + other.width);
-    const int bottom = (y + height) > (other.y + other.height) ? (y + height) : (other.y + other.height);
-    return Rect(left, top, right - left, bottom - top);
+    const int64_t left = std::min<int64_t>(x, other.x);
+    const int64_t top = std::min<int64_t>(y, other.y);
+    const int64_t right = std::max(int64_t{x} + width, int64_t{other.x} + other.width);
+    const int64_t bottom = std::max(int64_t{y} + height, int64_t{other.y} + other.height);
+    return Rect(static_cast<int>(left), static_cast<int>(top), ClampToInt(right - left),
+                ClampToInt(bottom - top));
   }
 
   constexpr bool operator==(const Rect&) const = default;
+
+ private:
+  static constexpr int ClampToInt(int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+  }
 };
 
 // A rectangle of doubles, for the sub-pixel and rotated blits.

@@ -47,45 +47,48 @@ bool IsUsable(const Rect& r) {
 Rect ClipToImage(const Rect& clip, int w, int h) { return clip.Intersection(Rect(0, 0, w, h)); }
 
 // The nearest-pixel stretch of a memory image's native-alpha words into a
-// locked surface: 16.16 steps dx = trunc(sw * 65536 / C.width) and dy
-// likewise; row y starts at trunc(sy0 * 65536) and reads source row y >> 16,
-// each row's x starts at trunc(sx0 * 65536) and reads column x >> 16.
-// Mirrored, each row is written from its right end leftwards. Indices are
+// locked surface, stepping through the source in 16.16 fixed point by
+// trunc(src.width * 65536 / dest.width) across and likewise down from
+// trunc(src.x * 65536) and trunc(src.y * 65536): each destination pixel
+// reads the source pixel at the integer parts. Mirrored, each row is
+// written from its right end leftwards. Indices are
 // kept inside the source, so a source rectangle reaching past the image
 // repeats its edge instead of reading outside it.
-void NearestStretch(const SurfaceLockDesc& d, const Rect& dest, const DoubleRect& src,
+void NearestStretch(const SurfaceLockDesc& surface, const Rect& dest, const DoubleRect& src,
                     MemoryImage& source, const uint32_t* native, const Color& color,
                     StretchKernel kernel, bool mirror) {
-  const SurfaceLayout layout = RecogniseSurface(d.bitsPerPixel, d.greenMask);
-  if (layout == SurfaceLayout::None || d.pixels == nullptr) return;
+  const SurfaceLayout layout = RecogniseSurface(surface.bitsPerPixel, surface.greenMask);
+  if (layout == SurfaceLayout::None || surface.pixels == nullptr) return;
   if (dest.width <= 0 || dest.height <= 0 || source.width <= 0 || source.height <= 0) return;
   const bool is16 = Is16BitLayout(layout);
   const TintValues tint = TintValues::Of(color);
-  const DisplayChannels channels = DisplayChannels::FromMasks(d.redMask, d.greenMask, d.blueMask);
+  const DisplayChannels channels =
+      DisplayChannels::FromMasks(surface.redMask, surface.greenMask, surface.blueMask);
   if (kernel == StretchKernel::Additive && !channels.valid) return;
-  const uint32_t rm = d.redMask;
-  const uint32_t gm = d.greenMask;
-  const uint32_t bm = d.blueMask;
 
-  auto apply = [&](uint32_t dst, uint32_t s, bool& write) -> uint32_t {
+  // The destination pixel after the source word, and whether it is written.
+  auto apply = [&](uint32_t pixel, uint32_t word, bool& write) -> uint32_t {
     write = false;
     if (kernel == StretchKernel::Additive) {
-      if (s == 0) return dst;
+      if (word == 0) return pixel;
       write = true;
-      return tint.white ? PixelOps::SaturatingAdd(dst, s, channels)
-                        : PixelOps::SaturatingAddTinted(dst, s, channels, tint);
+      return tint.white ? PixelOps::SaturatingAdd(pixel, word, channels)
+                        : PixelOps::SaturatingAddTinted(pixel, word, channels, tint);
     }
-    const uint32_t a = s >> 24;
+    const uint32_t alpha = word >> 24;
     if (tint.white) {
-      if (a == 0) return dst;
+      if (alpha == 0) return pixel;
       write = true;
-      return PixelOps::AlphaBlendMasked(dst, s, rm, gm, bm);
+      return PixelOps::AlphaBlendMasked(pixel, word, surface.redMask, surface.greenMask,
+                                        surface.blueMask);
     }
-    if (tint.alpha * a / 255 == 0) return dst;
+    if (tint.alpha * alpha / 255 == 0) return pixel;
     write = true;
-    return PixelOps::TintedBlendMasked(dst, s, tint, rm, gm, bm);
+    return PixelOps::TintedBlendMasked(pixel, word, tint, surface.redMask, surface.greenMask,
+                                       surface.blueMask);
   };
 
+  // Source positions in 16.16 fixed point.
   const auto stepX = static_cast<int64_t>(src.width * 65536.0 / dest.width);
   const auto stepY = static_cast<int64_t>(src.height * 65536.0 / dest.height);
   const auto startX = static_cast<int64_t>(src.x * 65536.0);
@@ -94,28 +97,29 @@ void NearestStretch(const SurfaceLockDesc& d, const Rect& dest, const DoubleRect
   const int64_t lastColumn = source.width - 1;
   const int64_t lastRow = source.height - 1;
 
-  auto* base = static_cast<uint8_t*>(d.pixels);
-  int64_t y = static_cast<int64_t>(src.y * 65536.0);
-  for (int j = 0; j < dest.height; ++j) {
-    const int64_t row = std::clamp<int64_t>(y >> 16, 0, lastRow);
-    y += stepY;
+  auto* base = static_cast<uint8_t*>(surface.pixels);
+  int64_t sourceY = static_cast<int64_t>(src.y * 65536.0);
+  for (int destRow = 0; destRow < dest.height; ++destRow) {
+    const int64_t row = std::clamp<int64_t>(sourceY >> 16, 0, lastRow);
+    sourceY += stepY;
     const int64_t rowStart = row * source.width;
-    uint8_t* line = base + static_cast<int64_t>(dest.y + j) * d.pitch;
-    int64_t x = startX;
-    for (int i = 0; i < dest.width; ++i) {
-      const int64_t column = std::clamp<int64_t>(x >> 16, 0, lastColumn);
-      x += stepX;
+    uint8_t* line = base + static_cast<int64_t>(dest.y + destRow) * surface.pitch;
+    int64_t sourceX = startX;
+    for (int destColumn = 0; destColumn < dest.width; ++destColumn) {
+      const int64_t column = std::clamp<int64_t>(sourceX >> 16, 0, lastColumn);
+      sourceX += stepX;
       const int64_t at = rowStart + column;
-      const uint32_t s = palette ? native[indices[at]] : native[at];
-      const int64_t px = mirror ? int64_t{dest.x} + dest.width - 1 - i : int64_t{dest.x} + i;
+      const uint32_t word = palette ? native[indices[at]] : native[at];
+      const int64_t x = mirror ? int64_t{dest.x} + dest.width - 1 - destColumn
+                               : int64_t{dest.x} + destColumn;
       bool write = false;
       if (is16) {
-        auto* pixel = reinterpret_cast<uint16_t*>(line) + px;
-        const uint32_t result = apply(*pixel, s, write);
+        auto* pixel = reinterpret_cast<uint16_t*>(line) + x;
+        const uint32_t result = apply(*pixel, word, write);
         if (write) *pixel = static_cast<uint16_t>(result);
       } else {
-        auto* pixel = reinterpret_cast<uint32_t*>(line) + px;
-        const uint32_t result = apply(*pixel, s, write);
+        auto* pixel = reinterpret_cast<uint32_t*>(line) + x;
+        const uint32_t result = apply(*pixel, word, write);
         if (write) *pixel = result;
       }
     }

@@ -199,66 +199,63 @@ void DDInterface::RebuildScreenImage() {
 
 // ---- Init and release ----------------------------------------------------------------
 
+namespace {
+
+// A size and its reduced ratio, as the start-up log shows them.
+void LogSize(const wchar_t* format, int width, int height) {
+  int num = 0;
+  int den = 0;
+  Reduce(width, height, num, den);
+  OutputDebug(format, static_cast<unsigned long>(width), static_cast<unsigned long>(height), num,
+              den);
+}
+
+}  // namespace
+
 int DDInterface::Init(platform::Window* newWindow, bool isWindowed) {
   CriticalSectionLock guard(lock);
-  namespace dd = platform::dd;
   initialised = false;
   ReleaseSurfaces();
   if (app != nullptr) is3D = app->threeDWanted;
+  // Its failure is reported only after the requested size is logged.
+  const uint32_t created = is3D ? platform::dd::DD_OK : platform::Display::create(directDraw);
+  TakeWindowAndSizes(newWindow, isWindowed);
+  LogSize(L"Application requests %4lu x %4lu [%2d:%2d]\n", drawWidth, drawHeight);
+  if (!is3D && RecordFailure(created, "DirectDrawCreate")) {
+    directDraw.reset();
+    return RESULT_DD_CREATE_FAIL;
+  }
 
-  uint32_t created = dd::DD_OK;
-  if (!is3D) created = platform::Display::create(directDraw);
+  LogModeSizes();
+  const int surfaces = windowed ? CreateWindowedSurfaces() : CreateFullScreenSurfaces();
+  if (surfaces != RESULT_OK) return surfaces;
+  LogSize(L"Draw buffer is       %4lu x %4lu [%2d:%2d]\n", drawWidth, drawHeight);
+  TakeRefreshRate();
+  if (is3D) {
+    // No primary to take a format from: a marker depth over 8:8:8 masks.
+    SetNativeFormat(0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF);
+  } else if (const int areas = CreateCursorAreas(); areas != RESULT_OK) {
+    return areas;
+  }
+  RebuildScreenImage();
+  return FinishInit();
+}
 
+void DDInterface::TakeWindowAndSizes(platform::Window* newWindow, bool isWindowed) {
   window = newWindow;
   if (app != nullptr) {
     drawWidth = app->width;
     drawHeight = app->height;
     colourDepth = static_cast<uint32_t>(app->colourDepth);
   }
-  int aspectNum = 0;
-  int aspectDen = 0;
-  Reduce(drawWidth, drawHeight, aspectNum, aspectDen);
-  const platform::DesktopInfo desktop = platform::desktop();
-  int desktopNum = 0;
-  int desktopDen = 0;
-  Reduce(desktop.width, desktop.height, desktopNum, desktopDen);
   displayWidth = drawWidth;
   displayHeight = drawHeight;
   presentationRect = Rect(0, 0, drawWidth, drawHeight);
   windowed = isWindowed;
   cursorShown = false;
+}
 
-  OutputDebug(L"Application requests %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(drawWidth),
-              static_cast<unsigned long>(drawHeight), aspectNum, aspectDen);
-  if (!is3D && RecordFailure(created, "DirectDrawCreate")) {
-    directDraw.reset();
-    return RESULT_DD_CREATE_FAIL;
-  }
-
-  auto makeDrawSurface = [&](const char* name) -> bool {
-    platform::SurfaceDesc desc;
-    desc.caps = kDrawSurfaceCaps;
-    desc.width = drawWidth;
-    desc.height = drawHeight;
-    desc.format = primarySurface->format();
-    return !RecordFailure(directDraw->create_surface(desc, drawSurface), name);
-  };
-  auto takePrimaryFormat = [&]() -> bool {
-    const platform::PixelFormat format = primarySurface->format();
-    gStandardChannelOrder = format.blue_mask < format.green_mask && format.green_mask < format.red_mask;
-    if (format.bits_per_pixel != 16 && format.bits_per_pixel != 32) return false;
-    SetNativeFormat(format.bits_per_pixel, format.red_mask, format.green_mask, format.blue_mask);
-    return true;
-  };
-  auto makeClipper = [&](const char* name) -> bool {
-    std::unique_ptr<platform::Clipper> clipper;
-    if (RecordFailure(directDraw->create_clipper(0, clipper), name)) return false;
-    if (platform::dd::succeeded(clipper->set_window(0, window))) primarySurface->set_clipper(clipper.get());
-    // The primary keeps what it needs of the clipper: the window.
-    clipper_ = std::move(clipper);
-    return true;
-  };
-
+void DDInterface::LogModeSizes() const {
   if (windowed) {
     int appNum = 4;
     int appDen = 3;
@@ -267,52 +264,79 @@ int DDInterface::Init(platform::Window* newWindow, bool isWindowed) {
       appDen = app->aspectRatio.mDenominator;
     }
     OutputDebug(L"Hack aspect is                   [%2d:%2d]\n", appNum, appDen);
-    OutputDebug(L"Window is            %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(displayWidth),
-                static_cast<unsigned long>(displayHeight), aspectNum, aspectDen);
-    if (directDraw) {
-      directDraw->set_cooperative_level(window, dd::DDSCL_NORMAL);
-      platform::SurfaceDesc desc;
-      desc.caps = dd::DDSCAPS_PRIMARYSURFACE;
-      const uint32_t result = directDraw->create_surface(desc, primarySurface);
-      if (result == dd::DDERR_INVALIDPIXELFORMAT) return RESULT_INVALID_COLORDEPTH;
-      if (RecordFailure(result, "CreateSurface Windowed Primary")) return RESULT_SURFACE_FAIL;
-      if (!takePrimaryFormat()) return RESULT_INVALID_COLORDEPTH;
-      if (!makeDrawSurface("CreateSurface Windowed DrawSurface")) return RESULT_SURFACE_FAIL;
-      if (!makeClipper("CreateClipper Windowed")) return RESULT_FAIL;
-    }
+    LogSize(L"Window is            %4lu x %4lu [%2d:%2d]\n", displayWidth, displayHeight);
   } else {
-    OutputDebug(L"Desktop is           %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(desktop.width),
-                static_cast<unsigned long>(desktop.height), desktopNum, desktopDen);
-    OutputDebug(L"Display is           %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(displayWidth),
-                static_cast<unsigned long>(displayHeight), aspectNum, aspectDen);
-    if (directDraw) {
-      if (RecordFailure(directDraw->set_cooperative_level(window, dd::DDSCL_EXCLUSIVE | dd::DDSCL_FULLSCREEN),
-                        "SetCooperativeLevel FullScreen"))
-        return RESULT_EXCLUSIVE_FAIL;
-      if (RecordFailure(directDraw->set_display_mode(displayWidth, displayHeight,
-                                                      static_cast<int>(colourDepth)),
-                        "SetDisplayMode FullScreen"))
-        return RESULT_DISPCHANGE_FAIL;
-      platform::SurfaceDesc desc;
-      desc.caps = dd::DDSCAPS_PRIMARYSURFACE | dd::DDSCAPS_FLIP | dd::DDSCAPS_COMPLEX;
-      desc.back_buffer_count = 1;
-      const uint32_t result = directDraw->create_surface(desc, primarySurface);
-      if (result == dd::DDERR_INVALIDPIXELFORMAT) return RESULT_INVALID_COLORDEPTH;
-      if (RecordFailure(result, "CreateSurface FullScreen Primary")) return RESULT_SURFACE_FAIL;
-      if (RecordFailure(primarySurface->get_attached_surface(dd::DDSCAPS_BACKBUFFER, backBuffer),
-                        "GetAttachedSurface"))
-        return RESULT_SURFACE_FAIL;
-      if (!takePrimaryFormat()) return RESULT_INVALID_COLORDEPTH;
-      if (!makeDrawSurface("CreateSurface FullScreen DrawSurface")) return RESULT_SURFACE_FAIL;
-      if (!makeClipper("CreateClipper FullScreen")) return RESULT_FAIL;
-      if (app != nullptr && !app->allowPageFlip) directDraw->flip_to_gdi_surface();
-    }
+    const platform::DesktopInfo desktop = platform::desktop();
+    LogSize(L"Desktop is           %4lu x %4lu [%2d:%2d]\n", desktop.width, desktop.height);
+    LogSize(L"Display is           %4lu x %4lu [%2d:%2d]\n", displayWidth, displayHeight);
   }
-  OutputDebug(L"Draw buffer is       %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(drawWidth),
-              static_cast<unsigned long>(drawHeight), aspectNum, aspectDen);
+}
 
-  // A rate the platform cannot vouch for (none, or outside 60..100 Hz)
-  // means the frame timing cannot lean on the vertical blank.
+int DDInterface::CreateWindowedSurfaces() {
+  namespace dd = platform::dd;
+  if (!directDraw) return RESULT_OK;
+  directDraw->set_cooperative_level(window, dd::DDSCL_NORMAL);
+  platform::SurfaceDesc desc;
+  desc.caps = dd::DDSCAPS_PRIMARYSURFACE;
+  const uint32_t result = directDraw->create_surface(desc, primarySurface);
+  if (result == dd::DDERR_INVALIDPIXELFORMAT) return RESULT_INVALID_COLORDEPTH;
+  if (RecordFailure(result, "CreateSurface Windowed Primary")) return RESULT_SURFACE_FAIL;
+  return CreateDrawSurfaceAndClipper("CreateSurface Windowed DrawSurface",
+                                     "CreateClipper Windowed");
+}
+
+int DDInterface::CreateFullScreenSurfaces() {
+  namespace dd = platform::dd;
+  if (!directDraw) return RESULT_OK;
+  if (RecordFailure(directDraw->set_cooperative_level(window, dd::DDSCL_EXCLUSIVE | dd::DDSCL_FULLSCREEN),
+                    "SetCooperativeLevel FullScreen"))
+    return RESULT_EXCLUSIVE_FAIL;
+  if (RecordFailure(directDraw->set_display_mode(displayWidth, displayHeight, static_cast<int>(colourDepth)),
+                    "SetDisplayMode FullScreen"))
+    return RESULT_DISPCHANGE_FAIL;
+  platform::SurfaceDesc desc;
+  desc.caps = dd::DDSCAPS_PRIMARYSURFACE | dd::DDSCAPS_FLIP | dd::DDSCAPS_COMPLEX;
+  desc.back_buffer_count = 1;
+  const uint32_t result = directDraw->create_surface(desc, primarySurface);
+  if (result == dd::DDERR_INVALIDPIXELFORMAT) return RESULT_INVALID_COLORDEPTH;
+  if (RecordFailure(result, "CreateSurface FullScreen Primary")) return RESULT_SURFACE_FAIL;
+  if (RecordFailure(primarySurface->get_attached_surface(dd::DDSCAPS_BACKBUFFER, backBuffer),
+                    "GetAttachedSurface"))
+    return RESULT_SURFACE_FAIL;
+  const int rest = CreateDrawSurfaceAndClipper("CreateSurface FullScreen DrawSurface",
+                                               "CreateClipper FullScreen");
+  if (rest != RESULT_OK) return rest;
+  if (app != nullptr && !app->allowPageFlip) directDraw->flip_to_gdi_surface();
+  return RESULT_OK;
+}
+
+// After the primary: the native format taken from it, the draw surface in
+// that format and the clipper that keeps presents inside the window.
+int DDInterface::CreateDrawSurfaceAndClipper(const char* drawSurfaceName, const char* clipperName) {
+  const platform::PixelFormat format = primarySurface->format();
+  gStandardChannelOrder = format.blue_mask < format.green_mask && format.green_mask < format.red_mask;
+  if (format.bits_per_pixel != 16 && format.bits_per_pixel != 32) return RESULT_INVALID_COLORDEPTH;
+  SetNativeFormat(format.bits_per_pixel, format.red_mask, format.green_mask, format.blue_mask);
+
+  platform::SurfaceDesc desc;
+  desc.caps = kDrawSurfaceCaps;
+  desc.width = drawWidth;
+  desc.height = drawHeight;
+  desc.format = format;
+  if (RecordFailure(directDraw->create_surface(desc, drawSurface), drawSurfaceName))
+    return RESULT_SURFACE_FAIL;
+
+  std::unique_ptr<platform::Clipper> clipper;
+  if (RecordFailure(directDraw->create_clipper(0, clipper), clipperName)) return RESULT_FAIL;
+  if (platform::dd::succeeded(clipper->set_window(0, window))) primarySurface->set_clipper(clipper.get());
+  // The primary keeps what it needs of the clipper: the window.
+  clipper_ = std::move(clipper);
+  return RESULT_OK;
+}
+
+// A rate the platform cannot vouch for (none, or outside 60..100 Hz)
+// means the frame timing cannot lean on the vertical blank.
+void DDInterface::TakeRefreshRate() {
   bool rateBroken = false;
   if (directDraw) {
     uint32_t hz = 0;
@@ -332,45 +356,43 @@ int DDInterface::Init(platform::Window* newWindow, bool isWindowed) {
   }
   if (rateBroken && app != nullptr) app->vsyncBroken = true;
   msPerRefresh = 1000 / refreshRate;
+}
 
-  if (!is3D) {
-    const int areaW = std::max(cursorAreaWidth, 1);
-    const int areaH = std::max(cursorAreaHeight, 1);
-    auto makeArea = [&](std::shared_ptr<platform::Surface>& area, DDImage*& image,
-                        const char* name) -> bool {
-      platform::SurfaceDesc desc;
-      desc.caps = kDrawSurfaceCaps;
-      desc.width = areaW;
-      desc.height = areaH;
-      desc.format = primarySurface ? primarySurface->format()
-                                   : platform::PixelFormat{bitsPerPixel, redMask, greenMask, blueMask, 0};
-      if (!directDraw) return false;
-      if (RecordFailure(directDraw->create_surface(desc, area), name)) return false;
-      image = new DDImage(this);
-      image->SetSurface(area);
-      image->SetAlphaFlags(false, false);
-      return true;
-    };
-    if (!makeArea(oldCursorAreaSurface, oldCursorAreaImage, "CreateSurface OldCursorArea"))
-      return RESULT_SURFACE_FAIL;
-    if (!makeArea(newCursorAreaSurface, newCursorAreaImage, "CreateSurface NewCursorArea"))
-      return RESULT_SURFACE_FAIL;
-  } else {
-    SetNativeFormat(0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF);
-  }
+int DDInterface::CreateCursorAreas() {
+  if (!CreateCursorArea(oldCursorAreaSurface, oldCursorAreaImage, "CreateSurface OldCursorArea"))
+    return RESULT_SURFACE_FAIL;
+  if (!CreateCursorArea(newCursorAreaSurface, newCursorAreaImage, "CreateSurface NewCursorArea"))
+    return RESULT_SURFACE_FAIL;
+  return RESULT_OK;
+}
 
-  RebuildScreenImage();
+// A cursor-area surface in the draw surface's memory and format, wrapped in
+// an image that has neither transparent nor translucent pixels.
+bool DDInterface::CreateCursorArea(std::shared_ptr<platform::Surface>& area, DDImage*& image,
+                                   const char* name) {
+  platform::SurfaceDesc desc;
+  desc.caps = kDrawSurfaceCaps;
+  desc.width = std::max(cursorAreaWidth, 1);
+  desc.height = std::max(cursorAreaHeight, 1);
+  desc.format = primarySurface ? primarySurface->format()
+                               : platform::PixelFormat{bitsPerPixel, redMask, greenMask, blueMask, 0};
+  if (!directDraw) return false;
+  if (RecordFailure(directDraw->create_surface(desc, area), name)) return false;
+  image = new DDImage(this);
+  image->SetSurface(area);
+  image->SetAlphaFlags(false, false);
+  return true;
+}
 
-  if (!is3D) {
-    initialised = true;
-    return RESULT_OK;
+// With 3D on, the Direct3D back-end is set up last, for the display as it
+// now stands.
+int DDInterface::FinishInit() {
+  if (is3D && !(d3dInterface && d3dInterface->Init(this, windowed))) {
+    errorText = "3D init error: " + (d3dInterface ? d3dInterface->errorText : std::string());
+    return RESULT_3D_FAIL;
   }
-  if (d3dInterface && d3dInterface->Init(this, windowed)) {
-    initialised = true;
-    return RESULT_OK;
-  }
-  errorText = "3D init error: " + (d3dInterface ? d3dInterface->errorText : std::string());
-  return RESULT_3D_FAIL;
+  initialised = true;
+  return RESULT_OK;
 }
 
 void DDInterface::ReleaseSurfaces() {

@@ -164,6 +164,18 @@ class DDInterface : public NativeDisplay {
                    const Rect& fromRect);
   uint32_t SplitBlit(const platform::Rect& dst, const platform::Rect& src);
 
+  // The steps of Init; those returning an int give a result code.
+  void TakeWindowAndSizes(platform::Window* window, bool isWindowed);
+  void LogModeSizes() const;
+  int CreateWindowedSurfaces();
+  int CreateFullScreenSurfaces();
+  int CreateDrawSurfaceAndClipper(const char* drawSurfaceName, const char* clipperName);
+  void TakeRefreshRate();
+  int CreateCursorAreas();
+  bool CreateCursorArea(std::shared_ptr<platform::Surface>& area, DDImage*& image,
+                        const char* name);
+  int FinishInit();
+
   std::unique_ptr<platform::Clipper> clipper_;
 };
 

@@ -56,6 +56,35 @@ void EncodeRuns(const uint8_t* classes, uint8_t* out, int width, int height) {
   }
 }
 
+// The display record of the application's display, or null while there is
+// no display or its pixel format is not known yet.
+const NativeDisplay* AppDisplay(ImageHost* app) {
+  const NativeDisplay* display = app != nullptr ? app->GetNativeDisplay() : nullptr;
+  return display != nullptr && display->bitsPerPixel != 0 ? display : nullptr;
+}
+
+// ARGB pixels for an image that has neither bits nor a palette form: taken
+// back from its native table when there is one and the display's format is
+// known; otherwise blank (reading a hardware texture back comes with the 3D
+// back-end).
+void ArgbFromNativeTable(const uint32_t* native, const NativeDisplay* display, uint32_t* out,
+                         size_t count) {
+  if (native != nullptr && display != nullptr) {
+    for (size_t i = 0; i < count; ++i) out[i] = FromNative(native[i], *display);
+  } else {
+    std::fill_n(out, count, 0u);
+  }
+}
+
+// A copy of an owned array of `count` entries; none when there is none.
+template <class T>
+std::unique_ptr<T[]> CopyOf(const std::unique_ptr<T[]>& from, size_t count) {
+  if (!from) return nullptr;
+  std::unique_ptr<T[]> copy(new T[std::max<size_t>(count, 1)]);
+  std::copy_n(from.get(), count, copy.get());
+  return copy;
+}
+
 const std::array<uint8_t, 512> kOwnClampTable = [] {
   std::array<uint8_t, 512> table{};
   for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i < 256 ? i : 255);
@@ -82,43 +111,24 @@ MemoryImage::MemoryImage(const MemoryImage& other)
       purgeRequested(other.purgeRequested),
       palletizeRequested(other.palletizeRequested),
       bitsChanged(other.bitsChanged) {
-  MemoryImage& source = const_cast<MemoryImage&>(other);
-  // Pixels kept only in the native table are brought back for the copy and
-  // dropped again on the source afterwards.
-  const bool temporaryBits = !source.bits && !source.colorTable;
-  if (temporaryBits) source.GetBits();
-
+  // The source is only read: the loading thread may be reading it too, so
+  // pixels it keeps only in its native table are converted into the copy's
+  // own bits instead of being brought back on the source.
   if (IsValidSize(width, height)) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (source.bits) {
+    if (other.bits) {
+      bits = CopyOf(other.bits, count + 1);
+    } else if (!other.colorTable) {
       bits.reset(new uint32_t[count + 1]);
-      std::memcpy(bits.get(), source.bits.get(), (count + 1) * sizeof(uint32_t));
-      bits[count] = kGuardWord;
+      ArgbFromNativeTable(other.nativeAlphaData.get(), AppDisplay(app), bits.get(), count);
     }
-    if (source.colorTable) {
-      colorTable.reset(new uint32_t[256]);
-      std::memcpy(colorTable.get(), source.colorTable.get(), 256 * sizeof(uint32_t));
-    }
-    if (source.colorIndices) {
-      colorIndices.reset(new uint8_t[count]);
-      std::memcpy(colorIndices.get(), source.colorIndices.get(), count);
-    }
-    if (source.nativeAlphaData) {
-      const size_t words = source.colorTable ? 256 : count;
-      nativeAlphaData.reset(new uint32_t[words]);
-      std::memcpy(nativeAlphaData.get(), source.nativeAlphaData.get(), words * sizeof(uint32_t));
-    }
-    if (source.rlAlphaData) {
-      rlAlphaData.reset(new uint8_t[count]);
-      std::memcpy(rlAlphaData.get(), source.rlAlphaData.get(), count);
-    }
-    if (source.rlAdditiveData) {
-      rlAdditiveData.reset(new uint8_t[count]);
-      std::memcpy(rlAdditiveData.get(), source.rlAdditiveData.get(), count);
-    }
+    if (bits) bits[count] = kGuardWord;
+    colorTable = CopyOf(other.colorTable, 256);
+    colorIndices = CopyOf(other.colorIndices, count);
+    nativeAlphaData = CopyOf(other.nativeAlphaData, other.colorTable ? 256 : count);
+    rlAlphaData = CopyOf(other.rlAlphaData, count);
+    rlAdditiveData = CopyOf(other.rlAdditiveData, count);
   }
-
-  if (temporaryBits) source.bits.reset();
   Register();
 }
 
@@ -141,13 +151,6 @@ const uint8_t* MemoryImage::GetAddClampTable() const {
 void MemoryImage::FreePaletteForm() {
   colorIndices.reset();
   colorTable.reset();
-}
-
-// The display record of the application's display, or null while there is
-// no display or its pixel format is not known yet.
-static const NativeDisplay* AppDisplay(ImageHost* app) {
-  const NativeDisplay* display = app != nullptr ? app->GetNativeDisplay() : nullptr;
-  return display != nullptr && display->bitsPerPixel != 0 ? display : nullptr;
 }
 
 // ---- Image interface -------------------------------------------------------------
@@ -192,17 +195,9 @@ uint32_t* MemoryImage::GetBits() {
     return bits.get();
   }
 
-  const NativeDisplay* display = AppDisplay(app);
-  if (nativeAlphaData && display != nullptr) {
-    bits.reset(new uint32_t[count + 1]);
-    for (size_t i = 0; i < count; ++i) bits[i] = FromNative(nativeAlphaData[i], *display);
-    bits[count] = kGuardWord;
-    return bits.get();
-  }
-
-  // No other form holds the pixels. Reading a hardware texture back comes
-  // with the 3D back-end; until then the image starts blank.
-  bits.reset(new uint32_t[count + 1]());
+  // The native table stays: it still matches the pixels.
+  bits.reset(new uint32_t[count + 1]);
+  ArgbFromNativeTable(nativeAlphaData.get(), AppDisplay(app), bits.get(), count);
   bits[count] = kGuardWord;
   return bits.get();
 }

@@ -28,7 +28,6 @@ Rect FromEdges(int64_t left, int64_t top, int64_t right, int64_t bottom) {
               static_cast<int>(bottom - top));
 }
 
-
 // Narrows the clip rectangle to the destination pixels whose source area
 // lies inside an image of imageWidth x imageHeight, keeping the scale: a
 // source rectangle that reaches outside the image then never reads there.
@@ -62,11 +61,11 @@ bool ClipKernelRects(const Rect& bounds, Rect& dest, DoubleRect& src) {
   const Rect inside = dest.Intersection(bounds);
   if (inside.width <= 0 || inside.height <= 0) return false;
   if (inside == dest) return true;
-  const double sx = src.width / dest.width;
-  const double sy = src.height / dest.height;
-  src = DoubleRect((inside.x - dest.x) * sx + src.x, (inside.y - dest.y) * sy + src.y,
-                   (inside.width - dest.width) * sx + src.width,
-                   (inside.height - dest.height) * sy + src.height);
+  const double scaleX = src.width / dest.width;
+  const double scaleY = src.height / dest.height;
+  src = DoubleRect((inside.x - dest.x) * scaleX + src.x, (inside.y - dest.y) * scaleY + src.y,
+                   (inside.width - dest.width) * scaleX + src.width,
+                   (inside.height - dest.height) * scaleY + src.height);
   dest = inside;
   return src.width > 0 && src.height > 0;
 }
@@ -76,18 +75,29 @@ bool IsFinite(const DoubleRect& r) {
          std::isfinite(r.height);
 }
 
-// The over operator with destination alpha, e the effective source alpha
-// (1 to 255).
-uint32_t Over(uint32_t d, uint32_t s, uint32_t e) {
-  const uint32_t dA = d >> 24;
-  const uint32_t outA = dA + (255 - dA) * e / 255;
-  const uint32_t w = e * 255 / outA;
-  const uint32_t iw = 256 - w;
-  const uint32_t r = (((d >> 16) & 0xFF) * iw + ((s >> 16) & 0xFF) * w) >> 8;
-  const uint32_t g = (((d >> 8) & 0xFF) * iw + ((s >> 8) & 0xFF) * w) >> 8;
-  const uint32_t b = (((d & 0xFF) * iw) >> 8) + (((s & 0xFF) * w) >> 8);
-  return (outA << 24) | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
+// The over operator with destination alpha; `alpha` is the source pixel's
+// (1 to 255). Blue is rounded in two halves, as in the plain blit.
+uint32_t Over(uint32_t dest, uint32_t source, uint32_t alpha) {
+  const uint32_t destAlpha = dest >> 24;
+  const uint32_t outAlpha = destAlpha + (255 - destAlpha) * alpha / 255;
+  const uint32_t weight = alpha * 255 / outAlpha;
+  const uint32_t destWeight = 256 - weight;
+  const uint32_t r = (((dest >> 16) & 0xFF) * destWeight + ((source >> 16) & 0xFF) * weight) >> 8;
+  const uint32_t g = (((dest >> 8) & 0xFF) * destWeight + ((source >> 8) & 0xFF) * weight) >> 8;
+  const uint32_t b = (((dest & 0xFF) * destWeight) >> 8) + (((source & 0xFF) * weight) >> 8);
+  return (outAlpha << 24) | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
 }
+
+// Weights of the smooth resampler: a source pixel is worth 257 units across
+// and 256 down, so the weights one destination pixel gathers add up to at
+// most 257 * 256 and a sum shifted right by 16 is its channel's average.
+constexpr int32_t kColumnUnits = 257;
+constexpr int32_t kRowUnits = 256;
+constexpr int kAverageShift = 16;
+// Both buffers keep destination column j in entry j + 1 (and the vertical
+// one destination row i in row i + 1); entry 0 and the entries past the
+// destination catch contributions that fall outside it.
+constexpr int kMarginEntries = 4;
 
 // Four channel sums of the smooth resampler.
 struct Sums {
@@ -110,11 +120,266 @@ struct Sums {
   }
 };
 
-// One contribution of a source column (or row) to a buffer entry (or row).
+// The source pixels the smooth resampler reads: columns firstColumn to
+// firstColumn + columns - 1 of rows firstRow to firstRow + rows - 1.
+struct SourceWindow {
+  int firstColumn = 0;
+  int firstRow = 0;
+  int columns = 0;
+  int rows = 0;
+};
+
+// The whole source pixels the fractional rectangle touches, cut to the
+// image. The extent is measured from the rectangle's own first pixel, before
+// a negative start is raised to 0. False when nothing is left.
+bool CoveringWindow(const DoubleRect& src, int imageWidth, int imageHeight, SourceWindow& out) {
+  double firstColumn = std::floor(src.x);
+  double firstRow = std::floor(src.y);
+  double columns = std::ceil(src.width + src.x - firstColumn);
+  double rows = std::ceil(src.height + src.y - firstRow);
+  if (firstColumn < 0) firstColumn = 0;
+  if (firstRow < 0) firstRow = 0;
+  columns = std::min(columns, imageWidth - firstColumn);
+  rows = std::min(rows, imageHeight - firstRow);
+  if (!(columns >= 1) || !(rows >= 1)) return false;
+  out = SourceWindow{static_cast<int>(firstColumn), static_cast<int>(firstRow),
+                     static_cast<int>(columns), static_cast<int>(rows)};
+  return true;
+}
+
+// The source's pixels, through its palette when it has one.
+struct SourcePixels {
+  const uint32_t* table = nullptr;
+  const uint8_t* indices = nullptr;
+  const uint32_t* argb = nullptr;
+  int width = 0;
+
+  uint32_t At(int column, int row) const {
+    const size_t at = static_cast<size_t>(row) * static_cast<size_t>(width) +
+                      static_cast<size_t>(column);
+    return table != nullptr ? table[indices[at]] : argb[at];
+  }
+};
+
+// One contribution of a source column to a buffer entry.
 struct Tap {
-  int index = -1;  // -1: falls nowhere
+  int entry = -1;  // -1: falls nowhere
   int32_t weight = 0;
 };
+
+// The horizontal pass: each source row of the window becomes one row of
+// destination width + 4 entries. Shrinking (or keeping the width), a source
+// column covers an interval of the entries and adds to the one or two it
+// overlaps, in proportion; enlarging, each entry mixes two neighbouring
+// columns linearly, the first and last entries falling exactly on the
+// first and last columns.
+class HorizontalPass {
+ public:
+  HorizontalPass(const DoubleRect& src, int destWidth, const SourceWindow& window,
+                 int imageWidth)
+      : destWidth_(destWidth), window_(window), shrinking_(!(destWidth > src.width)) {
+    if (shrinking_) {
+      PlanShrink(src);
+    } else {
+      PlanEnlarge(src, imageWidth);
+    }
+  }
+
+  int Entries() const { return destWidth_ + kMarginEntries; }
+
+  // Fills Entries() sums from row `windowRow` of the window.
+  void Resample(const SourcePixels& source, int windowRow, Sums* out) const {
+    std::fill(out, out + Entries(), Sums{});
+    const int row = window_.firstRow + windowRow;
+    if (shrinking_) {
+      for (int i = 0; i < window_.columns; ++i) {
+        const uint32_t pixel = source.At(window_.firstColumn + i, row);
+        const Spread& spread = spreads_[static_cast<size_t>(i)];
+        if (spread.first.entry >= 0) out[spread.first.entry].Add(pixel, spread.first.weight);
+        if (spread.second.entry >= 0) out[spread.second.entry].Add(pixel, spread.second.weight);
+      }
+    } else {
+      for (int column = 0; column < destWidth_; ++column) {
+        const Mix& mix = mixes_[static_cast<size_t>(column)];
+        Sums& entry = out[column + 1];
+        entry.Add(source.At(mix.left, row), mix.leftWeight);
+        entry.Add(source.At(mix.right, row), kColumnUnits - mix.leftWeight);
+      }
+    }
+  }
+
+ private:
+  // Where a source column's share goes when shrinking.
+  struct Spread {
+    Tap first;
+    Tap second;
+  };
+  // The two columns an entry mixes when enlarging; the right one weighs the
+  // rest of kColumnUnits.
+  struct Mix {
+    int left = 0;
+    int right = 0;
+    int32_t leftWeight = 0;
+  };
+
+  bool InEntries(double entry) const { return entry >= 0 && entry < Entries(); }
+
+  void PlanShrink(const DoubleRect& src) {
+    const double entriesPerColumn = destWidth_ / src.width;
+    spreads_.resize(static_cast<size_t>(window_.columns));
+    for (int i = 0; i < window_.columns; ++i) {
+      const double start = (window_.firstColumn + i - src.x) * entriesPerColumn + 1;
+      const double firstEntry = std::trunc(start);
+      const double lastEntry = std::trunc(start + entriesPerColumn);
+      Spread& spread = spreads_[static_cast<size_t>(i)];
+      if (firstEntry == lastEntry) {
+        if (InEntries(firstEntry)) {
+          spread.first = Tap{static_cast<int>(firstEntry),
+                             static_cast<int32_t>(entriesPerColumn * kColumnUnits)};
+        }
+      } else {
+        if (InEntries(firstEntry)) {
+          spread.first = Tap{static_cast<int>(firstEntry),
+                             static_cast<int32_t>((lastEntry - start) * kColumnUnits)};
+        }
+        if (InEntries(firstEntry + 1)) {
+          spread.second =
+              Tap{static_cast<int>(firstEntry) + 1,
+                  static_cast<int32_t>((start + entriesPerColumn - lastEntry) * kColumnUnits)};
+        }
+      }
+    }
+  }
+
+  void PlanEnlarge(const DoubleRect& src, int imageWidth) {
+    const double step =
+        destWidth_ == 1 ? src.width / destWidth_ : (src.width - 1) / (destWidth_ - 1);
+    mixes_.resize(static_cast<size_t>(destWidth_));
+    for (int column = 0; column < destWidth_; ++column) {
+      const double position = src.x + column * step;
+      const double left = std::trunc(position);
+      Mix& mix = mixes_[static_cast<size_t>(column)];
+      mix.leftWeight = static_cast<int32_t>((1 - (position - left)) * kColumnUnits);
+      // Never outside the image; the last column stands in for the one past it.
+      mix.left = static_cast<int>(std::clamp(left, 0.0, static_cast<double>(imageWidth - 1)));
+      mix.right = mix.left + 1 > imageWidth - 1 ? mix.left : mix.left + 1;
+    }
+  }
+
+  int destWidth_;
+  SourceWindow window_;
+  bool shrinking_;
+  std::vector<Spread> spreads_;  // per window column, shrinking
+  std::vector<Mix> mixes_;       // per destination column, enlarging
+};
+
+// Destination height + 4 rows of entries, destination row i in row i + 1.
+class VerticalBuffer {
+ public:
+  VerticalBuffer(int destHeight, int entries)
+      : rows_(destHeight + kMarginEntries),
+        entries_(entries),
+        sums_(static_cast<size_t>(rows_) * static_cast<size_t>(entries)) {}
+
+  int Rows() const { return rows_; }
+  Sums* Row(int row) { return sums_.data() + static_cast<size_t>(row) * entries_; }
+  const Sums* Row(int row) const { return sums_.data() + static_cast<size_t>(row) * entries_; }
+
+ private:
+  int rows_;
+  int entries_;
+  std::vector<Sums> sums_;
+};
+
+// The vertical pass when shrinking (or keeping the height): each source row
+// covers an interval of the buffer's rows and adds its horizontal row to the
+// one or two it overlaps, in proportion. Each source row is needed once, so
+// one row of work space serves them all.
+void ShrinkRows(const HorizontalPass& across, const SourcePixels& source,
+                const SourceWindow& window, const DoubleRect& src, int destHeight,
+                VerticalBuffer& out) {
+  const double rowsPerSourceRow = destHeight / src.height;
+  std::vector<Sums> line(static_cast<size_t>(across.Entries()));
+  auto addTo = [&](double row, int32_t weight) {
+    if (!(row >= 0 && row < out.Rows())) return;
+    Sums* target = out.Row(static_cast<int>(row));
+    for (int k = 0; k < across.Entries(); ++k) target[k].Add(line[static_cast<size_t>(k)], weight);
+  };
+  for (int i = 0; i < window.rows; ++i) {
+    across.Resample(source, i, line.data());
+    const double start = (window.firstRow - src.y) * rowsPerSourceRow + 1 + i * rowsPerSourceRow;
+    const double firstRow = std::floor(start);
+    const double lastRow = std::floor(start + rowsPerSourceRow);
+    if (firstRow == lastRow) {
+      addTo(firstRow, static_cast<int32_t>(rowsPerSourceRow * kRowUnits));
+    } else {
+      addTo(firstRow, static_cast<int32_t>((lastRow - start) * kRowUnits));
+      addTo(lastRow, static_cast<int32_t>((start + rowsPerSourceRow - lastRow) * kRowUnits));
+    }
+  }
+}
+
+// The vertical pass when enlarging: each destination row mixes two
+// neighbouring horizontal rows linearly. Rows are read in pairs, so all of
+// them are kept (there are fewer than destination rows).
+void EnlargeRows(const HorizontalPass& across, const SourcePixels& source,
+                 const SourceWindow& window, const DoubleRect& src, int destWidth,
+                 int destHeight, VerticalBuffer& out) {
+  const auto entries = static_cast<size_t>(across.Entries());
+  std::vector<Sums> horizontal(static_cast<size_t>(window.rows) * entries);
+  for (int i = 0; i < window.rows; ++i) {
+    across.Resample(source, i, horizontal.data() + static_cast<size_t>(i) * entries);
+  }
+  const double step =
+      destHeight == 1 ? src.height / destHeight : (src.height - 1) / (destHeight - 1);
+  const double start = src.y - std::trunc(src.y);
+  for (int row = 1; row <= destHeight; ++row) {
+    const double position = start + (row - 1) * step;
+    const double upper = std::trunc(position);
+    const auto upperWeight = static_cast<int32_t>((1 - (position - upper)) * kRowUnits);
+    const int top = static_cast<int>(std::clamp(upper, 0.0, static_cast<double>(window.rows - 1)));
+    const int bottom = top + 1 >= window.rows ? top : top + 1;
+    const Sums* above = horizontal.data() + static_cast<size_t>(top) * entries;
+    const Sums* below = horizontal.data() + static_cast<size_t>(bottom) * entries;
+    Sums* target = out.Row(row);
+    for (int k = 1; k <= destWidth; ++k) {
+      target[k].Add(above[k], upperWeight);
+      target[k].Add(below[k], kRowUnits - upperWeight);
+    }
+  }
+}
+
+// Lays the averages over the destination rectangle of pixels with the given
+// row length: an average alpha of 0 leaves the pixel, any other weighs the
+// averaged colour by it over the pixel's own.
+void CompositeAverages(const VerticalBuffer& averages, const Rect& dest, uint32_t* pixels,
+                       int rowLength) {
+  // An enlarged window of less than one source pixel steps backwards and
+  // weighs one neighbour negatively; the averages are kept to 0..255 so that
+  // such a draw cannot spill one channel into the next.
+  auto average = [](int32_t sum) { return std::clamp(sum >> kAverageShift, 0, 255); };
+  for (int i = 0; i < dest.height; ++i) {
+    const Sums* rowSums = averages.Row(i + 1);
+    uint32_t* row = pixels + static_cast<size_t>(dest.y + i) * static_cast<size_t>(rowLength) +
+                    static_cast<size_t>(dest.x);
+    for (int j = 0; j < dest.width; ++j) {
+      const Sums& sums = rowSums[j + 1];
+      const int32_t alpha = average(sums.a);
+      if (alpha == 0) continue;
+      const uint32_t pixel = row[j];
+      const auto pixelAlpha = static_cast<int32_t>(pixel >> 24);
+      const int32_t outAlpha = pixelAlpha + (255 - pixelAlpha) * alpha / 255;
+      auto blend = [alpha](uint32_t channel, int32_t averaged) {
+        return ((static_cast<int32_t>(channel) * (256 - alpha)) >> 8) + ((averaged * alpha) >> 8);
+      };
+      const int32_t r = blend((pixel >> 16) & 0xFF, average(sums.r));
+      const int32_t g = blend((pixel >> 8) & 0xFF, average(sums.g));
+      const int32_t b = blend(pixel & 0xFF, average(sums.b));
+      row[j] = (static_cast<uint32_t>(outAlpha) << 24) | (static_cast<uint32_t>(r) << 16) |
+               (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+    }
+  }
+}
 
 }  // namespace
 
@@ -156,18 +421,17 @@ bool MemoryImage::ClipStretchRects(const Rect& srcRect, const Rect& clipRect,
                                    const Rect& destRect, DoubleRect& outSrcRect,
                                    Rect& outDestRect) {
   if (destRect.width <= 0 || destRect.height <= 0) return false;
-  const Rect c = destRect.Intersection(clipRect);
-  const double sx = static_cast<double>(srcRect.width) / destRect.width;
-  const double sy = static_cast<double>(srcRect.height) / destRect.height;
-  outDestRect = c;
+  const Rect clipped = destRect.Intersection(clipRect);
+  const double scaleX = static_cast<double>(srcRect.width) / destRect.width;
+  const double scaleY = static_cast<double>(srcRect.height) / destRect.height;
+  outDestRect = clipped;
   // 64-bit edges: a destination far to the left or top (x or y near INT_MIN)
   // puts the cut beyond the range of int.
-  outSrcRect = DoubleRect(static_cast<double>(int64_t{c.x} - destRect.x) * sx + srcRect.x,
-                          static_cast<double>(int64_t{c.y} - destRect.y) * sy + srcRect.y,
-                          static_cast<double>(int64_t{c.width} - destRect.width) * sx +
-                              srcRect.width,
-                          static_cast<double>(int64_t{c.height} - destRect.height) * sy +
-                              srcRect.height);
+  outSrcRect = DoubleRect(
+      static_cast<double>(int64_t{clipped.x} - destRect.x) * scaleX + srcRect.x,
+      static_cast<double>(int64_t{clipped.y} - destRect.y) * scaleY + srcRect.y,
+      static_cast<double>(int64_t{clipped.width} - destRect.width) * scaleX + srcRect.width,
+      static_cast<double>(int64_t{clipped.height} - destRect.height) * scaleY + srcRect.height);
   return outSrcRect.width > 0 && outSrcRect.height > 0;
 }
 
@@ -175,19 +439,18 @@ bool MemoryImage::ClipStretchRectsMirrored(const Rect& srcRect, const Rect& clip
                                            const Rect& destRect, DoubleRect& outSrcRect,
                                            Rect& outDestRect) {
   if (destRect.width <= 0 || destRect.height <= 0) return false;
-  const Rect c = destRect.Intersection(clipRect);
-  const double sx = static_cast<double>(srcRect.width) / destRect.width;
-  const double sy = static_cast<double>(srcRect.height) / destRect.height;
-  outDestRect = c;
+  const Rect clipped = destRect.Intersection(clipRect);
+  const double scaleX = static_cast<double>(srcRect.width) / destRect.width;
+  const double scaleY = static_cast<double>(srcRect.height) / destRect.height;
+  outDestRect = clipped;
   // The source loses on its left what the destination lost on its right.
   const double lostRight = (static_cast<double>(destRect.x) + destRect.width) -
-                           (static_cast<double>(c.x) + c.width);
-  outSrcRect = DoubleRect(lostRight * sx + srcRect.x,
-                          static_cast<double>(int64_t{c.y} - destRect.y) * sy + srcRect.y,
-                          static_cast<double>(int64_t{c.width} - destRect.width) * sx +
-                              srcRect.width,
-                          static_cast<double>(int64_t{c.height} - destRect.height) * sy +
-                              srcRect.height);
+                           (static_cast<double>(clipped.x) + clipped.width);
+  outSrcRect = DoubleRect(
+      lostRight * scaleX + srcRect.x,
+      static_cast<double>(int64_t{clipped.y} - destRect.y) * scaleY + srcRect.y,
+      static_cast<double>(int64_t{clipped.width} - destRect.width) * scaleX + srcRect.width,
+      static_cast<double>(int64_t{clipped.height} - destRect.height) * scaleY + srcRect.height);
   return outSrcRect.width > 0 && outSrcRect.height > 0;
 }
 
@@ -209,8 +472,8 @@ MemoryImage* StretchSource(Image* source, DoubleRect& srcRect) {
 
 void MemoryImage::StretchFast(Image* source, const Rect& destRect, const DoubleRect& srcRect,
                               const Color& color, int /*drawMode*/) {
-  DoubleRect fsrc = srcRect;
-  MemoryImage* src = StretchSource(source, fsrc);
+  DoubleRect from = srcRect;
+  MemoryImage* src = StretchSource(source, from);
   if (src == nullptr) return;
 
   // Only an untinted draw is done; the destination counts as changed anyway.
@@ -220,7 +483,7 @@ void MemoryImage::StretchFast(Image* source, const Rect& destRect, const DoubleR
   }
 
   Rect dest = destRect;
-  if (!IsFinite(fsrc) || !ClipKernelRects(Rect(0, 0, width, height), dest, fsrc)) return;
+  if (!IsFinite(from) || !ClipKernelRects(Rect(0, 0, width, height), dest, from)) return;
   uint32_t* dst = GetBits();
   if (dst == nullptr) return;
   const uint32_t* pixels = src->GetBits();
@@ -228,233 +491,73 @@ void MemoryImage::StretchFast(Image* source, const Rect& destRect, const DoubleR
   const int srcHeight = src->height;
   if (pixels == nullptr || srcWidth <= 0 || srcHeight <= 0) return;
 
-  const double sx = fsrc.width / dest.width;
-  const double sy = fsrc.height / dest.height;
+  const double stepX = from.width / dest.width;
+  const double stepY = from.height / dest.height;
 
   // The source columns are the same on every row.
   std::vector<int> columns(static_cast<size_t>(dest.width));
-  double x = fsrc.x;
+  double sourceX = from.x;
   for (int j = 0; j < dest.width; ++j) {
-    const double clamped = std::clamp(x, 0.0, static_cast<double>(srcWidth - 1));
+    const double clamped = std::clamp(sourceX, 0.0, static_cast<double>(srcWidth - 1));
     columns[static_cast<size_t>(j)] = static_cast<int>(clamped);
-    x += sx;
+    sourceX += stepX;
   }
 
-  double y = fsrc.y;
+  double sourceY = from.y;
   for (int i = 0; i < dest.height; ++i) {
-    const int row = static_cast<int>(std::clamp(y, 0.0, static_cast<double>(srcHeight - 1)));
-    y += sy;
+    const int row =
+        static_cast<int>(std::clamp(sourceY, 0.0, static_cast<double>(srcHeight - 1)));
+    sourceY += stepY;
     const uint32_t* srcRow = pixels + static_cast<size_t>(row) * static_cast<size_t>(srcWidth);
     uint32_t* dstRow = dst + static_cast<size_t>(dest.y + i) * static_cast<size_t>(width) +
                        static_cast<size_t>(dest.x);
     for (int j = 0; j < dest.width; ++j) {
-      const uint32_t s = srcRow[columns[static_cast<size_t>(j)]];
-      const uint32_t a = s >> 24;
-      if (a == 0) continue;
-      dstRow[j] = Over(dstRow[j], s, a);
+      const uint32_t pixel = srcRow[columns[static_cast<size_t>(j)]];
+      const uint32_t alpha = pixel >> 24;
+      if (alpha == 0) continue;
+      dstRow[j] = Over(dstRow[j], pixel, alpha);
     }
   }
   BitsChanged();
 }
 
+// Separable: a horizontal pass turns each source row of the window into a
+// row of sums one destination row wide, a vertical pass gathers those rows
+// into destination rows, and the averages are laid over the destination.
 void MemoryImage::StretchSmooth(Image* source, const Rect& destRect, const DoubleRect& srcRect,
                                 const Color& /*color*/, int /*drawMode*/) {
-  DoubleRect fsrc = srcRect;
-  MemoryImage* src = StretchSource(source, fsrc);
+  DoubleRect from = srcRect;
+  MemoryImage* src = StretchSource(source, from);
   if (src == nullptr) return;
 
   Rect dest = destRect;
-  if (!IsFinite(fsrc) || !ClipKernelRects(Rect(0, 0, width, height), dest, fsrc)) return;
-  const int srcWidth = src->width;
-  const int srcHeight = src->height;
-  if (srcWidth <= 0 || srcHeight <= 0) return;
-
-  const double sx0 = fsrc.x;
-  const double sy0 = fsrc.y;
-  const double sw = fsrc.width;
-  const double sh = fsrc.height;
-  const int dw = dest.width;
-  const int dh = dest.height;
-
-  // 1. The source window: columns m .. m + count - 1, rows o .. o + n - 1.
-  double m = std::floor(sx0);
-  double o = std::floor(sy0);
-  double count = std::ceil(sw + sx0 - m);
-  double n = std::ceil(sh + sy0 - o);
-  if (m < 0) m = 0;
-  if (o < 0) o = 0;
-  count = std::min(count, srcWidth - m);
-  n = std::min(n, srcHeight - o);
-  if (!(count >= 1) || !(n >= 1)) return;
-  const int col0 = static_cast<int>(m);
-  const int row0 = static_cast<int>(o);
-  const int cols = static_cast<int>(count);
-  const int rows = static_cast<int>(n);
+  if (!IsFinite(from) || !ClipKernelRects(Rect(0, 0, width, height), dest, from)) return;
+  if (src->width <= 0 || src->height <= 0) return;
+  SourceWindow window;
+  if (!CoveringWindow(from, src->width, src->height, window)) return;
 
   // The destination's bits first: the source may be this very image, and
   // making its bits drops its palette form.
   uint32_t* dst = GetBits();
   if (dst == nullptr) return;
-  const uint32_t* table = nullptr;
-  const uint8_t* indices = nullptr;
-  const uint32_t* pixels = nullptr;
+  SourcePixels pixels;
+  pixels.width = src->width;
   if (src->colorTable && src->colorIndices) {
-    table = src->colorTable.get();
-    indices = src->colorIndices.get();
+    pixels.table = src->colorTable.get();
+    pixels.indices = src->colorIndices.get();
   } else {
-    pixels = src->GetBits();
-    if (pixels == nullptr) return;
+    pixels.argb = src->GetBits();
+    if (pixels.argb == nullptr) return;
   }
-  auto pixel = [&](int column, int row) -> uint32_t {
-    const size_t at = static_cast<size_t>(row) * static_cast<size_t>(srcWidth) +
-                      static_cast<size_t>(column);
-    return table != nullptr ? table[indices[at]] : pixels[at];
-  };
 
-  const int entries = dw + 4;
-  const auto inEntries = [entries](double k) { return k >= 0 && k < entries; };
-
-  // 2 and 3. Horizontal pass: how each buffer entry gathers source columns.
-  // Shrinking: source column col0 + i spreads over one or two entries.
-  // Enlarging: entry e mixes two neighbouring columns.
-  std::vector<Tap> shrinkFirst;
-  std::vector<Tap> shrinkSecond;
-  std::vector<int> leftColumn;
-  std::vector<int> rightColumn;
-  std::vector<int32_t> leftWeight;
-  const bool shrinkX = !(dw > sw);
-  if (shrinkX) {
-    const double U = dw / sw;
-    shrinkFirst.resize(static_cast<size_t>(cols));
-    shrinkSecond.resize(static_cast<size_t>(cols));
-    for (int i = 0; i < cols; ++i) {
-      const double X = (col0 + i - sx0) * U + 1;
-      const double k0 = std::trunc(X);
-      const double k1 = std::trunc(X + U);
-      Tap& first = shrinkFirst[static_cast<size_t>(i)];
-      Tap& second = shrinkSecond[static_cast<size_t>(i)];
-      if (k0 == k1) {
-        if (inEntries(k0)) first = Tap{static_cast<int>(k0), static_cast<int32_t>(U * 257)};
-      } else {
-        if (inEntries(k0)) first = Tap{static_cast<int>(k0), static_cast<int32_t>((k1 - X) * 257)};
-        if (inEntries(k0 + 1)) {
-          second = Tap{static_cast<int>(k0) + 1, static_cast<int32_t>((X + U - k1) * 257)};
-        }
-      }
-    }
+  const HorizontalPass across(from, dest.width, window, src->width);
+  VerticalBuffer down(dest.height, across.Entries());
+  if (!(dest.height > from.height)) {
+    ShrinkRows(across, pixels, window, from, dest.height, down);
   } else {
-    const double S = dw == 1 ? sw / dw : (sw - 1) / (dw - 1);
-    leftColumn.resize(static_cast<size_t>(dw));
-    rightColumn.resize(static_cast<size_t>(dw));
-    leftWeight.resize(static_cast<size_t>(dw));
-    for (int e = 1; e <= dw; ++e) {
-      const double V = sx0 + (e - 1) * S;
-      const double x0 = std::trunc(V);
-      const auto at = static_cast<size_t>(e - 1);
-      leftWeight[at] = static_cast<int32_t>((1 - (V - x0)) * 257);
-      // Never outside the image; the last column stands in for the one past it.
-      const int left = static_cast<int>(std::clamp(x0, 0.0, static_cast<double>(srcWidth - 1)));
-      leftColumn[at] = left;
-      rightColumn[at] = left + 1 > srcWidth - 1 ? left : left + 1;
-    }
+    EnlargeRows(across, pixels, window, from, dest.width, dest.height, down);
   }
-  auto horizontalRow = [&](int i, Sums* out) {
-    std::fill(out, out + entries, Sums{});
-    const int row = row0 + i;
-    if (shrinkX) {
-      for (int c = 0; c < cols; ++c) {
-        const uint32_t p = pixel(col0 + c, row);
-        const Tap& first = shrinkFirst[static_cast<size_t>(c)];
-        const Tap& second = shrinkSecond[static_cast<size_t>(c)];
-        if (first.index >= 0) out[first.index].Add(p, first.weight);
-        if (second.index >= 0) out[second.index].Add(p, second.weight);
-      }
-    } else {
-      for (int e = 1; e <= dw; ++e) {
-        const auto at = static_cast<size_t>(e - 1);
-        const int32_t wl = leftWeight[at];
-        Sums& entry = out[e];
-        entry.Add(pixel(leftColumn[at], row), wl);
-        entry.Add(pixel(rightColumn[at], row), 257 - wl);
-      }
-    }
-  };
-
-  // 4 and 5. Vertical pass into dh + 4 rows of entries.
-  std::vector<Sums> vertical(static_cast<size_t>(dh + 4) * static_cast<size_t>(entries));
-  auto verticalRow = [&](int r) { return vertical.data() + static_cast<size_t>(r) * entries; };
-  if (!(dh > sh)) {
-    // Shrinking: each source row is needed once, so one row of work space.
-    const double u = dh / sh;
-    std::vector<Sums> line(static_cast<size_t>(entries));
-    for (int i = 0; i < rows; ++i) {
-      horizontalRow(i, line.data());
-      const double V = (o - sy0) * u + 1 + i * u;
-      const double r0 = std::floor(V);
-      const double r1 = std::floor(V + u);
-      auto addTo = [&](double r, int32_t weight) {
-        if (!(r >= 0 && r < dh + 4)) return;
-        Sums* target = verticalRow(static_cast<int>(r));
-        for (int k = 0; k < entries; ++k) target[k].Add(line[static_cast<size_t>(k)], weight);
-      };
-      if (r0 == r1) {
-        addTo(r0, static_cast<int32_t>(u * 256));
-      } else {
-        addTo(r0, static_cast<int32_t>((r1 - V) * 256));
-        addTo(r1, static_cast<int32_t>((V + u - r1) * 256));
-      }
-    }
-  } else {
-    // Enlarging: rows are read in pairs, so all of them are kept (there are
-    // fewer than destination rows).
-    std::vector<Sums> horizontal(static_cast<size_t>(rows) * static_cast<size_t>(entries));
-    for (int i = 0; i < rows; ++i) horizontalRow(i, horizontal.data() + static_cast<size_t>(i) * entries);
-    const double S = dh == 1 ? sh / dh : (sh - 1) / (dh - 1);
-    const double start = sy0 - std::trunc(sy0);
-    for (int r = 1; r <= dh; ++r) {
-      const double V = start + (r - 1) * S;
-      const double t = std::trunc(V);
-      const auto wt = static_cast<int32_t>((1 - (V - t)) * 256);
-      const int top = static_cast<int>(std::clamp(t, 0.0, static_cast<double>(rows - 1)));
-      const int bottom = top + 1 >= rows ? top : top + 1;
-      const Sums* upper = horizontal.data() + static_cast<size_t>(top) * entries;
-      const Sums* lower = horizontal.data() + static_cast<size_t>(bottom) * entries;
-      Sums* target = verticalRow(r);
-      for (int k = 1; k <= dw; ++k) {
-        target[k].Add(upper[k], wt);
-        target[k].Add(lower[k], 256 - wt);
-      }
-    }
-  }
-
-  // 6. Composite the averages over the destination. An enlarged window of
-  // less than one source pixel steps backwards and weighs one neighbour
-  // negatively; the averages are kept to 0..255 so that such a draw cannot
-  // spill one channel into the next.
-  auto average = [](int32_t sum) { return std::clamp(sum >> 16, 0, 255); };
-  for (int i = 0; i < dh; ++i) {
-    const Sums* sums = verticalRow(i + 1);
-    uint32_t* dstRow = dst + static_cast<size_t>(dest.y + i) * static_cast<size_t>(width) +
-                       static_cast<size_t>(dest.x);
-    for (int j = 0; j < dw; ++j) {
-      const Sums& s = sums[j + 1];
-      const int32_t a = average(s.a);
-      if (a == 0) continue;
-      const uint32_t d = dstRow[j];
-      const auto dA = static_cast<int32_t>(d >> 24);
-      const int32_t outA = dA + (255 - dA) * a / 255;
-      auto blend = [a](uint32_t dc, int32_t average) {
-        return ((static_cast<int32_t>(dc) * (256 - a)) >> 8) + ((average * a) >> 8);
-      };
-      const int32_t r = blend((d >> 16) & 0xFF, average(s.r));
-      const int32_t g = blend((d >> 8) & 0xFF, average(s.g));
-      const int32_t b = blend(d & 0xFF, average(s.b));
-      dstRow[j] = (static_cast<uint32_t>(outA) << 24) | (static_cast<uint32_t>(r) << 16) |
-                  (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
-    }
-  }
-
-  // 7.
+  CompositeAverages(down, dest, dst, width);
   BitsChanged();
 }
 

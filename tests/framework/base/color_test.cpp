@@ -14,15 +14,22 @@ void ExpectChannels(const Color& c, int r, int g, int b, int a) {
 }
 
 TEST(Color, Construction) {
-  ExpectChannels(Color(), 0, 0, 0, 255);
-  ExpectChannels(Color(1, 2, 3), 1, 2, 3, 255);
-  ExpectChannels(Color(1, 2, 3, 4), 1, 2, 3, 4);
-  ExpectChannels(Color(Kovra::ColorRGB{7, 8, 9}), 7, 8, 9, 255);
-  ExpectChannels(Color(-5, 300, 0, 1000), -5, 300, 0, 1000);  // nothing clamps
-  Color copy(10, 20, 30, 40);
-  Color other;
-  other = copy;
-  ExpectChannels(other, 10, 20, 30, 40);
+  struct Case {
+    Color color;
+    int r, g, b, a;
+  };
+  const Case cases[] = {
+      {Color(), 0, 0, 0, 255},
+      {Color(1, 2, 3), 1, 2, 3, 255},
+      {Color(1, 2, 3, 4), 1, 2, 3, 4},
+      {Color(10, 20, 30, 40), 10, 20, 30, 40},
+      {Color(Kovra::ColorRGB{7, 8, 9}), 7, 8, 9, 255},
+      {Color(-5, 300, 0, 1000), -5, 300, 0, 1000},  // nothing clamps
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.r << ", " << c.g << ", " << c.b << ", " << c.a);
+    ExpectChannels(c.color, c.r, c.g, c.b, c.a);
+  }
 }
 
 TEST(Color, PackedValues) {

@@ -33,10 +33,11 @@ TEST(Matrix3x3, IdentityAndTheUnloadedForm) {
   Matrix3x3 identity;
   ExpectNear(identity, FromRows({1, 0, 0, 0, 1, 0, 0, 0, 1}), 0);
   ExpectNear(Matrix3x3(true), identity, 0);
+  // Unloaded, a matrix holds zeros; LoadIdentity overwrites whatever is there.
+  ExpectNear(Matrix3x3(false), FromRows({0, 0, 0, 0, 0, 0, 0, 0, 0}), 0);
   Matrix3x3 a = FromRows({1, 2, 3, 4, 5, 6, 7, 8, 9});
-  Matrix3x3 b;
-  b = a;
-  ExpectNear(b, a, 0);
+  a.LoadIdentity();
+  ExpectNear(a, identity, 0);
 }
 
 TEST(Matrix3x3, MultiplyIsRowByColumn) {

@@ -2,6 +2,9 @@
 // integer and the double rectangle.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "framework/base/Rect.h"
 
 namespace {
@@ -17,8 +20,28 @@ struct RectCase {
   Rect unionRect;
 };
 
+// Each case both ways round: all three operations are symmetric, and none
+// changes either operand.
+void CheckCases(const std::vector<RectCase>& cases) {
+  for (const RectCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "a=(" << c.a.x << "," << c.a.y << "," << c.a.width << ","
+                                      << c.a.height << ") b=(" << c.b.x << "," << c.b.y << ","
+                                      << c.b.width << "," << c.b.height << ")");
+    Rect a = c.a;
+    Rect b = c.b;
+    EXPECT_EQ(a.Intersection(b), c.intersection);
+    EXPECT_EQ(b.Intersection(a), c.intersection);
+    EXPECT_EQ(a.Intersects(b), c.intersects);
+    EXPECT_EQ(b.Intersects(a), c.intersects);
+    EXPECT_EQ(a.Union(b), c.unionRect);
+    EXPECT_EQ(b.Union(a), c.unionRect);
+    EXPECT_EQ(a, c.a);
+    EXPECT_EQ(b, c.b);
+  }
+}
+
 TEST(RectTest, IntersectionIntersectsAndUnion) {
-  const RectCase cases[] = {
+  CheckCases({
       // Touching along an edge: a zero-width overlap on that edge, but no intersection.
       {{0, 0, 10, 10}, {10, 0, 5, 5}, {10, 0, 0, 5}, false, {0, 0, 15, 10}},
       // Apart: the all-zero rectangle.
@@ -31,27 +54,47 @@ TEST(RectTest, IntersectionIntersectsAndUnion) {
       {{-5, -5, 10, 10}, {0, 0, 10, 10}, {0, 0, 5, 5}, true, {-5, -5, 15, 15}},
       // Negative sizes are stored as given and give no overlap.
       {{0, 0, -4, 4}, {0, 0, 10, 10}, {0, 0, 0, 0}, false, {0, 0, 10, 10}},
-  };
-  for (const RectCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "a=(" << c.a.x << "," << c.a.y << "," << c.a.width << ","
-                                      << c.a.height << ") b=(" << c.b.x << "," << c.b.y << ","
-                                      << c.b.width << "," << c.b.height << ")");
-    EXPECT_EQ(c.a.Intersection(c.b), c.intersection);
-    EXPECT_EQ(c.b.Intersection(c.a), c.intersection);  // symmetric
-    EXPECT_EQ(c.a.Intersects(c.b), c.intersects);
-    EXPECT_EQ(c.b.Intersects(c.a), c.intersects);
-    EXPECT_EQ(c.a.Union(c.b), c.unionRect);
-    EXPECT_EQ(c.b.Union(c.a), c.unionRect);
-  }
+  });
 }
 
-TEST(RectTest, OperandsAreNotChanged) {
-  const Rect a(1, 2, 3, 4);
-  Rect b(2, 3, 4, 5);
-  (void)a.Intersection(b);
-  (void)a.Union(b);
-  EXPECT_EQ(b, Rect(2, 3, 4, 5));
+// Edges that an int cannot hold (x + width past INT_MAX or below INT_MIN)
+// are compared as they are, not wrapped; a union too wide or too tall for
+// an int keeps the largest int as its size.
+TEST(RectTest, EdgesNearTheIntLimits) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  CheckCases({
+      // Right and bottom edges exactly at INT_MAX.
+      {{kMax - 10, kMax - 10, 10, 10}, {kMax - 5, kMax - 5, 5, 5}, {kMax - 5, kMax - 5, 5, 5},
+       true, {kMax - 10, kMax - 10, 10, 10}},
+      // Right edge past INT_MAX: still overlaps what lies left of it.
+      {{kMax - 5, 0, 10, 10}, {kMax - 2, 0, 1, 1}, {kMax - 2, 0, 1, 1}, true,
+       {kMax - 5, 0, 10, 10}},
+      {{0, kMax - 5, 10, 10}, {0, kMax - 2, 1, 1}, {0, kMax - 2, 1, 1}, true,
+       {0, kMax - 5, 10, 10}},
+      // Both edges past INT_MAX, meeting only at INT_MAX.
+      {{kMax, kMax, kMax, kMax}, {0, 0, kMax, kMax}, {kMax, kMax, 0, 0}, false,
+       {0, 0, kMax, kMax}},
+      // Left edge at INT_MIN, negative width reaching below it.
+      {{kMin + 2, 0, -5, 10}, {0, 0, 10, 10}, {0, 0, 0, 0}, false, {kMin + 2, 0, kMax, 10}},
+      {{0, kMin + 2, 10, -5}, {0, 0, 10, 10}, {0, 0, 0, 0}, false, {0, kMin + 2, 10, kMax}},
+      // At both ends of the range: the distance between them is no int.
+      {{kMin, kMin, 10, 10}, {kMax - 10, kMax - 10, 10, 10}, {0, 0, 0, 0}, false,
+       {kMin, kMin, kMax, kMax}},
+      {{kMin, kMin, kMax, kMax}, {-1, -1, kMax, kMax}, {-1, -1, 0, 0}, false,
+       {kMin, kMin, kMax, kMax}},
+      {{kMin, 0, kMax, 1}, {kMin + 1, 0, kMax, 1}, {kMin + 1, 0, kMax - 1, 1}, true,
+       {kMin, 0, kMax, 1}},
+  });
+}
+
+TEST(RectTest, DefaultIsAllZeroAndTheConstructorTakesXYWidthHeight) {
   EXPECT_EQ(Rect(), Rect(0, 0, 0, 0));
+  const Rect r(1, 2, 3, 4);
+  EXPECT_EQ(r.x, 1);
+  EXPECT_EQ(r.y, 2);
+  EXPECT_EQ(r.width, 3);
+  EXPECT_EQ(r.height, 4);
 }
 
 TEST(RectTest, DoubleIntersection) {

@@ -4,8 +4,12 @@
 // live images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "framework/display/DDInterface.h"
@@ -325,6 +329,157 @@ TEST_F(ImageAppTest, CopyOfPaletteForm) {
   ASSERT_NE(copy.colorTable, nullptr);
   EXPECT_EQ(copy.bits, nullptr);
   EXPECT_EQ(Pixels(copy), (std::vector<uint32_t>{0xFF102030, 0xFF405060, 0xFF102030}));
+}
+
+// Every storage form of an image: where it lives and what it holds.
+struct Storage {
+  const void* bits = nullptr;
+  const void* colorTable = nullptr;
+  const void* colorIndices = nullptr;
+  const void* nativeAlphaData = nullptr;
+  const void* rlAlphaData = nullptr;
+  const void* rlAdditiveData = nullptr;
+  std::vector<uint32_t> table;
+  std::vector<uint8_t> indices;
+  std::vector<uint32_t> native;
+  std::vector<uint8_t> runs;
+  int bitsChangedCount = 0;
+  bool bitsChanged = false;
+  bool hasTrans = false;
+  bool hasAlpha = false;
+
+  bool operator==(const Storage&) const = default;
+};
+
+Storage StorageOf(const MemoryImage& image) {
+  const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+  Storage s;
+  s.bits = image.bits.get();
+  s.colorTable = image.colorTable.get();
+  s.colorIndices = image.colorIndices.get();
+  s.nativeAlphaData = image.nativeAlphaData.get();
+  s.rlAlphaData = image.rlAlphaData.get();
+  s.rlAdditiveData = image.rlAdditiveData.get();
+  if (image.colorTable) s.table.assign(image.colorTable.get(), image.colorTable.get() + 256);
+  if (image.colorIndices) {
+    s.indices.assign(image.colorIndices.get(), image.colorIndices.get() + count);
+  }
+  if (image.nativeAlphaData) {
+    const size_t words = image.colorTable ? 256 : count;
+    s.native.assign(image.nativeAlphaData.get(), image.nativeAlphaData.get() + words);
+  }
+  if (image.rlAlphaData) s.runs.assign(image.rlAlphaData.get(), image.rlAlphaData.get() + count);
+  s.bitsChangedCount = image.bitsChangedCount;
+  s.bitsChanged = image.bitsChanged;
+  s.hasTrans = image.HasTrans;
+  s.hasAlpha = image.HasAlpha;
+  return s;
+}
+
+// A copy only reads its source: whatever form the source keeps its pixels in
+// stays exactly as it was, and the copy gets the pixels in forms of its own.
+TEST_F(ImageAppTest, CopyLeavesTheSourceAsItWas) {
+  // Opaque and transparent black pixels come back exactly from a 32-bit
+  // native table.
+  const std::vector<uint32_t> pixels = {0xFF102030, 0xFF405060, 0, 0xFFFFFFFF, 0xFF102030, 0};
+  const NativeDisplay display = Display8888();
+  struct Case {
+    const char* name;
+    void (*prepare)(MemoryImage& image, const NativeDisplay& display);
+    bool copyHasBits;
+    bool blank;
+  };
+  const Case cases[] = {
+      {"native table only",
+       [](MemoryImage& image, const NativeDisplay&) {
+         image.GetRLAlphaData();
+         image.PurgeBits();
+       },
+       true, false},
+      {"palette form only", [](MemoryImage& image, const NativeDisplay&) { image.Palletize(); },
+       false, false},
+      {"palette form with its native palette",
+       [](MemoryImage& image, const NativeDisplay& d) {
+         image.Palletize();
+         image.GetNativeAlphaData(&d);
+         image.GetRLAdditiveData(&d);
+       },
+       false, false},
+      {"no pixels made yet", [](MemoryImage& image, const NativeDisplay&) { image.Create(3, 2); },
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryImage source;
+    source.SetBits(pixels.data(), 3, 2);
+    c.prepare(source, display);
+    ASSERT_EQ(source.bits, nullptr);
+    const Storage before = StorageOf(source);
+
+    MemoryImage copy(source);
+    EXPECT_TRUE(StorageOf(source) == before);
+    EXPECT_EQ(copy.bits != nullptr, c.copyHasBits);
+    if (copy.bits) {
+      EXPECT_EQ(copy.bits[6], MemoryImage::kGuardWord);
+    }
+    EXPECT_EQ(copy.colorTable != nullptr, source.colorTable != nullptr);
+    EXPECT_EQ(copy.nativeAlphaData != nullptr, source.nativeAlphaData != nullptr);
+    const void* copyForms[] = {copy.colorTable.get(), copy.colorIndices.get(),
+                               copy.nativeAlphaData.get(), copy.rlAlphaData.get(),
+                               copy.rlAdditiveData.get()};
+    const void* sourceForms[] = {before.colorTable, before.colorIndices, before.nativeAlphaData,
+                                 before.rlAlphaData, before.rlAdditiveData};
+    for (size_t i = 0; i < std::size(copyForms); ++i) {
+      if (copyForms[i] != nullptr) {
+        EXPECT_NE(copyForms[i], sourceForms[i]) << "form " << i;
+      }
+    }
+    EXPECT_EQ(Pixels(copy), c.blank ? std::vector<uint32_t>(6, 0u) : pixels);
+  }
+}
+
+// The loading thread may read an image while the main thread copies it: the
+// reader never sees the source's storage change.
+TEST_F(ImageAppTest, CopiesMadeWhileAnotherThreadReadsTheSourceLeaveItAlone) {
+  constexpr int kSide = 256;
+  std::vector<uint32_t> pixels(kSide * kSide);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  }
+  MemoryImage source;
+  source.SetBits(pixels.data(), kSide, kSide);
+  source.PurgeBits();
+  ASSERT_EQ(source.bits, nullptr);
+  const uint32_t* native = source.nativeAlphaData.get();
+  ASSERT_NE(native, nullptr);
+  const uint32_t firstWord = native[0];
+  const uint32_t lastWord = native[pixels.size() - 1];
+
+  std::atomic<bool> started{false};
+  std::atomic<bool> done{false};
+  int sawBits = 0;
+  int sawOtherTable = 0;
+  std::thread reader([&] {
+    started = true;
+    do {
+      if (source.bits != nullptr) ++sawBits;
+      if (source.nativeAlphaData.get() != native || native[0] != firstWord ||
+          native[pixels.size() - 1] != lastWord)
+        ++sawOtherTable;
+    } while (!done);
+  });
+  while (!started) std::this_thread::yield();
+  for (int i = 0; i < 32; ++i) {
+    MemoryImage copy(source);
+    ASSERT_NE(copy.bits, nullptr);
+    ASSERT_TRUE(std::equal(pixels.begin(), pixels.end(), copy.bits.get())) << i;
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(sawBits, 0);
+  EXPECT_EQ(sawOtherTable, 0);
+  EXPECT_EQ(source.bits, nullptr);
+  EXPECT_EQ(source.GetPixelColor(0, 0), Color(0, 0, 0, 0)) << "still no bits to read";
 }
 
 // Sizes whose pixel count overflows or is absurd are refused before any

@@ -170,6 +170,48 @@ TEST(StretchSmooth, EnlargedSubPixelWindowStaysInRange) {
   for (size_t i = 5; i < 20; ++i) EXPECT_EQ(pixels[i], 0u) << i;
 }
 
+// Fractional source rectangles handed to the smooth resampler directly (as
+// the display image does): enlarging onto a single column or row, and
+// windows that reach past the image's edges, where the last column or row
+// of the window stands in for the ones beyond. Over transparent black, so
+// each channel comes out as (average * 255) >> 8.
+TEST(StretchSmooth, EnlargingFractionalWindowsAtTheEdges) {
+  const uint32_t red = Argb(255, 255, 0, 0);
+  const uint32_t blue = Argb(255, 0, 0, 255);
+  const uint32_t darkBlue = Argb(255, 0, 0, 254);
+  struct Case {
+    const char* name;
+    bool across;  // the source is red, blue side by side; otherwise stacked
+    DoubleRect from;
+    int destWidth;
+    int destHeight;
+    std::vector<uint32_t> expected;
+  };
+  const Case cases[] = {
+      // Half a pixel onto one: weights 192 : 65 of 257 across.
+      {"one column", true, DoubleRect(0.25, 0, 0.5, 1), 1, 1, {Argb(255, 190, 0, 63)}},
+      // Down, the window holds only the red row, which stands in for the next.
+      {"one row", false, DoubleRect(0, 0.25, 1, 0.5), 1, 1, {Argb(255, 254, 0, 0)}},
+      // Steps of 2/3 from 0.5: weights 128 : 129 across, then only blue.
+      {"past the right edge", true, DoubleRect(0.5, 0, 3, 1), 4, 1,
+       {Argb(255, 126, 0, 127), darkBlue, darkBlue, darkBlue}},
+      {"past the bottom edge", false, DoubleRect(0, 0.5, 1, 3), 1, 4,
+       {Argb(255, 126, 0, 126), darkBlue, darkBlue, darkBlue}},
+      // Above the image the row fraction is taken toward zero (-0.5, not
+      // 0.5): the first rows weigh red above 256 and come out pure red.
+      {"above the top edge", false, DoubleRect(0, -0.5, 1, 2), 1, 4,
+       {Argb(255, 254, 0, 0), Argb(255, 254, 0, 0), Argb(255, 211, 0, 41),
+        Argb(255, 126, 0, 126)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestImage src(c.across ? 2 : 1, c.across ? 1 : 2, {red, blue});
+    TestImage dst(c.destWidth, c.destHeight, 0u);
+    dst.StretchSmooth(&src, Rect(0, 0, c.destWidth, c.destHeight), c.from, Color::White, 0);
+    EXPECT_EQ(dst.Pixels(), c.expected);
+  }
+}
+
 TEST(StretchSmooth, IgnoresColourAndDrawMode) {
   TestImage src(3, 3, Argb(200, 10, 150, 250));
   std::vector<uint32_t> reference;
