@@ -181,7 +181,6 @@ void KovraAppBase::OnShutdown() {}
 void KovraAppBase::OnLoopFinished() {}
 void KovraAppBase::LoadingThreadBody() {}
 void KovraAppBase::OnBeforeWindowCreation() {}
-void KovraAppBase::SpareHookA(int /*value*/) {}
 void KovraAppBase::OnBeforeDisplayInit() {}
 void KovraAppBase::OnAfterDisplayInit() {}
 bool KovraAppBase::OnChangeDirectory(const std::string& /*folder*/) { return false; }
@@ -195,9 +194,7 @@ bool KovraAppBase::IsRedrawKeyChar(wchar_t ch) { return ch == L'\r' || ch == L'r
 
 bool KovraAppBase::KeyDownHook(int /*key*/, bool /*ctrl*/, bool /*alt*/) { return false; }
 void KovraAppBase::OnCloseRequest() {}
-void KovraAppBase::SpareHookB() {}
 std::string KovraAppBase::GetExtraDiagnostics() { return std::string(); }
-bool KovraAppBase::SpareQuery(int /*a*/, int /*b*/) { return false; }
 void KovraAppBase::OnPreInit() {}
 bool KovraAppBase::IsMainWindowEnabled() { return !windowDisabled; }
 

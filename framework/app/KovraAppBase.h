@@ -89,6 +89,41 @@ struct DemoMarker {
   int update = 0;
 };
 
+// Where one pass of the loop stands; each UpdateAppStep walks
+// Pump -> ReadyToUpdate -> (Updated ->) Done -> Pump.
+enum class LoopState : int {
+  Pump = 0,           // take window messages and queued input
+  ReadyToUpdate = 1,  // update when a step is due, else draw or wait
+  Updated = 2,        // run the steps the fraction made up, then settle
+  Done = 3,           // the pass is over; the next one pumps again
+};
+
+// Single-stepping (the debug keys switch it).
+enum class StepMode : int {
+  Run = 0,       // steps follow real time
+  StepOnce = 1,  // one update and one draw, then Stopped
+  Stopped = 2,   // the game stands; each pass waits one step's time
+};
+
+// The cursor kinds, each with its system cursor and an optional software
+// drawer (the index into cursorDrawers). Any other value shows the arrow.
+enum class CursorKind : int {
+  Arrow = 0,
+  Hand = 1,          // the built-in pointing hand
+  DraggingHand = 2,  // the built-in grabbing hand
+  TextBeam = 3,
+  No = 4,  // the slashed circle
+  SizeAll = 5,
+  SizeNESW = 6,
+  SizeNS = 7,
+  SizeNWSE = 8,
+  SizeWE = 9,
+  Wait = 10,
+  None = 11,
+  // No system cursor, and its drawer is shown even with custom cursors off.
+  AlwaysDrawn = 12,
+};
+
 class KovraAppBase : public ButtonListener, public DialogListener, public ImageHost {
  public:
   static constexpr int kCursorKindCount = 13;
@@ -145,7 +180,6 @@ class KovraAppBase : public ButtonListener, public DialogListener, public ImageH
   virtual std::string ReadProductVersion(const std::string& path);
   virtual void HideApp();
   virtual std::string BuildDiagnosticText();
-  virtual void SpareHookA(int value);
   virtual void Shutdown();
   virtual void ParseCommandLine();
   virtual void SplitCommandLine(const std::string& text);
@@ -192,9 +226,7 @@ class KovraAppBase : public ButtonListener, public DialogListener, public ImageH
   virtual bool HandleDebugKey(int key);
   virtual bool KeyDownHook(int key, bool ctrl, bool alt);
   virtual void OnCloseRequest();
-  virtual void SpareHookB();
   virtual std::string GetExtraDiagnostics();
-  virtual bool SpareQuery(int a, int b);
   virtual bool DrawFrame();
   virtual void PresentFrame(int flags);
   virtual void OnPreInit();
@@ -223,12 +255,14 @@ class KovraAppBase : public ButtonListener, public DialogListener, public ImageH
                            MessageLParam lparam);
 
   // Cursors.
-  void SetCursorKind(int kind);
-  int GetCursorKind() const { return cursorKind; }
-  bool SetCursorImage(int kind, DDImage* image);
-  void SetCursorDrawer(int kind, std::shared_ptr<BaseCursorDrawer> drawer);
+  void SetCursorKind(CursorKind kind);
+  CursorKind GetCursorKind() const { return cursorKind; }
+  bool SetCursorImage(CursorKind kind, DDImage* image);
+  void SetCursorDrawer(CursorKind kind, std::shared_ptr<BaseCursorDrawer> drawer);
   void SetCustomCursorsEnabled(bool enabled);
   void StartCursorThread();
+  // Asks the cursor thread to stop, waits until it has and joins it.
+  void StopCursorThread();
   // Makes handCursor and dragCursor, the two cursors drawn into the program
   // (Init calls it).
   void CreateBuiltInCursors();
@@ -368,7 +402,7 @@ class KovraAppBase : public ButtonListener, public DialogListener, public ImageH
   int vsyncFastCount = 0;
   int vsyncCheckUpdates = 0;
   uint32_t vsyncCheckTime = 0;
-  int loopState = 0;
+  LoopState loopState = LoopState::Pump;
   int pumpDepth = 0;
   int updatesSinceDraw = 0;
   bool updatePendingDraw = true;
@@ -381,7 +415,7 @@ class KovraAppBase : public ButtonListener, public DialogListener, public ImageH
   uint32_t lastPresentTime = 0;
   std::atomic<uint32_t> nextDrawTime{0};  // read by the cursor thread
   uint32_t lastReinitTime = 0;
-  int stepMode = 0;
+  StepMode stepMode = StepMode::Run;
   int updateCount = 0;
   std::atomic<int> drawCount{0};  // read by the cursor thread
   int sleepCount = 0;
@@ -437,7 +471,7 @@ class KovraAppBase : public ButtonListener, public DialogListener, public ImageH
   std::map<std::pair<std::string, std::string>, SharedImage> sharedImages;
   bool purgeSharedImages = false;
   std::array<std::shared_ptr<BaseCursorDrawer>, kCursorKindCount> cursorDrawers;
-  int cursorKind = 0;
+  CursorKind cursorKind = CursorKind::Arrow;
   bool customCursorsEnabled = false;
   bool systemCursorShown = true;
   const platform::Cursor* overrideCursor = nullptr;
@@ -486,7 +520,23 @@ class KovraAppBase : public ButtonListener, public DialogListener, public ImageH
 
  protected:
   std::thread loadingThread;
-  std::thread cursorThread;
+  std::jthread cursorThread;
+
+ private:
+  // The steps of one ProcessTick pass.
+  struct TickTiming;
+  TickTiming ComputeTickTiming() const;
+  bool FastForwardingDemo() const;
+  bool FastForwardDemo(const TickTiming& timing);
+  bool RunTimedStep(const TickTiming& timing, bool allowSleep);
+  bool TryTimedUpdate(const TickTiming& timing, uint32_t now);
+  bool UpdateIsDue(const TickTiming& timing) const;
+  void CheckRefreshPacing(const TickTiming& timing, uint32_t now);
+  void SettleUpdate(const TickTiming& timing);
+  int RunStepsOfFraction(float increment);
+  bool DrawOrWait(const TickTiming& timing, bool allowSleep, uint32_t& slept);
+  bool YieldToLoader(uint32_t start, uint32_t slept, bool allowSleep);
+  void DispatchWindowMessages();
 };
 
 }  // namespace Kovra

@@ -2,10 +2,15 @@
 // software drawers, the two hand cursors built into the program, and the
 // cursor thread that moves the software cursor between frames.
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "framework/display/CursorDrawer.h"
+#include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/app/KovraAppBase.h"
 #include "platform/clock.h"
@@ -120,38 +125,42 @@ std::unique_ptr<platform::Cursor> MakeCursor(const CursorPicture& picture, int h
                                       kCursorSize, hotX, hotY);
 }
 
-const platform::Cursor* SystemCursorFor(const KovraAppBase& app, int kind) {
+const platform::Cursor* SystemCursorFor(const KovraAppBase& app, CursorKind kind) {
   using platform::SystemCursor;
   switch (kind) {
-    case 1:
+    case CursorKind::Hand:
       return app.handCursor.get();
-    case 2:
+    case CursorKind::DraggingHand:
       return app.dragCursor.get();
-    case 3:
+    case CursorKind::TextBeam:
       return platform::system_cursor(SystemCursor::IBeam);
-    case 4:
+    case CursorKind::No:
       return platform::system_cursor(SystemCursor::No);
-    case 5:
+    case CursorKind::SizeAll:
       return platform::system_cursor(SystemCursor::SizeAll);
-    case 6:
+    case CursorKind::SizeNESW:
       return platform::system_cursor(SystemCursor::SizeNESW);
-    case 7:
+    case CursorKind::SizeNS:
       return platform::system_cursor(SystemCursor::SizeNS);
-    case 8:
+    case CursorKind::SizeNWSE:
       return platform::system_cursor(SystemCursor::SizeNWSE);
-    case 9:
+    case CursorKind::SizeWE:
       return platform::system_cursor(SystemCursor::SizeWE);
-    case 10:
+    case CursorKind::Wait:
       return platform::system_cursor(SystemCursor::Wait);
-    case 11:
-    case 12:
+    case CursorKind::None:
+    case CursorKind::AlwaysDrawn:
       return nullptr;
-    default:
+    case CursorKind::Arrow:
+    default:  // a value outside the kinds
       return platform::system_cursor(SystemCursor::Arrow);
   }
 }
 
-bool IsCursorKind(int kind) { return kind >= 0 && kind < KovraAppBase::kCursorKindCount; }
+bool IsCursorKind(CursorKind kind) {
+  const int index = static_cast<int>(kind);
+  return index >= 0 && index < KovraAppBase::kCursorKindCount;
+}
 
 }  // namespace
 
@@ -160,12 +169,18 @@ void KovraAppBase::CreateBuiltInCursors() {
   dragCursor = MakeCursor(kDragPicture, 15, 10);
 }
 
-void KovraAppBase::SetCursorKind(int kind) {
+void KovraAppBase::SetCursorKind(CursorKind kind) {
   cursorKind = kind;
   RefreshCursor();
 }
 
-void KovraAppBase::SetCursorDrawer(int kind, std::shared_ptr<BaseCursorDrawer> drawer) {
+bool KovraAppBase::SetCursorImage(CursorKind kind, DDImage* image) {
+  if (!IsCursorKind(kind)) return false;
+  SetCursorDrawer(kind, std::make_shared<CursorImageDrawer>(image));
+  return true;
+}
+
+void KovraAppBase::SetCursorDrawer(CursorKind kind, std::shared_ptr<BaseCursorDrawer> drawer) {
   if (!IsCursorKind(kind)) return;
   cursorDrawers[static_cast<size_t>(kind)] = std::move(drawer);
   RefreshCursor();
@@ -186,7 +201,8 @@ void KovraAppBase::RefreshCursor() {
   if (isHidden || !mouseInWindow) {
     platform::set_cursor(platform::system_cursor(platform::SystemCursor::Arrow));
     if (ddInterface->SetCursorImage(nullptr)) forceRedraw = true;
-  } else if (drawer && (playingDemo || customCursorsEnabled || cursorKind == 12)) {
+  } else if (drawer &&
+             (playingDemo || customCursorsEnabled || cursorKind == CursorKind::AlwaysDrawn)) {
     if (ddInterface->InstallCursorDrawer(drawer)) forceRedraw = true;
     if (playingDemo) {
       // The replayed cursor is drawn; the real mouse shows where it is
@@ -258,17 +274,30 @@ void KovraAppBase::StartCursorThread() {
   platform::raise_thread_priority();
   // A thread that ran before has stopped; its object is joined before reuse.
   if (cursorThread.joinable()) cursorThread.join();
-  cursorThread = std::thread([this] {
+  cursorThread = std::jthread([this](std::stop_token stop) {
     platform::raise_thread_priority();
+    std::mutex idleMutex;
+    std::condition_variable_any idle;
     int lastX = 0;
     int lastY = 0;
-    while (!isShutDown) {
+    while (!isShutDown && !stop.stop_requested()) {
       CursorThreadStep(lastX, lastY);
       // Real time, whatever clock the loop runs on: the thread only polls.
-      platform::clock::sleep_ms(10);
+      // A stop request ends the pause at once.
+      std::unique_lock lock(idleMutex);
+      idle.wait_for(lock, stop, std::chrono::milliseconds(10), [] { return false; });
     }
     cursorThreadRunning = false;
   });
+}
+
+void KovraAppBase::StopCursorThread() {
+  cursorThread.request_stop();
+  if (cursorThread.joinable() && cursorThread.get_id() != std::this_thread::get_id())
+    cursorThread.join();
+  // The flag is what says the display is free: the thread clears it as it
+  // leaves for good.
+  while (cursorThreadRunning) platform::clock::wait_ms(10);
 }
 
 }  // namespace Kovra

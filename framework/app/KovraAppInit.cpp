@@ -4,6 +4,7 @@
 // the product version of the program.
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "framework/app/KovraAppBase.h"
 #include "framework/base/MersenneTwister.h"
@@ -122,7 +123,7 @@ void KovraAppBase::Init() {
   musicInterface = CreateMusicInterface(invisibleWindow);
   SetMusicVolume(musicVolume);
 
-  if (screenSaverMode) SetCursorKind(11);
+  if (screenSaverMode) SetCursorKind(CursorKind::None);
 
   OnInitDone();
   isInitialised = true;
@@ -172,9 +173,10 @@ void KovraAppBase::Shutdown() {
     shutdownRequested = true;
     return;
   }
-  if (isShutDown) return;
+  // Test and set in one step: of several threads calling at once, one does
+  // the work.
+  if (isShutDown.exchange(true)) return;
   exitNestedLoops = true;
-  isShutDown = true;
 
   OnShutdown();
 
@@ -184,8 +186,7 @@ void KovraAppBase::Shutdown() {
   }
 
   // The cursor thread draws through the display: it must be gone first.
-  while (cursorThreadRunning) platform::clock::sleep_ms(10);
-  if (cursorThread.joinable()) cursorThread.join();
+  StopCursorThread();
 
   if (musicInterface != nullptr) musicInterface->StopAllMusic();
 
@@ -197,6 +198,12 @@ void KovraAppBase::Shutdown() {
 }
 
 void KovraAppBase::DoExit(int code) {
+  // std::exit runs the static destructors: no thread of ours may still run
+  // into them. The cursor thread stops when asked; the loading work cannot
+  // be cut short, so its end is awaited.
+  StopCursorThread();
+  if (loadingThread.joinable() && loadingThread.get_id() != std::this_thread::get_id())
+    loadingThread.join();
   RestoreDesktopMode();
   std::exit(code);
 }

@@ -44,12 +44,6 @@ int WholeMs(double ms) {
   return static_cast<int>(ms);
 }
 
-struct TickTiming {
-  bool refreshTiming = false;
-  double period = 0.0;
-  float increment = 1.0f;
-};
-
 }  // namespace
 
 void SetScreenSaverSystem(ScreenSaverSystem* system) { gScreenSaverSystem = system; }
@@ -57,6 +51,18 @@ void SetScreenSaverSystem(ScreenSaverSystem* system) { gScreenSaverSystem = syst
 ScreenSaverSystem& GetScreenSaverSystem() {
   return gScreenSaverSystem ? *gScreenSaverSystem : gInhibitedScreenSaver;
 }
+
+// How real time maps onto steps during one tick.
+struct KovraAppBase::TickTiming {
+  // Steps follow the display's refresh instead of the fixed step.
+  bool refreshTiming = false;
+  // The step length in ms, at least 1.
+  int stepMs = 1;
+  // Real time per draw period, in ms.
+  double period = 0.0;
+  // The part of a step that one period makes up (single precision).
+  float increment = 1.0f;
+};
 
 void KovraAppBase::RunMainLoop() {
   while (!isShutDown) {
@@ -79,38 +85,30 @@ bool KovraAppBase::PumpMessagesOnce(bool* updated) {
   *updated = false;
   if (exitNestedLoops) return false;
 
-  if (loopState == 3) loopState = 0;
+  if (loopState == LoopState::Done) loopState = LoopState::Pump;
   ++pumpDepth;
   const int updatesBefore = updateCount;
 
-  if (loopState == 0) {
-    // A second instance's "already running" notice arrives outside the
-    // window system; turn it into the window message the procedure handles.
-    PostInstanceNotifications();
-    platform::Message message;
-    while (!isShutDown && platform::peek_message(message)) {
-      // Messages come to the procedure of the application that owns the
-      // window; a window without one gets the system's handling.
-      auto* owner = message.window ? static_cast<KovraAppBase*>(message.window->user_data()) : nullptr;
-      if (owner != nullptr) {
-        owner->WindowProc(message.window, message.message, message.wparam, message.lparam);
-      } else {
-        platform::default_window_proc(message.window, message.message, message.wparam,
-                                      message.lparam);
-      }
-    }
+  if (loopState == LoopState::Pump) {
+    DispatchWindowMessages();
     // Demo input replay arrives with demo playback.
-    if (!ProcessQueuedInput(true)) loopState = 1;
-  } else if (stepMode == 0) {
-    ProcessTick(false);
-  } else if (stepMode == 2) {
-    platform::clock::wait_ms(static_cast<uint32_t>(std::max(frameTimeMs, 0)));
-    loopState = 3;
-  } else if (stepMode == 1) {
-    stepMode = 2;
-    UpdateApp();
-    UpdateFraction(1.0f);
-    DrawFrame();
+    if (!ProcessQueuedInput(true)) loopState = LoopState::ReadyToUpdate;
+  } else {
+    switch (stepMode) {
+      case StepMode::Run:
+        ProcessTick(false);
+        break;
+      case StepMode::Stopped:
+        platform::clock::wait_ms(static_cast<uint32_t>(std::max(frameTimeMs, 0)));
+        loopState = LoopState::Done;
+        break;
+      case StepMode::StepOnce:
+        stepMode = StepMode::Stopped;
+        UpdateApp();
+        UpdateFraction(1.0f);
+        DrawFrame();
+        break;
+    }
   }
 
   // A single step counts as an update too, so that a modal loop waiting
@@ -120,33 +118,64 @@ bool KovraAppBase::PumpMessagesOnce(bool* updated) {
   return true;
 }
 
+void KovraAppBase::DispatchWindowMessages() {
+  // A second instance's "already running" notice arrives outside the
+  // window system; turn it into the window message the procedure handles.
+  PostInstanceNotifications();
+  platform::Message message;
+  while (!isShutDown && platform::peek_message(message)) {
+    // Messages come to the procedure of the application that owns the
+    // window; a window without one gets the system's handling.
+    auto* owner = message.window ? static_cast<KovraAppBase*>(message.window->user_data()) : nullptr;
+    if (owner != nullptr) {
+      owner->WindowProc(message.window, message.message, message.wparam, message.lparam);
+    } else {
+      platform::default_window_proc(message.window, message.message, message.wparam,
+                                    message.lparam);
+    }
+  }
+}
+
 bool KovraAppBase::ProcessTick(bool allowSleep) {
   if (shutdownRequested) Shutdown();
+  const TickTiming timing = ComputeTickTiming();
 
+  if (FastForwardDemo(timing)) return true;
+  if (!demoPaused && updateMultiplier > 0.0 && !RunTimedStep(timing, allowSleep)) return false;
+
+  DeleteExpiredObjects();
+  return true;
+}
+
+KovraAppBase::TickTiming KovraAppBase::ComputeTickTiming() const {
   // A refresh rate or step length below 1 would make the period infinite
   // and the fractional catch-up endless; such values fall back to the
   // plain fixed step.
-  const int stepMs = std::max(frameTimeMs, 1);
-  const bool refreshUsable = syncToRefresh && refreshRate > 0;
   TickTiming timing;
+  timing.stepMs = std::max(frameTimeMs, 1);
+  const bool refreshUsable = syncToRefresh && refreshRate > 0;
   timing.refreshTiming = !playingDemo && refreshUsable && !lastDrawSkipped && !vsyncBroken &&
                          (!isWindowed || waitForVSync);
   if (refreshUsable) {
     timing.period = 1000.0 / refreshRate / updateMultiplier;
-    timing.increment = static_cast<float>(1000.0 / (static_cast<double>(stepMs) * refreshRate));
+    timing.increment =
+        static_cast<float>(1000.0 / (static_cast<double>(timing.stepMs) * refreshRate));
   } else {
-    timing.period = stepMs / updateMultiplier;
+    timing.period = timing.stepMs / updateMultiplier;
     timing.increment = 1.0f;
   }
-  const double period = timing.period;
-  const double increment = timing.increment;
+  return timing;
+}
 
-  // Demo fast-forward: run updates without waiting or drawing until the
-  // jump target, redrawing once a second so that the player sees progress.
-  auto catchingUp = [this] {
-    return playingDemo && (updateCount < demoJumpTarget || demoRunToEnd);
-  };
-  if (catchingUp()) {
+bool KovraAppBase::FastForwardingDemo() const {
+  return playingDemo && (updateCount < demoJumpTarget || demoRunToEnd);
+}
+
+// Demo fast-forward: run updates without waiting or drawing until the jump
+// target, redrawing once a second so that the player sees progress. True
+// when the pass ends here.
+bool KovraAppBase::FastForwardDemo(const TickTiming& timing) {
+  if (FastForwardingDemo()) {
     if (!mutedForFastForward && !demoSingleStep) {
       mutedForFastForward = true;
       Mute(true);
@@ -155,21 +184,10 @@ bool KovraAppBase::ProcessTick(bool allowSleep) {
       fastForwardStarted = true;
       lastFastForwardDraw = Now();
     }
-    while (catchingUp() && !isShutDown) {
+    while (FastForwardingDemo() && !isShutDown) {
       ClearUpdateBacklog();
       const int before = updateCount;
-      if (UpdateApp()) {
-        updateFraction += increment;
-        updateFraction -= 1.0;
-        DeleteExpiredObjects();
-        while (updateFraction >= 1.0) {
-          if (!UpdateApp()) break;
-          DeleteExpiredObjects();
-          updateFraction -= 1.0;
-        }
-        UpdateFraction(static_cast<float>(increment));
-        DeleteExpiredObjects();
-      }
+      if (UpdateApp()) RunStepsOfFraction(timing.increment);
       if (updateCount == before) return true;
       const uint32_t now = Now();
       if (TicksBetween(lastFastForwardDraw, now) >= 1000 || demoSingleStep) {
@@ -180,96 +198,126 @@ bool KovraAppBase::ProcessTick(bool allowSleep) {
       }
     }
   }
-  if (!catchingUp() && mutedForFastForward) {
+  if (!FastForwardingDemo() && mutedForFastForward) {
     mutedForFastForward = false;
     if (soundManager != nullptr) soundManager->StopAllSounds();
     Unmute(true);
   }
+  return false;
+}
 
-  if (!demoPaused && updateMultiplier > 0.0) {
-    const uint32_t now = Now();
-    uint32_t slept = 0;
-    if (!timing.refreshTiming) AccumulateElapsedTime();
+// The fixed-step timing proper: an update, the settling after one, or else
+// a draw or a wait for the next step; then the loading thread's share.
+// False when it had to sleep but may not.
+bool KovraAppBase::RunTimedStep(const TickTiming& timing, bool allowSleep) {
+  const uint32_t now = Now();
+  uint32_t slept = 0;
+  if (!timing.refreshTiming) AccumulateElapsedTime();
 
-    bool handled = false;
-    if (loopState == 1) {
-      ++updatesSinceDraw;
-      const int drawEvery = WholeMs(std::ceil(updateMultiplier * 10.0));
-      if (updatesSinceDraw < drawEvery || !loadingComplete) {
-        bool ready;
-        if (timing.refreshTiming) {
-          ready = !updatePendingDraw || WholeMs(period * 0.75) <= drawAccumulator;
-        } else {
-          ready = period <= drawAccumulator;
-        }
-        if (ready) {
-          // The pacing check: refresh-driven steps that come much faster
-          // than real time mean the present does not wait for the refresh.
-          if (!playingDemo && updateMultiplier == 1.0) {
-            ++vsyncCheckUpdates;
-            if (vsyncCheckUpdates >= (stepMs + 999) / stepMs) {
-              if (TicksBetween(vsyncCheckTime, now) <= 800) {
-                if (++vsyncFastCount >= 3) vsyncBroken = true;
-              } else {
-                vsyncFastCount = 0;
-              }
-              vsyncCheckTime = now;
-              vsyncCheckUpdates = 0;
-            }
-          }
-          if (UpdateApp()) loopState = 2;
-          updatePendingDraw = true;
-          handled = true;
-        }
-      }
-    } else if (loopState == 2) {
-      loopState = 3;
-      updateFraction += increment;
-      updateFraction -= 1.0;
-      DeleteExpiredObjects();
-      while (updateFraction >= 1.0) {
-        ++updatesSinceDraw;
-        if (!UpdateApp()) break;
-        DeleteExpiredObjects();
-        updateFraction -= 1.0;
-      }
-      UpdateFraction(static_cast<float>(increment));
-      DeleteExpiredObjects();
-      if (timing.refreshTiming) {
-        drawAccumulator = std::max(drawAccumulator - period - static_cast<double>(0.2f), 0.0);
-      } else {
-        drawAccumulator -= period;
-      }
-      handled = true;
-    }
-
-    if (!handled) {
-      loopState = 3;
-      updatesSinceDraw = 0;
-      if (updatePendingDraw) {
-        DrawFrame();
-      } else {
-        const int wait = WholeMs(period - drawAccumulator);
-        if (wait > 0) {
-          if (!allowSleep) return false;
-          ++sleepCount;
-          platform::clock::wait_ms(static_cast<uint32_t>(wait));
-          slept += static_cast<uint32_t>(wait);
-        }
-      }
-    }
-
-    if (yieldToLoader) {
-      const int busy = TicksBetween(now, Now()) - static_cast<int>(slept);
-      const int extra = std::min(2 * busy - static_cast<int>(slept), 250);
-      if (extra >= 0) {
-        if (!allowSleep) return false;
-        platform::clock::wait_ms(static_cast<uint32_t>(extra));
-      }
-    }
+  bool handled = false;
+  if (loopState == LoopState::ReadyToUpdate) {
+    handled = TryTimedUpdate(timing, now);
+  } else if (loopState == LoopState::Updated) {
+    SettleUpdate(timing);
+    handled = true;
   }
+  if (!handled && !DrawOrWait(timing, allowSleep, slept)) return false;
+  return !yieldToLoader || YieldToLoader(now, slept, allowSleep);
+}
 
+// Updates once when a step is due, unless the updates since the last draw
+// call for a draw first. True when it updated.
+bool KovraAppBase::TryTimedUpdate(const TickTiming& timing, uint32_t now) {
+  ++updatesSinceDraw;
+  const int drawEvery = WholeMs(std::ceil(updateMultiplier * 10.0));
+  if (updatesSinceDraw >= drawEvery && loadingComplete) return false;
+  if (!UpdateIsDue(timing)) return false;
+  CheckRefreshPacing(timing, now);
+  if (UpdateApp()) loopState = LoopState::Updated;
+  updatePendingDraw = true;
+  return true;
+}
+
+bool KovraAppBase::UpdateIsDue(const TickTiming& timing) const {
+  if (timing.refreshTiming)
+    return !updatePendingDraw || WholeMs(timing.period * 0.75) <= drawAccumulator;
+  return timing.period <= drawAccumulator;
+}
+
+// Refresh-driven steps that come much faster than real time mean the
+// present does not wait for the refresh: three such windows in a row turn
+// refresh timing off for good.
+void KovraAppBase::CheckRefreshPacing(const TickTiming& timing, uint32_t now) {
+  if (playingDemo || updateMultiplier != 1.0) return;
+  ++vsyncCheckUpdates;
+  if (vsyncCheckUpdates < (timing.stepMs + 999) / timing.stepMs) return;
+  if (TicksBetween(vsyncCheckTime, now) <= 800) {
+    if (++vsyncFastCount >= 3) vsyncBroken = true;
+  } else {
+    vsyncFastCount = 0;
+  }
+  vsyncCheckTime = now;
+  vsyncCheckUpdates = 0;
+}
+
+// The pass after an update: the steps its fraction made up, then the
+// period is taken off the accumulated time.
+void KovraAppBase::SettleUpdate(const TickTiming& timing) {
+  loopState = LoopState::Done;
+  updatesSinceDraw += RunStepsOfFraction(timing.increment);
+  if (timing.refreshTiming) {
+    drawAccumulator =
+        std::max(drawAccumulator - timing.period - static_cast<double>(0.2f), 0.0);
+  } else {
+    drawAccumulator -= timing.period;
+  }
+}
+
+// Adds one period's part of a step to the fraction (one step is already
+// done), runs the whole steps it has made up and hands what is left to the
+// widgets. Returns the number of steps it tried.
+int KovraAppBase::RunStepsOfFraction(float increment) {
+  int tried = 0;
+  updateFraction += increment;
+  updateFraction -= 1.0;
   DeleteExpiredObjects();
+  while (updateFraction >= 1.0) {
+    ++tried;
+    if (!UpdateApp()) break;
+    DeleteExpiredObjects();
+    updateFraction -= 1.0;
+  }
+  UpdateFraction(increment);
+  DeleteExpiredObjects();
+  return tried;
+}
+
+// Nothing to update in this pass: show the update not shown yet, or wait
+// for the next step. False when it would sleep but may not.
+bool KovraAppBase::DrawOrWait(const TickTiming& timing, bool allowSleep, uint32_t& slept) {
+  loopState = LoopState::Done;
+  updatesSinceDraw = 0;
+  if (updatePendingDraw) {
+    DrawFrame();
+    return true;
+  }
+  const int wait = WholeMs(timing.period - drawAccumulator);
+  if (wait <= 0) return true;
+  if (!allowSleep) return false;
+  ++sleepCount;
+  platform::clock::wait_ms(static_cast<uint32_t>(wait));
+  slept += static_cast<uint32_t>(wait);
+  return true;
+}
+
+// While the loading thread runs, the loop sleeps twice the time it was
+// busy in this pass, at most 250 ms. False when it would sleep but may not.
+bool KovraAppBase::YieldToLoader(uint32_t start, uint32_t slept, bool allowSleep) {
+  const int busy = TicksBetween(start, Now()) - static_cast<int>(slept);
+  const int extra = std::min(2 * busy - static_cast<int>(slept), 250);
+  if (extra < 0) return true;
+  if (!allowSleep) return false;
+  platform::clock::wait_ms(static_cast<uint32_t>(extra));
   return true;
 }
 

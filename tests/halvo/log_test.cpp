@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -515,18 +514,26 @@ TEST_F(Records, LineWaitsUntilTheLastCopyOfAnotherThreadsLineIsReleased) {
   halvo::LogLine copy = held;
   held = halvo::LogLine();  // one copy still holds the lock
 
+  std::atomic<bool> trying{false};
   std::atomic<bool> opened{false};
+  std::atomic<bool> released{false};
+  bool releasedWhenOpened = false;
   std::thread waiter([&] {
+    trying = true;
+    trying.notify_all();
     halvo::LogLine line = channel.line();
     opened = true;
+    releasedWhenOpened = released.load();
     line << "second" << std::endl;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  trying.wait(false);
   EXPECT_FALSE(opened.load());
   copy << " still first" << std::endl;
+  released = true;
   copy = halvo::LogLine();
   waiter.join();
   EXPECT_TRUE(opened.load());
+  EXPECT_TRUE(releasedWhenOpened) << "the line opened while another thread's copy held the lock";
   EXPECT_EQ(other.read("w.log"), "[] first still first\n[] second\n");
 }
 
@@ -537,9 +544,15 @@ TEST_F(Records, ALineOpenedWhileHoldingOneDoesNotDeadlockWithAnotherThread) {
   halvo::LogChannel a(&stream, halvo::log_kind::info, 0);
   halvo::LogChannel b(&stream, halvo::log_kind::error, 0);
   std::atomic<bool> stop{false};
+  std::atomic<int> others{0};
   std::thread other_thread([&] {
-    while (!stop) b.line() << "other" << std::endl;
+    do {
+      b.line() << "other" << std::endl;
+      others.fetch_add(1);
+      others.notify_all();
+    } while (!stop);
   });
+  others.wait(0);  // the other thread writes before and while this one does
   for (int i = 0; i < 200; ++i) {
     halvo::LogLine outer = a.line();
     outer << "outer\n";
@@ -548,7 +561,12 @@ TEST_F(Records, ALineOpenedWhileHoldingOneDoesNotDeadlockWithAnotherThread) {
   }
   stop = true;
   other_thread.join();
-  SUCCEED();
+  // Every entry arrived whole.
+  std::map<std::string, int> lines;
+  std::istringstream in(other.read("n.log"));
+  for (std::string text; std::getline(in, text);) ++lines[text];
+  EXPECT_EQ(lines, (std::map<std::string, int>{{"[] outer", 200}, {"[] error: inner", 200},
+                                               {"[] error: other", others.load()}}));
 }
 
 }  // namespace

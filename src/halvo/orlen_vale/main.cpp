@@ -3,6 +3,7 @@
 // Logging starts silenced: every limit is lowered before anything else, so
 // nothing is written until a log configuration file beside the program
 // raises it on the first log line.
+#include <cstdio>
 #include <memory>
 
 #include "framework/app/KovraAppBase.h"
@@ -24,6 +25,11 @@ int main(int /*argc*/, char** /*argv*/) {
   app->frameTimeMs = 10;  // a step of 0.01 s
 
   app->Init();
+  // One line once the window is up, for whoever started the program and
+  // waits to talk to it: a request to end the session reaches the loop
+  // from now on.
+  std::puts("ready");
+  std::fflush(stdout);
   app->Start();
   app.reset();
   return 0;

@@ -3,13 +3,13 @@
 // software cursor between frames.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app_test_support.h"
 #include "framework/display/CursorDrawer.h"
+#include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/app/KovraAppBase.h"
 #include "platform/clock.h"
@@ -17,12 +17,27 @@
 
 namespace {
 
+using Kovra::CursorKind;
 using platform::SystemCursor;
 
 class NullDrawer : public Kovra::BaseCursorDrawer {
  public:
   void Draw(Kovra::Graphics&, int, int) override {}
 };
+
+// Counts its draws and wakes whoever waits for the next one.
+class CountingDrawer : public Kovra::BaseCursorDrawer {
+ public:
+  void Draw(Kovra::Graphics&, int, int) override {
+    draws.fetch_add(1);
+    draws.notify_all();
+  }
+  void WaitForFirstDraw() { draws.wait(0); }
+
+  std::atomic<int> draws{0};
+};
+
+CursorKind Kind(int value) { return static_cast<CursorKind>(value); }
 
 class CursorTest : public ::testing::Test {
  protected:
@@ -50,28 +65,30 @@ TEST_F(CursorTest, BuiltInHandsAreMade) {
 
 TEST_F(CursorTest, EveryKindShowsItsSystemCursor) {
   struct Case {
-    int kind;
+    CursorKind kind;
+    int value;  // the kind's number, which stored settings and callers rely on
     const platform::Cursor* expected;
   };
   const Case cases[] = {
-      {0, platform::system_cursor(SystemCursor::Arrow)},
-      {1, app->handCursor.get()},
-      {2, app->dragCursor.get()},
-      {3, platform::system_cursor(SystemCursor::IBeam)},
-      {4, platform::system_cursor(SystemCursor::No)},
-      {5, platform::system_cursor(SystemCursor::SizeAll)},
-      {6, platform::system_cursor(SystemCursor::SizeNESW)},
-      {7, platform::system_cursor(SystemCursor::SizeNS)},
-      {8, platform::system_cursor(SystemCursor::SizeNWSE)},
-      {9, platform::system_cursor(SystemCursor::SizeWE)},
-      {10, platform::system_cursor(SystemCursor::Wait)},
-      {11, nullptr},
-      {12, nullptr},
-      {13, platform::system_cursor(SystemCursor::Arrow)},
-      {-1, platform::system_cursor(SystemCursor::Arrow)},
+      {CursorKind::Arrow, 0, platform::system_cursor(SystemCursor::Arrow)},
+      {CursorKind::Hand, 1, app->handCursor.get()},
+      {CursorKind::DraggingHand, 2, app->dragCursor.get()},
+      {CursorKind::TextBeam, 3, platform::system_cursor(SystemCursor::IBeam)},
+      {CursorKind::No, 4, platform::system_cursor(SystemCursor::No)},
+      {CursorKind::SizeAll, 5, platform::system_cursor(SystemCursor::SizeAll)},
+      {CursorKind::SizeNESW, 6, platform::system_cursor(SystemCursor::SizeNESW)},
+      {CursorKind::SizeNS, 7, platform::system_cursor(SystemCursor::SizeNS)},
+      {CursorKind::SizeNWSE, 8, platform::system_cursor(SystemCursor::SizeNWSE)},
+      {CursorKind::SizeWE, 9, platform::system_cursor(SystemCursor::SizeWE)},
+      {CursorKind::Wait, 10, platform::system_cursor(SystemCursor::Wait)},
+      {CursorKind::None, 11, nullptr},
+      {CursorKind::AlwaysDrawn, 12, nullptr},
+      {Kind(13), 13, platform::system_cursor(SystemCursor::Arrow)},
+      {Kind(-1), -1, platform::system_cursor(SystemCursor::Arrow)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(static_cast<int>(c.kind), c.value);
     app->SetCursorKind(c.kind);
     EXPECT_EQ(app->GetCursorKind(), c.kind);
     EXPECT_EQ(Shown(), c.expected);
@@ -82,25 +99,25 @@ TEST_F(CursorTest, EveryKindShowsItsSystemCursor) {
 TEST_F(CursorTest, DrawersShowOnlyWithCustomCursorsOrForKindTwelve) {
   auto textDrawer = std::make_shared<NullDrawer>();
   auto specialDrawer = std::make_shared<NullDrawer>();
-  app->SetCursorDrawer(3, textDrawer);
-  app->SetCursorDrawer(12, specialDrawer);
+  app->SetCursorDrawer(CursorKind::TextBeam, textDrawer);
+  app->SetCursorDrawer(CursorKind::AlwaysDrawn, specialDrawer);
 
   // Custom cursors off: the text beam, not the drawer.
-  app->SetCursorKind(3);
+  app->SetCursorKind(CursorKind::TextBeam);
   EXPECT_EQ(Shown(), platform::system_cursor(SystemCursor::IBeam));
   EXPECT_NE(app->ddInterface->cursorDrawer, textDrawer);
   EXPECT_TRUE(app->systemCursorShown);
 
   // Kind 12 shows its drawer regardless, with the system cursor hidden.
   app->forceRedraw = false;
-  app->SetCursorKind(12);
+  app->SetCursorKind(CursorKind::AlwaysDrawn);
   EXPECT_EQ(app->ddInterface->cursorDrawer, specialDrawer);
   EXPECT_EQ(Shown(), nullptr);
   EXPECT_FALSE(app->systemCursorShown);
   EXPECT_TRUE(app->forceRedraw);
 
   // Custom cursors on: kind 3 draws too.
-  app->SetCursorKind(3);
+  app->SetCursorKind(CursorKind::TextBeam);
   app->forceRedraw = false;
   app->SetCustomCursorsEnabled(true);
   EXPECT_EQ(app->ddInterface->cursorDrawer, textDrawer);
@@ -112,9 +129,9 @@ TEST_F(CursorTest, DrawersShowOnlyWithCustomCursorsOrForKindTwelve) {
 }
 
 TEST_F(CursorTest, OutsideTheWindowOrHiddenTheArrowIsShownWhateverTheKind) {
-  app->SetCursorDrawer(12, std::make_shared<NullDrawer>());
-  for (int kind : {3, 11, 12}) {
-    SCOPED_TRACE(kind);
+  app->SetCursorDrawer(CursorKind::AlwaysDrawn, std::make_shared<NullDrawer>());
+  for (CursorKind kind : {CursorKind::TextBeam, CursorKind::None, CursorKind::AlwaysDrawn}) {
+    SCOPED_TRACE(static_cast<int>(kind));
     app->mouseInWindow = false;
     app->SetCursorKind(kind);
     EXPECT_EQ(Shown(), platform::system_cursor(SystemCursor::Arrow));
@@ -129,17 +146,37 @@ TEST_F(CursorTest, OutsideTheWindowOrHiddenTheArrowIsShownWhateverTheKind) {
 
 TEST_F(CursorTest, OverrideCursorWinsOverTheKind) {
   app->overrideCursor = platform::system_cursor(SystemCursor::Wait);
-  app->SetCursorKind(3);
+  app->SetCursorKind(CursorKind::TextBeam);
   EXPECT_EQ(Shown(), platform::system_cursor(SystemCursor::Wait));
 }
 
 TEST_F(CursorTest, DrawersForUnknownKindsAreIgnored) {
   auto drawer = std::make_shared<NullDrawer>();
-  app->SetCursorDrawer(13, drawer);
-  app->SetCursorDrawer(-1, drawer);
+  Kovra::DDImage image;
+  for (int kind : {13, -1}) {
+    SCOPED_TRACE(kind);
+    app->SetCursorDrawer(Kind(kind), drawer);
+    EXPECT_FALSE(app->SetCursorImage(Kind(kind), &image));
+  }
   for (const auto& held : app->cursorDrawers) EXPECT_EQ(held, nullptr);
   // Only the test holds it: nothing kept a reference.
   EXPECT_EQ(drawer.use_count(), 1);
+}
+
+TEST_F(CursorTest, CursorImageBecomesTheDrawerOfItsKind) {
+  Kovra::DDImage image;
+  ASSERT_TRUE(app->SetCursorImage(CursorKind::AlwaysDrawn, &image));
+  const std::shared_ptr<Kovra::BaseCursorDrawer> held =
+      app->cursorDrawers[static_cast<size_t>(CursorKind::AlwaysDrawn)];
+  auto* drawer = dynamic_cast<Kovra::CursorImageDrawer*>(held.get());
+  ASSERT_NE(drawer, nullptr);
+  EXPECT_EQ(drawer->image, &image);
+  // Installed like any drawer: shown at once for the current kind.
+  app->SetCursorKind(CursorKind::AlwaysDrawn);
+  EXPECT_EQ(app->ddInterface->cursorDrawer, held);
+  // The image goes before the application: take the drawer off again.
+  app->SetCursorDrawer(CursorKind::AlwaysDrawn, nullptr);
+  EXPECT_NE(app->ddInterface->cursorDrawer, held);
 }
 
 TEST(CursorNoDisplayTest, RefreshBeforeTheDisplayExistsDoesNothing) {
@@ -147,7 +184,7 @@ TEST(CursorNoDisplayTest, RefreshBeforeTheDisplayExistsDoesNothing) {
   Kovra::KovraAppBase app;
   platform::set_cursor(platform::system_cursor(SystemCursor::Wait));
   app.mouseInWindow = true;
-  app.SetCursorKind(3);
+  app.SetCursorKind(CursorKind::TextBeam);
   EXPECT_EQ(platform::current_cursor(), platform::system_cursor(SystemCursor::Wait));
 }
 
@@ -243,6 +280,12 @@ TEST_F(CursorStepTest, AfterTheFirstFrameTheDisplaysPositionIsTheLastDrawn) {
 // ---- the thread itself, on the real clock -----------------------------------------
 
 TEST_F(CursorTest, ThreadFollowsTheMouseAndStopsAtShutdown) {
+  // A drawer the display shows: the thread's move draws it, which tells the
+  // test that the thread has moved the cursor.
+  auto drawer = std::make_shared<CountingDrawer>();
+  app->SetCursorDrawer(CursorKind::AlwaysDrawn, drawer);
+  app->SetCursorKind(CursorKind::AlwaysDrawn);
+  ASSERT_EQ(app->ddInterface->cursorDrawer, drawer);
   app->ddInterface->wantedCursorX = 0;
   app->ddInterface->wantedCursorY = 0;
   app->nextDrawTime = platform::clock::tick_ms() - 100000;
@@ -252,9 +295,7 @@ TEST_F(CursorTest, ThreadFollowsTheMouseAndStopsAtShutdown) {
   app->StartCursorThread();  // already running: nothing more
   EXPECT_TRUE(app->cursorThreadRunning);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (app->ddInterface->wantedCursorX != 123 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  drawer->WaitForFirstDraw();
   EXPECT_EQ(app->ddInterface->wantedCursorX.load(), 123);
   EXPECT_EQ(app->ddInterface->wantedCursorY.load(), 45);
 

@@ -2,9 +2,7 @@
 // screen saver's error log, the dialogs kept by id and the diagnostic text.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <future>
 #include <regex>
 #include <string>
 #include <vector>
@@ -83,13 +81,9 @@ class AppBoxesTest : public ::testing::Test {
 TEST_F(AppBoxesTest, HeadlessBoxesAnswerAtOnceWithTheConfiguredAnswer) {
   ASSERT_FALSE(platform::has_window_system());
   platform::set_headless_message_box_answer(win::IDNO);
-  // Run on another thread so that a box that blocked fails the test instead
-  // of hanging it.
-  auto answer = std::async(std::launch::async, [this] {
-    return app.ShowMessageBoxA("Save \xC6?", "Caption", win::MB_YESNO | win::MB_ICONQUESTION);
-  });
-  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(answer.get(), win::IDNO);
+  // A box that waited for a user would hang here until the test's time-out.
+  EXPECT_EQ(app.ShowMessageBoxA("Save \xC6?", "Caption", win::MB_YESNO | win::MB_ICONQUESTION),
+            win::IDNO);
 
   EXPECT_EQ(app.ShowMessageBoxW(L"Wide \u0416", L"W caption", win::MB_OK), win::IDNO);
 

@@ -164,7 +164,7 @@ TEST_F(AppInitTest, ScreenSaverCopiesRunSideBySide) {
   second->Init();
   EXPECT_TRUE(second->isInitialised);
   EXPECT_FALSE(second->singleInstance);
-  EXPECT_EQ(second->GetCursorKind(), 11);
+  EXPECT_EQ(second->GetCursorKind(), Kovra::CursorKind::None);
 
   // A copy that is not single-instance ignores the rule when asked.
   second->HandleAlreadyRunning();

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <typeinfo>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "framework/app/KovraAppBase.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/widgets/WidgetManager.h"
+#include "platform/clock.h"
 #include "platform/fake_window.h"
 #include "platform/win_codes.h"
 #include "platform/window.h"
@@ -80,7 +82,7 @@ TEST_F(AppObjectTest, FreshObjectHoldsTheDefaults) {
   EXPECT_FALSE(app->IsMuted());
   EXPECT_DOUBLE_EQ(app->GetMusicVolume(), 0.85);
   EXPECT_DOUBLE_EQ(app->GetSfxVolume(), 0.85);
-  EXPECT_EQ(app->GetCursorKind(), 0);
+  EXPECT_EQ(app->GetCursorKind(), Kovra::CursorKind::Arrow);
 
   EXPECT_EQ(app->productName, "Product");
   EXPECT_EQ(app->title, L"KovraApp");
@@ -270,6 +272,34 @@ TEST_F(AppObjectTest, ShutdownRunsOnceOnTheMainThread) {
   EXPECT_EQ(app.settingsWrites, 1);
 }
 
+TEST_F(AppObjectTest, ShutdownDoesItsWorkOnceWhenSeveralThreadsCallItAtOnce) {
+  // Before Init no thread is the main one, so every caller may do the work.
+  class RacingApp : public KovraAppBase {
+   public:
+    void OnShutdown() override { shutdowns.fetch_add(1); }
+    std::atomic<int> shutdowns{0};
+  };
+  constexpr int kRounds = 200;
+  constexpr int kThreads = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    RacingApp app;
+    // The callers spin until all are there and then go together, so that
+    // their calls overlap as closely as the machine allows.
+    std::atomic<int> arrived{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kThreads; ++t) {
+      callers.emplace_back([&] {
+        arrived.fetch_add(1);
+        while (arrived.load() < kThreads) std::this_thread::yield();
+        app.Shutdown();
+      });
+    }
+    for (std::thread& caller : callers) caller.join();
+    ASSERT_EQ(app.shutdowns.load(), 1) << "round " << round;
+    EXPECT_TRUE(app.isShutDown);
+  }
+}
+
 TEST_F(AppObjectTest, ShutdownWaitsForTheCursorThreadBeforeStoppingMusic) {
   KovraAppBase app;
   std::vector<double> volumes;
@@ -277,15 +307,89 @@ TEST_F(AppObjectTest, ShutdownWaitsForTheCursorThreadBeforeStoppingMusic) {
   app.musicInterface =
       new RecordingMusic(&volumes, [&] { cursorRunningAtStop = app.cursorThreadRunning.load(); });
 
+  // A cursor thread that leaves only once Shutdown has waited for it: the
+  // clock's wait is where Shutdown waits, and there the thread ends.
+  class LeavingCursorClock : public platform::clock::ManualClock {
+   public:
+    explicit LeavingCursorClock(KovraAppBase* app) : app_(app) {}
+    void wait_ms(uint32_t ms) override {
+      ++waits;
+      app_->cursorThreadRunning = false;
+      ManualClock::wait_ms(ms);
+    }
+    int waits = 0;
+
+   private:
+    KovraAppBase* app_;
+  };
+  LeavingCursorClock clock(&app);
+  platform::clock::set_source(&clock);
   app.cursorThreadRunning = true;
-  std::thread cursor([&] {
-    while (!app.isShutDown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    app.cursorThreadRunning = false;
-  });
   app.Shutdown();
-  cursor.join();
+  platform::clock::set_source(nullptr);
+  EXPECT_EQ(clock.waits, 1);
   EXPECT_FALSE(cursorRunningAtStop);
+}
+
+TEST_F(AppObjectTest, ShutdownStopsAndJoinsTheRealCursorThread) {
+  KovraAppBase app;
+  std::vector<double> volumes;
+  std::atomic<bool> cursorRunningAtStop{true};
+  app.musicInterface =
+      new RecordingMusic(&volumes, [&] { cursorRunningAtStop = app.cursorThreadRunning.load(); });
+  app.StartCursorThread();
+  EXPECT_TRUE(app.cursorThreadRunning);
+  app.Shutdown();
+  EXPECT_FALSE(app.cursorThreadRunning);
+  EXPECT_FALSE(cursorRunningAtStop);
+}
+
+// DoExit ends the process only after its threads are gone: an exit handler
+// (which runs inside std::exit, with the static destructors) reports what
+// it finds.
+class ExitingApp : public KovraAppBase {
+ public:
+  void LoadingThreadBody() override {
+    loadingBegun.store(true);
+    loadingBegun.notify_all();
+    // The work goes on until DoExit is on its way.
+    exitCalled.wait(false);
+    loadingDone = 1;
+  }
+  bool CursorThreadJoinable() const { return cursorThread.joinable(); }
+  bool LoadingThreadJoinable() const { return loadingThread.joinable(); }
+
+  std::atomic<bool> loadingBegun{false};
+  std::atomic<bool> exitCalled{false};
+};
+
+ExitingApp* gExitingApp = nullptr;
+
+void ReportThreadsAtExit() {
+  const ExitingApp& app = *gExitingApp;
+  const bool cursorJoined = !app.cursorThreadRunning && !app.CursorThreadJoinable();
+  const bool loadingJoined =
+      app.loadingFinished && app.loadingDone == 1 && !app.LoadingThreadJoinable();
+  std::fprintf(stderr, "at exit: cursor thread %s, loading thread %s\n",
+               cursorJoined ? "joined" : "not joined",
+               loadingJoined ? "joined" : "not joined");
+}
+
+TEST_F(AppObjectTest, DoExitJoinsTheCursorAndLoadingThreadsAndKeepsTheCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto* app = new ExitingApp;  // never destroyed: the process ends inside DoExit
+        gExitingApp = app;
+        std::atexit(ReportThreadsAtExit);
+        app->StartCursorThread();
+        app->StartLoadingThread();
+        app->loadingBegun.wait(false);
+        app->exitCalled.store(true);
+        app->exitCalled.notify_all();
+        app->DoExit(7);
+      },
+      ::testing::ExitedWithCode(7), "at exit: cursor thread joined, loading thread joined");
 }
 
 TEST_F(AppObjectTest, OpenUrlOpensOnlyWebAddressesAndOnlyOnce) {

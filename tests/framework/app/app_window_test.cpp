@@ -4,6 +4,7 @@
 // coordinates, windowed and scaled full screen.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,15 +284,26 @@ TEST_F(PresentTest, NoRecoveryWhileMinimised) {
 }
 
 TEST_F(PresentTest, NothingIsPresentedWhileDrawingPausedOrShutDown) {
-  app->drawing = true;
-  app->PresentFrame(0);
-  app->drawing = false;
-  app->screenSaverPause = true;
-  app->PresentFrame(0);
-  app->screenSaverPause = false;
-  app->isShutDown = true;
-  app->PresentFrame(0);
-  EXPECT_EQ(display->redraws, 0);
+  struct Case {
+    const char* name;
+    std::function<void(bool)> set;
+  };
+  const Case cases[] = {
+      {"drawing", [this](bool on) { app->drawing = on; }},
+      {"screen-saver pause", [this](bool on) { app->screenSaverPause = on; }},
+      {"shut down", [this](bool on) { app->isShutDown = on; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = display->redraws;
+    c.set(true);
+    app->PresentFrame(0);
+    EXPECT_EQ(display->redraws, before);
+    // Without it the same call presents.
+    c.set(false);
+    app->PresentFrame(0);
+    EXPECT_EQ(display->redraws, before + 1);
+  }
 }
 
 TEST_F(PresentTest, WindowThatNoLongerFitsGoesFullScreen) {

@@ -16,6 +16,8 @@
 
 namespace {
 
+using Kovra::LoopState;
+using Kovra::StepMode;
 using loop_test::FakeClock;
 using loop_test::LoopApp;
 using loop_test::ProbeWidget;
@@ -124,7 +126,7 @@ TEST_F(LoopTest, ZeroSpeedOrPausedDemoOnlyDeletesExpiredWidgets) {
     SCOPED_TRACE(c.name);
     app.updateMultiplier = c.multiplier;
     app.demoPaused = c.paused;
-    app.loopState = 1;
+    app.loopState = LoopState::ReadyToUpdate;
     app.ClearUpdateBacklog();
     const uint32_t lastAccumulate = app.lastAccumulateTime;
     clock.advance_ms(500);
@@ -135,7 +137,7 @@ TEST_F(LoopTest, ZeroSpeedOrPausedDemoOnlyDeletesExpiredWidgets) {
     for (bool allowSleep : {false, true}) EXPECT_TRUE(app.ProcessTick(allowSleep));
     EXPECT_EQ(deleted, std::vector<std::string>{"w"});
     EXPECT_TRUE(app.log.empty());
-    EXPECT_EQ(app.loopState, 1);
+    EXPECT_EQ(app.loopState, LoopState::ReadyToUpdate);
     EXPECT_EQ(app.lastAccumulateTime, lastAccumulate);
     EXPECT_EQ(app.drawAccumulator, 0.0);
     EXPECT_TRUE(clock.waits.empty());
@@ -146,7 +148,7 @@ TEST_F(LoopTest, ZeroSpeedOrPausedDemoOnlyDeletesExpiredWidgets) {
 // would sleep there, and for how long.
 struct SleepCase {
   const char* name;
-  int loopState;
+  LoopState loopState;
   bool pendingDraw;
   uint32_t elapsedMs;    // time accumulated before the tick
   bool yieldToLoader;
@@ -198,22 +200,22 @@ INSTANTIATE_TEST_SUITE_P(
     Loop, SleepTest,
     ::testing::Values(
         // Nothing due and nothing to show: sleep the rest of the step.
-        SleepCase{"waitForStep", 1, false, 3, false, 0, true, 7, 7},
+        SleepCase{"waitForStep", LoopState::ReadyToUpdate, false, 3, false, 0, true, 7, 7},
         // Nothing due but an update not shown yet: draw instead of sleeping.
-        SleepCase{"drawInstead", 1, true, 3, false, 0, false, 0, 0},
+        SleepCase{"drawInstead", LoopState::ReadyToUpdate, true, 3, false, 0, false, 0, 0},
         // A step is due: update, no sleep.
-        SleepCase{"updateDue", 1, false, 10, false, 0, false, 0, 0},
+        SleepCase{"updateDue", LoopState::ReadyToUpdate, false, 10, false, 0, false, 0, 0},
         // The settling pass after an update never sleeps on its own.
-        SleepCase{"settle", 2, false, 0, false, 0, false, 0, 0},
+        SleepCase{"settle", LoopState::Updated, false, 0, false, 0, false, 0, 0},
         // With the loading thread running the loop sleeps twice the time it
         // was busy: an update of 4 ms gives 8 ms to the loader.
-        SleepCase{"yieldAfterUpdate", 1, false, 10, true, 4, true, 8, 12},
+        SleepCase{"yieldAfterUpdate", LoopState::ReadyToUpdate, false, 10, true, 4, true, 8, 12},
         // Even a zero-length yield counts as a sleep.
-        SleepCase{"yieldSettle", 2, false, 0, true, 0, true, 0, 0}),
+        SleepCase{"yieldSettle", LoopState::Updated, false, 0, true, 0, true, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoopTest, YieldToLoaderIsAtMost250Ms) {
-  app.loopState = 1;
+  app.loopState = LoopState::ReadyToUpdate;
   app.yieldToLoader = true;
   app.recorder->onUpdate = [this] { clock.advance_ms(400); };
   app.ClearUpdateBacklog();
@@ -318,14 +320,14 @@ TEST_F(LoopTest, ShutdownRequestedFromAnotherThreadRunsAtTheNextTick) {
 
 TEST_F(LoopTest, SingleStepRunsOneUpdateAndDrawThenWaitsFrameByFrame) {
   Settle();
-  app.stepMode = 1;
-  app.loopState = 1;
+  app.stepMode = StepMode::StepOnce;
+  app.loopState = LoopState::ReadyToUpdate;
   clock.advance_ms(200);
   Pump(1);
   EXPECT_EQ(Pattern(app.log), "1U P");
-  EXPECT_EQ(app.stepMode, 2);
+  EXPECT_EQ(app.stepMode, StepMode::Stopped);
   for (int i = 0; i < 3; ++i) {
-    app.loopState = 1;
+    app.loopState = LoopState::ReadyToUpdate;
     Pump(1);
   }
   EXPECT_EQ(Pattern(app.log), "1U P");
@@ -344,7 +346,7 @@ class PacingTest : public LoopTest {
   // 100 updates spread over `ms` milliseconds.
   void Window(uint32_t ms) {
     for (int i = 0; i < 100; ++i) {
-      app.loopState = 1;
+      app.loopState = LoopState::ReadyToUpdate;
       app.updatePendingDraw = false;
       clock.advance_ns(ms * 1'000'000ull / 100);
       app.ProcessTick(true);

@@ -268,11 +268,11 @@ TEST_F(MessagesTest, PumpTakesOneQueuedMessagePerPassBeforeUpdating) {
   Queue(win::WM_KEYDOWN, 'C');
   bool updated = false;
   ASSERT_TRUE(app.PumpMessagesOnce(&updated));
-  EXPECT_EQ(app.loopState, 0);
+  EXPECT_EQ(app.loopState, Kovra::LoopState::Pump);
   ASSERT_TRUE(app.PumpMessagesOnce(&updated));
-  EXPECT_EQ(app.loopState, 0);
+  EXPECT_EQ(app.loopState, Kovra::LoopState::Pump);
   ASSERT_TRUE(app.PumpMessagesOnce(&updated));
-  EXPECT_EQ(app.loopState, 1);
+  EXPECT_EQ(app.loopState, Kovra::LoopState::ReadyToUpdate);
   EXPECT_EQ(app.Count("KeyDown 67"), 1);
 }
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "framework/base/MersenneTwister.h"
 #include "framework/base/ResultCodes.h"
@@ -24,6 +25,7 @@ namespace {
 
 TEST(CriticalSection, SameThreadEntersAgainOtherThreadWaits) {
   Kovra::CriticalSection section;
+  std::atomic<bool> other_trying{false};
   std::atomic<bool> other_entered{false};
   std::thread other;
   {
@@ -32,14 +34,39 @@ TEST(CriticalSection, SameThreadEntersAgainOtherThreadWaits) {
       Kovra::CriticalSectionLock inner(section);  // would deadlock on a plain mutex
     }
     other = std::thread([&] {
+      other_trying = true;
+      other_trying.notify_all();
       Kovra::CriticalSectionLock lock(section);
       other_entered = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    other_trying.wait(false);
     EXPECT_FALSE(other_entered) << "the other thread got in while the section was held";
   }
   other.join();
   EXPECT_TRUE(other_entered);
+}
+
+TEST(CriticalSection, ThreadsNeverHoldItTogether) {
+  Kovra::CriticalSection section;
+  constexpr int kThreads = 4;
+  constexpr int kEntries = 20000;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  int count = 0;  // guarded by the section alone
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kEntries; ++i) {
+        Kovra::CriticalSectionLock lock(section);
+        if (inside.fetch_add(1) != 0) overlapped = true;
+        ++count;
+        inside.fetch_sub(1);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_FALSE(overlapped);
+  EXPECT_EQ(count, kThreads * kEntries);
 }
 
 // ---- text and numbers ------------------------------------------------------------

@@ -1,0 +1,71 @@
+#pragma once
+// A program run as its own process by an end-to-end test: started with its
+// arguments and an environment of its own, its standard output collected
+// (standard error stays the test's), signalled, and waited for. Nothing here
+// waits on a fixed time: every wait ends on what the child does, and only
+// the test's own time-out bounds it. A child whose test process dies is
+// killed with it.
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace test_support {
+
+class TempDir;
+
+// An environment that keeps a program inside `dir` and off real devices:
+// SDL's dummy video and audio drivers, and the per-user folders ("config",
+// "data", "run", "home") made below `dir`. PATH is passed on.
+std::vector<std::string> HeadlessEnvironment(const TempDir& dir);
+
+class ChildProcess {
+ public:
+  struct Outcome {
+    bool exited = false;  // ended through exit (else a signal ended it)
+    int exitCode = -1;
+    int signal = 0;  // the signal that ended it, if one did
+  };
+
+  // Starts `program` with `args` after its name and with exactly the
+  // "NAME=value" entries of `environment`. See started().
+  ChildProcess(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::string>& environment);
+  // A child still running is killed and reaped.
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+
+  // Blocks until the output holds `text` (true) or the child has closed its
+  // output without writing it (false).
+  bool WaitForOutput(const std::string& text);
+
+  // Sends `signal` to the child; false when it has been reaped already.
+  bool Signal(int signal);
+
+  // Blocks until the child has ended and all its output is read.
+  Outcome Wait();
+
+  // Everything the child wrote to its standard output so far.
+  std::string Output();
+
+ private:
+  void ReadOutput();
+
+  pid_t pid_ = -1;
+  int outputFd_ = -1;
+  bool reaped_ = false;
+  Outcome outcome_;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string output_;
+  bool outputClosed_ = false;
+};
+
+}  // namespace test_support
