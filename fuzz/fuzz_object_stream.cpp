@@ -5,9 +5,12 @@
 // allocates without bound. What was read is written back; when the read
 // succeeded, reading and writing that output again must give the same bytes.
 //
-// The normal build replays the seed corpus as a test. A longer run:
+// The normal build replays the seed corpus as a test. A longer run, with a
+// folder of your own (WORK below) first, since libFuzzer adds the inputs it
+// finds to the first folder and the seed folder must stay as generated:
 //   make fuzz
-//   build-fuzz/bin/fuzz_object_stream -max_total_time=60 fuzz/corpus/fuzz_object_stream
+//   mkdir -p WORK
+//   build-fuzz/bin/fuzz_object_stream -max_total_time=60 WORK fuzz/corpus/fuzz_object_stream
 //
 // The seed corpus is what object_stream_seeds() below writes; the stream
 // bad-input test checks that the files match it, and rewrites them when run as

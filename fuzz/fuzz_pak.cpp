@@ -10,12 +10,13 @@
 // carriage returns, nested folders, duplicates, an empty directory) and
 // hand-cut damaged ones (bad magic and version, an unclosed directory, a
 // record cut short, data past the end). They are XOR-ed with the scramble
-// byte of framework/PakFormat.h like every package.
+// byte of framework/pak/PakFormat.h like every package.
 //
-// A longer run (clang, from the top folder):
+// A longer run (clang, from the top folder), with a folder of your own
+// (WORK below) that collects the inputs it finds; the seeds stay as they are:
 //   make fuzz
-//   mkdir -p /tmp/fuzz_pak_corpus
-//   build-fuzz/bin/fuzz_pak -max_total_time=600 -max_len=4096 /tmp/fuzz_pak_corpus fuzz/corpus/fuzz_pak
+//   mkdir -p WORK
+//   build-fuzz/bin/fuzz_pak -max_total_time=600 -max_len=4096 WORK fuzz/corpus/fuzz_pak
 #include <stdlib.h>
 #include <unistd.h>
 

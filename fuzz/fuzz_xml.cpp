@@ -4,8 +4,10 @@
 // end (cleanly or with a failure) without crashing, with a bounded number of
 // elements, each of a deliverable kind and with a bounded path.
 //
-// A longer run (clang, -DFUZZ=ON):
-//   build-fuzz/bin/fuzz_xml -max_len=65536 -timeout=10 fuzz/corpus/fuzz_xml
+// A longer run (clang, -DFUZZ=ON), with a folder of your own (WORK below)
+// first, where libFuzzer adds the inputs it finds; the seeds stay as they are:
+//   mkdir -p WORK
+//   build-fuzz/bin/fuzz_xml -max_len=65536 -timeout=10 WORK fuzz/corpus/fuzz_xml
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

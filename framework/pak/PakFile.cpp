@@ -12,6 +12,32 @@
 #include "framework/pak/PakInterface.h"
 #include "platform/system.h"
 
+namespace {
+
+// The one line reader of entries and disk files, as fgets: bytes up to and
+// including a line feed, at most length - 1 of them, then a terminator; null
+// when the end comes before any byte. next() gives the next byte, or -1 at
+// the end. Entries are read as text, so their carriage returns are dropped.
+template <class NextByte>
+char* ReadLine(char* buffer, int length, bool skip_carriage_returns, NextByte next) {
+  if (!buffer || length <= 0) return nullptr;
+  int i = 0;
+  while (i < length - 1) {
+    const int c = next();
+    if (c < 0) {
+      if (i == 0) return nullptr;
+      break;
+    }
+    if (skip_carriage_returns && c == '\r') continue;
+    buffer[i++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[i] = '\0';
+  return buffer;
+}
+
+}  // namespace
+
 // ---- disk files --------------------------------------------------------------
 
 // A file on disk read the way the C library reads one: buffered, with
@@ -223,19 +249,7 @@ int PakDiskFile::UnGetC(int character) {
 }
 
 char* PakDiskFile::GetS(char* buffer, int length) {
-  if (!buffer || length <= 0) return nullptr;
-  int i = 0;
-  while (i < length - 1) {
-    const int c = NextByte();
-    if (c < 0) {
-      if (i == 0) return nullptr;
-      break;
-    }
-    buffer[i++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  buffer[i] = '\0';
-  return buffer;
+  return ReadLine(buffer, length, /*skip_carriage_returns=*/false, [this] { return NextByte(); });
 }
 
 // ---- open handles ----------------------------------------------------------------
@@ -333,20 +347,8 @@ int PakFileHandle::UnGetC(int character) {
 
 char* PakFileHandle::GetS(char* buffer, int length) {
   if (!record) return file ? file->GetS(buffer, length) : nullptr;
-  if (!buffer || length <= 0) return nullptr;
-  int i = 0;
-  while (i < length - 1) {
-    if (EntryLeft(*this) == 0) {
-      if (i == 0) return nullptr;
-      break;
-    }
-    const uint8_t c = EntryByte(*this);
-    if (c == '\r') continue;
-    buffer[i++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  buffer[i] = '\0';
-  return buffer;
+  return ReadLine(buffer, length, /*skip_carriage_returns=*/true,
+                  [this] { return EntryLeft(*this) > 0 ? int{EntryByte(*this)} : -1; });
 }
 
 int PakFileHandle::Eof() const {

@@ -1,7 +1,7 @@
 #pragma once
 // The package-aware file functions. Code that reads files calls these, never
 // the package interface by name: each one forwards to the process's package
-// interface once one has been published (framework/PakInterface.h), and
+// interface once one has been published (framework/pak/PakInterface.h), and
 // otherwise reads the disk directly with the same arguments, so code that
 // runs before the interface exists still reads files correctly.
 //

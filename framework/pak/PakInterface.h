@@ -8,7 +8,7 @@
 //
 // One interface exists per process: gPakInterface, created by a static
 // initialiser and published so that the package-aware file functions of
-// framework/PakFile.h find it.
+// framework/pak/PakFile.h find it.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

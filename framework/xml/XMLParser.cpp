@@ -20,21 +20,6 @@ bool IsSpace(wchar_t c) {
 bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-// What the tokenizer keeps while it reads one element (the attribute being
-// read is kept in the reader).
-struct TagState {
-  bool pending_space = false;
-  bool in_quotes = false;
-  bool quote_closed = false;
-  bool in_attributes = false;
-  bool in_value = false;
-  // The last character of the element name / attribute value is a "/"
-  // written outside quotes. Only such a slash closes the tag: a quoted value
-  // that ends in "/" (href="x/") is an ordinary value.
-  bool name_ends_in_bare_slash = false;
-  bool value_ends_in_bare_slash = false;
-};
-
 // Decodes in place; most texts hold no reference at all.
 void Decode(std::wstring& text) {
   if (text.find(L'&') != std::wstring::npos) text = XmlDecode(text);
@@ -280,173 +265,235 @@ XMLParser::CharResult XMLParser::GetNextCharSlow(wchar_t* c) {
 
 // ---- the tokenizer -------------------------------------------------------------------
 
+// What the tokenizer keeps while it reads one element (the attribute being
+// read is kept in the reader).
+struct XMLParser::TagState {
+  bool pending_space = false;
+  bool in_quotes = false;
+  bool quote_closed = false;
+  bool in_attributes = false;
+  bool in_value = false;
+  // The last character of the element name / attribute value is a "/"
+  // written outside quotes. Only such a slash closes the tag: a quoted value
+  // that ends in "/" (href="x/") is an ordinary value.
+  bool name_ends_in_bare_slash = false;
+  bool value_ends_in_bare_slash = false;
+};
+
 bool XMLParser::NextElement(XMLElement* element) {
   if (failed_) return false;
   for (;;) {  // once per element; a comment starts over
     ResetElement(element, path_);
-    TagState st;
     attribute_name_.clear();
     attribute_value_.clear();
-    bool finished = false;
-    while (!finished) {
-      wchar_t c;
-      const CharResult result = GetNextChar(&c);
-      if (result == CharResult::kError) {
-        Fail(L"Illegal Character");
-        return false;
-      }
-      if (result == CharResult::kEnd) {
-        if (element->kind != XMLElement::KIND_NONE) Fail(L"Unexpected End of File");
-        return false;
-      }
-
-      int& kind = element->kind;
-      std::wstring& value = element->value;
-
-      if (kind == XMLElement::KIND_COMMENT) {
-        std::wstring& text = element->instruction;
-        text.push_back(c);
-        const size_t n = text.size();
-        if (c == L'>' && n >= 3 && text[n - 3] == L'-' && text[n - 2] == L'-') finished = true;
-        continue;
-      }
-      if (kind == XMLElement::KIND_INSTRUCTION) {
-        std::wstring& target =
-            (!element->instruction.empty() || IsSpace(c)) ? element->instruction : value;
-        target.push_back(c);
-        const size_t n = target.size();
-        if (c == L'>' && n >= 2 && target[n - 2] == L'?') {
-          target.resize(n - 2);
-          finished = true;
-        }
-        continue;
-      }
-
-      bool add = false;
-      if (c == L'"') {
-        st.in_quotes = !st.in_quotes;
-        if (!st.in_quotes) st.quote_closed = true;
-        add = kind == XMLElement::KIND_NONE || kind == XMLElement::KIND_TEXT;
-      } else if (st.in_quotes) {
-        add = true;
-      } else if (c == L'<') {
-        if (kind == XMLElement::KIND_TEXT) {
-          put_back_.push_back(L'<');
-          finished = true;
-        } else if (kind == XMLElement::KIND_NONE) {
-          kind = XMLElement::KIND_START_TAG;
-        } else {
-          Fail(L"Unexpected '<'");
-          return false;
-        }
-      } else if (c == L'>') {
-        if (kind == XMLElement::KIND_START_TAG) {
-          bool self_closing = false;
-          if (attribute_name_ == L"/") {
-            self_closing = true;
-          } else if (!attribute_name_.empty()) {
-            if (st.value_ends_in_bare_slash) {
-              attribute_value_.pop_back();
-              self_closing = true;
-            }
-            AddDecodedAttribute(element, attribute_name_, attribute_value_);
-            attribute_value_.clear();
-          } else if (st.name_ends_in_bare_slash) {
-            value.pop_back();
-            self_closing = true;
-          }
-          attribute_name_.clear();
-          if (path_.size() + (path_.empty() ? 0 : 1) + value.size() > kMaxPathLength) {
-            Fail(L"Path Too Long");
-            return false;
-          }
-          if (self_closing) {
-            // The next call reads the matching end tag.
-            put_back_.push_back(L'>');
-            put_back_.insert(put_back_.end(), value.rbegin(), value.rend());
-            put_back_.push_back(L'/');
-            put_back_.push_back(L'<');
-          }
-          if (!path_.empty()) path_.push_back(L'/');
-          path_ += value;
-          finished = true;
-        } else if (kind == XMLElement::KIND_END_TAG) {
-          const size_t slash = path_.rfind(L'/');
-          if (slash == std::wstring::npos && path_.empty()) {
-            Fail(L"Unexpected End");
-            return false;
-          }
-          const size_t name_start = slash == std::wstring::npos ? 0 : slash + 1;
-          if (path_.compare(name_start, std::wstring::npos, value) != 0) {
-            Fail(L"End '" + value + L"' Doesn't Match Start '" + path_.substr(name_start) + L"'");
-            return false;
-          }
-          path_.resize(slash == std::wstring::npos ? 0 : slash);
-          finished = true;
-        } else {
-          Fail(L"Unexpected '>'");
-          return false;
-        }
-      } else if (c == L'/' && kind == XMLElement::KIND_START_TAG && value.empty()) {
-        kind = XMLElement::KIND_END_TAG;
-      } else if (c == L'?' && kind == XMLElement::KIND_START_TAG && value.empty()) {
-        kind = XMLElement::KIND_INSTRUCTION;
-      } else if (IsSpace(c)) {
-        if (!value.empty()) st.pending_space = true;
-        // A comment needs whitespace right after its "<!--".
-        if (kind == XMLElement::KIND_START_TAG && value == L"!--") kind = XMLElement::KIND_COMMENT;
-      } else if (c <= 0x20) {
-        Fail(L"Illegal Character");
-        return false;
-      } else {
-        add = true;
-      }
-      if (!add) continue;
-
-      // Add the character to the element.
-      if (kind == XMLElement::KIND_NONE) kind = XMLElement::KIND_TEXT;
-      if (kind == XMLElement::KIND_START_TAG) {
-        if (st.pending_space) {
-          const bool same_attribute =
-              st.in_attributes && ((!st.in_value && c == L'=') ||
-                                   (st.in_value && attribute_value_.empty() && !st.quote_closed));
-          if (!same_attribute) {
-            if (st.in_attributes) {
-              AddDecodedAttribute(element, attribute_name_, attribute_value_);
-              attribute_name_.clear();
-              attribute_value_.clear();
-              st.value_ends_in_bare_slash = false;
-            } else {
-              st.in_attributes = true;
-            }
-            st.in_value = false;
-          }
-          st.pending_space = false;
-        }
-        const bool bare_slash = c == L'/' && !st.in_quotes;
-        if (!st.in_attributes) {
-          value.push_back(c);
-          st.name_ends_in_bare_slash = bare_slash;
-        } else if (c == L'=' && !st.in_quotes) {
-          st.in_value = true;
-          st.quote_closed = false;
-        } else if (st.in_value) {
-          attribute_value_.push_back(c);
-          st.value_ends_in_bare_slash = bare_slash;
-        } else {
-          attribute_name_.push_back(c);
-        }
-      } else {  // end tag or text
-        if (st.pending_space) {
-          value.push_back(L' ');
-          st.pending_space = false;
-        }
-        value.push_back(c);
-      }
-    }
-
+    if (!ReadElement(element)) return false;
     Decode(element->value);
     if (element->kind != XMLElement::KIND_COMMENT) return true;
+  }
+}
+
+bool XMLParser::ReadElement(XMLElement* element) {
+  TagState st;
+  for (;;) {
+    wchar_t c;
+    const CharResult result = GetNextChar(&c);
+    if (result == CharResult::kError) {
+      Fail(L"Illegal Character");
+      return false;
+    }
+    if (result == CharResult::kEnd) {
+      if (element->kind != XMLElement::KIND_NONE) Fail(L"Unexpected End of File");
+      return false;
+    }
+    Step step;
+    switch (element->kind) {
+      case XMLElement::KIND_COMMENT:
+        step = TakeCommentChar(element, c);
+        break;
+      case XMLElement::KIND_INSTRUCTION:
+        step = TakeInstructionChar(element, c);
+        break;
+      default:
+        step = TakeMarkupChar(element, st, c);
+        break;
+    }
+    if (step == Step::kFailed) return false;
+    if (step == Step::kDone) return true;
+  }
+}
+
+XMLParser::Step XMLParser::TakeCommentChar(XMLElement* element, wchar_t c) {
+  std::wstring& text = element->instruction;
+  text.push_back(c);
+  const size_t n = text.size();
+  return c == L'>' && n >= 3 && text[n - 3] == L'-' && text[n - 2] == L'-' ? Step::kDone : Step::kNext;
+}
+
+XMLParser::Step XMLParser::TakeInstructionChar(XMLElement* element, wchar_t c) {
+  // The target ends at the first whitespace; everything from there on is
+  // the instruction.
+  std::wstring& target =
+      (!element->instruction.empty() || IsSpace(c)) ? element->instruction : element->value;
+  target.push_back(c);
+  const size_t n = target.size();
+  if (c == L'>' && n >= 2 && target[n - 2] == L'?') {
+    target.resize(n - 2);
+    return Step::kDone;
+  }
+  return Step::kNext;
+}
+
+XMLParser::Step XMLParser::TakeMarkupChar(XMLElement* element, TagState& st, wchar_t c) {
+  int& kind = element->kind;
+  if (c == L'"') {
+    st.in_quotes = !st.in_quotes;
+    if (!st.in_quotes) st.quote_closed = true;
+    // Only text keeps its quotes.
+    if (kind == XMLElement::KIND_NONE || kind == XMLElement::KIND_TEXT) AddChar(element, st, c);
+    return Step::kNext;
+  }
+  if (st.in_quotes) {
+    AddChar(element, st, c);
+    return Step::kNext;
+  }
+  if (c == L'<') {
+    if (kind == XMLElement::KIND_TEXT) {
+      // The text ends before the tag, which the next call reads.
+      put_back_.push_back(L'<');
+      return Step::kDone;
+    }
+    if (kind == XMLElement::KIND_NONE) {
+      kind = XMLElement::KIND_START_TAG;
+      return Step::kNext;
+    }
+    Fail(L"Unexpected '<'");
+    return Step::kFailed;
+  }
+  if (c == L'>') {
+    if (kind == XMLElement::KIND_START_TAG) return FinishStartTag(element, st);
+    if (kind == XMLElement::KIND_END_TAG) return FinishEndTag(element);
+    Fail(L"Unexpected '>'");
+    return Step::kFailed;
+  }
+  if (kind == XMLElement::KIND_START_TAG && element->value.empty()) {
+    if (c == L'/') {
+      kind = XMLElement::KIND_END_TAG;
+      return Step::kNext;
+    }
+    if (c == L'?') {
+      kind = XMLElement::KIND_INSTRUCTION;
+      return Step::kNext;
+    }
+  }
+  if (IsSpace(c)) {
+    if (!element->value.empty()) st.pending_space = true;
+    // A comment needs whitespace right after its "<!--".
+    if (kind == XMLElement::KIND_START_TAG && element->value == L"!--") kind = XMLElement::KIND_COMMENT;
+    return Step::kNext;
+  }
+  if (c <= 0x20) {
+    Fail(L"Illegal Character");
+    return Step::kFailed;
+  }
+  AddChar(element, st, c);
+  return Step::kNext;
+}
+
+XMLParser::Step XMLParser::FinishStartTag(XMLElement* element, TagState& st) {
+  std::wstring& value = element->value;
+  bool self_closing = false;
+  if (attribute_name_ == L"/") {
+    self_closing = true;
+  } else if (!attribute_name_.empty()) {
+    if (st.value_ends_in_bare_slash) {
+      attribute_value_.pop_back();
+      self_closing = true;
+    }
+    AddDecodedAttribute(element, attribute_name_, attribute_value_);
+    attribute_value_.clear();
+  } else if (st.name_ends_in_bare_slash) {
+    value.pop_back();
+    self_closing = true;
+  }
+  attribute_name_.clear();
+  if (path_.size() + (path_.empty() ? 0 : 1) + value.size() > kMaxPathLength) {
+    Fail(L"Path Too Long");
+    return Step::kFailed;
+  }
+  if (self_closing) {
+    // The next call reads the matching end tag.
+    put_back_.push_back(L'>');
+    put_back_.insert(put_back_.end(), value.rbegin(), value.rend());
+    put_back_.push_back(L'/');
+    put_back_.push_back(L'<');
+  }
+  if (!path_.empty()) path_.push_back(L'/');
+  path_ += value;
+  return Step::kDone;
+}
+
+XMLParser::Step XMLParser::FinishEndTag(XMLElement* element) {
+  const std::wstring& value = element->value;
+  const size_t slash = path_.rfind(L'/');
+  if (slash == std::wstring::npos && path_.empty()) {
+    Fail(L"Unexpected End");
+    return Step::kFailed;
+  }
+  const size_t name_start = slash == std::wstring::npos ? 0 : slash + 1;
+  if (path_.compare(name_start, std::wstring::npos, value) != 0) {
+    Fail(L"End '" + value + L"' Doesn't Match Start '" + path_.substr(name_start) + L"'");
+    return Step::kFailed;
+  }
+  path_.resize(slash == std::wstring::npos ? 0 : slash);
+  return Step::kDone;
+}
+
+void XMLParser::AddChar(XMLElement* element, TagState& st, wchar_t c) {
+  if (element->kind == XMLElement::KIND_NONE) element->kind = XMLElement::KIND_TEXT;
+  if (element->kind == XMLElement::KIND_START_TAG) {
+    AddToStartTag(element, st, c);
+    return;
+  }
+  // End tag or text: a run of whitespace becomes one space.
+  if (st.pending_space) {
+    element->value.push_back(L' ');
+    st.pending_space = false;
+  }
+  element->value.push_back(c);
+}
+
+void XMLParser::AddToStartTag(XMLElement* element, TagState& st, wchar_t c) {
+  if (st.pending_space) {
+    // Whitespace ends the element name or the attribute, except around the
+    // "=" of an attribute.
+    const bool same_attribute =
+        st.in_attributes && ((!st.in_value && c == L'=') ||
+                             (st.in_value && attribute_value_.empty() && !st.quote_closed));
+    if (!same_attribute) {
+      if (st.in_attributes) {
+        AddDecodedAttribute(element, attribute_name_, attribute_value_);
+        attribute_name_.clear();
+        attribute_value_.clear();
+        st.value_ends_in_bare_slash = false;
+      } else {
+        st.in_attributes = true;
+      }
+      st.in_value = false;
+    }
+    st.pending_space = false;
+  }
+  const bool bare_slash = c == L'/' && !st.in_quotes;
+  if (!st.in_attributes) {
+    element->value.push_back(c);
+    st.name_ends_in_bare_slash = bare_slash;
+  } else if (c == L'=' && !st.in_quotes) {
+    st.in_value = true;
+    st.quote_closed = false;
+  } else if (st.in_value) {
+    attribute_value_.push_back(c);
+    st.value_ends_in_bare_slash = bare_slash;
+  } else {
+    attribute_name_.push_back(c);
   }
 }
 

@@ -96,6 +96,24 @@ class XMLParser {
   CharResult ReadUtf8Char(wchar_t* c);
   CharResult ReadUtf16Char(wchar_t* c);
   bool ReadByte(uint8_t* byte);
+  // The tokenizer's steps. Each Take... handles one character of the
+  // element being read and tells whether the element is complete.
+  enum class Step { kNext, kDone, kFailed };
+  struct TagState;
+  // Reads characters until the element is complete; false at the end of the
+  // input or on a failure.
+  bool ReadElement(XMLElement* element);
+  Step TakeCommentChar(XMLElement* element, wchar_t c);
+  Step TakeInstructionChar(XMLElement* element, wchar_t c);
+  // Start tags, end tags and text.
+  Step TakeMarkupChar(XMLElement* element, TagState& st, wchar_t c);
+  // ">" of a start tag: attributes, self-closing, the path.
+  Step FinishStartTag(XMLElement* element, TagState& st);
+  // ">" of an end tag: it must close the innermost open element.
+  Step FinishEndTag(XMLElement* element);
+  // Adds a character to the element name, an attribute or the text.
+  void AddChar(XMLElement* element, TagState& st, wchar_t c);
+  void AddToStartTag(XMLElement* element, TagState& st, wchar_t c);
   // AddAttribute with the name and value decoded.
   void AddDecodedAttribute(XMLElement* element, const std::wstring& name, const std::wstring& value);
   void CloseFile();

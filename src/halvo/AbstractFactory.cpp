@@ -164,6 +164,8 @@ void FactoryExc::fill_message(char* buffer) const {
   std::snprintf(buffer, message_size, "Factory<%s> not found", name_.c_str());
 }
 
+// The reported locations are fixed texts of the failure log (one line per
+// form), the same in every build: literals, not this file's own positions.
 [[noreturn]] void throw_factory_exception(const char* name) {
   const FactoryExc failure(name ? name : "", 0);
   report_failure(SourceLocation{"..\\src\\halvo\\AbstractFactory", 297, "halvo::throw_factory_exception"}, failure);

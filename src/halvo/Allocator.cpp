@@ -39,6 +39,8 @@ void* Allocator::allocate(size_t size) {
   void* pointer = current().do_allocate(size);
   if (!pointer) {
     Exception failure("Allocator: Memory allocation failed.");
+    // The reported location is a fixed text of the failure log, the same in
+    // every build: a literal, not this file's own position.
     report_failure(SourceLocation{"..\\src\\halvo\\Allocator", 25, "halvo::Allocator::allocate"}, failure);
     throw failure;
   }

@@ -235,17 +235,6 @@ bool BasicRegistry::skip_reference(IStream& stream) {
   return true;
 }
 
-int32_t BasicRegistry::written_name_id(const char* name) const {
-  const auto found = names_written_.find(name);
-  return found == names_written_.end() ? 0 : found->second;
-}
-
-int32_t BasicRegistry::enter_written_name(const char* name) {
-  const int32_t id = static_cast<int32_t>(names_written_.size()) + 1;
-  names_written_.emplace(name, id);
-  return id;
-}
-
 AbstractFactory* BasicRegistry::read_factory_name(IStream& stream, int32_t length, bool need) {
   // 0 and everything above 4096 taken as unsigned (so every negative length).
   if (length == 0 || static_cast<uint32_t>(length) > 4096u) {
@@ -353,7 +342,19 @@ void drop_unclaimed(IStream& in, Object* object, bool created) {
 
 }  // namespace detail
 
-bool BasicRegistry::write_new_name(OStream& stream, const char* name) {
+bool BasicRegistry::write_factory_reference(OStream& stream, const char* name, FactoryLayout layout) {
+  const bool legacy = layout == FactoryLayout::legacy;
+  const auto known = names_written_.find(name);
+  if (known != names_written_.end()) {
+    if (legacy) stream << int32_t{0};
+    stream << known->second;
+    if (!stream.good()) {
+      log_channels::io_error().line() << "Failed to write factory id." << std::endl;
+      return false;
+    }
+    return true;
+  }
+  if (!legacy) stream << int32_t{0};
   const auto length = static_cast<int32_t>(std::strlen(name));
   stream << length;
   if (stream.output_guard()) stream.write_raw(name, length);
@@ -361,7 +362,7 @@ bool BasicRegistry::write_new_name(OStream& stream, const char* name) {
     log_channels::io_error().line() << "Failed to write factory name." << std::endl;
     return false;
   }
-  enter_written_name(name);
+  names_written_.emplace(name, static_cast<int32_t>(names_written_.size()) + 1);
   return true;
 }
 

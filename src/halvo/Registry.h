@@ -141,13 +141,16 @@ class BasicRegistry : public Registry {
   // The factory for a 1-based id, or null after reporting an invalid id.
   AbstractFactory* factory_by_id(IStream& stream, int32_t id);
 
-  // The id of a known name, or 0.
-  int32_t written_name_id(const char* name) const;
-  // Enters a name written for the first time; returns its id.
-  int32_t enter_written_name(const char* name);
-  // Writes a new name as int32 length and its bytes and enters it; logs
-  // and reports false when the stream failed.
-  bool write_new_name(OStream& stream, const char* name);
+  // The two layouts of a factory reference differ in which kind begins with
+  // an int32 0.
+  enum class FactoryLayout {
+    headed,  // known name: id; new name: 0, length, bytes
+    legacy,  // known name: 0, id; new name: length, bytes
+  };
+  // Writes the factory reference of a name (not empty) in the layout; a new
+  // name is entered with the next id. Logs and reports false when the stream
+  // failed.
+  bool write_factory_reference(OStream& stream, const char* name, FactoryLayout layout);
 
  private:
   struct NameHash {

@@ -1,4 +1,3 @@
-#include <cstring>
 #include <ostream>
 
 #include "halvo/AbstractFactory.h"
@@ -10,23 +9,15 @@ namespace halvo::io {
 
 // Known name: int32 id. New name: int32 0, int32 length, the bytes.
 bool Registry2::write_factory(OStream& stream, const char* name) {
-  if (!name) name = "";
-  const int32_t id = written_name_id(name);
-  if (id != 0) {
-    stream << id;
-    if (!stream.good()) {
-      log_channels::io_error().line() << "Failed to write factory id." << std::endl;
-      return false;
-    }
-    return true;
-  }
-  if (!*name) {
+  // A name written before is never empty, so only a new one can be.
+  if (!name || !*name) {
     const Exception failure("Invalid attempt to store empty factory name.");
+    // The reported location is a fixed text of the failure log, the same in
+    // every build: a literal, not this file's own position.
     report_failure(SourceLocation{"..\\src\\halvo\\Registry2", 45, "halvo::io::Registry2::write_factory"}, failure);
     throw failure;
   }
-  stream << int32_t{0};
-  return write_new_name(stream, name);
+  return write_factory_reference(stream, name, FactoryLayout::headed);
 }
 
 AbstractFactory* Registry2::read_factory(IStream& stream, bool need) {

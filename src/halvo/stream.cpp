@@ -1,5 +1,6 @@
 #include "halvo/stream.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -128,6 +129,8 @@ void Stream::throw_failure_(ErrorInfo* detail) {
   }
   ErrorInfo link(context, inner);
   Failure failure(link);
+  // The reported location is a fixed text of the failure log, the same in
+  // every build: a literal, not this file's own position.
   report_failure(SourceLocation{"..\\src\\halvo\\stream", 75, "halvo::io::Stream::throw_failure_"},
                  failure);
   throw failure;
@@ -621,68 +624,71 @@ int32_t checked_length(IStream& in, int32_t length, int32_t unit) {
   return detail::check_count(in, length, unit, "length") ? length : -1;
 }
 
-}  // namespace
-
-OStream& operator<<(OStream& out, const std::string& value) {
-  out << static_cast<int32_t>(value.size());
-  if (out.good() && !value.empty() && out.output_guard())
-    out.write_raw(value.data(), static_cast<int32_t>(value.size()));
+// An int32 count of units, then the units; nothing more for an empty text.
+template <class Unit>
+OStream& write_units(OStream& out, const std::basic_string<Unit>& units) {
+  out << static_cast<int32_t>(units.size());
+  if (out.good() && !units.empty() && out.output_guard())
+    out.write_raw(units.data(), static_cast<int32_t>(units.size() * sizeof(Unit)));
   return out;
 }
 
-IStream& operator>>(IStream& in, std::string& value) {
+// A text stored as units of Unit (bytes, or UTF-16 units). The count is
+// checked against the bytes that remain, and the units are gathered step by
+// step as they arrive, so a count that no data backs allocates nothing big.
+// A stored -1 reads as empty; a failed read leaves the text empty.
+template <class Unit, class Char>
+IStream& read_units(IStream& in, std::basic_string<Char>& value) {
+  constexpr auto unit_size = static_cast<int32_t>(sizeof(Unit));
   value.clear();
   int32_t length = 0;
   in >> length;
   if (!in.good()) return in;
-  length = checked_length(in, length, 1);
+  length = checked_length(in, length, unit_size);
   if (length <= 0) return in;
-  // Grows step by step as the characters arrive.
-  for (int32_t done = 0; done < length;) {
-    const int32_t step = std::min(read_step, length - done);
-    value.resize(static_cast<size_t>(done + step));
-    if (in.input_guard()) in.read_raw(value.data() + done, step);
-    if (!in.good()) {
-      value.clear();
-      return in;
-    }
-    done += step;
-  }
-  return in;
-}
-
-OStream& operator<<(OStream& out, const std::wstring& value) {
-  out << static_cast<int32_t>(value.size());
-  if (!out.good() || value.empty()) return out;
-  // Each element holds one UTF-16 unit, written as 2 bytes.
-  std::u16string units(value.size(), u'\0');
-  for (size_t i = 0; i < value.size(); ++i) units[i] = static_cast<char16_t>(value[i]);
-  if (out.output_guard()) out.write_raw(units.data(), static_cast<int32_t>(units.size() * 2));
-  return out;
-}
-
-IStream& operator>>(IStream& in, std::wstring& value) {
-  value.clear();
-  int32_t length = 0;
-  in >> length;
-  if (!in.good()) return in;
-  length = checked_length(in, length, 2);
-  if (length <= 0) return in;
-  constexpr int32_t step_units = read_step / 2;
-  std::u16string units;
+  constexpr int32_t step_units = read_step / unit_size;
+  std::basic_string<Unit> units;
   for (int32_t done = 0; done < length;) {
     const int32_t step = std::min(step_units, length - done);
-    units.resize(static_cast<size_t>(step));
-    if (in.input_guard()) in.read_raw(units.data(), step * 2);
-    if (!in.good()) {
-      value.clear();
-      return in;
-    }
-    value.append(units.begin(), units.end());
+    units.resize(static_cast<size_t>(done + step));
+    if (in.input_guard()) in.read_raw(units.data() + done, step * unit_size);
+    if (!in.good()) return in;
     done += step;
   }
+  if constexpr (std::is_same_v<Unit, Char>) value = std::move(units);
+  else value.assign(units.begin(), units.end());
   return in;
 }
+
+}  // namespace
+
+OStream& operator<<(OStream& out, const std::string& value) { return write_units(out, value); }
+
+IStream& operator>>(IStream& in, std::string& value) { return read_units<char>(in, value); }
+
+OStream& operator<<(OStream& out, const std::wstring& value) {
+  // wchar_t is 32 bits here; the stream holds UTF-16 units, so a character
+  // beyond U+FFFF goes as its surrogate pair. Units that are already UTF-16
+  // (surrogates included) go as they are.
+  std::u16string units;
+  units.reserve(value.size());
+  for (const wchar_t c : value) {
+    const auto code = static_cast<uint32_t>(c);
+    if (code <= 0xFFFF) {
+      units.push_back(static_cast<char16_t>(code));
+    } else if (code <= 0x10FFFF) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      // No UTF-16 form: failing beats writing a different character.
+      if (out.output_guard()) out.format_error("Invalid character in a wide string.");
+      return out;
+    }
+  }
+  return write_units(out, units);
+}
+
+IStream& operator>>(IStream& in, std::wstring& value) { return read_units<char16_t>(in, value); }
 
 // ---- Counts --------------------------------------------------------------------------
 

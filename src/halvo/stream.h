@@ -258,13 +258,26 @@ class IStream : public virtual Stream {
 // Each value is written as its raw in-memory bytes through the guard.
 
 namespace detail {
+// long and unsigned long are 8 bytes here, where a "long" of the formats is
+// 4: streamed, one would silently take 8 bytes (or be cut by its caller).
+// Formats use int32_t/uint32_t for it and long long for 64-bit values.
+template <class T>
+concept platform_long = std::is_same_v<T, long> || std::is_same_v<T, unsigned long>;
+template <class T>
+constexpr bool holds_platform_long() {
+  if constexpr (std::is_enum_v<T>) return platform_long<std::underlying_type_t<T>>;
+  else return platform_long<T>;
+}
+
 template <class T>
 OStream& write_value(OStream& out, const T& value) {
+  static_assert(!holds_platform_long<T>(), "long has no fixed width on the wire");
   if (out.output_guard()) out.write_raw(&value, static_cast<int32_t>(sizeof(T)));
   return out;
 }
 template <class T>
 IStream& read_value(IStream& in, T& value) {
+  static_assert(!holds_platform_long<T>(), "long has no fixed width on the wire");
   if (in.input_guard()) in.read_raw(&value, static_cast<int32_t>(sizeof(T)));
   return in;
 }
@@ -311,7 +324,6 @@ IStream& read_plain(IStream& in, T& value) {
   return detail::read_value(in, value);
 }
 
-// A "long" of the formats is 4 bytes: classes write int32_t/uint32_t for it.
 #define HALVO_STREAM_VALUE(type)                                                       \
   inline OStream& operator<<(OStream& out, type value) { return detail::write_value(out, value); } \
   inline IStream& operator>>(IStream& in, type& value) { return detail::read_value(in, value); }
@@ -324,20 +336,28 @@ HALVO_STREAM_VALUE(int16_t)
 HALVO_STREAM_VALUE(uint16_t)
 HALVO_STREAM_VALUE(int32_t)
 HALVO_STREAM_VALUE(uint32_t)
-HALVO_STREAM_VALUE(int64_t)
-HALVO_STREAM_VALUE(uint64_t)
+HALVO_STREAM_VALUE(long long)
+HALVO_STREAM_VALUE(unsigned long long)
 HALVO_STREAM_VALUE(float)
 HALVO_STREAM_VALUE(double)
 #undef HALVO_STREAM_VALUE
 
-// Enumerations travel as their underlying integer.
+// A "long" of the formats is 4 bytes: classes write int32_t/uint32_t for it.
+// long itself (and int64_t, size_t, which are long here) is refused, so a
+// mistaken one cannot change the layout unnoticed.
+OStream& operator<<(OStream& out, long value) = delete;
+OStream& operator<<(OStream& out, unsigned long value) = delete;
+IStream& operator>>(IStream& in, long& value) = delete;
+IStream& operator>>(IStream& in, unsigned long& value) = delete;
+
+// Enumerations travel as their underlying integer (never a long).
 template <class E>
-  requires std::is_enum_v<E>
+  requires std::is_enum_v<E> && (!detail::holds_platform_long<E>())
 OStream& operator<<(OStream& out, E value) {
   return detail::write_value(out, value);
 }
 template <class E>
-  requires std::is_enum_v<E>
+  requires std::is_enum_v<E> && (!detail::holds_platform_long<E>())
 IStream& operator>>(IStream& in, E& value) {
   return detail::read_value(in, value);
 }
@@ -346,7 +366,9 @@ IStream& operator>>(IStream& in, E& value) {
 // of -1 reads as an empty string.
 OStream& operator<<(OStream& out, const std::string& value);
 IStream& operator>>(IStream& in, std::string& value);
-// int32 count of UTF-16 units, then 2 bytes per unit.
+// int32 count of UTF-16 units, then 2 bytes per unit. A character beyond
+// U+FFFF is written as its surrogate pair (and read back as those two
+// units); one beyond U+10FFFF fails the stream.
 OStream& operator<<(OStream& out, const std::wstring& value);
 IStream& operator>>(IStream& in, std::wstring& value);
 

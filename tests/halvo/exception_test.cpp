@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -53,12 +54,21 @@ TEST(Exception, LongTextIsCutTo2047Characters) {
 }
 
 TEST(Exception, CopyKeepsTheWholeMessage) {
-  const halvo::Exception original("disk on fire");
-  halvo::Exception copy(original);
-  EXPECT_STREQ(copy.what(), "disk on fire");
-  halvo::Exception assigned;
-  assigned = original;
-  EXPECT_STREQ(assigned.what(), "disk on fire");
+  // The longest message, and copies that outlive their original: each copy
+  // holds the whole buffer itself.
+  const std::string longest(2047, 'm');
+  auto original = std::make_unique<halvo::Exception>(longest.c_str());
+  halvo::Exception copy(*original);
+  halvo::Exception assigned("an older, different message");
+  assigned = *original;
+  original.reset();
+  EXPECT_EQ(std::string(copy.what()), longest);
+  EXPECT_EQ(std::string(assigned.what()), longest);
+
+  // A message not filled yet is filled from the copy's own dynamic type.
+  const Derived unfilled;
+  const Derived copied(unfilled);
+  EXPECT_STREQ(copied.what(), "class (anonymous namespace)::Derived");
 }
 
 TEST(Exception, BuiltFromAChainFormatsItAtOnce) {

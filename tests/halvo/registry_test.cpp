@@ -439,6 +439,46 @@ TEST_F(RegistryLog, AFailedWriteOfANameOrIdIsLoggedAndWritesNoBody) {
   EXPECT_THAT(log_text(), HasSubstr("[halvo.io] error: Failed to write factory id.\n"));
 }
 
+TEST_F(RegistryLog, EachLayoutLogsTheFactoryReferenceWriteThatFailed) {
+  // "long" written twice into a buffer that takes `room` bytes: what came
+  // out, and the one line logged.
+  struct Case {
+    const char* what;
+    bool legacy;
+    size_t room;
+    std::string written;
+    std::string logged;
+  };
+  const std::string name_failed = "[halvo.io] error: Failed to write factory name.\n";
+  const std::string id_failed = "[halvo.io] error: Failed to write factory id.\n";
+  const std::string first_legacy = i32(2) + i32(4) + "long" + i32(4) + i32(7);
+  const std::string first_headed = i32(2) + new_name("long") + i32(4) + i32(7);
+  const Case cases[] = {
+      {"legacy length", true, 4, i32(2), name_failed},
+      {"legacy name bytes", true, 8, i32(2) + i32(4), name_failed},
+      {"legacy zero before the id", true, 24, first_legacy + i32(3), id_failed},
+      {"legacy id", true, 28, first_legacy + i32(3) + i32(0), id_failed},
+      {"headed zero before the name", false, 4, i32(2), name_failed},
+      {"headed length", false, 8, i32(2) + i32(0), name_failed},
+      {"headed name bytes", false, 12, i32(2) + i32(0) + i32(4), name_failed},
+      {"headed id", false, 28, first_headed + i32(3), id_failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t logged_before = log_text().size();
+    io::Registry1 legacy;
+    LimitedBuf buffer(c.room);
+    io::OStream out(&buffer, c.legacy ? &legacy : nullptr);
+    out.set_exceptions(0);
+    int32_t a = 7, b = 8;
+    out.write_block(&a, 4, "long", false);
+    out.write_block(&b, 4, "long", false);
+    EXPECT_EQ(hex(buffer.written()), hex(c.written));
+    EXPECT_FALSE(out.good());
+    EXPECT_EQ(log_text().substr(logged_before), c.logged);
+  }
+}
+
 // ---- the names-written map ---------------------------------------------------------------
 
 TEST(NamesWritten, HashIsThirtyTwoBitFnv1WithSignExtendedBytes) {

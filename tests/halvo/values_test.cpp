@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <map>
 #include <memory>
@@ -53,12 +54,35 @@ TEST(StreamValues, ScalarsAreTheirRawLittleEndianBytes) {
   round_trip(uint16_t{0x1234}, "\x34\x12");
   round_trip(int32_t{0x01020304}, "\x04\x03\x02\x01");
   round_trip(uint32_t{0xA0B0C0D0}, "\xd0\xc0\xb0\xa0");
-  round_trip(int64_t{-2}, "\xfe\xff\xff\xff\xff\xff\xff\xff");
+  round_trip(-2LL, "\xfe\xff\xff\xff\xff\xff\xff\xff");
+  round_trip(0x0102030405060708ULL, "\x08\x07\x06\x05\x04\x03\x02\x01");
   round_trip(1.0f, std::string("\x00\x00\x80\x3f", 4));
   round_trip(1.0, std::string("\x00\x00\x00\x00\x00\x00\xf0\x3f", 8));
   round_trip(Colour::red, i32(5));
   round_trip(std::pair<int16_t, bool>{7, true}, i16(7) + "\x01");
 }
+
+// long is 8 bytes here, where a "long" of the formats is 4: it does not
+// stream at all, in either direction, nor do the types that are long here
+// (int64_t, size_t) or enumerations over it. 64-bit values are long long.
+template <class T>
+concept Writable = requires(OStream& out, const T& value) { out << value; };
+template <class T>
+concept Readable = requires(IStream& in, T& value) { in >> value; };
+enum class LongEnum : long { x };
+enum UnscopedLongEnum : unsigned long { y };
+
+static_assert(Writable<int32_t> && Readable<int32_t>);
+static_assert(Writable<uint32_t> && Readable<uint32_t>);
+static_assert(Writable<long long> && Readable<long long>);
+static_assert(Writable<unsigned long long> && Readable<unsigned long long>);
+static_assert(Writable<Colour> && Readable<Colour>);
+static_assert(!Writable<long> && !Readable<long>);
+static_assert(!Writable<unsigned long> && !Readable<unsigned long>);
+static_assert(!Writable<int64_t> && !Readable<int64_t>);
+static_assert(!Writable<size_t> && !Readable<size_t>);
+static_assert(!Writable<LongEnum> && !Readable<LongEnum>);
+static_assert(!Writable<UnscopedLongEnum> && !Readable<UnscopedLongEnum>);
 
 TEST(StreamValues, PlainStructuresTravelAsTheirBytes) {
   struct Vec3 {
@@ -82,6 +106,64 @@ TEST(StreamValues, StringsAreALengthThenTheCharacters) {
   round_trip(std::wstring(L"H\u00e9\u4e2d"), i32(3) + "H" + std::string("\0", 1) + "\xe9" +
                                                   std::string("\0", 1) + "\x2d\x4e");
   round_trip(std::wstring(), i32(0));
+}
+
+TEST(StreamValues, CharactersBeyondU0000FFFFAreWrittenAsSurrogatePairs) {
+  // A count, then little-endian UTF-16 units.
+  const auto stored = [](std::initializer_list<uint16_t> units) {
+    std::string bytes = i32(static_cast<int32_t>(units.size()));
+    for (uint16_t unit : units) bytes += i16(static_cast<int16_t>(unit));
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::wstring text;
+    std::string bytes;
+    std::wstring read_back;  // the UTF-16 units
+  };
+  const Case cases[] = {
+      {"lowest", std::wstring(1, wchar_t(0x10000)), stored({0xD800, 0xDC00}), {wchar_t(0xD800), wchar_t(0xDC00)}},
+      {"between others", L"a" + std::wstring(1, wchar_t(0x1F600)) + L"b", stored({'a', 0xD83D, 0xDE00, 'b'}),
+       {L'a', wchar_t(0xD83D), wchar_t(0xDE00), L'b'}},
+      {"highest", std::wstring(1, wchar_t(0x10FFFF)), stored({0xDBFF, 0xDFFF}), {wchar_t(0xDBFF), wchar_t(0xDFFF)}},
+      // Units that are UTF-16 already go as they are.
+      {"pair as units", {wchar_t(0xD83D), wchar_t(0xDE00)}, stored({0xD83D, 0xDE00}),
+       {wchar_t(0xD83D), wchar_t(0xDE00)}},
+      {"last below", std::wstring(1, wchar_t(0xFFFF)), stored({0xFFFF}), {wchar_t(0xFFFF)}},
+  };
+  // The pair of the middle case, spelled out byte for byte.
+  EXPECT_EQ(hex(cases[1].bytes), "04 00 00 00 61 00 3d d8 00 de 62 00");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::stringbuf buffer;
+    OStream out(&buffer);
+    out << c.text;
+    EXPECT_EQ(hex(buffer.str()), hex(c.bytes));
+    EXPECT_EQ(out.state(), 0);
+    Reading r(buffer.str(), false);
+    std::wstring back;
+    r.in >> back;
+    EXPECT_EQ(back, c.read_back);
+    EXPECT_TRUE(r.at_end());
+  }
+}
+
+TEST(StreamValues, WideCharacterWithoutAUtf16FormFailsInsteadOfBeingLost) {
+  for (const wchar_t bad : {wchar_t(0x110000), wchar_t(-1)}) {
+    const std::wstring text = L"a" + std::wstring(1, bad);
+    {
+      std::stringbuf buffer;
+      OStream out(&buffer);
+      EXPECT_EQ(failure_text([&] { out << text; }).rfind("Invalid character in a wide string.", 0), 0u);
+      EXPECT_EQ(buffer.str(), "");
+    }
+    std::stringbuf buffer;
+    OStream out(&buffer);
+    out.set_exceptions(0);
+    out << text << int32_t{7};
+    EXPECT_EQ(out.state(), state::failed);
+    EXPECT_EQ(buffer.str(), "");
+  }
 }
 
 TEST(StreamValues, StoredLengthMinusOneReadsEmpty) {

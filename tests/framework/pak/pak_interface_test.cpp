@@ -80,6 +80,38 @@ TEST_F(PakInterfaceTest, LineReadsStopAtTheBufferAndNeverWriteBeforeIt) {
   pak_.FClose(h);
 }
 
+TEST_F(PakInterfaceTest, LineReadsDropCarriageReturnsOfEntriesAndKeepThoseOfDiskFiles) {
+  // One reader serves both: an entry is read as text, a disk file as fgets
+  // reads a binary file.
+  const std::string text = "one\r\n\r\ntwo\rthree\nlast\r";
+  ASSERT_TRUE(Add("t.pak", {{"LINES.TXT", text}}));
+  pak_test::WriteBytes(dir_.file("lines.txt"), text);
+  struct Case {
+    const char* what;
+    std::string name;
+    int length;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"entry", "lines.txt", 64, {"one\n", "\n", "twothree\n", "last"}},
+      {"disk file", dir_.file("lines.txt"), 64, {"one\r\n", "\r\n", "two\rthree\n", "last\r"}},
+      {"entry, short buffer", "lines.txt", 4, {"one", "\n", "\n", "two", "thr", "ee\n", "las", "t"}},
+      {"disk file, short buffer", dir_.file("lines.txt"), 4,
+       {"one", "\r\n", "\r\n", "two", "\rth", "ree", "\n", "las", "t\r"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PakFileHandle* h = pak_.FOpen(c.name, "r");
+    ASSERT_NE(h, nullptr);
+    std::vector<std::string> lines;
+    char line[64];
+    while (pak_.FGetS(line, c.length, h) == line) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_NE(pak_.FEof(h), 0);
+    pak_.FClose(h);
+  }
+}
+
 TEST_F(PakInterfaceTest, ReadsWholeElementsAndConsumesThePartialOne) {
   ASSERT_TRUE(Add("t.pak", {{"TEN", "0123456789ab"}}));
   PakFileHandle* h = pak_.FOpen("ten", "rb");
@@ -346,6 +378,8 @@ TEST_F(PakInterfaceTest, FilesThatCannotBeMappedAreRefused) {
 TEST_F(PakInterfaceTest, AnEmptyDirectoryIsASoundPackage) {
   pak_test::WriteBytes(dir_.file("none.pak"), pak_test::Scrambled(pak_test::Header() + pak_test::End()));
   EXPECT_TRUE(pak_.AddPakFile(dir_.file("none.pak")));
+  // Only the package's own entry, which reads as the descrambled file.
+  EXPECT_EQ(ReadAll("none.pak"), pak_test::Header() + pak_test::End());
 }
 
 TEST(PakFormatTest, NamesLongerThan255BytesCannotBeWritten) {

@@ -296,6 +296,9 @@ TEST(PropertyValueUpdaterCalls, EmptySetterThrowsOnlyWhenAValueApplies) {
   EXPECT_THROW(point_updater->update("1; 2"), std::bad_function_call);
   auto int_updater = make_property_value_updater<int>(std::function<void(int)>());
   EXPECT_THROW(int_updater->update("abc"), std::bad_function_call);
+  // The base applies no text at all.
+  PropertyValueUpdaterBase base;
+  EXPECT_NO_THROW(base.update("1; 2"));
 }
 
 class Holder {
@@ -332,11 +335,6 @@ TEST(PropertyValueUpdaterCalls, UpdaterOutlivesTheMakerAsSharedPointer) {
   }
   kept->update("8");
   EXPECT_EQ(received, 8);
-}
-
-TEST(PropertyValueUpdaterCalls, BaseUpdateDoesNothing) {
-  PropertyValueUpdaterBase base;
-  EXPECT_NO_THROW(base.update("anything"));
 }
 
 // ---------------------------------------------------------------- text forms written by the system
