@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test sanitize fuzz bench clean
+.PHONY: all deps configure build run test sanitize fuzz bench ci-time clean
 
 all: build
 
@@ -23,9 +23,10 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# Address and undefined-behaviour sanitizers over the whole test suite.
+# Address and undefined-behaviour sanitizers over the whole test suite; the
+# benchmarks are not built there, since they never run under the sanitizers.
 sanitize:
-	$(MAKE) test BUILD_DIR=build-sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DSANITIZE=address,undefined"
+	$(MAKE) test BUILD_DIR=build-sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DSANITIZE=address,undefined -DBUILD_BENCHMARKS=OFF"
 
 # libFuzzer binaries (clang); `make fuzz` builds them into build-fuzz/bin.
 fuzz: deps
@@ -34,6 +35,10 @@ fuzz: deps
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# How long a clean `.ci/run` takes on two cores without the compiler cache.
+ci-time:
+	tools/ci-time
 
 clean:
 	rm -rf build build-sanitize build-fuzz

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -113,22 +113,40 @@ std::string ServiceOf(const std::string& path) {
   return slash == std::string::npos ? "" : rest.substr(0, slash);
 }
 
+std::string FileName(const std::string& header) {
+  const size_t slash = header.find_last_of('/');
+  return slash == std::string::npos ? header : header.substr(slash + 1);
+}
+
+// SDL.h, SDL_render.h, SDL2/SDL.h and the like.
 bool IsSdlHeader(const std::string& header) {
-  static const std::regex sdl(R"(^(SDL2/)?SDL(_[A-Za-z0-9_]+)?\.h$)");
-  return std::regex_match(header, sdl);
+  const std::string name = FileName(header);
+  return (header == name || header == "SDL2/" + name) && StartsWith(name, "SDL") &&
+         (name == "SDL.h" || StartsWith(name, "SDL_")) && name.size() > 2 &&
+         name.compare(name.size() - 2, 2, ".h") == 0;
 }
 
 bool IsWindowsHeader(const std::string& header) {
-  static const std::regex windows(
-      R"(^(windows|windowsx|winbase|winuser|wingdi|winreg|winnt|winerror|winsock2?|ws2tcpip|)"
-      R"(mmsystem|mmreg|dsound|ddraw|d3d[0-9]*|d3dx[0-9]*|d3dtypes|dinput|dxerr[0-9]*|objbase|)"
-      R"(ole2|shlobj|shellapi|commctrl|commdlg|tchar|dbghelp|mapi|tlhelp32|psapi|io|direct|)"
-      R"(conio|process|atlbase)\.h$)",
-      std::regex::icase);
-  std::string name = header;
-  const size_t slash = name.find_last_of('/');
-  if (slash != std::string::npos) name = name.substr(slash + 1);
-  return std::regex_match(name, windows);
+  static const std::set<std::string> windows = {
+      "windows.h", "windowsx.h", "winbase.h",  "winuser.h",   "wingdi.h",   "winreg.h",
+      "winnt.h",   "winerror.h", "winsock.h",  "winsock2.h",  "ws2tcpip.h", "mmsystem.h",
+      "mmreg.h",   "dsound.h",   "ddraw.h",    "d3dtypes.h",  "dinput.h",   "objbase.h",
+      "ole2.h",    "shlobj.h",   "shellapi.h", "commctrl.h",  "commdlg.h",  "tchar.h",
+      "dbghelp.h", "mapi.h",     "tlhelp32.h", "psapi.h",     "io.h",       "direct.h",
+      "conio.h",   "process.h",  "atlbase.h"};
+  std::string name = FileName(header);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (windows.count(name)) return true;
+  // d3d8.h, d3dx9.h, dxerr8.h and their kin: a prefix, digits, ".h".
+  for (const std::string prefix : {"d3dx", "d3d", "dxerr"}) {
+    if (!StartsWith(name, prefix) || name.size() < prefix.size() + 3) continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 2);
+    if (name.compare(name.size() - 2, 2, ".h") == 0 &&
+        std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+      return true;
+  }
+  return false;
 }
 
 struct Include {
@@ -136,18 +154,30 @@ struct Include {
   bool angled = false;
 };
 
+// The include a line holds, if it is one: optional blanks, "#", optional
+// blanks, "include", optional blanks, then "name" or <name>.
+std::optional<Include> IncludeOnLine(const std::string& line) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] != '#') return std::nullopt;
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos || line.compare(i, 7, "include") != 0) return std::nullopt;
+  i = line.find_first_not_of(" \t", i + 7);
+  if (i == std::string::npos || (line[i] != '"' && line[i] != '<')) return std::nullopt;
+  const char close = line[i] == '"' ? '"' : '>';
+  const size_t end = line.find(close, i + 1);
+  if (end == std::string::npos || end == i + 1) return std::nullopt;
+  return Include{line.substr(i + 1, end - i - 1), close == '>'};
+}
+
 // What a file includes. Line comments are skipped; the project writes no
 // #include inside block comments.
 std::vector<Include> IncludesOf(const std::string& text) {
-  static const std::regex line(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::vector<Include> result;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const std::string current = text.substr(start, end - start);
-    std::smatch m;
-    if (std::regex_search(current, m, line)) result.push_back({m[2].str(), m[1].str() == "<"});
+    if (auto include = IncludeOnLine(text.substr(start, end - start))) result.push_back(*include);
     start = end + 1;
   }
   return result;
@@ -268,6 +298,7 @@ bool KnownHeader(const fs::path&, const std::string& relative) {
       "framework/swtri/SWTri.h",
       "framework/graphics/MemoryImage.h",
       "framework/display/DDInterface.h",
+      "framework/device3d/D3DInterface.h",
       "framework/app/KovraAppBase.h",
   };
   return known.count(relative) != 0;
@@ -315,6 +346,8 @@ TEST(Layering, RulesTellUpwardIncludesFromDownwardOnes) {
       {"tests/framework/display/dispatch_test.cpp", "SDL.h", true, false},
       {"bench/bench_raster.cpp", "SDL.h", true, true},
       {"framework/device3d/D3DInterface.cpp", "d3d8.h", true, false},
+      {"framework/device3d/D3DInterface.cpp", "d3dx8.h", true, false},
+      {"framework/display/DDImage.cpp", "framework/device3d/D3DInterface.h", false, true},
       {"src/halvo/Log.cpp", "Windows.h", true, false},
       {"framework/sound/SoundManager.cpp", "dsound.h", true, false},
       {"framework/graphics/Image.cpp", "cstdint", true, true},

@@ -21,6 +21,14 @@ using Kovra::KovraAppBase;
 
 constexpr const char* kKey = "SOFTWARE\\Orlen\\Vale";
 
+// A key below the application's own. Built by appending: GCC 12 at -O1 warns
+// falsely about the bounds of a temporary made by string + literal here.
+std::string Subkey(const char* name) {
+  std::string key = kKey;
+  key.append("\\").append(name);
+  return key;
+}
+
 class AppSettingsTest : public ::testing::Test {
  protected:
   // Ends the current run: an orderly end writes the settings back (the
@@ -100,10 +108,10 @@ TEST_F(AppSettingsTest, BackslashesInTheNameNameSubkeys) {
   ASSERT_TRUE(app->RegistryWriteString("Test3D\\RuntimeError", "lost device"));
   ASSERT_TRUE(app->RegistryWriteInteger("One\\Two\\Three", 3));
   std::string text;
-  EXPECT_TRUE(store.read_string(std::string(kKey) + "\\Test3D", "RuntimeError", &text));
+  EXPECT_TRUE(store.read_string(Subkey("Test3D"), "RuntimeError", &text));
   EXPECT_EQ(text, "lost device");
   uint32_t value = 0;
-  EXPECT_TRUE(store.read_dword(std::string(kKey) + "\\One\\Two", "Three", &value));
+  EXPECT_TRUE(store.read_dword(Subkey("One\\Two"), "Three", &value));
   EXPECT_EQ(value, 3u);
   EXPECT_FALSE(store.read_dword(kKey, "Three", &value));
 }
