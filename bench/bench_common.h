@@ -37,8 +37,9 @@ inline std::vector<uint32_t> SoftBlobs(int w, int h, int tile, double radius, do
     for (int x = 0; x < w; ++x) {
       const double dx = (x % tile) - centre, dy = (y % tile) - centre;
       const double d = std::sqrt(dx * dx + dy * dy) / radius;
-      const uint32_t a =
-          d < core ? 255 : d < 1.0 ? static_cast<uint32_t>((1.0 - d) / (1.0 - core) * 255) : 0;
+      const uint32_t a = d < core  ? 255
+                         : d < 1.0 ? static_cast<uint32_t>((1.0 - d) / (1.0 - core) * 255)
+                                   : 0;
       px[size_t(y) * size_t(w) + size_t(x)] = (a << 24) | (rng() & 0xFFFFFF);
     }
   }

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "framework/base/Color.h"
+#include "framework/base/Rect.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/base/Rect.h"
 #include "platform/surface.h"
 
 #include "bench_common.h"

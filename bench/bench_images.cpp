@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "framework/base/Color.h"
-#include "framework/graphics/MemoryImage.h"
 #include "framework/base/Rect.h"
+#include "framework/graphics/MemoryImage.h"
 
 #include "bench_common.h"
 

@@ -80,7 +80,8 @@ void BM_PakFRead(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   if (std::memcmp(out.data(), f.plain.data(), kEntrySize) != 0) state.SkipWithError("wrong bytes");
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kEntrySize));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kEntrySize));
 }
 BENCHMARK(BM_PakFRead)->Unit(benchmark::kMillisecond);
 
@@ -91,12 +92,14 @@ void BM_PakFReadChunks(benchmark::State& state) {
   constexpr size_t kChunk = 64 * 1024;
   for (auto _ : state) {
     PakFileHandle* h = PakFOpen("data/big.bin", "rb");
-    for (size_t done = 0; done < kEntrySize; done += kChunk) PakFRead(out.data() + done, 1, kChunk, h);
+    for (size_t done = 0; done < kEntrySize; done += kChunk)
+      PakFRead(out.data() + done, 1, kChunk, h);
     PakFClose(h);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kEntrySize));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kEntrySize));
 }
 BENCHMARK(BM_PakFReadChunks)->Unit(benchmark::kMillisecond);
 
@@ -108,7 +111,8 @@ void BM_Memcpy(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kEntrySize));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kEntrySize));
 }
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 

@@ -37,8 +37,8 @@
 
 #include "framework/base/Color.h"
 #include "framework/base/Matrix.h"
-#include "framework/graphics/MemoryImage.h"
 #include "framework/base/Rect.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/SoftwareTriangles.h"
 
 #include "bench_common.h"
@@ -157,8 +157,7 @@ const Family kFamilies[] = {
     {"Alpha", true, true, false, false, Kovra::Color::White, false},
     {"AlphaModulated", true, true, false, false, Kovra::Color(255, 200, 150, 200), false},
     {"LinearAlpha", true, true, true, false, Kovra::Color::White, true},
-    {"LinearAlphaGouraudModulated", true, true, true, true, Kovra::Color(255, 200, 150, 200),
-     true},
+    {"LinearAlphaGouraudModulated", true, true, true, true, Kovra::Color(255, 200, 150, 200), true},
     {"Gouraud", false, false, false, true, Kovra::Color::White, false},
 };
 
@@ -187,7 +186,9 @@ std::string CompetitorFor(const char* scene, const Family& fam, const Format& fm
     return std::string(scene) + "/Pixman/" + (fmt.bytes == 2 ? "565" : "8888") + "/" +
            (fam.bilinearCompetitor ? "Bilinear" : "Nearest");
   return std::string(scene) + "/SDL/" + (fmt.bytes == 2 ? "565" : "8888") + "/" +
-         (fam.name == std::string("Copy") ? "Copy" : fam.textured ? "Blend" : "Gouraud");
+         (fam.name == std::string("Copy") ? "Copy"
+          : fam.textured                  ? "Blend"
+                                          : "Gouraud");
 }
 
 void OursQuad(benchmark::State& state, Family fam, Format fmt) {
@@ -282,8 +283,8 @@ struct PixmanScene {
                                      kScreenW * 4);
     }
     src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTex, kTex, picture.data(), kTex * 4);
-    pixman_image_set_filter(src, bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
-                            nullptr, 0);
+    pixman_image_set_filter(src, bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr,
+                            0);
     pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
   }
   ~PixmanScene() {
@@ -321,8 +322,8 @@ void PixmanQuads(benchmark::State& state, bool depth16, bool bilinear) {
   const auto quads = SmallQuads();
   for (auto _ : state) {
     for (const SmallQuad& q : quads)
-      pixman_image_composite32(PIXMAN_OP_OVER, scene.src, nullptr, scene.dst, q.sx, q.sy, 0, 0,
-                               q.x, q.y, kQuadSize, kQuadSize);
+      pixman_image_composite32(PIXMAN_OP_OVER, scene.src, nullptr, scene.dst, q.sx, q.sy, 0, 0, q.x,
+                               q.y, kQuadSize, kQuadSize);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kQuads * 2);
@@ -337,9 +338,9 @@ struct SdlScene {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   SdlScene(bool depth16, SdlMode mode) {
-    surface = SDL_CreateRGBSurfaceWithFormat(
-        0, kScreenW, kScreenH, depth16 ? 16 : 32,
-        depth16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_ARGB8888);
+    surface =
+        SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, depth16 ? 16 : 32,
+                                       depth16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_ARGB8888);
     if (surface == nullptr) return;
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0x30, 0x40, 0x50));
     renderer = SDL_CreateSoftwareRenderer(surface);
@@ -349,8 +350,8 @@ struct SdlScene {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     if (mode == SdlMode::Gouraud) return;
     const auto px = mode == SdlMode::Copy ? OpaquePicture(2) : AlphaPicture(2);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                kTex, kTex);
+    texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kTex, kTex);
     if (texture == nullptr) return;
     SDL_UpdateTexture(texture, nullptr, px.data(), kTex * 4);
     SDL_SetTextureBlendMode(texture,
@@ -481,16 +482,17 @@ void RegisterAll() {
     for (bool depth16 : {false, true}) {
       const char* depth = depth16 ? "565" : "8888";
       for (bool bilinear : {false, true}) {
-        const std::string name = std::string(scene) + "/Pixman/" + depth + "/" +
-                                 (bilinear ? "Bilinear" : "Nearest");
+        const std::string name =
+            std::string(scene) + "/Pixman/" + depth + "/" + (bilinear ? "Bilinear" : "Nearest");
         if (quad)
           benchmark::RegisterBenchmark(name.c_str(), PixmanQuad, depth16, bilinear);
         else
           benchmark::RegisterBenchmark(name.c_str(), PixmanQuads, depth16, bilinear);
       }
       for (SdlMode mode : {SdlMode::Copy, SdlMode::Blend, SdlMode::Gouraud}) {
-        const char* modeName =
-            mode == SdlMode::Copy ? "Copy" : mode == SdlMode::Blend ? "Blend" : "Gouraud";
+        const char* modeName = mode == SdlMode::Copy    ? "Copy"
+                               : mode == SdlMode::Blend ? "Blend"
+                                                        : "Gouraud";
         const std::string name = std::string(scene) + "/SDL/" + depth + "/" + modeName;
         if (quad)
           benchmark::RegisterBenchmark(name.c_str(), SdlQuad, depth16, mode);

@@ -68,7 +68,8 @@ class DocumentFile {
     path_ = folder + "/big.xml";
     const std::string doc = MakeDocument();
     size_ = doc.size();
-    std::ofstream(path_, std::ios::binary).write(doc.data(), static_cast<std::streamsize>(doc.size()));
+    std::ofstream(path_, std::ios::binary)
+        .write(doc.data(), static_cast<std::streamsize>(doc.size()));
   }
   ~DocumentFile() {
     std::error_code ec;
@@ -123,7 +124,8 @@ void XMLCALL BuildStart(void* data, const XML_Char* name, const XML_Char** attri
   b.value = platform::utf8_to_utf16(name);
   b.attributes.clear();
   for (int i = 0; attributes[i]; i += 2)
-    b.attributes[platform::utf8_to_utf16(attributes[i])] = platform::utf8_to_utf16(attributes[i + 1]);
+    b.attributes[platform::utf8_to_utf16(attributes[i])] =
+        platform::utf8_to_utf16(attributes[i + 1]);
   b.open.push_back(b.value);
   b.text.clear();
   ++b.elements;
@@ -141,7 +143,9 @@ void XMLCALL BuildText(void* data, const XML_Char* text, int length) {
   b.text += platform::utf8_to_utf16(std::string_view(text, static_cast<size_t>(length)));
 }
 
-void XMLCALL CountStart(void* data, const XML_Char*, const XML_Char**) { ++*static_cast<size_t*>(data); }
+void XMLCALL CountStart(void* data, const XML_Char*, const XML_Char**) {
+  ++*static_cast<size_t*>(data);
+}
 void XMLCALL CountEnd(void* data, const XML_Char*) { ++*static_cast<size_t*>(data); }
 
 template <class Setup>

@@ -80,7 +80,8 @@ class Node : public Object {
   Node() { live_nodes.insert(this); }
   ~Node() override { live_nodes.erase(this); }
   void write(OStream& out) const override {
-    out << int32_t{1} << id << label << wide << numbers << names << next << back << children << leaf;
+    out << int32_t{1} << id << label << wide << numbers << names << next << back << children
+        << leaf;
   }
   void read(IStream& in) override {
     int32_t version = 0;

@@ -120,10 +120,10 @@ FakeWindow::FakeWindow(const WindowConfig& config) : Window(config), title_(conf
     push_input(InputEvent::of(InputEvent::Type::FocusGained));
   } else {
     size_ = Point{app_width_, app_height_};
-    outer_ = adjust_window_rect(Rect{config.x + kFrameLeft, config.y + kFrameTop,
-                                     config.x + kFrameLeft + app_width_,
-                                     config.y + kFrameTop + app_height_},
-                                mode_ == WindowMode::Windowed);
+    outer_ = adjust_window_rect(
+        Rect{config.x + kFrameLeft, config.y + kFrameTop, config.x + kFrameLeft + app_width_,
+             config.y + kFrameTop + app_height_},
+        mode_ == WindowMode::Windowed);
     if (mode_ == WindowMode::MessageOnly) outer_ = Rect{};
   }
 }
@@ -137,10 +137,19 @@ void FakeWindow::push_input(const InputEvent& event) {
   if (mode_ == WindowMode::MessageOnly) return;  // never has input
   using T = InputEvent::Type;
   switch (event.type) {
-    case T::FocusGained: focus_ = true; break;
-    case T::FocusLost: focus_ = false; capture_ = false; break;
-    case T::Minimized: state_ = SW_SHOWMINIMIZED; break;
-    case T::Restored: state_ = SW_SHOWNORMAL; break;
+    case T::FocusGained:
+      focus_ = true;
+      break;
+    case T::FocusLost:
+      focus_ = false;
+      capture_ = false;
+      break;
+    case T::Minimized:
+      state_ = SW_SHOWMINIMIZED;
+      break;
+    case T::Restored:
+      state_ = SW_SHOWNORMAL;
+      break;
     case T::Resized:
       if (event.width > 0 && event.height > 0) {
         size_ = Point{event.width, event.height};
@@ -200,12 +209,16 @@ void FakeWindow::show(int command) {
       break;
     case SW_SHOWNOACTIVATE:
     case SW_SHOWNA:
-      if (was_minimized) push_input(InputEvent::of(InputEvent::Type::Restored));
-      else if (state_ == SW_HIDE) state_ = SW_SHOWNORMAL;
+      if (was_minimized)
+        push_input(InputEvent::of(InputEvent::Type::Restored));
+      else if (state_ == SW_HIDE)
+        state_ = SW_SHOWNORMAL;
       break;
     default:
-      if (was_minimized) push_input(InputEvent::of(InputEvent::Type::Restored));
-      else if (state_ == SW_HIDE) state_ = SW_SHOWNORMAL;
+      if (was_minimized)
+        push_input(InputEvent::of(InputEvent::Type::Restored));
+      else if (state_ == SW_HIDE)
+        state_ = SW_SHOWNORMAL;
       if (command == SW_SHOWMAXIMIZED) state_ = SW_SHOWMAXIMIZED;
       gain_focus();
       break;

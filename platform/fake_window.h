@@ -51,22 +51,22 @@ inline constexpr int RGui = 231;
 // One SDL-like input event.
 struct InputEvent {
   enum class Type {
-    MouseMotion,  // x, y
+    MouseMotion,      // x, y
     MouseButtonDown,  // button, clicks, x, y
     MouseButtonUp,    // button, clicks, x, y
-    MouseWheel,   // wheel (notches, fractions allowed; positive away from the user)
-    KeyDown,      // scancode, keycode, repeat
-    KeyUp,        // scancode, keycode
-    Text,         // text (UTF-8)
+    MouseWheel,       // wheel (notches, fractions allowed; positive away from the user)
+    KeyDown,          // scancode, keycode, repeat
+    KeyUp,            // scancode, keycode
+    Text,             // text (UTF-8)
     FocusGained,
     FocusLost,
     Minimized,
     Restored,
-    Resized,      // width, height: the window's new size in pixels
-    Moved,        // x, y: the window's new client origin on the screen
+    Resized,  // width, height: the window's new size in pixels
+    Moved,    // x, y: the window's new client origin on the screen
     Exposed,
-    Close,        // the user asked to close the window
-    Quit,         // the session ends (SIGTERM and the like)
+    Close,  // the user asked to close the window
+    Quit,   // the session ends (SIGTERM and the like)
   };
   Type type = Type::MouseMotion;
   int x = 0;  // window pixels

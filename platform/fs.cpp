@@ -285,7 +285,8 @@ int64_t write(Handle h, const void* buffer, size_t count) {
   constexpr size_t kChunk = size_t{1} << 30;
   size_t done = 0;
   while (done < count) {
-    const ssize_t w = ::write(h, static_cast<const char*>(buffer) + done, std::min(count - done, kChunk));
+    const ssize_t w =
+        ::write(h, static_cast<const char*>(buffer) + done, std::min(count - done, kChunk));
     if (w < 0) {
       if (errno == EINTR) continue;
       set_last_error(errno);
@@ -303,9 +304,15 @@ int64_t write(Handle h, const void* buffer, size_t count) {
 int64_t seek(Handle h, int64_t offset, int origin) {
   int whence;
   switch (origin) {
-    case 0: whence = SEEK_SET; break;
-    case 1: whence = SEEK_CUR; break;
-    case 2: whence = SEEK_END; break;
+    case 0:
+      whence = SEEK_SET;
+      break;
+    case 1:
+      whence = SEEK_CUR;
+      break;
+    case 2:
+      whence = SEEK_END;
+      break;
     default:
       set_last_error(EINVAL);
       return -1;
@@ -394,7 +401,8 @@ bool delete_file(std::string_view path) {
 bool move(std::string_view from, std::string_view to) {
   std::string source, target;
   if (!native(from, source) || !native(to, target)) return false;
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return fail(errno);
 
   // The file system does not know RENAME_NOREPLACE. A file is moved by a new
@@ -459,12 +467,14 @@ std::vector<Entry> list(std::string_view pattern) {
     struct stat st;
     // A dangling link is listed with the link's own attributes; a name that
     // vanished meanwhile is skipped.
-    if (::fstatat(dfd, e->d_name, &st, 0) != 0 && ::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(dfd, e->d_name, &st, 0) != 0 &&
+        ::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
       continue;
     entries.push_back(Entry{std::move(name), to_attributes(st)});
   }
   ::closedir(d);
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
   // The folder was read: an empty result now means "nothing matched".
   set_last_error(0);
   return entries;

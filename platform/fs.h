@@ -71,7 +71,7 @@ struct Attributes {
   bool is_directory = false;
   bool read_only = false;  // no write permission for the owner
   uint64_t size = 0;
-  int64_t modified = 0;    // seconds since 1970-01-01 UTC
+  int64_t modified = 0;  // seconds since 1970-01-01 UTC
 };
 std::optional<Attributes> attributes(std::string_view path);
 bool set_read_only(std::string_view path, bool read_only);

@@ -24,8 +24,8 @@ std::string home_folder() {
   std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
   passwd pw{};
   passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-      found->pw_dir[0] == '/')
+  if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir && found->pw_dir[0] == '/')
     return found->pw_dir;
   return {};
 }
@@ -114,7 +114,9 @@ bool private_folder(const std::string& path, bool tighten) {
 
 }  // namespace
 
-std::string user_data_folder() { return ensure_folder(xdg_folder("XDG_DATA_HOME", ".local/share")); }
+std::string user_data_folder() {
+  return ensure_folder(xdg_folder("XDG_DATA_HOME", ".local/share"));
+}
 
 std::string user_config_folder() { return ensure_folder(xdg_folder("XDG_CONFIG_HOME", ".config")); }
 

@@ -27,41 +27,41 @@ struct KeyRow {
 
 // Every key position that is not a letter or a digit of the main block.
 constexpr KeyRow kKeys[] = {
-    {40, VK_RETURN, 0x1C, false},     {41, VK_ESCAPE, 0x01, false},
-    {42, VK_BACK, 0x0E, false},       {43, VK_TAB, 0x0F, false},
-    {44, VK_SPACE, 0x39, false},      {45, VK_OEM_MINUS, 0x0C, false},
-    {46, VK_OEM_PLUS, 0x0D, false},   {47, VK_OEM_4, 0x1A, false},
-    {48, VK_OEM_6, 0x1B, false},      {49, VK_OEM_5, 0x2B, false},
-    {50, VK_OEM_5, 0x2B, false},      {51, VK_OEM_1, 0x27, false},
-    {52, VK_OEM_7, 0x28, false},      {53, VK_OEM_3, 0x29, false},
-    {54, VK_OEM_COMMA, 0x33, false},  {55, VK_OEM_PERIOD, 0x34, false},
-    {56, VK_OEM_2, 0x35, false},      {57, VK_CAPITAL, 0x3A, false},
-    {58, VK_F1, 0x3B, false},         {59, VK_F2, 0x3C, false},
-    {60, VK_F3, 0x3D, false},         {61, VK_F4, 0x3E, false},
-    {62, VK_F5, 0x3F, false},         {63, VK_F6, 0x40, false},
-    {64, VK_F7, 0x41, false},         {65, VK_F8, 0x42, false},
-    {66, VK_F9, 0x43, false},         {67, VK_F10, 0x44, false},
-    {68, VK_F11, 0x57, false},        {69, VK_F12, 0x58, false},
-    {70, VK_SNAPSHOT, 0x37, true},    {71, VK_SCROLL, 0x46, false},
-    {72, VK_PAUSE, 0x45, false},      {73, VK_INSERT, 0x52, true},
-    {74, VK_HOME, 0x47, true},        {75, VK_PRIOR, 0x49, true},
-    {76, VK_DELETE, 0x53, true},      {77, VK_END, 0x4F, true},
-    {78, VK_NEXT, 0x51, true},        {79, VK_RIGHT, 0x4D, true},
-    {80, VK_LEFT, 0x4B, true},        {81, VK_DOWN, 0x50, true},
-    {82, VK_UP, 0x48, true},          {83, VK_NUMLOCK, 0x45, true},
-    {84, VK_DIVIDE, 0x35, true},      {85, VK_MULTIPLY, 0x37, false},
-    {86, VK_SUBTRACT, 0x4A, false},   {87, VK_ADD, 0x4E, false},
-    {88, VK_RETURN, 0x1C, true},      {89, VK_NUMPAD1, 0x4F, false},
-    {90, VK_NUMPAD2, 0x50, false},    {91, VK_NUMPAD3, 0x51, false},
-    {92, VK_NUMPAD4, 0x4B, false},    {93, VK_NUMPAD5, 0x4C, false},
-    {94, VK_NUMPAD6, 0x4D, false},    {95, VK_NUMPAD7, 0x47, false},
-    {96, VK_NUMPAD8, 0x48, false},    {97, VK_NUMPAD9, 0x49, false},
-    {98, VK_NUMPAD0, 0x52, false},    {99, VK_DECIMAL, 0x53, false},
-    {100, VK_OEM_102, 0x56, false},   {101, VK_APPS, 0x5D, true},
-    {224, VK_CONTROL, 0x1D, false},   {225, VK_SHIFT, 0x2A, false},
-    {226, VK_MENU, 0x38, false},      {227, VK_LWIN, 0x5B, true},
-    {228, VK_CONTROL, 0x1D, true},    {229, VK_SHIFT, 0x36, false},
-    {230, VK_MENU, 0x38, true},       {231, VK_RWIN, 0x5C, true},
+    {40, VK_RETURN, 0x1C, false},    {41, VK_ESCAPE, 0x01, false},
+    {42, VK_BACK, 0x0E, false},      {43, VK_TAB, 0x0F, false},
+    {44, VK_SPACE, 0x39, false},     {45, VK_OEM_MINUS, 0x0C, false},
+    {46, VK_OEM_PLUS, 0x0D, false},  {47, VK_OEM_4, 0x1A, false},
+    {48, VK_OEM_6, 0x1B, false},     {49, VK_OEM_5, 0x2B, false},
+    {50, VK_OEM_5, 0x2B, false},     {51, VK_OEM_1, 0x27, false},
+    {52, VK_OEM_7, 0x28, false},     {53, VK_OEM_3, 0x29, false},
+    {54, VK_OEM_COMMA, 0x33, false}, {55, VK_OEM_PERIOD, 0x34, false},
+    {56, VK_OEM_2, 0x35, false},     {57, VK_CAPITAL, 0x3A, false},
+    {58, VK_F1, 0x3B, false},        {59, VK_F2, 0x3C, false},
+    {60, VK_F3, 0x3D, false},        {61, VK_F4, 0x3E, false},
+    {62, VK_F5, 0x3F, false},        {63, VK_F6, 0x40, false},
+    {64, VK_F7, 0x41, false},        {65, VK_F8, 0x42, false},
+    {66, VK_F9, 0x43, false},        {67, VK_F10, 0x44, false},
+    {68, VK_F11, 0x57, false},       {69, VK_F12, 0x58, false},
+    {70, VK_SNAPSHOT, 0x37, true},   {71, VK_SCROLL, 0x46, false},
+    {72, VK_PAUSE, 0x45, false},     {73, VK_INSERT, 0x52, true},
+    {74, VK_HOME, 0x47, true},       {75, VK_PRIOR, 0x49, true},
+    {76, VK_DELETE, 0x53, true},     {77, VK_END, 0x4F, true},
+    {78, VK_NEXT, 0x51, true},       {79, VK_RIGHT, 0x4D, true},
+    {80, VK_LEFT, 0x4B, true},       {81, VK_DOWN, 0x50, true},
+    {82, VK_UP, 0x48, true},         {83, VK_NUMLOCK, 0x45, true},
+    {84, VK_DIVIDE, 0x35, true},     {85, VK_MULTIPLY, 0x37, false},
+    {86, VK_SUBTRACT, 0x4A, false},  {87, VK_ADD, 0x4E, false},
+    {88, VK_RETURN, 0x1C, true},     {89, VK_NUMPAD1, 0x4F, false},
+    {90, VK_NUMPAD2, 0x50, false},   {91, VK_NUMPAD3, 0x51, false},
+    {92, VK_NUMPAD4, 0x4B, false},   {93, VK_NUMPAD5, 0x4C, false},
+    {94, VK_NUMPAD6, 0x4D, false},   {95, VK_NUMPAD7, 0x47, false},
+    {96, VK_NUMPAD8, 0x48, false},   {97, VK_NUMPAD9, 0x49, false},
+    {98, VK_NUMPAD0, 0x52, false},   {99, VK_DECIMAL, 0x53, false},
+    {100, VK_OEM_102, 0x56, false},  {101, VK_APPS, 0x5D, true},
+    {224, VK_CONTROL, 0x1D, false},  {225, VK_SHIFT, 0x2A, false},
+    {226, VK_MENU, 0x38, false},     {227, VK_LWIN, 0x5B, true},
+    {228, VK_CONTROL, 0x1D, true},   {229, VK_SHIFT, 0x36, false},
+    {230, VK_MENU, 0x38, true},      {231, VK_RWIN, 0x5C, true},
 };
 
 bool is_ctrl(int sc) { return sc == scancode::LCtrl || sc == scancode::RCtrl; }
@@ -210,10 +210,18 @@ void InputTranslator::key(const InputEvent& event, bool down) {
   // delivers.
   uint32_t character = 0;
   switch (info.vk) {
-    case VK_BACK: character = 8; break;
-    case VK_TAB: character = 9; break;
-    case VK_RETURN: character = 13; break;
-    case VK_ESCAPE: character = 27; break;
+    case VK_BACK:
+      character = 8;
+      break;
+    case VK_TAB:
+      character = 9;
+      break;
+    case VK_RETURN:
+      character = 13;
+      break;
+    case VK_ESCAPE:
+      character = 27;
+      break;
     default:
       if (ctrl && !alt && info.vk >= 'A' && info.vk <= 'Z') character = info.vk - 'A' + 1;
       break;
@@ -255,15 +263,13 @@ void InputTranslator::translate(const InputEvent& event) {
       break;
     case T::MouseWheel: {
       if (!std::isfinite(event.wheel)) break;
-      const double units = std::clamp(static_cast<double>(event.wheel) * WHEEL_DELTA,
-                                      -32768.0, 32767.0);
+      const double units =
+          std::clamp(static_cast<double>(event.wheel) * WHEEL_DELTA, -32768.0, 32767.0);
       const long delta = std::lround(units);
       if (delta == 0) break;
       // The wheel's position is on the screen, as the system gives it.
-      const Point screen = window_.client_to_screen(
-          window_.window_to_client(last_mouse_));
-      post(WM_MOUSEWHEEL,
-           make_long(mouse_key_flags(), static_cast<uint32_t>(delta)),
+      const Point screen = window_.client_to_screen(window_.window_to_client(last_mouse_));
+      post(WM_MOUSEWHEEL, make_long(mouse_key_flags(), static_cast<uint32_t>(delta)),
            pack_position(screen.x, screen.y));
       break;
     }

@@ -88,7 +88,8 @@ InstanceLock::InstanceLock(std::string_view name, std::string_view folder) {
   // a leftover from a copy that died is ours to replace.
   notify_path_ = notify_path(name, folder);
   struct stat st {};
-  if (::lstat(notify_path_.c_str(), &st) == 0 && (!S_ISFIFO(st.st_mode) || st.st_uid != ::geteuid()))
+  if (::lstat(notify_path_.c_str(), &st) == 0 &&
+      (!S_ISFIFO(st.st_mode) || st.st_uid != ::geteuid()))
     ::unlink(notify_path_.c_str());
   if (::mkfifo(notify_path_.c_str(), 0600) != 0 && errno != EEXIST) {
     notify_path_.clear();

@@ -28,7 +28,8 @@ ReadOnlyMapping& ReadOnlyMapping::operator=(ReadOnlyMapping&& other) noexcept {
 bool ReadOnlyMapping::map(std::string_view path) {
   unmap();
   // fs::open refuses folders, FIFOs and sockets before anything is read.
-  const fs::Handle h = fs::open(path, fs::access_read, fs::share_read, fs::Disposition::open_existing);
+  const fs::Handle h =
+      fs::open(path, fs::access_read, fs::share_read, fs::Disposition::open_existing);
   if (h == fs::invalid_handle) return false;
   struct stat st;
   if (::fstat(h, &st) != 0) {

@@ -34,9 +34,9 @@ struct PresentedFrame {
 
 // Presents width x height pixels of the given format, rows `pitch` bytes
 // apart, to the window (any thread). Formats without colour masks (8-bit)
-// are presented as black. A window that is gone is not presented to. `changed`, when given, is the only part that
-// differs from the last present of the same size and format (the cursor's
-// small blits then convert only their area).
+// are presented as black. A window that is gone is not presented to. `changed`, when given, is the
+// only part that differs from the last present of the same size and format (the cursor's small
+// blits then convert only their area).
 void present_pixels(Window* window, const void* bits, int width, int height, int pitch,
                     const PixelFormat& format, const Rect* changed = nullptr);
 

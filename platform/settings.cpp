@@ -61,7 +61,7 @@ std::string tidy_key(std::string_view key) {
 }
 
 struct Value {
-  std::string key;   // spelling as first written
+  std::string key;  // spelling as first written
   std::string name;
   uint32_t type = REG_NONE;
   std::vector<uint8_t> data;
@@ -193,7 +193,8 @@ void move_aside(const std::string& path) {
   for (int i = 0; i < 100; ++i) {
     std::string target = path + ".bad";
     if (i > 0) target += "." + std::to_string(i);
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+      return;
     if (errno != EEXIST) {
       // File systems without RENAME_NOREPLACE: link never replaces.
       if (errno != EINVAL && errno != ENOSYS) return;
@@ -313,8 +314,8 @@ class FileLock {
 SettingsStore::SettingsStore(std::string file_path) : path_(std::move(file_path)) {}
 SettingsStore::SettingsStore() : path_(settings_file_path()) {}
 
-bool SettingsStore::write(std::string_view key, std::string_view name, uint32_t type, const void* data,
-                          uint32_t length) {
+bool SettingsStore::write(std::string_view key, std::string_view name, uint32_t type,
+                          const void* data, uint32_t length) {
   const std::string tidy = tidy_key(key);
   if (path_.empty() || tidy.empty() || length > max_value_size || (length > 0 && data == nullptr)) {
     set_last_error(EINVAL);
@@ -372,7 +373,8 @@ bool SettingsStore::write_dword(std::string_view key, std::string_view name, uin
   return write(key, name, REG_DWORD, bytes, 4);
 }
 
-bool SettingsStore::write_string(std::string_view key, std::string_view name, std::string_view text) {
+bool SettingsStore::write_string(std::string_view key, std::string_view name,
+                                 std::string_view text) {
   std::string bytes(text);
   bytes += '\0';
   return write(key, name, REG_SZ, bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -383,14 +385,17 @@ bool SettingsStore::read_dword(std::string_view key, std::string_view name, uint
   uint32_t type = REG_NONE;
   uint32_t length = 4;
   if (!read(key, name, &type, bytes, &length) || type != REG_DWORD || length != 4) return false;
-  *value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+  *value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
   return true;
 }
 
-bool SettingsStore::read_string(std::string_view key, std::string_view name, std::string* text) const {
+bool SettingsStore::read_string(std::string_view key, std::string_view name,
+                                std::string* text) const {
   uint32_t type = REG_NONE;
   uint32_t length = 0;
-  if (!read(key, name, &type, nullptr, &length) || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+  if (!read(key, name, &type, nullptr, &length) || (type != REG_SZ && type != REG_EXPAND_SZ))
+    return false;
   std::string bytes(length, '\0');
   if (!read(key, name, &type, bytes.data(), &length)) return false;
   bytes.resize(length);

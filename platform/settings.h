@@ -19,10 +19,10 @@ namespace platform {
 
 // Value types, with the registry's numbers (they travel in demo files).
 inline constexpr uint32_t REG_NONE = 0;
-inline constexpr uint32_t REG_SZ = 1;         // 8-bit text and its terminating zero
+inline constexpr uint32_t REG_SZ = 1;  // 8-bit text and its terminating zero
 inline constexpr uint32_t REG_EXPAND_SZ = 2;
 inline constexpr uint32_t REG_BINARY = 3;
-inline constexpr uint32_t REG_DWORD = 4;      // 4 bytes, little-endian
+inline constexpr uint32_t REG_DWORD = 4;  // 4 bytes, little-endian
 
 class SettingsStore {
  public:

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <new>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 
@@ -101,7 +101,8 @@ void copy_pixels(const Span& s) {
     uint8_t* drow = s.dst + static_cast<size_t>(s.to.top + j) * s.dst_pitch +
                     static_cast<size_t>(s.to.left) * Bytes;
     for (int i = 0; i < dw; ++i) {
-      const uint32_t v = load<Bytes>(srow + static_cast<size_t>(columns[static_cast<size_t>(i)]) * Bytes);
+      const uint32_t v =
+          load<Bytes>(srow + static_cast<size_t>(columns[static_cast<size_t>(i)]) * Bytes);
       if (s.keyed && v >= s.key_low && v <= s.key_high) continue;
       store<Bytes>(drow + static_cast<size_t>(i) * Bytes, v);
     }
@@ -150,8 +151,8 @@ void set_surface_fault_hook(SurfaceFaultHook* hook) { g_fault_hook.store(hook); 
 
 // --- Surface ---------------------------------------------------------------------
 
-Surface::Surface(Display* display, uint32_t caps, int width, int height,
-                 const PixelFormat& format, int pitch_padding)
+Surface::Surface(Display* display, uint32_t caps, int width, int height, const PixelFormat& format,
+                 int pitch_padding)
     : display_(display), caps_(caps), width_(width), height_(height), format_(format) {
   const int row = width * format.bytes_per_pixel() + pitch_padding;
   pitch_ = (row + 3) & ~3;
@@ -298,7 +299,8 @@ uint32_t Surface::blt(const Rect* dst_rect, Surface* source, const Rect* src_rec
                   bytes);
     }
   } else {
-    const Span span{src_bits, src_pitch, src, memory_.data(), pitch_, dst, keyed, key_low, key_high};
+    const Span span{src_bits, src_pitch, src,     memory_.data(), pitch_,
+                    dst,      keyed,     key_low, key_high};
     switch (bpp) {
       case 4:
         copy_pixels<4>(span);
@@ -423,8 +425,8 @@ void Display::forget(Surface* surface) {
 uint32_t Display::set_cooperative_level(Window* window, uint32_t flags) {
   if (const uint32_t r = ask_hook(SurfaceCall::SetCooperativeLevel, nullptr); r != DD_OK) return r;
   const bool normal = (flags & DDSCL_NORMAL) != 0;
-  const bool exclusive = (flags & (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)) ==
-                         (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+  const bool exclusive =
+      (flags & (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)) == (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
   if (normal == exclusive) return DDERR_INVALIDPARAMS;
   if (exclusive) {
     if (!window) return DDERR_INVALIDPARAMS;
@@ -515,7 +517,8 @@ uint32_t Display::create_surface(const SurfaceDesc& desc, std::shared_ptr<Surfac
     if (format.bits_per_pixel == 0 || format.bits_per_pixel > 32) return DDERR_INVALIDPIXELFORMAT;
   }
   const uint64_t row = (uint64_t{static_cast<uint32_t>(width)} * format.bytes_per_pixel() +
-                        static_cast<uint32_t>(desc.pitch_padding) + 3) & ~uint64_t{3};
+                        static_cast<uint32_t>(desc.pitch_padding) + 3) &
+                       ~uint64_t{3};
   if (row * static_cast<uint32_t>(height) * (flip ? 2 : 1) > kMaxSurfaceBytes) {
     return DDERR_OUTOFMEMORY;
   }
@@ -524,9 +527,9 @@ uint32_t Display::create_surface(const SurfaceDesc& desc, std::shared_ptr<Surfac
     std::shared_ptr<Surface> surface(
         new Surface(this, caps, width, height, format, desc.pitch_padding));
     if (primary && flip) {
-      surface->back_buffer_.reset(new Surface(
-          this, DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX, width, height, format,
-          desc.pitch_padding));
+      surface->back_buffer_.reset(new Surface(this,
+                                              DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX,
+                                              width, height, format, desc.pitch_padding));
       surfaces_.push_back(surface->back_buffer_.get());
     }
     surfaces_.push_back(surface.get());
@@ -561,10 +564,10 @@ uint32_t Display::get_scan_line(uint32_t& line) {
   int w = 0, h = 0;
   screen_size(w, h);
   const uint64_t period = 1000000000ull / hz;
-  const uint64_t now = static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(
-          std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  const uint64_t now =
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
   const uint64_t phase = now % period;
   const uint64_t visible = period * (100 - kBlankPercent) / 100;
   if (phase >= visible) return DDERR_VERTICALBLANKINPROGRESS;
@@ -577,10 +580,10 @@ uint32_t Display::wait_for_vertical_blank(uint32_t flags) {
   const uint32_t hz = std::min<uint32_t>(reported_refresh_rate(), 1000);
   if (hz == 0) return DD_OK;
   const uint64_t period = 1000000000ull / hz;
-  const uint64_t now = static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(
-          std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  const uint64_t now =
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
   const uint64_t visible = period * (100 - kBlankPercent) / 100;
   const uint64_t phase = now % period;
   const uint64_t wait = phase < visible ? visible - phase : period - phase + visible;
@@ -596,8 +599,8 @@ void Display::lose_surfaces() {
 
 void Display::present(Surface& primary, const Rect* changed) {
   if (!window_ || primary.lost_) return;
-  present_pixels(window_, primary.memory_.data(), primary.width_, primary.height_,
-                 primary.pitch_, primary.format_, changed);
+  present_pixels(window_, primary.memory_.data(), primary.width_, primary.height_, primary.pitch_,
+                 primary.format_, changed);
 }
 
 // --- injected failures -------------------------------------------------------------

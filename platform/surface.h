@@ -37,28 +37,28 @@ namespace platform {
 // Facility 0x876 with the code in the low word; some share a general code.
 namespace dd {
 inline constexpr uint32_t DD_OK = 0x00000000u;
-inline constexpr uint32_t DDERR_GENERIC = 0x80004005u;        // E_FAIL
-inline constexpr uint32_t DDERR_UNSUPPORTED = 0x80004001u;    // E_NOTIMPL
-inline constexpr uint32_t DDERR_OUTOFMEMORY = 0x8007000Eu;    // E_OUTOFMEMORY
-inline constexpr uint32_t DDERR_INVALIDPARAMS = 0x80070057u;  // E_INVALIDARG
-inline constexpr uint32_t DDERR_INVALIDMODE = 0x88760078u;               // 120
-inline constexpr uint32_t DDERR_INVALIDOBJECT = 0x88760082u;             // 130
-inline constexpr uint32_t DDERR_INVALIDPIXELFORMAT = 0x88760091u;        // 145
-inline constexpr uint32_t DDERR_INVALIDRECT = 0x88760096u;               // 150
-inline constexpr uint32_t DDERR_NOCOOPERATIVELEVELSET = 0x887600D4u;     // 212
-inline constexpr uint32_t DDERR_NOCOLORKEY = 0x887600D7u;                // 215
-inline constexpr uint32_t DDERR_NOEXCLUSIVEMODE = 0x887600E1u;           // 225
-inline constexpr uint32_t DDERR_NOTFOUND = 0x887600FFu;                  // 255
-inline constexpr uint32_t DDERR_OUTOFVIDEOMEMORY = 0x8876017Cu;          // 380
-inline constexpr uint32_t DDERR_SURFACEBUSY = 0x887601AEu;               // 430
-inline constexpr uint32_t DDERR_SURFACELOST = 0x887601C2u;               // 450
-inline constexpr uint32_t DDERR_VERTICALBLANKINPROGRESS = 0x88760219u;   // 537
-inline constexpr uint32_t DDERR_WASSTILLDRAWING = 0x8876021Cu;           // 540
+inline constexpr uint32_t DDERR_GENERIC = 0x80004005u;                      // E_FAIL
+inline constexpr uint32_t DDERR_UNSUPPORTED = 0x80004001u;                  // E_NOTIMPL
+inline constexpr uint32_t DDERR_OUTOFMEMORY = 0x8007000Eu;                  // E_OUTOFMEMORY
+inline constexpr uint32_t DDERR_INVALIDPARAMS = 0x80070057u;                // E_INVALIDARG
+inline constexpr uint32_t DDERR_INVALIDMODE = 0x88760078u;                  // 120
+inline constexpr uint32_t DDERR_INVALIDOBJECT = 0x88760082u;                // 130
+inline constexpr uint32_t DDERR_INVALIDPIXELFORMAT = 0x88760091u;           // 145
+inline constexpr uint32_t DDERR_INVALIDRECT = 0x88760096u;                  // 150
+inline constexpr uint32_t DDERR_NOCOOPERATIVELEVELSET = 0x887600D4u;        // 212
+inline constexpr uint32_t DDERR_NOCOLORKEY = 0x887600D7u;                   // 215
+inline constexpr uint32_t DDERR_NOEXCLUSIVEMODE = 0x887600E1u;              // 225
+inline constexpr uint32_t DDERR_NOTFOUND = 0x887600FFu;                     // 255
+inline constexpr uint32_t DDERR_OUTOFVIDEOMEMORY = 0x8876017Cu;             // 380
+inline constexpr uint32_t DDERR_SURFACEBUSY = 0x887601AEu;                  // 430
+inline constexpr uint32_t DDERR_SURFACELOST = 0x887601C2u;                  // 450
+inline constexpr uint32_t DDERR_VERTICALBLANKINPROGRESS = 0x88760219u;      // 537
+inline constexpr uint32_t DDERR_WASSTILLDRAWING = 0x8876021Cu;              // 540
 inline constexpr uint32_t DDERR_PRIMARYSURFACEALREADYEXISTS = 0x88760234u;  // 564
-inline constexpr uint32_t DDERR_EXCLUSIVEMODEALREADYSET = 0x88760245u;   // 581
-inline constexpr uint32_t DDERR_NOTFLIPPABLE = 0x88760246u;              // 582
-inline constexpr uint32_t DDERR_NOTLOCKED = 0x88760248u;                 // 584
-inline constexpr uint32_t DDERR_WRONGMODE = 0x8876024Bu;                 // 587
+inline constexpr uint32_t DDERR_EXCLUSIVEMODEALREADYSET = 0x88760245u;      // 581
+inline constexpr uint32_t DDERR_NOTFLIPPABLE = 0x88760246u;                 // 582
+inline constexpr uint32_t DDERR_NOTLOCKED = 0x88760248u;                    // 584
+inline constexpr uint32_t DDERR_WRONGMODE = 0x8876024Bu;                    // 587
 
 inline constexpr bool succeeded(uint32_t result) { return (result & 0x80000000u) == 0; }
 inline constexpr bool failed(uint32_t result) { return (result & 0x80000000u) != 0; }
@@ -319,7 +319,7 @@ class Display {
 
   Window* window_ = nullptr;
   bool exclusive_ = false;
-  int mode_width_ = 0;   // 0: no mode set
+  int mode_width_ = 0;  // 0: no mode set
   int mode_height_ = 0;
   int mode_depth_ = 0;
   std::vector<Surface*> surfaces_;

@@ -32,7 +32,8 @@ constexpr std::array<Reverse, 0x40> make_reverse() {
   for (int i = 0; i < 0x40; ++i) table[i] = {kHigh[i], static_cast<unsigned char>(0x80 + i)};
   // Insertion sort: std::sort is not usable in a constant expression here.
   for (int i = 1; i < 0x40; ++i)
-    for (int j = i; j > 0 && table[j].unit < table[j - 1].unit; --j) std::swap(table[j], table[j - 1]);
+    for (int j = i; j > 0 && table[j].unit < table[j - 1].unit; --j)
+      std::swap(table[j], table[j - 1]);
   return table;
 }
 constexpr std::array<Reverse, 0x40> kReverse = make_reverse();
@@ -211,7 +212,8 @@ std::string utf16_to_utf8(std::wstring_view text) {
 std::string cp1251_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) append_utf8(out, static_cast<char32_t>(cp1251_to_unit(static_cast<unsigned char>(c))));
+  for (char c : text)
+    append_utf8(out, static_cast<char32_t>(cp1251_to_unit(static_cast<unsigned char>(c))));
   return out;
 }
 

@@ -57,9 +57,12 @@ void reap(UrlState& s) {
 bool url_allowed(std::string_view url) {
   if (url.empty() || url.size() > kMaxUrl) return false;
   size_t scheme = 0;
-  if (starts_with_nocase(url, "https://")) scheme = 8;
-  else if (starts_with_nocase(url, "http://")) scheme = 7;
-  else return false;
+  if (starts_with_nocase(url, "https://"))
+    scheme = 8;
+  else if (starts_with_nocase(url, "http://"))
+    scheme = 7;
+  else
+    return false;
   if (url.size() == scheme) return false;  // no host
   for (unsigned char c : url) {
     if (c < 0x20 || c == 0x7F) return false;

@@ -261,7 +261,9 @@ constexpr uint32_t make_long(uint32_t low, uint32_t high) {
   return (low & 0xFFFFu) | ((high & 0xFFFFu) << 16);
 }
 constexpr uint32_t low_word(uint64_t value) { return static_cast<uint32_t>(value & 0xFFFFu); }
-constexpr uint32_t high_word(uint64_t value) { return static_cast<uint32_t>((value >> 16) & 0xFFFFu); }
+constexpr uint32_t high_word(uint64_t value) {
+  return static_cast<uint32_t>((value >> 16) & 0xFFFFu);
+}
 // Signed halves, as the position of a mouse message is read.
 constexpr int signed_low(uint64_t value) { return static_cast<int16_t>(value & 0xFFFFu); }
 constexpr int signed_high(uint64_t value) { return static_cast<int16_t>((value >> 16) & 0xFFFFu); }

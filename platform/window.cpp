@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -94,8 +94,7 @@ constexpr int kMaxAreaSide = 16384;
 
 namespace detail {
 
-void queue_message(Window* window, uint32_t message, WParam wparam, LParam lparam,
-                   bool coalesce) {
+void queue_message(Window* window, uint32_t message, WParam wparam, LParam lparam, bool coalesce) {
   State& s = state();
   std::lock_guard lock(s.mutex);
   if (coalesce) {
@@ -174,8 +173,8 @@ Rect Window::presentation_rect() const {
   if (size.x <= 0 || size.y <= 0) return Rect{0, 0, app_width_, app_height_};
   if (size.x == app_width_ && size.y == app_height_) return Rect{0, 0, size.x, size.y};
   // The largest copy of the area that fits, aspect kept, centred.
-  const double scale = std::min(static_cast<double>(size.x) / app_width_,
-                                static_cast<double>(size.y) / app_height_);
+  const double scale =
+      std::min(static_cast<double>(size.x) / app_width_, static_cast<double>(size.y) / app_height_);
   const int w = std::max(1, static_cast<int>(std::lround(app_width_ * scale)));
   const int h = std::max(1, static_cast<int>(std::lround(app_height_ * scale)));
   const int left = (size.x - w) / 2;
@@ -186,7 +185,9 @@ Rect Window::presentation_rect() const {
 namespace {
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
-int clamp_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -1000000000, 1000000000)); }
+int clamp_int(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, -1000000000, 1000000000));
+}
 }  // namespace
 
 Point Window::window_to_client(Point p) const {
@@ -422,8 +423,8 @@ void* sdl_handle(CursorImpl* c) {
   if (!c->tried && state().backend == Backend::Sdl && sdl::video_ready()) {
     c->tried = true;
     c->handle = c->system ? sdl::create_system_cursor(c->kind)
-                          : sdl::create_color_cursor(c->argb.data(), c->width, c->height,
-                                                     c->hot_x, c->hot_y);
+                          : sdl::create_color_cursor(c->argb.data(), c->width, c->height, c->hot_x,
+                                                     c->hot_y);
   }
   return c->handle;
 }
@@ -464,8 +465,10 @@ std::unique_ptr<Cursor> create_mono_cursor(const uint8_t* and_plane, const uint8
       const bool a = (and_plane[byte] >> bit) & 1;
       const bool o = (xor_plane[byte] >> bit) & 1;
       uint32_t pixel = 0;  // transparent
-      if (!a) pixel = o ? 0xFFFFFFFFu : 0xFF000000u;
-      else if (o) pixel = 0xFF000000u;  // inverting has no colour cursor form
+      if (!a)
+        pixel = o ? 0xFFFFFFFFu : 0xFF000000u;
+      else if (o)
+        pixel = 0xFF000000u;  // inverting has no colour cursor form
       cursor->argb[static_cast<size_t>(y * width + x)] = pixel;
     }
   }
@@ -506,11 +509,15 @@ BoxState& boxes() {
 
 int first_button(uint32_t type) {
   switch (type & MB_TYPEMASK) {
-    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_ABORTRETRYIGNORE:
+      return IDABORT;
     case MB_YESNOCANCEL:
-    case MB_YESNO: return IDYES;
-    case MB_RETRYCANCEL: return IDRETRY;
-    default: return IDOK;
+    case MB_YESNO:
+      return IDYES;
+    case MB_RETRYCANCEL:
+      return IDRETRY;
+    default:
+      return IDOK;
   }
 }
 

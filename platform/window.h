@@ -206,8 +206,7 @@ bool has_messages();
 // What the system does with a message the procedure passes on: Alt+F4 (a
 // system key-down of F4) and the close command become WM_CLOSE; everything
 // else is 0.
-MsgResult default_window_proc(Window* window, uint32_t message, WParam wparam,
-                              LParam lparam);
+MsgResult default_window_proc(Window* window, uint32_t message, WParam wparam, LParam lparam);
 // Drops every waiting message (tests).
 void clear_messages();
 
@@ -229,8 +228,8 @@ enum class SystemCursor {
   IBeam,
   Wait,
   Crosshair,
-  No,        // slashed circle
-  SizeAll,   // four-way
+  No,       // slashed circle
+  SizeAll,  // four-way
   SizeNESW,
   SizeNS,
   SizeNWSE,

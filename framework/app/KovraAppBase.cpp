@@ -6,15 +6,15 @@
 
 #include <cstdlib>
 
+#include "framework/base/Utils.h"
 #include "framework/display/DDInterface.h"
-#include "framework/widgets/Dialog.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/sound/MusicInterface.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
-#include "framework/base/Utils.h"
+#include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -49,7 +49,8 @@ uint32_t KovraAppBase::CurrentThreadId() {
 KovraAppBase::KovraAppBase() {
   gKovraApp = this;
   gImageHost = this;
-  for (size_t i = 0; i < AddClampTable.size(); ++i) AddClampTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
+  for (size_t i = 0; i < AddClampTable.size(); ++i)
+    AddClampTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
 
   // The program file: its version and its folder.
   const std::string modulePath = platform::fs::module_path();
@@ -211,8 +212,7 @@ bool KovraAppBase::HandleCommandLineParam(const std::string& /*name*/,
 
 // ---- String table ------------------------------------------------------------
 
-std::wstring KovraAppBase::GetString(const std::string& id,
-                                     const std::wstring& defaultText) const {
+std::wstring KovraAppBase::GetString(const std::string& id, const std::wstring& defaultText) const {
   const auto it = strings.find(id);
   return it == strings.end() ? defaultText : it->second;
 }

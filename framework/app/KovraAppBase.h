@@ -161,15 +161,12 @@ class KovraAppBase : public ButtonListener, public DialogListener, public ImageH
   virtual void WriteSettingsToRegistry();
   virtual void ReadSettingsFromRegistry();
   virtual Dialog* NewDialog(int id, bool modal, const std::wstring& header,
-                            const std::wstring& lines, const std::wstring& footer,
-                            int buttonMode);
+                            const std::wstring& lines, const std::wstring& footer, int buttonMode);
   virtual void OnBeforeWindowCreation();
   virtual void BeginSystemPopup();
   virtual void EndSystemPopup();
-  virtual int ShowMessageBoxW(const std::wstring& text, const std::wstring& caption,
-                              uint32_t type);
-  virtual int ShowMessageBoxA(const std::string& text, const std::string& caption,
-                              uint32_t type);
+  virtual int ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, uint32_t type);
+  virtual int ShowMessageBoxA(const std::string& text, const std::string& caption, uint32_t type);
   virtual void ShowFatalErrorW(const std::wstring& text);
   virtual void ShowFatalErrorA(const std::string& text);
   virtual void LogError(const std::string& text);
@@ -209,8 +206,7 @@ class KovraAppBase : public ButtonListener, public DialogListener, public ImageH
   virtual void ReapplyScreenMode();
   virtual void SetScreenImageMode(int option);
   virtual Dialog* DoDialog(int id, bool modal, const std::wstring& header,
-                           const std::wstring& lines, const std::wstring& footer,
-                           int buttonMode);
+                           const std::wstring& lines, const std::wstring& footer, int buttonMode);
   virtual Dialog* GetDialog(int id);
   virtual void AddDialog(Dialog* dialog);
   virtual void AddDialog(int id, Dialog* dialog);
@@ -279,8 +275,8 @@ class KovraAppBase : public ButtonListener, public DialogListener, public ImageH
   bool RegistryWriteString(const std::string& valueName, const std::string& value);
   bool RegistryWriteInteger(const std::string& valueName, int value);
   bool RegistryWriteBoolean(const std::string& valueName, bool value);
-  bool RegistryRead(const std::string& valueName, uint32_t* type, uint8_t* value,
-                    uint32_t* length, uintptr_t rootKey);
+  bool RegistryRead(const std::string& valueName, uint32_t* type, uint8_t* value, uint32_t* length,
+                    uintptr_t rootKey);
   bool RegistryReadValue(const std::string& valueName, uint32_t* type, uint8_t* value,
                          uint32_t* length);
   bool RegistryReadInteger(const std::string& valueName, int* value);

@@ -9,10 +9,10 @@
 #include <stop_token>
 #include <thread>
 
+#include "framework/app/KovraAppBase.h"
 #include "framework/display/CursorDrawer.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
-#include "framework/app/KovraAppBase.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -28,73 +28,49 @@ using CursorPicture = std::array<const char*, kCursorSize>;
 // A pointing hand; its hot spot (11, 4) is the tip of the finger.
 constexpr CursorPicture kHandPicture = {
     "................................",  // 0
-    "................................",
-    "................................",
+    "................................", "................................",
     "................................",
     "...........XX...................",  // 4
-    "..........XooX..................",
-    "..........XooX..................",
-    "..........XooX..................",
-    "..........XooX..................",
+    "..........XooX..................", "..........XooX..................",
+    "..........XooX..................", "..........XooX..................",
     "..........XooXXX................",
     "..........XooXooXXX.............",  // 10
-    "..........XooXooXooXX...........",
-    "..........XooXooXooXoX..........",
-    ".......XX.XooXooXooXoX..........",
-    ".......XoXXooooooooooX..........",
-    ".......XooXooooooooooX..........",
-    "........XoXooooooooooX..........",
-    "........XooooooooooooX..........",
-    ".........XoooooooooooX..........",
+    "..........XooXooXooXX...........", "..........XooXooXooXoX..........",
+    ".......XX.XooXooXooXoX..........", ".......XoXXooooooooooX..........",
+    ".......XooXooooooooooX..........", "........XoXooooooooooX..........",
+    "........XooooooooooooX..........", ".........XoooooooooooX..........",
     ".........XooooooooooX...........",
     "..........XoooooooooX...........",  // 20
-    "..........XoooooooooX...........",
-    "...........XooooooooX...........",
-    "...........XooooooooX...........",
-    "...........XooooooooX...........",
+    "..........XoooooooooX...........", "...........XooooooooX...........",
+    "...........XooooooooX...........", "...........XooooooooX...........",
     "...........XXXXXXXXXX...........",  // 25
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
+    "................................", "................................",
+    "................................", "................................",
+    "................................", "................................",
 };
 
 // A grabbing hand; its hot spot (15, 10) lies in the closed fingers.
 constexpr CursorPicture kDragPicture = {
     "................................",  // 0
-    "................................",
-    "................................",
+    "................................", "................................",
     "................................",
     "................................",  // 4
-    "................................",
-    "................................",
-    "................................",
-    "...........XX.XX.XX.............",
+    "................................", "................................",
+    "................................", "...........XX.XX.XX.............",
     "..........XooXooXooXX...........",
     "..........XooooooooXoX..........",  // 10
-    ".......XX.XoooooooooooX.........",
-    ".......XoXXoooooooooooX.........",
-    ".......XooXoooooooooooX.........",
-    "........XoooooooooooooX.........",
-    "........XoooooooooooooX.........",
-    ".........XooooooooooooX.........",
-    ".........XoooooooooooX..........",
-    "..........XooooooooooX..........",
+    ".......XX.XoooooooooooX.........", ".......XoXXoooooooooooX.........",
+    ".......XooXoooooooooooX.........", "........XoooooooooooooX.........",
+    "........XoooooooooooooX.........", ".........XooooooooooooX.........",
+    ".........XoooooooooooX..........", "..........XooooooooooX..........",
     "..........XoooooooooX...........",
     "...........XooooooooX...........",  // 20
-    "...........XooooooooX...........",
-    "...........XXXXXXXXXX...........",
-    "................................",
-    "................................",
+    "...........XooooooooX...........", "...........XXXXXXXXXX...........",
+    "................................", "................................",
     "................................",  // 25
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
+    "................................", "................................",
+    "................................", "................................",
+    "................................", "................................",
 };
 
 // The AND and XOR planes of a picture: 4 bytes a row, top row first, most
@@ -209,8 +185,7 @@ void KovraAppBase::RefreshCursor() {
       // against the window, and inside it that the input is not taken.
       bool inside = false;
       if (WindowHandle window = mainWindow) {
-        const platform::Point client =
-            window->screen_to_client(platform::cursor_screen_position());
+        const platform::Point client = window->screen_to_client(platform::cursor_screen_position());
         inside = client.x >= 0 && client.y >= 0 && client.x < width && client.y < height;
       }
       platform::set_cursor(platform::system_cursor(inside ? platform::SystemCursor::No

@@ -6,9 +6,9 @@
 #include <ctime>
 #include <fstream>
 
-#include "framework/widgets/Dialog.h"
 #include "framework/app/KovraAppBase.h"
 #include "framework/base/Utils.h"
+#include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -35,7 +35,8 @@ std::string TimeOfDay() {
 
 // ---- Message boxes ------------------------------------------------------------
 
-int KovraAppBase::ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, uint32_t type) {
+int KovraAppBase::ShowMessageBoxW(const std::wstring& text, const std::wstring& caption,
+                                  uint32_t type) {
   if (screenSaverMode) {
     LogError(WStringToString(text));
     return platform::win::IDOK;
@@ -47,7 +48,8 @@ int KovraAppBase::ShowMessageBoxW(const std::wstring& text, const std::wstring& 
   return result;
 }
 
-int KovraAppBase::ShowMessageBoxA(const std::string& text, const std::string& caption, uint32_t type) {
+int KovraAppBase::ShowMessageBoxA(const std::string& text, const std::string& caption,
+                                  uint32_t type) {
   if (screenSaverMode) {
     LogError(text);
     return platform::win::IDOK;
@@ -67,8 +69,8 @@ void KovraAppBase::ShowFatalErrorW(const std::wstring& text) {
   BeginSystemPopup();
   if (!isShutDown) {
     const std::wstring caption = GetString("FATAL_ERROR", L"FATAL ERROR");
-    platform::message_box(mainWindow, platform::utf16_to_utf8(text), platform::utf16_to_utf8(caption),
-                          platform::win::MB_ICONERROR);
+    platform::message_box(mainWindow, platform::utf16_to_utf8(text),
+                          platform::utf16_to_utf8(caption), platform::win::MB_ICONERROR);
   }
   EndSystemPopup();
 }
@@ -81,30 +83,33 @@ void KovraAppBase::ShowFatalErrorA(const std::string& text) {
   BeginSystemPopup();
   if (!isShutDown) {
     const std::string caption = WStringToString(GetString("FATAL_ERROR", L"FATAL ERROR"));
-    platform::message_box(mainWindow, platform::cp1251_to_utf8(text), platform::cp1251_to_utf8(caption),
-                          platform::win::MB_ICONERROR);
+    platform::message_box(mainWindow, platform::cp1251_to_utf8(text),
+                          platform::cp1251_to_utf8(caption), platform::win::MB_ICONERROR);
   }
   EndSystemPopup();
 }
 
 void KovraAppBase::LogError(const std::string& text) {
   const bool first = !gErrorLogStarted.exchange(true);
-  std::ofstream out("ScrError.txt", first ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app);
+  std::ofstream out("ScrError.txt",
+                    first ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app);
   if (!out) return;
   out << text << ' ' << TimeOfDay() << ' ' << platform::clock::tick_ms() << '\n';
 }
 
 // ---- Dialogs --------------------------------------------------------------------
 
-Dialog* KovraAppBase::NewDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
-                                const std::wstring& footer, int buttonMode) {
+Dialog* KovraAppBase::NewDialog(int id, bool modal, const std::wstring& header,
+                                const std::wstring& lines, const std::wstring& footer,
+                                int buttonMode) {
   Dialog* dialog = new Dialog(nullptr, nullptr, id, modal, header, lines, footer, buttonMode);
   dialog->listener = this;
   return dialog;
 }
 
-Dialog* KovraAppBase::DoDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
-                               const std::wstring& footer, int buttonMode) {
+Dialog* KovraAppBase::DoDialog(int id, bool modal, const std::wstring& header,
+                               const std::wstring& lines, const std::wstring& footer,
+                               int buttonMode) {
   KillDialog(id);
   Dialog* dialog = NewDialog(id, modal, header, lines, footer, buttonMode);
   AddDialog(id, dialog);
@@ -167,15 +172,18 @@ int KovraAppBase::GetDialogCount() { return static_cast<int>(dialogs.size()); }
 
 std::string KovraAppBase::BuildDiagnosticText() {
   const uint32_t seconds = (platform::clock::tick_ms() - loadTime) / 1000u;
-  const std::string time = FormatString("%02d:%02d:%02d", static_cast<int>(seconds / 3600),
-                                        static_cast<int>((seconds / 60) % 60), static_cast<int>(seconds % 60));
+  const std::string time =
+      FormatString("%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                   static_cast<int>((seconds / 60) % 60), static_cast<int>(seconds % 60));
   std::string text;
   text += "Product: " + productName + "\r\n";
   text += "Version: " + productVersion + "\r\n";
   text += "Time Loaded: " + time;
   text += "\r\nFullscreen: ";
   text += wantWindowed ? "No" : "Yes";
-  text += "\r\nPrimary ThreadId: " + FormatString("%X", static_cast<unsigned>(primaryThreadId.load())) + "\r\n";
+  text +=
+      "\r\nPrimary ThreadId: " + FormatString("%X", static_cast<unsigned>(primaryThreadId.load())) +
+      "\r\n";
   return text;
 }
 

@@ -8,10 +8,10 @@
 
 #include "framework/app/KovraAppBase.h"
 #include "framework/base/MersenneTwister.h"
-#include "framework/sound/MusicInterface.h"
-#include "framework/pak/PakInterface.h"
-#include "framework/sound/SoundManager.h"
 #include "framework/base/Utils.h"
+#include "framework/pak/PakInterface.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/sound/SoundManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -250,9 +250,8 @@ void KovraAppBase::StartLoadingThread() {
   loadingStarted = true;
   loadingThread = std::thread([this] {
     LoadingThreadBody();
-    platform::debug_output(
-        FormatString("Resource Loading Time: %d\r\n",
-                     static_cast<int>(platform::clock::tick_ms() - loadTime)));
+    platform::debug_output(FormatString("Resource Loading Time: %d\r\n",
+                                        static_cast<int>(platform::clock::tick_ms() - loadTime)));
     loadingFinished = true;
   });
 }

@@ -126,7 +126,8 @@ void KovraAppBase::DispatchWindowMessages() {
   while (!isShutDown && platform::peek_message(message)) {
     // Messages come to the procedure of the application that owns the
     // window; a window without one gets the system's handling.
-    auto* owner = message.window ? static_cast<KovraAppBase*>(message.window->user_data()) : nullptr;
+    auto* owner =
+        message.window ? static_cast<KovraAppBase*>(message.window->user_data()) : nullptr;
     if (owner != nullptr) {
       owner->WindowProc(message.window, message.message, message.wparam, message.lparam);
     } else {
@@ -266,8 +267,7 @@ void KovraAppBase::SettleUpdate(const TickTiming& timing) {
   loopState = LoopState::Done;
   updatesSinceDraw += RunStepsOfFraction(timing.increment);
   if (timing.refreshTiming) {
-    drawAccumulator =
-        std::max(drawAccumulator - timing.period - static_cast<double>(0.2f), 0.0);
+    drawAccumulator = std::max(drawAccumulator - timing.period - static_cast<double>(0.2f), 0.0);
   } else {
     drawAccumulator -= timing.period;
   }
@@ -324,7 +324,8 @@ bool KovraAppBase::YieldToLoader(uint32_t start, uint32_t slept, bool allowSleep
 void KovraAppBase::AccumulateElapsedTime() {
   const uint32_t t = Now();
   if (lastAccumulateTime != 0) {
-    drawAccumulator = std::min(drawAccumulator + static_cast<double>(t - lastAccumulateTime), 200.0);
+    drawAccumulator =
+        std::min(drawAccumulator + static_cast<double>(t - lastAccumulateTime), 200.0);
   }
   lastAccumulateTime = t;
 }

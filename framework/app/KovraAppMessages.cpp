@@ -27,7 +27,9 @@ constexpr int kMiddleButton = 4;
 int LowWord(MessageLParam value) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uintptr_t>(value) & 0xFFFF));
 }
-int HighWord(uintptr_t value) { return static_cast<int16_t>(static_cast<uint16_t>((value >> 16) & 0xFFFF)); }
+int HighWord(uintptr_t value) {
+  return static_cast<int16_t>(static_cast<uint16_t>((value >> 16) & 0xFFFF));
+}
 
 bool IsMouseMessage(uint32_t message) {
   return message >= win::WM_MOUSEMOVE && message <= win::WM_MBUTTONDBLCLK;
@@ -42,16 +44,25 @@ struct ButtonInfo {
 
 ButtonInfo DescribeButton(uint32_t message) {
   switch (message) {
-    case win::WM_LBUTTONDOWN: return {1, kLeftButton, true};
-    case win::WM_LBUTTONDBLCLK: return {2, kLeftButton, true};
-    case win::WM_LBUTTONUP: return {1, kLeftButton, false};
-    case win::WM_RBUTTONDOWN: return {-1, kRightButton, true};
-    case win::WM_RBUTTONDBLCLK: return {-2, kRightButton, true};
-    case win::WM_RBUTTONUP: return {-1, kRightButton, false};
-    case win::WM_MBUTTONDOWN: return {3, kMiddleButton, true};
-    case win::WM_MBUTTONUP: return {3, kMiddleButton, false};
+    case win::WM_LBUTTONDOWN:
+      return {1, kLeftButton, true};
+    case win::WM_LBUTTONDBLCLK:
+      return {2, kLeftButton, true};
+    case win::WM_LBUTTONUP:
+      return {1, kLeftButton, false};
+    case win::WM_RBUTTONDOWN:
+      return {-1, kRightButton, true};
+    case win::WM_RBUTTONDBLCLK:
+      return {-2, kRightButton, true};
+    case win::WM_RBUTTONUP:
+      return {-1, kRightButton, false};
+    case win::WM_MBUTTONDOWN:
+      return {3, kMiddleButton, true};
+    case win::WM_MBUTTONUP:
+      return {3, kMiddleButton, false};
     // The middle double click reaches the widgets as its move only.
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -185,7 +196,8 @@ void KovraAppBase::HandleQueuedTimer(WindowHandle window) {
 
   if (window == nullptr || widgetManager == nullptr) return;
   const platform::Point origin = window->client_to_screen({0, 0});
-  const platform::Point corner = window->client_to_screen({window->app_width(), window->app_height()});
+  const platform::Point corner =
+      window->client_to_screen({window->app_width(), window->app_height()});
   const platform::Point cursor = platform::cursor_screen_position();
   const bool inside = platform::window_under_cursor() == window && cursor.x >= origin.x &&
                       cursor.x < corner.x && cursor.y >= origin.y && cursor.y < corner.y;

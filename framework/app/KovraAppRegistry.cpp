@@ -31,7 +31,9 @@ void SplitValueName(const std::string& registryKey, const std::string& valueName
 // Volumes are stored in whole percent. Rounding (not truncating) keeps a
 // volume such as 0.57, whose product with 100 lies just below 57, from
 // losing a step on every run.
-int VolumeToPercent(double volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100.0)); }
+int VolumeToPercent(double volume) {
+  return static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100.0));
+}
 
 // A stored percentage outside 0..100 (a damaged or hand-edited store) is
 // brought back into the volume's range.
@@ -85,8 +87,8 @@ bool KovraAppBase::RegistryReadInteger(const std::string& valueName, int* value)
   uint32_t length = sizeof bytes;
   if (!RegistryReadValue(valueName, &type, bytes, &length)) return false;
   if (type != platform::REG_DWORD || length != 4) return false;
-  *value = static_cast<int>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                            uint32_t(bytes[3]) << 24);
+  *value = static_cast<int>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
+                            uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
   return true;
 }
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "framework/display/DDInterface.h"
 #include "framework/app/KovraAppBase.h"
+#include "framework/base/Utils.h"
+#include "framework/display/DDInterface.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/sound/SoundManager.h"
-#include "framework/base/Utils.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/clock.h"
 #include "platform/system.h"
@@ -81,7 +81,8 @@ void KovraAppBase::CreateMainWindow() {
 
   const bool windowed = playingDemo || (wantWindowed && !changesDisplayMode);
   if (windowed) {
-    const platform::Rect outer = platform::adjust_window_rect(platform::Rect{0, 0, width, height}, true);
+    const platform::Rect outer =
+        platform::adjust_window_rect(platform::Rect{0, 0, width, height}, true);
     const int w = outer.width();
     const int h = outer.height();
     const platform::Rect work = platform::desktop().work_area;
@@ -111,8 +112,8 @@ void KovraAppBase::CreateMainWindow() {
   std::unique_ptr<platform::Window> created = platform::create_window(config);
   if (!created) {
     // Nothing can run without the window; say why instead of failing later.
-    ShowFatalErrorW(StringToWString("Failed to create the main window: " +
-                                    platform::last_error_text()));
+    ShowFatalErrorW(
+        StringToWString("Failed to create the main window: " + platform::last_error_text()));
     DoExit(1);
   }
   isWindowed = windowed;
@@ -134,8 +135,8 @@ void KovraAppBase::CreateMainWindow() {
   const int result = InitDisplay();
   if (wantWindowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
     if (forcedWindowed) {
-      ShowFatalErrorW(GetString("PLEASE_SET_COLOR_DEPTH",
-                                L"Please set your desktop color depth to 16 bit."));
+      ShowFatalErrorW(
+          GetString("PLEASE_SET_COLOR_DEPTH", L"Please set your desktop color depth to 16 bit."));
       DoExit(1);
     }
     forcedFullScreen = true;
@@ -154,9 +155,9 @@ void KovraAppBase::CreateMainWindow() {
       ReinitDisplay(false, true);
       return;
     }
-    ShowFatalErrorW(GetString("FAILED_INIT_DIRECTDRAW", L"Failed to initialize DirectDraw: ") +
-                    StringToWString(DDInterface::ResultToString(result) + " " +
-                                    ddInterface->errorText));
+    ShowFatalErrorW(
+        GetString("FAILED_INIT_DIRECTDRAW", L"Failed to initialize DirectDraw: ") +
+        StringToWString(DDInterface::ResultToString(result) + " " + ddInterface->errorText));
     DoExit(1);
   }
 
@@ -172,7 +173,8 @@ void KovraAppBase::CreateMainWindow() {
   widgetManager->screenImage = ddInterface->GetScreenImage();
   widgetManager->MarkAllDirty();
 
-  if (window != nullptr) window->set_timer(kMainTimerId, static_cast<uint32_t>(std::max(frameTimeMs, 1)));
+  if (window != nullptr)
+    window->set_timer(kMainTimerId, static_cast<uint32_t>(std::max(frameTimeMs, 1)));
 }
 
 int KovraAppBase::InitDisplay() {
@@ -203,9 +205,9 @@ void KovraAppBase::ReinitDisplay(bool threeD, bool reinit) {
   if (threeD && result != DDInterface::RESULT_OK) {
     ReinitDisplay(false, true);
   } else if (result != DDInterface::RESULT_OK) {
-    ShowFatalErrorW(GetString("FAILED_INIT_DIRECTDRAW", L"Failed to initialize DirectDraw: ") +
-                    StringToWString(DDInterface::ResultToString(result) + " " +
-                                    ddInterface->errorText));
+    ShowFatalErrorW(
+        GetString("FAILED_INIT_DIRECTDRAW", L"Failed to initialize DirectDraw: ") +
+        StringToWString(DDInterface::ResultToString(result) + " " + ddInterface->errorText));
     DoExit(1);
   }
   ApplyPendingImageReductions();
@@ -292,7 +294,9 @@ void KovraAppBase::SwitchScreenMode(bool windowed, bool threeD, bool force) {
   lastReinitTime = platform::clock::tick_ms();
 }
 
-void KovraAppBase::SwitchWindowMode(bool windowed) { SwitchScreenMode(windowed, Is3DActive(), false); }
+void KovraAppBase::SwitchWindowMode(bool windowed) {
+  SwitchScreenMode(windowed, Is3DActive(), false);
+}
 
 void KovraAppBase::ReapplyScreenMode() { SwitchScreenMode(wantWindowed, Is3DActive(), true); }
 
@@ -371,8 +375,7 @@ MessageResult KovraAppBase::WindowProc(WindowHandle window, uint32_t message, Me
   if (IsQueuedMessage(message)) {
     if (app != nullptr && !app->inSystemPopup) {
       const bool keyDown = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-      const bool keyMessage =
-          keyDown || message == WM_KEYUP || message == WM_SYSKEYUP;
+      const bool keyMessage = keyDown || message == WM_KEYUP || message == WM_SYSKEYUP;
       const int key = static_cast<int>(wparam);
       if (keyMessage) {
         if (wparam == VK_CONTROL) app->ctrlDown = keyDown;
@@ -426,8 +429,8 @@ MessageResult KovraAppBase::WindowProc(WindowHandle window, uint32_t message, Me
         if (app != nullptr && !app->IsMainWindowEnabled()) return 0;
         break;
       case WM_DESTROY:
-        platform::debug_output(FormatString(
-            "DESTROYED HWND: %d\r\n", static_cast<int>(reinterpret_cast<uintptr_t>(window))));
+        platform::debug_output(FormatString("DESTROYED HWND: %d\r\n",
+                                            static_cast<int>(reinterpret_cast<uintptr_t>(window))));
         break;
       case WM_PAINT:
         if (app != nullptr && app->isInitialised && !app->isHidden) {

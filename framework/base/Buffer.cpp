@@ -80,9 +80,8 @@ uint8_t Buffer::ReadByte() {
 uint32_t Buffer::ReadBits(int n, bool sign_extend) {
   n = ClampWidth(n);
   const int64_t limit = static_cast<int64_t>(data_.size()) * 8;
-  const int available = read_position_ >= limit
-                            ? 0
-                            : static_cast<int>(std::min<int64_t>(n, limit - read_position_));
+  const int available =
+      read_position_ >= limit ? 0 : static_cast<int>(std::min<int64_t>(n, limit - read_position_));
   uint32_t result = 0;
   int taken = 0;
   while (taken < available) {

@@ -22,7 +22,8 @@ class Color {
         blue(static_cast<int32_t>(packed & 0xFF)),
         alpha(static_cast<int32_t>(packed >> 24)) {}
   constexpr Color(int32_t r, int32_t g, int32_t b) : red(r), green(g), blue(b) {}
-  constexpr Color(int32_t r, int32_t g, int32_t b, int32_t a) : red(r), green(g), blue(b), alpha(a) {}
+  constexpr Color(int32_t r, int32_t g, int32_t b, int32_t a)
+      : red(r), green(g), blue(b), alpha(a) {}
   constexpr Color(const ColorRGB& rgb) : red(rgb.red), green(rgb.green), blue(rgb.blue) {}
 
   // alpha << 24 | red << 16 | green << 8 | blue, unmasked: a channel outside

@@ -13,17 +13,19 @@ Matrix3x3 Matrix3x3::Multiply(const Matrix3x3& other) const {
   Matrix3x3 result(false);
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 3; ++column)
-      result.m[row][column] =
-          m[row][0] * other.m[0][column] + m[row][1] * other.m[1][column] + m[row][2] * other.m[2][column];
+      result.m[row][column] = m[row][0] * other.m[0][column] + m[row][1] * other.m[1][column] +
+                              m[row][2] * other.m[2][column];
   return result;
 }
 
 FPoint Matrix3x3::TransformPoint(const FPoint& point) const {
-  return FPoint{m[0][0] * point.x + m[0][1] * point.y + m[0][2], m[1][0] * point.x + m[1][1] * point.y + m[1][2]};
+  return FPoint{m[0][0] * point.x + m[0][1] * point.y + m[0][2],
+                m[1][0] * point.x + m[1][1] * point.y + m[1][2]};
 }
 
 FVector3 Matrix3x3::TransformVector3(const FVector3& v) const {
-  return FVector3{m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+  return FVector3{m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z,
+                  m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
                   m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
 }
 
@@ -128,7 +130,8 @@ void Transform2D::UpdateMatrix() {
   } else if (has_rotation) {
     Matrix3x3::Rotate(rotation);
   }
-  if (post_trans_x != 0.0f || post_trans_y != 0.0f) Matrix3x3::Translate(post_trans_x, post_trans_y);
+  if (post_trans_x != 0.0f || post_trans_y != 0.0f)
+    Matrix3x3::Translate(post_trans_x, post_trans_y);
 }
 
 const Matrix3x3& Transform2D::GetMatrix() {

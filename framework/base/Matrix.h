@@ -59,17 +59,17 @@ class Transform2D : public Matrix3x3 {
   void UpdateMatrix();
   const Matrix3x3& GetMatrix();
 
-  bool dirty = true;          // the matrix must be rebuilt from the simple form
-  bool complex = false;       // the matrix itself is the transform
+  bool dirty = true;     // the matrix must be rebuilt from the simple form
+  bool complex = false;  // the matrix itself is the transform
   bool has_rotation = false;
   bool has_scale = false;
-  float trans_x = 0.0f;       // applied first in the simple form
+  float trans_x = 0.0f;  // applied first in the simple form
   float trans_y = 0.0f;
   float post_trans_x = 0.0f;  // applied last in the simple form
   float post_trans_y = 0.0f;
   float scale_x = 1.0f;
   float scale_y = 1.0f;
-  float rotation = 0.0f;      // radians
+  float rotation = 0.0f;  // radians
 };
 
 }  // namespace Kovra

@@ -27,7 +27,8 @@ uint32_t MersenneTwister::Next() {
       return far ^ (y >> 1) ^ ((y & 1u) ? kMatrixA : 0u);
     };
     int k = 0;
-    for (; k < kStateSize - kShift; ++k) state_[k] = twist(state_[k], state_[k + 1], state_[k + kShift]);
+    for (; k < kStateSize - kShift; ++k)
+      state_[k] = twist(state_[k], state_[k + 1], state_[k + kShift]);
     for (; k < kStateSize - 1; ++k)
       state_[k] = twist(state_[k], state_[k + 1], state_[k + (kShift - kStateSize)]);
     state_[kStateSize - 1] = twist(state_[kStateSize - 1], state_[0], state_[kShift - 1]);

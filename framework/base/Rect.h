@@ -75,7 +75,8 @@ struct DoubleRect {
   constexpr DoubleRect Intersection(const DoubleRect& other) const {
     const double left = x > other.x ? x : other.x;
     const double top = y > other.y ? y : other.y;
-    const double right = (x + width) < (other.x + other.width) ? (x + width) : (other.x + other.width);
+    const double right =
+        (x + width) < (other.x + other.width) ? (x + width) : (other.x + other.width);
     const double bottom =
         (y + height) < (other.y + other.height) ? (y + height) : (other.y + other.height);
     if (right - left < 0 || bottom - top < 0) return DoubleRect();

@@ -215,7 +215,8 @@ std::string FormatStringV(const char* format, va_list args) {
   const int length = std::vsnprintf(fixed, sizeof fixed, format, copy);
   va_end(copy);
   if (length < 0) return std::string();
-  if (static_cast<size_t>(length) < sizeof fixed) return std::string(fixed, static_cast<size_t>(length));
+  if (static_cast<size_t>(length) < sizeof fixed)
+    return std::string(fixed, static_cast<size_t>(length));
   // The narrow printf tells the length it needs, so one more pass with a
   // buffer of that size is enough.
   if (static_cast<size_t>(length) > kMaxFormattedLength) return std::string();
@@ -295,7 +296,7 @@ size_t DecodeReference(const std::wstring& text, size_t amp, std::wstring& out) 
     wchar_t value;
   };
   static constexpr Named kNamed[] = {
-      {L"lt;", L'<'},   {L"amp;", L'&'},  {L"gt;", L'>'},  {L"quot;", L'"'},
+      {L"lt;", L'<'},    {L"amp;", L'&'},  {L"gt;", L'>'},  {L"quot;", L'"'},
       {L"apos;", L'\''}, {L"nbsp;", L' '}, {L"cr;", L'\n'},
   };
   const size_t start = amp + 1;
@@ -318,10 +319,14 @@ size_t DecodeReference(const std::wstring& text, size_t amp, std::wstring& out) 
   for (; i < text.size(); ++i) {
     const wchar_t c = text[i];
     uint32_t digit;
-    if (c >= L'0' && c <= L'9') digit = static_cast<uint32_t>(c - L'0');
-    else if (hex && c >= L'a' && c <= L'f') digit = static_cast<uint32_t>(c - L'a' + 10);
-    else if (hex && c >= L'A' && c <= L'F') digit = static_cast<uint32_t>(c - L'A' + 10);
-    else break;
+    if (c >= L'0' && c <= L'9')
+      digit = static_cast<uint32_t>(c - L'0');
+    else if (hex && c >= L'a' && c <= L'f')
+      digit = static_cast<uint32_t>(c - L'a' + 10);
+    else if (hex && c >= L'A' && c <= L'F')
+      digit = static_cast<uint32_t>(c - L'A' + 10);
+    else
+      break;
     if (!too_big) {
       code = code * (hex ? 16u : 10u) + digit;
       if (code > 0x10FFFF) too_big = true;
@@ -391,7 +396,9 @@ std::string GetCurrentDirectory() {
   return directory;
 }
 
-std::string GetFullPath(const std::string& path) { return ResolvePath(path, GetCurrentDirectory()); }
+std::string GetFullPath(const std::string& path) {
+  return ResolvePath(path, GetCurrentDirectory());
+}
 
 std::string ResolvePath(const std::string& relative_path, const std::string& base_dir) {
   if (relative_path.size() >= 2 && relative_path[1] == ':') return relative_path;

@@ -53,18 +53,18 @@ class D3DInterface {
   virtual void BlitStretched(Image* source, const Rect& destRect, const Rect& srcRect,
                              const Rect& clipRect, const Color& color, int drawMode,
                              bool fastStretch, bool mirror);
-  virtual int BlitTransformed(Image* source, const Rect& clipRect, const Color& color,
-                              int drawMode, const Rect& srcRect, const Matrix3x3& matrix,
-                              bool linear, float x, float y, bool center);
+  virtual int BlitTransformed(Image* source, const Rect& clipRect, const Color& color, int drawMode,
+                              const Rect& srcRect, const Matrix3x3& matrix, bool linear, float x,
+                              float y, bool center);
   virtual int DrawTexturedTriangles(const TexturedVertex* triangles, int numTriangles,
                                     uint32_t color, int drawMode, Image* texture, float offsetX,
                                     float offsetY, bool linear, float uOffset, float vOffset,
                                     float uScale, float vScale);
   virtual void FillRect(const Rect& rect, const Color& color, int drawMode);
-  virtual void DrawLine(double startX, double startY, double endX, double endY,
-                        const Color& color, int drawMode);
-  virtual void FillPolygon(const int* points, int count, const Rect* clipRect,
-                           const Color& color, int drawMode, int offsetX, int offsetY);
+  virtual void DrawLine(double startX, double startY, double endX, double endY, const Color& color,
+                        int drawMode);
+  virtual void FillPolygon(const int* points, int count, const Rect* clipRect, const Color& color,
+                           int drawMode, int offsetX, int offsetY);
 
   // While not empty, the blits draw through the top transform.
   std::vector<Matrix3x3> transformStack;

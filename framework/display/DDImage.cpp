@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/base/ResultCodes.h"
 #include "framework/device3d/D3DInterface.h"
 #include "framework/display/DDImageDraw.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/ImageHost.h"
 #include "framework/graphics/LineWalk.h"
-#include "framework/base/ResultCodes.h"
 #include "platform/surface.h"
 
 namespace Kovra {
@@ -82,7 +82,8 @@ uint32_t NativeToRgb(uint32_t q, const ChannelFormat& f) {
   uint32_t out = 0;
   const int place[3] = {16, 8, 0};
   for (int k = 0; k < 3; ++k) {
-    const uint32_t v = Shl(Shl(q, -static_cast<int>(f.shift[k])), 8 - static_cast<int>(f.bits[k])) & 255;
+    const uint32_t v =
+        Shl(Shl(q, -static_cast<int>(f.shift[k])), 8 - static_cast<int>(f.bits[k])) & 255;
     out |= v << place[k];
   }
   return out;
@@ -114,7 +115,9 @@ inline void WritePixel(const SurfaceLockDesc& d, int x, int y, uint32_t value) {
   }
 }
 
-bool DepthDrawable(const SurfaceLockDesc& d) { return d.bitsPerPixel == 16 || d.bitsPerPixel == 32; }
+bool DepthDrawable(const SurfaceLockDesc& d) {
+  return d.bitsPerPixel == 16 || d.bitsPerPixel == 32;
+}
 
 // Saturating add of light to a pixel, channel by channel: the display's
 // clamp tables hold exactly min(sum, channel maximum).
@@ -261,7 +264,8 @@ bool DDImage::BuildSurface() {
       std::vector<uint32_t> used(values / 32, 0);
       for (size_t i = 0; i < count; ++i) {
         if ((pixels[i] >> 24) == 0) continue;
-        const uint32_t shown = wide ? (pixels[i] & 0xFFFFFF) : (ArgbToNative(pixels[i], format) & 0xFFFF);
+        const uint32_t shown =
+            wide ? (pixels[i] & 0xFFFFFF) : (ArgbToNative(pixels[i], format) & 0xFFFF);
         used[shown >> 5] |= 1u << (shown & 31);
       }
       bool found = false;
@@ -516,8 +520,8 @@ bool DDImage::LineAsRect(double x1, double y1, double x2, double y2, const Color
   return false;
 }
 
-bool DDImage::LineDrawnBeforeSurface(double x1, double y1, double x2, double y2,
-                                     const Color& color, int drawMode, bool smooth) {
+bool DDImage::LineDrawnBeforeSurface(double x1, double y1, double x2, double y2, const Color& color,
+                                     int drawMode, bool smooth) {
   if (DrawsThroughDirect3D()) {
     // Both lines are the back-end's one line.
     if (display->d3dInterface) display->d3dInterface->DrawLine(x1, y1, x2, y2, color, drawMode);
@@ -646,13 +650,21 @@ struct LinePen {
   int height;
   bool additive;
   bool opaque;
-  uint32_t value;       // opaque normal: the pixel; translucent: the source terms
-  uint32_t inverse;     // 256 - alpha
-  uint32_t add[3];      // additive: light per channel
+  uint32_t value;    // opaque normal: the pixel; translucent: the source terms
+  uint32_t inverse;  // 256 - alpha
+  uint32_t add[3];   // additive: light per channel
   ChannelFormat format;
 
-  LinePen(const SurfaceLockDesc& desc, int w, int h) : d(&desc), width(w), height(h), additive(false),
-        opaque(true), value(0), inverse(0), add{0, 0, 0}, format(desc) {}
+  LinePen(const SurfaceLockDesc& desc, int w, int h)
+      : d(&desc),
+        width(w),
+        height(h),
+        additive(false),
+        opaque(true),
+        value(0),
+        inverse(0),
+        add{0, 0, 0},
+        format(desc) {}
 
   void Plot(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
@@ -683,8 +695,8 @@ void WalkSurfaceLine(double x1, double y1, double x2, double y2, const LinePen& 
 
 }  // namespace
 
-void DDImage::DrawPlainSurfaceLine(double x1, double y1, double x2, double y2,
-                                   const Color& color, bool additive) {
+void DDImage::DrawPlainSurfaceLine(double x1, double y1, double x2, double y2, const Color& color,
+                                   bool additive) {
   if (!LineUsable(x1, y1, x2, y2)) return;
   if (!LockForDrawing()) return;
   const SurfaceLockDesc& d = lockDesc;
@@ -793,7 +805,10 @@ void DDImage::NormalDrawLineSmooth(double x1, double y1, double x2, double y2, c
       // A slope that points against the walk (ends a fraction apart the
       // wrong way) is taken as flat; steps beyond a whole pixel as one.
       const int64_t delta =
-          std::isfinite(ratio) ? std::clamp<int64_t>(static_cast<int64_t>(std::clamp(ratio, -2.0, 2.0) * 65536.0), 0, 0x10000) : 0;
+          std::isfinite(ratio)
+              ? std::clamp<int64_t>(static_cast<int64_t>(std::clamp(ratio, -2.0, 2.0) * 65536.0), 0,
+                                    0x10000)
+              : 0;
       int x = xi1;
       int y = yi1;
       blend(x, y, 255 - weightOf());
@@ -802,11 +817,15 @@ void DDImage::NormalDrawLineSmooth(double x1, double y1, double x2, double y2, c
         acc += delta;
         if (acc >= 0x10000) {
           acc &= 0xFFFF;
-          if (xMajor) ++y;
-          else x += step;
+          if (xMajor)
+            ++y;
+          else
+            x += step;
         }
-        if (xMajor) x += step;
-        else ++y;
+        if (xMajor)
+          x += step;
+        else
+          ++y;
         // Past the image in the walk's directions it can only leave further.
         if (y >= h || (step > 0 ? x >= w : x < 0)) break;
         const uint32_t f = weightOf();

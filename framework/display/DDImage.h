@@ -79,15 +79,14 @@ class DDImage : public MemoryImage {
                    const Color& color, int drawMode, double angle, float centerX,
                    float centerY) override;
   // DDImageStretch.cpp
-  void BlitStretched(Image* source, const Rect& destRect, const Rect& srcRect,
-                     const Rect& clipRect, const Color& color, int drawMode,
-                     bool fastStretch) override;
+  void BlitStretched(Image* source, const Rect& destRect, const Rect& srcRect, const Rect& clipRect,
+                     const Color& color, int drawMode, bool fastStretch) override;
   void BlitTransformed(Image* source, float x, float y, const Matrix3x3& matrix,
-                       const Rect& clipRect, const Color& color, int drawMode,
-                       const Rect& srcRect, bool linear) override;
+                       const Rect& clipRect, const Color& color, int drawMode, const Rect& srcRect,
+                       bool linear) override;
   void DrawTexturedTriangles(Image* texture, const TexturedVertex* triangles, int numTriangles,
-                             const Rect& clipRect, const Color& color, int drawMode,
-                             float offsetX, float offsetY, bool linear) override;
+                             const Rect& clipRect, const Color& color, int drawMode, float offsetX,
+                             float offsetY, bool linear) override;
   // DDImageDispatch.cpp
   void BlitMirrored(Image* source, int x, int y, const Rect& srcRect, const Color& color,
                     int drawMode) override;

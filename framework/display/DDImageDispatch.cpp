@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/graphics/BlitPlacement.h"
 #include "framework/device3d/D3DInterface.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDImageDraw.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/SurfaceFormat.h"
+#include "framework/graphics/BlitPlacement.h"
 #include "platform/surface.h"
 
 namespace Kovra {
@@ -126,16 +126,15 @@ void DDImage::Blit(Image* source, int x, int y, const Rect& srcRect, const Color
     D3DInterface* d3d = Direct3DOf(*this);
     auto* surfaceSource = dynamic_cast<DDImage*>(image);
     if (surfaceSource != nullptr && surfaceSource->HasSurface() &&
-        (d3d == nullptr || d3d->transformStack.empty()) && drawMode == 0 &&
-        color == Color::White && !surfaceSource->HasAlpha &&
+        (d3d == nullptr || d3d->transformStack.empty()) && drawMode == 0 && color == Color::White &&
+        !surfaceSource->HasAlpha &&
         DDImageDraw::SurfaceBlt(*this, *surfaceSource, Rect(dx, dy, src.width, src.height), src) !=
             DDImageDraw::SurfaceBltResult::NoSurface) {
       return;
     }
     // Without a surface to take the copy the image still goes through 3D.
     if (d3d != nullptr) {
-      d3d->Blit(image, static_cast<float>(dx), static_cast<float>(dy), src, color, drawMode,
-                false);
+      d3d->Blit(image, static_cast<float>(dx), static_cast<float>(dy), src, color, drawMode, false);
     }
     return;
   }
@@ -231,8 +230,8 @@ void DDImage::BlitSubpixel(Image* source, float x, float y, const Rect& srcRect,
   D3DInterface* d3d = Direct3DOf(*this);
   if (d3d == nullptr) return;
   const DoubleRect destArea(x, y, src.width, src.height);
-  const DoubleRect inside = destArea.Intersection(
-      DoubleRect(clipRect.x, clipRect.y, clipRect.width, clipRect.height));
+  const DoubleRect inside =
+      destArea.Intersection(DoubleRect(clipRect.x, clipRect.y, clipRect.width, clipRect.height));
   if (inside.width == destArea.width && inside.height == destArea.height) {
     d3d->Blit(image, x, y, src, color, drawMode, true);
   } else if (inside.width != 0 && inside.height != 0) {
@@ -242,9 +241,9 @@ void DDImage::BlitSubpixel(Image* source, float x, float y, const Rect& srcRect,
 
 // ---- FillSpansWithCoverage ----------------------------------------------------
 
-void DDImage::FillSpansWithCoverage(const Span* spans, int count, const Color& color,
-                                    int drawMode, const uint8_t* coverage, int coverX,
-                                    int coverY, int coverPitch, int coverHeight) {
+void DDImage::FillSpansWithCoverage(const Span* spans, int count, const Color& color, int drawMode,
+                                    const uint8_t* coverage, int coverX, int coverY, int coverPitch,
+                                    int coverHeight) {
   if (spans == nullptr || count <= 0) return;
 
   if (DrawsThroughDirect3D()) {
@@ -280,12 +279,11 @@ void DDImage::FillSpansWithCoverage(const Span* spans, int count, const Color& c
     }
     MemoryImage temporary(app);
     temporary.Create(boxWidth, boxHeight);
-    temporary.FillSpansWithCoverage(shifted.data(), count, color, drawMode, coverage,
-                                    static_cast<int>(int64_t{coverX} - left),
-                                    static_cast<int>(int64_t{coverY} - top), coverPitch,
-                                    coverHeight);
-    Blit(&temporary, static_cast<int>(left), static_cast<int>(top),
-         Rect(0, 0, boxWidth, boxHeight), Color::White, drawMode);
+    temporary.FillSpansWithCoverage(
+        shifted.data(), count, color, drawMode, coverage, static_cast<int>(int64_t{coverX} - left),
+        static_cast<int>(int64_t{coverY} - top), coverPitch, coverHeight);
+    Blit(&temporary, static_cast<int>(left), static_cast<int>(top), Rect(0, 0, boxWidth, boxHeight),
+         Color::White, drawMode);
     return;
   }
 

@@ -12,8 +12,8 @@
 #include "framework/device3d/D3DInterface.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
-#include "framework/graphics/RotateWalk.h"
 #include "framework/display/SurfaceFormat.h"
+#include "framework/graphics/RotateWalk.h"
 
 namespace Kovra {
 

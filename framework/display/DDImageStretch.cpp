@@ -110,8 +110,8 @@ void NearestStretch(const SurfaceLockDesc& surface, const Rect& dest, const Doub
       sourceX += stepX;
       const int64_t at = rowStart + column;
       const uint32_t word = palette ? native[indices[at]] : native[at];
-      const int64_t x = mirror ? int64_t{dest.x} + dest.width - 1 - destColumn
-                               : int64_t{dest.x} + destColumn;
+      const int64_t x =
+          mirror ? int64_t{dest.x} + dest.width - 1 - destColumn : int64_t{dest.x} + destColumn;
       bool write = false;
       if (is16) {
         auto* pixel = reinterpret_cast<uint16_t*>(line) + x;
@@ -193,9 +193,8 @@ void StretchInto(DDImage& dest, Image* source, const Rect& destRect, const Rect&
   Rect clipped;
   const Rect clip = ClipToImage(clipRect, dest.width, dest.height);
   const bool clippedOk =
-      mirrored
-          ? MemoryImage::ClipStretchRectsMirrored(src, clip, destRect, fractional, clipped)
-          : MemoryImage::ClipStretchRects(src, clip, destRect, fractional, clipped);
+      mirrored ? MemoryImage::ClipStretchRectsMirrored(src, clip, destRect, fractional, clipped)
+               : MemoryImage::ClipStretchRects(src, clip, destRect, fractional, clipped);
   if (!clippedOk) return;
   if (clipped.width <= 0 || clipped.height <= 0 || !IsUsable(fractional)) return;
 
@@ -330,17 +329,16 @@ void DDImage::DrawTexturedTriangles(Image* texture, const TexturedVertex* triang
 
   if (DrawsThroughDirect3D()) {
     if (D3DInterface* d3d = Direct3DOf(*this)) {
-      d3d->DrawTexturedTriangles(triangles, numTriangles, color.ToInt(), drawMode, t.image,
-                                 offsetX, offsetY, linear, t.uOffset, t.vOffset, t.uScale,
-                                 t.vScale);
+      d3d->DrawTexturedTriangles(triangles, numTriangles, color.ToInt(), drawMode, t.image, offsetX,
+                                 offsetY, linear, t.uOffset, t.vOffset, t.uScale, t.vScale);
     }
     return;
   }
 
   CommitBits();
   if (DrawsInMemoryCopy(*this)) {
-    MemoryImage::DrawTexturedTriangles(texture, triangles, numTriangles, clipRect, color,
-                                       drawMode, offsetX, offsetY, linear);
+    MemoryImage::DrawTexturedTriangles(texture, triangles, numTriangles, clipRect, color, drawMode,
+                                       offsetX, offsetY, linear);
     return;
   }
 

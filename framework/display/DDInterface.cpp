@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <climits>
 
-#include "framework/display/CursorDrawer.h"
-#include "framework/device3d/D3DInterface.h"
-#include "framework/display/DDImage.h"
-#include "framework/graphics/Graphics.h"
 #include "framework/app/KovraAppBase.h"
 #include "framework/base/ResultCodes.h"
+#include "framework/device3d/D3DInterface.h"
+#include "framework/display/CursorDrawer.h"
+#include "framework/display/DDImage.h"
+#include "framework/graphics/Graphics.h"
 #include "platform/clock.h"
 #include "platform/surface.h"
 #include "platform/window.h"
@@ -22,7 +22,9 @@ namespace Kovra {
 
 namespace {
 
-platform::Rect ToPlatform(const Rect& r) { return platform::Rect{r.x, r.y, r.x + r.width, r.y + r.height}; }
+platform::Rect ToPlatform(const Rect& r) {
+  return platform::Rect{r.x, r.y, r.x + r.width, r.y + r.height};
+}
 
 Rect Moved(const Rect& r, int dx, int dy) { return Rect(r.x + dx, r.y + dy, r.width, r.height); }
 
@@ -44,7 +46,8 @@ void Reduce(int w, int h, int& num, int& den) {
   den = g != 0 ? h / g : 0;
 }
 
-constexpr uint32_t kDrawSurfaceCaps = platform::dd::DDSCAPS_OFFSCREENPLAIN | platform::dd::DDSCAPS_SYSTEMMEMORY;
+constexpr uint32_t kDrawSurfaceCaps =
+    platform::dd::DDSCAPS_OFFSCREENPLAIN | platform::dd::DDSCAPS_SYSTEMMEMORY;
 
 }  // namespace
 
@@ -125,7 +128,8 @@ void DDInterface::SetNativeFormat(uint32_t bpp, uint32_t red, uint32_t green, ui
     const uint32_t top = (1u << std::min<uint32_t>(count, 16)) - 1;
     const size_t entries = 2 * static_cast<size_t>(top) + 1;
     clamps[k]->reset(new int[entries]);
-    for (size_t i = 0; i < entries; ++i) (*clamps[k])[i] = static_cast<int>(std::min<size_t>(i, top));
+    for (size_t i = 0; i < entries; ++i)
+      (*clamps[k])[i] = static_cast<int>(std::min<size_t>(i, top));
     for (uint32_t i = 0; i < 256; ++i)
       channels[k][i] = static_cast<uint32_t>((static_cast<uint64_t>(i) * mask / 255) & mask);
   }
@@ -137,7 +141,8 @@ void DDInterface::InitOffscreen(const platform::PixelFormat& format, int pitchPa
   surfacePitchPadding = pitchPadding;
   is3D = false;
   SetNativeFormat(format.bits_per_pixel, format.red_mask, format.green_mask, format.blue_mask);
-  gStandardChannelOrder = format.blue_mask < format.green_mask && format.green_mask < format.red_mask;
+  gStandardChannelOrder =
+      format.blue_mask < format.green_mask && format.green_mask < format.red_mask;
 }
 
 uint32_t DDInterface::CreateDisplaySurface(int w, int h, bool inVideoMemory,
@@ -146,17 +151,18 @@ uint32_t DDInterface::CreateDisplaySurface(int w, int h, bool inVideoMemory,
   out.reset();
   if (!directDraw || is3D) return platform::dd::DDERR_GENERIC;
   platform::SurfaceDesc desc;
-  desc.caps = inVideoMemory ? (platform::dd::DDSCAPS_OFFSCREENPLAIN | platform::dd::DDSCAPS_VIDEOMEMORY)
-                            : kDrawSurfaceCaps;
+  desc.caps = inVideoMemory
+                  ? (platform::dd::DDSCAPS_OFFSCREENPLAIN | platform::dd::DDSCAPS_VIDEOMEMORY)
+                  : kDrawSurfaceCaps;
   desc.width = w;
   desc.height = h;
   desc.format = platform::PixelFormat{bitsPerPixel, redMask, greenMask, blueMask, 0};
   desc.pitch_padding = surfacePitchPadding;
   const uint32_t result = directDraw->create_surface(desc, out);
   if (Failed(result)) return result;
-  const platform::PixelFormat primary =
-      primarySurface ? primarySurface->format() : *desc.format;
-  gStandardChannelOrder = primary.blue_mask < primary.green_mask && primary.green_mask < primary.red_mask;
+  const platform::PixelFormat primary = primarySurface ? primarySurface->format() : *desc.format;
+  gStandardChannelOrder =
+      primary.blue_mask < primary.green_mask && primary.green_mask < primary.red_mask;
   if (primary.bits_per_pixel != 16 && primary.bits_per_pixel != 32) {
     out.reset();
     return platform::dd::DDERR_INVALIDPIXELFORMAT;
@@ -288,11 +294,13 @@ int DDInterface::CreateWindowedSurfaces() {
 int DDInterface::CreateFullScreenSurfaces() {
   namespace dd = platform::dd;
   if (!directDraw) return RESULT_OK;
-  if (RecordFailure(directDraw->set_cooperative_level(window, dd::DDSCL_EXCLUSIVE | dd::DDSCL_FULLSCREEN),
-                    "SetCooperativeLevel FullScreen"))
+  if (RecordFailure(
+          directDraw->set_cooperative_level(window, dd::DDSCL_EXCLUSIVE | dd::DDSCL_FULLSCREEN),
+          "SetCooperativeLevel FullScreen"))
     return RESULT_EXCLUSIVE_FAIL;
-  if (RecordFailure(directDraw->set_display_mode(displayWidth, displayHeight, static_cast<int>(colourDepth)),
-                    "SetDisplayMode FullScreen"))
+  if (RecordFailure(
+          directDraw->set_display_mode(displayWidth, displayHeight, static_cast<int>(colourDepth)),
+          "SetDisplayMode FullScreen"))
     return RESULT_DISPCHANGE_FAIL;
   platform::SurfaceDesc desc;
   desc.caps = dd::DDSCAPS_PRIMARYSURFACE | dd::DDSCAPS_FLIP | dd::DDSCAPS_COMPLEX;
@@ -314,7 +322,8 @@ int DDInterface::CreateFullScreenSurfaces() {
 // that format and the clipper that keeps presents inside the window.
 int DDInterface::CreateDrawSurfaceAndClipper(const char* drawSurfaceName, const char* clipperName) {
   const platform::PixelFormat format = primarySurface->format();
-  gStandardChannelOrder = format.blue_mask < format.green_mask && format.green_mask < format.red_mask;
+  gStandardChannelOrder =
+      format.blue_mask < format.green_mask && format.green_mask < format.red_mask;
   if (format.bits_per_pixel != 16 && format.bits_per_pixel != 32) return RESULT_INVALID_COLORDEPTH;
   SetNativeFormat(format.bits_per_pixel, format.red_mask, format.green_mask, format.blue_mask);
 
@@ -328,7 +337,8 @@ int DDInterface::CreateDrawSurfaceAndClipper(const char* drawSurfaceName, const 
 
   std::unique_ptr<platform::Clipper> clipper;
   if (RecordFailure(directDraw->create_clipper(0, clipper), clipperName)) return RESULT_FAIL;
-  if (platform::dd::succeeded(clipper->set_window(0, window))) primarySurface->set_clipper(clipper.get());
+  if (platform::dd::succeeded(clipper->set_window(0, window)))
+    primarySurface->set_clipper(clipper.get());
   // The primary keeps what it needs of the clipper: the window.
   clipper_ = std::move(clipper);
   return RESULT_OK;
@@ -374,8 +384,9 @@ bool DDInterface::CreateCursorArea(std::shared_ptr<platform::Surface>& area, DDI
   desc.caps = kDrawSurfaceCaps;
   desc.width = std::max(cursorAreaWidth, 1);
   desc.height = std::max(cursorAreaHeight, 1);
-  desc.format = primarySurface ? primarySurface->format()
-                               : platform::PixelFormat{bitsPerPixel, redMask, greenMask, blueMask, 0};
+  desc.format = primarySurface
+                    ? primarySurface->format()
+                    : platform::PixelFormat{bitsPerPixel, redMask, greenMask, blueMask, 0};
   if (!directDraw) return false;
   if (RecordFailure(directDraw->create_surface(desc, area), name)) return false;
   image = new DDImage(this);
@@ -453,7 +464,8 @@ bool DDInterface::Redraw(const Rect* rect) {
   // Waits until all drawing into the draw surface has finished.
   {
     platform::LockedSurface ignored;
-    if (platform::dd::succeeded(drawSurface->lock(ignored, platform::dd::DDLOCK_WAIT | platform::dd::DDLOCK_READONLY)))
+    if (platform::dd::succeeded(
+            drawSurface->lock(ignored, platform::dd::DDLOCK_WAIT | platform::dd::DDLOCK_READONLY)))
       drawSurface->unlock();
   }
 
@@ -528,7 +540,8 @@ uint32_t DDInterface::SplitBlit(const platform::Rect& dst, const platform::Rect&
       failedScanLineWaits = 0;
       const platform::Rect upperSrc{src.left, 0, src.right, half};
       const platform::Rect upperDst{dst.left, dst.top, dst.right, middle};
-      uint32_t result = primarySurface->blt(&upperDst, drawSurface.get(), &upperSrc, dd::DDBLT_WAIT);
+      uint32_t result =
+          primarySurface->blt(&upperDst, drawSurface.get(), &upperSrc, dd::DDBLT_WAIT);
       // Bounded like the first wait: a beam that never comes does not hang us.
       const uint32_t second = platform::clock::tick_ms();
       for (;;) {
@@ -542,7 +555,8 @@ uint32_t DDInterface::SplitBlit(const platform::Rect& dst, const platform::Rect&
       }
       const platform::Rect lowerSrc{src.left, half, src.right, src.bottom};
       const platform::Rect lowerDst{dst.left, middle, dst.right, dst.bottom};
-      const uint32_t lower = primarySurface->blt(&lowerDst, drawSurface.get(), &lowerSrc, dd::DDBLT_WAIT);
+      const uint32_t lower =
+          primarySurface->blt(&lowerDst, drawSurface.get(), &lowerSrc, dd::DDBLT_WAIT);
       return Failed(lower) ? lower : result;
     }
     ++failedScanLineWaits;
@@ -618,8 +632,8 @@ uint32_t DDInterface::BltRect(platform::Surface* to, const Rect& toRect, platfor
 // Saves the surface's part under the area into `into`; when that fails, once
 // more against the primary's bounds.
 bool DDInterface::SaveUnder(platform::Surface* surface, platform::Surface* into, CursorArea& a) {
-  if (platform::dd::succeeded(BltRect(into, Rect(a.offsetX, a.offsetY, a.visible.width, a.visible.height),
-                                      surface, a.visible)))
+  if (platform::dd::succeeded(BltRect(
+          into, Rect(a.offsetX, a.offsetY, a.visible.width, a.visible.height), surface, a.visible)))
     return true;
   const int primaryW = primarySurface ? primarySurface->width() : 0;
   const int primaryH = primarySurface ? primarySurface->height() : 0;
@@ -627,8 +641,8 @@ bool DDInterface::SaveUnder(platform::Surface* surface, platform::Surface* into,
   a.offsetX += clipped.x - a.visible.x;
   a.offsetY += clipped.y - a.visible.y;
   a.visible = clipped;
-  return platform::dd::succeeded(
-      BltRect(into, Rect(a.offsetX, a.offsetY, a.visible.width, a.visible.height), surface, a.visible));
+  return platform::dd::succeeded(BltRect(
+      into, Rect(a.offsetX, a.offsetY, a.visible.width, a.visible.height), surface, a.visible));
 }
 
 void DDInterface::DrawCursorOn(DDImage* image, int x, int y) {
@@ -679,7 +693,8 @@ void DDInterface::MoveCursorOn(platform::Surface* surface, bool screen, int x, i
   const platform::Point origin = CursorSurfaceOrigin(screen);
   const int w = cursorAreaWidth;
   const int h = cursorAreaHeight;
-  const CursorArea before = AreaAround(drawnCursorX, drawnCursorY, w, h, presentationRect, origin.x, origin.y);
+  const CursorArea before =
+      AreaAround(drawnCursorX, drawnCursorY, w, h, presentationRect, origin.x, origin.y);
   CursorArea after = AreaAround(x, y, w, h, presentationRect, origin.x, origin.y);
   platform::Surface* oldArea = oldCursorAreaSurface.get();
   platform::Surface* newArea = newCursorAreaSurface.get();

@@ -22,7 +22,7 @@ class Clipper;
 struct PixelFormat;
 struct Point;
 struct Rect;
-}
+}  // namespace platform
 
 namespace Kovra {
 

@@ -19,8 +19,8 @@ struct Placement {
 // Cuts the rectangle (cutX, cutY, w, h) to (0, 0, limitW, limitH), moving
 // the other end's origin (otherX, otherY) by what is cut. Mirrored, what is
 // cut on one side moves the other end by what is cut on the opposite side.
-inline bool ClipOneEnd(int64_t& cutX, int64_t& cutY, int64_t& otherX, int64_t& otherY,
-                       int64_t& w, int64_t& h, int64_t limitW, int64_t limitH, bool mirror) {
+inline bool ClipOneEnd(int64_t& cutX, int64_t& cutY, int64_t& otherX, int64_t& otherY, int64_t& w,
+                       int64_t& h, int64_t limitW, int64_t limitH, bool mirror) {
   const int64_t left = std::max<int64_t>(cutX, 0);
   const int64_t top = std::max<int64_t>(cutY, 0);
   const int64_t right = std::min<int64_t>(cutX + w, limitW);

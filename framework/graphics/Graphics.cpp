@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "framework/base/Matrix.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Image.h"
-#include "framework/base/Matrix.h"
 
 namespace Kovra {
 
@@ -67,8 +67,7 @@ bool CutSourceToImage(Rect& srcRect, const Image* image, int* cutX, int* cutY) {
   const int64_t left = std::max<int64_t>(srcRect.x, 0);
   const int64_t top = std::max<int64_t>(srcRect.y, 0);
   const int64_t right = std::min<int64_t>(int64_t{srcRect.x} + srcRect.width, image->GetWidth());
-  const int64_t bottom =
-      std::min<int64_t>(int64_t{srcRect.y} + srcRect.height, image->GetHeight());
+  const int64_t bottom = std::min<int64_t>(int64_t{srcRect.y} + srcRect.height, image->GetHeight());
   if (right <= left || bottom <= top) return false;
   *cutX = static_cast<int>(left - srcRect.x);
   *cutY = static_cast<int>(top - srcRect.y);
@@ -99,8 +98,8 @@ Rect LimitStretchClip(const Rect& clip, const Rect& dest, const Rect& src, const
   int64_t bottom = int64_t{dest.y} + dest.height;
   if (src.y < 0) top += CeilDiv(-int64_t{src.y} * dest.height, src.height);
   if (int64_t{src.y} + src.height > image->GetHeight()) {
-    bottom = int64_t{dest.y} +
-             FloorDiv((int64_t{image->GetHeight()} - src.y) * dest.height, src.height);
+    bottom =
+        int64_t{dest.y} + FloorDiv((int64_t{image->GetHeight()} - src.y) * dest.height, src.height);
   }
   left = std::max<int64_t>(left, clip.x);
   top = std::max<int64_t>(top, clip.y);
@@ -378,8 +377,8 @@ void Graphics::DrawImageF(Image* image, float x, float y, const Rect& srcRect) {
                           drawMode);
 }
 
-void Graphics::DrawImageRotated(Image* image, int x, int y, double angle, int centerX,
-                                int centerY, const Rect* srcRect) {
+void Graphics::DrawImageRotated(Image* image, int x, int y, double angle, int centerX, int centerY,
+                                const Rect* srcRect) {
   DrawImageRotatedF(image, static_cast<float>(x), static_cast<float>(y), angle,
                     static_cast<float>(centerX), static_cast<float>(centerY), srcRect);
 }
@@ -516,8 +515,7 @@ void VisibleRepeats(int count, int step, double origin, double clipStart, double
 // context's scaling (scaled x = origin + scale * (x - origin)), widened by
 // what the rounding of a scaled position can move. False when the scale
 // cannot be undone.
-bool UnscaledSpan(float scale, float scaleOrigin, int start, int length, double* from,
-                  double* to) {
+bool UnscaledSpan(float scale, float scaleOrigin, int start, int length, double* from, double* to) {
   if (scale == 1.0f) {
     *from = start;
     *to = static_cast<double>(start) + length;

@@ -21,20 +21,20 @@ struct TexturedVertex;
 // The drawing state, copied whole onto the stack by PushState.
 class GraphicsState {
  public:
-  Image* destImage = nullptr;     // never null: a context without one draws into an empty image
-  float transX = 0.0f;            // added to every x
-  float transY = 0.0f;            // added to every y
-  float scaleX = 1.0f;            // scale of DrawImage with a source rectangle
+  Image* destImage = nullptr;  // never null: a context without one draws into an empty image
+  float transX = 0.0f;         // added to every x
+  float transY = 0.0f;         // added to every y
+  float scaleX = 1.0f;         // scale of DrawImage with a source rectangle
   float scaleY = 1.0f;
-  float scaleOrigX = 0.0f;        // fixed point of that scaling, in translated coordinates
+  float scaleOrigX = 0.0f;  // fixed point of that scaling, in translated coordinates
   float scaleOrigY = 0.0f;
-  Rect clipRect;                  // in destination pixels, already translated
-  Color color;                    // fill, line and text colour; image tint when colorizing
-  Font* font = nullptr;           // not owned
-  int drawMode = 0;               // 0 normal, 1 additive; passed on unchanged
+  Rect clipRect;         // in destination pixels, already translated
+  Color color;           // fill, line and text colour; image tint when colorizing
+  Font* font = nullptr;  // not owned
+  int drawMode = 0;      // 0 normal, 1 additive; passed on unchanged
   bool colorizeImages = false;
   bool fastStretch = false;
-  bool writeColoredString = true; // text operations interpret colour codes
+  bool writeColoredString = true;  // text operations interpret colour codes
   bool linearBlend = false;
 };
 
@@ -91,8 +91,8 @@ class Graphics : public GraphicsState {
   void DrawImageF(Image* image, float x, float y, const Rect& srcRect);
   void DrawImageRotated(Image* image, int x, int y, double angle, int centerX, int centerY,
                         const Rect* srcRect = nullptr);
-  void DrawImageRotatedF(Image* image, float x, float y, double angle, float centerX,
-                         float centerY, const Rect* srcRect = nullptr);
+  void DrawImageRotatedF(Image* image, float x, float y, double angle, float centerX, float centerY,
+                         const Rect* srcRect = nullptr);
   // The matrix and triangle draws reach the destination's BlitTransformed
   // and DrawTexturedTriangles; a memory image draws them with the software
   // rasteriser.
@@ -103,8 +103,8 @@ class Graphics : public GraphicsState {
                           float y, bool subpixel);
   void DrawImageTransform(Image* image, const Transform2D& transform, float x, float y);
   void DrawImageTransformF(Image* image, const Transform2D& transform, float x, float y);
-  void DrawImageTransformF(Image* image, const Transform2D& transform, const Rect& srcRect,
-                           float x, float y);
+  void DrawImageTransformF(Image* image, const Transform2D& transform, const Rect& srcRect, float x,
+                           float y);
   void DrawTexturedTriangles(Image* texture, const TexturedVertex* triangles, int numTriangles);
   // A box from nine parts of the source: corners at natural size, edges and
   // centre repeated.

@@ -64,9 +64,9 @@ int Graphics::WriteString(const std::wstring& text, int x, int y, int width, int
     const uint32_t code = CodeColor(text, static_cast<size_t>(p), static_cast<uint32_t>(oldColor));
     if (draw) {
       DrawString(segment, x + advance, y);
-      color = Color(static_cast<int32_t>((code >> 16) & 0xFF),
-                    static_cast<int32_t>((code >> 8) & 0xFF), static_cast<int32_t>(code & 0xFF),
-                    color.alpha);
+      color =
+          Color(static_cast<int32_t>((code >> 16) & 0xFF), static_cast<int32_t>((code >> 8) & 0xFF),
+                static_cast<int32_t>(code & 0xFF), color.alpha);
     }
     if (font != nullptr) advance += font->StringWidth(segment);
     segment.clear();
@@ -151,9 +151,9 @@ int Graphics::WriteWordWrapped(const Rect& rect, const std::wstring& text, int l
     if (breakPosition == -1) {
       // Inside a word: every line takes at least one character.
       if (position < lineStart + 1) ++position;
-      width = WriteWordWrappedLine(text, rect.x + indent, rect.y + yOffset, rect.width,
-                                   justification, true, lineStart, position - lineStart, oldColor,
-                                   maxChars);
+      width =
+          WriteWordWrappedLine(text, rect.x + indent, rect.y + yOffset, rect.width, justification,
+                               true, lineStart, position - lineStart, oldColor, maxChars);
       if (width < 0) break;
       if (widest != nullptr && width > *widest) *widest = width;
       if (lastWidth != nullptr) *lastWidth = width;
@@ -165,9 +165,9 @@ int Graphics::WriteWordWrapped(const Rect& rect, const std::wstring& text, int l
                      static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
       if (lineTop >= clipRect.y &&
           lineTop < static_cast<int64_t>(clipRect.y) + clipRect.height + lineSpacing) {
-        const int drawn = WriteWordWrappedLine(text, rect.x + indent, rect.y + yOffset, rect.width,
-                                               justification, true, lineStart,
-                                               breakPosition - lineStart, oldColor, maxChars);
+        const int drawn =
+            WriteWordWrappedLine(text, rect.x + indent, rect.y + yOffset, rect.width, justification,
+                                 true, lineStart, breakPosition - lineStart, oldColor, maxChars);
         if (drawn < 0) break;
       }
       // The width of the characters before the break, as drawn; the pixels
@@ -188,9 +188,9 @@ int Graphics::WriteWordWrapped(const Rect& rect, const std::wstring& text, int l
   }
 
   if (lineStart < textLength) {
-    const int width = WriteWordWrappedLine(text, rect.x + indent, rect.y + yOffset, rect.width,
-                                           justification, true, lineStart, textLength - lineStart,
-                                           oldColor, maxChars);
+    const int width =
+        WriteWordWrappedLine(text, rect.x + indent, rect.y + yOffset, rect.width, justification,
+                             true, lineStart, textLength - lineStart, oldColor, maxChars);
     if (width >= 0) {
       widestSoFar = std::max(widestSoFar, width);
       if (widest != nullptr && width > *widest) *widest = width;
@@ -211,8 +211,7 @@ int Graphics::GetWordWrappedHeight(int width, const std::wstring& text, int line
                                    int* widest) {
   Graphics measure(nullptr);
   measure.SetFont(font);
-  return measure.WriteWordWrapped(Rect(0, 0, width, 0), text, lineSpacing, -1, widest, -1,
-                                  nullptr);
+  return measure.WriteWordWrapped(Rect(0, 0, width, 0), text, lineSpacing, -1, widest, -1, nullptr);
 }
 
 }  // namespace Kovra

@@ -12,7 +12,8 @@ ImageHost* gImageHost = nullptr;
 
 void AnimInfo::SetPerFrameDelay(int frame, int delay) {
   if (frame < 0) return;
-  if (static_cast<size_t>(frame) >= perFrameDelay.size()) perFrameDelay.resize(static_cast<size_t>(frame) + 1, 0);
+  if (static_cast<size_t>(frame) >= perFrameDelay.size())
+    perFrameDelay.resize(static_cast<size_t>(frame) + 1, 0);
   perFrameDelay[static_cast<size_t>(frame)] = delay;
 }
 
@@ -99,28 +100,32 @@ void Image::DrawLineSmooth(double, double, double, double, const Color&, int) {}
 
 void Image::FillSpans(const Span* spans, int count, const Color& color, int drawMode) {
   if (spans == nullptr) return;
-  for (int i = 0; i < count; ++i) FillRect(Rect(spans[i].x, spans[i].y, spans[i].width, 1), color, drawMode);
+  for (int i = 0; i < count; ++i)
+    FillRect(Rect(spans[i].x, spans[i].y, spans[i].width, 1), color, drawMode);
 }
 
-void Image::FillSpansWithCoverage(const Span*, int, const Color&, int, const uint8_t*, int, int, int, int) {}
+void Image::FillSpansWithCoverage(const Span*, int, const Color&, int, const uint8_t*, int, int,
+                                  int, int) {}
 
 void Image::Blit(Image*, int, int, const Rect&, const Color&, int) {}
 
 void Image::BlitSubpixel(Image*, float, float, const Rect&, const Rect&, const Color&, int) {}
 
-void Image::BlitRotated(Image*, float, float, const Rect&, const Rect&, const Color&, int, double, float, float) {}
+void Image::BlitRotated(Image*, float, float, const Rect&, const Rect&, const Color&, int, double,
+                        float, float) {}
 
 void Image::BlitStretched(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool) {}
 
-void Image::BlitTransformed(Image*, float, float, const Matrix3x3&, const Rect&, const Color&, int, const Rect&,
-                            bool) {}
+void Image::BlitTransformed(Image*, float, float, const Matrix3x3&, const Rect&, const Color&, int,
+                            const Rect&, bool) {}
 
-void Image::DrawTexturedTriangles(Image*, const TexturedVertex*, int, const Rect&, const Color&, int, float, float,
-                                  bool) {}
+void Image::DrawTexturedTriangles(Image*, const TexturedVertex*, int, const Rect&, const Color&,
+                                  int, float, float, bool) {}
 
 void Image::BlitMirrored(Image*, int, int, const Rect&, const Color&, int) {}
 
-void Image::BlitStretchedMirrored(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool) {}
+void Image::BlitStretchedMirrored(Image*, const Rect&, const Rect&, const Rect&, const Color&, int,
+                                  bool) {}
 
 Color Image::GetLinkedPixelColor(int x, int y) {
   // Views of views are followed iteratively.
@@ -152,7 +157,8 @@ bool MoveSourceToLinkTarget(Image*& image, Rect& source) {
   if (image->linkTarget == nullptr) return true;
   const int64_t movedX = int64_t{source.x} + image->linkRect.x;
   const int64_t movedY = int64_t{source.y} + image->linkRect.y;
-  if (movedX < INT32_MIN || movedX > INT32_MAX || movedY < INT32_MIN || movedY > INT32_MAX) return false;
+  if (movedX < INT32_MIN || movedX > INT32_MAX || movedY < INT32_MIN || movedY > INT32_MAX)
+    return false;
   source.x = static_cast<int>(movedX);
   source.y = static_cast<int>(movedY);
   image = image->linkTarget;

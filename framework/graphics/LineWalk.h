@@ -79,8 +79,8 @@ void WalkMajor(double a1, double b1, double a2, double b2, bool correct, bool st
 // check the image bounds itself. Equal extents make a y-major line. Callers
 // keep the coordinates well inside the int range.
 template <class Plot>
-void WalkLine(double x1, double y1, double x2, double y2, const LineWalkRules& rules,
-              int imgWidth, int imgHeight, Plot plot) {
+void WalkLine(double x1, double y1, double x2, double y2, const LineWalkRules& rules, int imgWidth,
+              int imgHeight, Plot plot) {
   if (std::fabs(x2 - x1) > std::fabs(y2 - y1)) {
     line_walk_detail::WalkMajor(x1, y1, x2, y2, rules.correctStart, rules.xStartsAfterTrunc,
                                 rules.truncatedBox, imgWidth, plot);

@@ -21,14 +21,20 @@ uint32_t ShiftRight(uint32_t value, uint32_t count) { return count < 32 ? value 
 // stays in the top byte, also for 16-bit formats.
 uint32_t ToNative(uint32_t pixel, const NativeDisplay& d) {
   const uint32_t a = pixel >> 24;
-  const uint32_t red = ShiftLeft(ShiftRight(((pixel & 0xFF0000) * (a + 1)) >> 8, 24 - d.redBits), d.redShift) & d.redMask;
+  const uint32_t red =
+      ShiftLeft(ShiftRight(((pixel & 0xFF0000) * (a + 1)) >> 8, 24 - d.redBits), d.redShift) &
+      d.redMask;
   const uint32_t green =
-      ShiftLeft(ShiftRight(((pixel & 0xFF00) * (a + 1)) >> 8, 16 - d.greenBits), d.greenShift) & d.greenMask;
-  const uint32_t blue = ShiftLeft(ShiftRight(((pixel & 0xFF) * (a + 1)) >> 8, 8 - d.blueBits), d.blueShift) & d.blueMask;
+      ShiftLeft(ShiftRight(((pixel & 0xFF00) * (a + 1)) >> 8, 16 - d.greenBits), d.greenShift) &
+      d.greenMask;
+  const uint32_t blue =
+      ShiftLeft(ShiftRight(((pixel & 0xFF) * (a + 1)) >> 8, 8 - d.blueBits), d.blueShift) &
+      d.blueMask;
   return (a << 24) | red | green | blue;
 }
 
-uint32_t FromNativeChannel(uint32_t word, uint32_t a, uint32_t mask, uint32_t shift, uint32_t bitCount) {
+uint32_t FromNativeChannel(uint32_t word, uint32_t a, uint32_t mask, uint32_t shift,
+                           uint32_t bitCount) {
   return ShiftRight(((((word & mask) << 8) / (a + 1)) & mask) << 8, shift + bitCount);
 }
 
@@ -161,7 +167,8 @@ LockedRegion MemoryImage::LockRegion(const Rect& rect, int) {
   region.pitch = width * 4;
   uint32_t* pixels = GetBits();
   if (pixels != nullptr && rect.x >= 0 && rect.y >= 0 && rect.x < width && rect.y < height)
-    region.pixels = pixels + static_cast<size_t>(rect.y) * static_cast<size_t>(width) + static_cast<size_t>(rect.x);
+    region.pixels = pixels + static_cast<size_t>(rect.y) * static_cast<size_t>(width) +
+                    static_cast<size_t>(rect.x);
   return region;
 }
 
@@ -252,8 +259,10 @@ void MemoryImage::CommitBits() {
   HasAlpha = false;
   auto visit = [this](uint32_t pixel) {
     const uint32_t alpha = pixel >> 24;
-    if (alpha == 0) HasTrans = true;
-    else if (alpha != 255) HasAlpha = true;
+    if (alpha == 0)
+      HasTrans = true;
+    else if (alpha != 255)
+      HasAlpha = true;
   };
   if (bits && IsValidSize(width, height)) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -397,7 +406,9 @@ bool MemoryImage::Palletize() {
     const uint32_t colour = pixels[i];
     auto end = sorted.begin() + known;
     auto it = std::lower_bound(sorted.begin(), end, colour,
-                               [](const std::pair<uint32_t, uint8_t>& entry, uint32_t value) { return entry.first < value; });
+                               [](const std::pair<uint32_t, uint8_t>& entry, uint32_t value) {
+                                 return entry.first < value;
+                               });
     if (it != end && it->first == colour) {
       indices[i] = it->second;
       continue;

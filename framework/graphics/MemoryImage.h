@@ -72,9 +72,8 @@ class MemoryImage : public Image {
                           bool mirror);
 
   // Stretched blits (MemoryImageStretch.cpp).
-  void BlitStretched(Image* source, const Rect& destRect, const Rect& srcRect,
-                     const Rect& clipRect, const Color& color, int drawMode,
-                     bool fastStretch) override;
+  void BlitStretched(Image* source, const Rect& destRect, const Rect& srcRect, const Rect& clipRect,
+                     const Color& color, int drawMode, bool fastStretch) override;
   void BlitStretchedMirrored(Image* source, const Rect& destRect, const Rect& srcRect,
                              const Rect& clipRect, const Color& color, int drawMode,
                              bool fastStretch) override;
@@ -157,7 +156,7 @@ class MemoryImage : public Image {
   int bitsChangedCount = 0;
   TextureData* textureData = nullptr;  // the 3D back-end's; not copied
   int textureFlags = TextureFlag_A8R8G8B8;
-  std::unique_ptr<uint32_t[]> colorTable;    // 256 words
+  std::unique_ptr<uint32_t[]> colorTable;   // 256 words
   std::unique_ptr<uint8_t[]> colorIndices;  // width x height bytes
   bool Forced = false;
   bool HasTrans = false;

@@ -164,8 +164,8 @@ inline void StoreDest4(uint32_t* dst, ptrdiff_t step, __m128i v) {
 // Clearing the low byte of s * w in the blue lanes gives blue's rounding:
 // (d * iw + (s * w & 0xFF00)) >> 8 = ((d * iw) >> 8) + ((s * w) >> 8).
 inline __m128i Mix2(__m128i d16, __m128i s16, __m128i w16, __m128i iw16) {
-  const __m128i blueLowByte = _mm_set_epi16(-1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1,
-                                            static_cast<short>(0xFF00));
+  const __m128i blueLowByte =
+      _mm_set_epi16(-1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00));
   const __m128i pd = _mm_mullo_epi16(d16, iw16);
   const __m128i ps = _mm_and_si128(_mm_mullo_epi16(s16, w16), blueLowByte);
   return _mm_srli_epi16(_mm_add_epi16(pd, ps), 8);
@@ -198,8 +198,7 @@ inline __m128i Over4(__m128i d, __m128i s) {
   // Products of two values below 256 fit the low 16 bits of each lane, whose
   // high half is zero in both operands.
   const __m128i rest = _mm_mullo_epi16(_mm_sub_epi32(k255, dA), a);
-  const __m128i add =
-      _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(rest), _mm_set1_ps(255.0f)));
+  const __m128i add = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(rest), _mm_set1_ps(255.0f)));
   const __m128i outA = _mm_add_epi32(dA, add);
   // Lanes with a = 0 may have outA = 0; they keep the destination below, and
   // a divisor of 1 keeps their division harmless.
@@ -216,8 +215,7 @@ inline __m128i Over4(__m128i d, __m128i s) {
                           _mm_unpacklo_epi32(wPairs, wPairs), _mm_unpacklo_epi32(iwPairs, iwPairs));
   const __m128i hi = Mix2(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero),
                           _mm_unpackhi_epi32(wPairs, wPairs), _mm_unpackhi_epi32(iwPairs, iwPairs));
-  const __m128i rgb =
-      _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
+  const __m128i rgb = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
   const __m128i mixed = _mm_or_si128(rgb, _mm_slli_epi32(outA, 24));
   const __m128i keep = _mm_cmpeq_epi32(a, zero);
   return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, mixed));
@@ -445,8 +443,7 @@ void AdditiveRows(const Walk& wk, const Src& src, const Tint& c, bool white, boo
     });
   } else {
     ForEachPixel(wk, src, [&put, kr, kg, kb](uint32_t& d, uint32_t s) {
-      put(d, (((s >> 16) & 0xFF) * kr) >> 8, (((s >> 8) & 0xFF) * kg) >> 8,
-          ((s & 0xFF) * kb) >> 8);
+      put(d, (((s >> 16) & 0xFF) * kr) >> 8, (((s >> 8) & 0xFF) * kg) >> 8, ((s & 0xFF) * kb) >> 8);
     });
   }
 }
@@ -499,8 +496,8 @@ void MemoryImage::Blit(Image* source, int x, int y, const Rect& srcRect, const C
   }
 }
 
-void MemoryImage::BlitMirrored(Image* source, int x, int y, const Rect& srcRect,
-                               const Color& color, int drawMode) {
+void MemoryImage::BlitMirrored(Image* source, int x, int y, const Rect& srcRect, const Color& color,
+                               int drawMode) {
   if (drawMode == 0) {
     BlitNormalKernel(source, x, y, srcRect, color, true);
   } else if (drawMode == 1) {

@@ -69,8 +69,8 @@ int SmoothStep(double num, double den) {
 
 // Axis-parallel lines are fills, whatever the mode (FillRect ignores it).
 // False when the line is neither horizontal nor vertical.
-bool FillAxisLine(MemoryImage& img, double x1, double y1, double x2, double y2,
-                  const Color& color, int drawMode) {
+bool FillAxisLine(MemoryImage& img, double x1, double y1, double x2, double y2, const Color& color,
+                  int drawMode) {
   if (y1 == y2) {
     const int left = Trunc(std::min(x1, x2));
     const int right = Trunc(std::max(x1, x2));
@@ -156,8 +156,7 @@ void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Col
       cg = (cg * c.a + 128) >> 8;
       cb = (cb * c.a + 128) >> 8;
     }
-    const uint32_t p =
-        0xFF000000u | place(cr, 0xFF0000) | place(cg, 0xFF00) | place(cb, 0xFF);
+    const uint32_t p = 0xFF000000u | place(cr, 0xFF0000) | place(cg, 0xFF00) | place(cb, 0xFF);
     const uint32_t ia = 256 - c.a;
     WalkLine(x1, y1, x2, y2, LineWalkRules{}, w, h, [&](int x, int y) {
       if (x < 0 || y < 0 || x >= w || y >= h) return;

@@ -116,11 +116,10 @@ void RotateDispatch(const RotateJob& job, bool additive, bool white) {
 }  // namespace
 
 bool MemoryImage::GetRotatedBounds(float x, float y, const Rect& srcRect, const Rect& clipRect,
-                                   double angle, DoubleRect& outBox, float centerX,
-                                   float centerY) {
+                                   double angle, DoubleRect& outBox, float centerX, float centerY) {
   // Positions or angles that are not numbers give no area to scan.
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle) ||
-      !std::isfinite(centerX) || !std::isfinite(centerY)) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle) || !std::isfinite(centerX) ||
+      !std::isfinite(centerY)) {
     return false;
   }
   const float c = std::cos(static_cast<float>(angle));
@@ -145,17 +144,17 @@ bool MemoryImage::GetRotatedBounds(float x, float y, const Rect& srcRect, const 
   const float boxWidth = maxX - minX;
   const float boxHeight = maxY - minY;
   if (!std::isfinite(boxWidth) || !std::isfinite(boxHeight)) return false;
-  const DoubleRect box = DoubleRect(minX, minY, boxWidth, boxHeight)
-                             .Intersection(DoubleRect(clipRect.x, clipRect.y, clipRect.width,
-                                                      clipRect.height));
+  const DoubleRect box =
+      DoubleRect(minX, minY, boxWidth, boxHeight)
+          .Intersection(DoubleRect(clipRect.x, clipRect.y, clipRect.width, clipRect.height));
   if (!(box.width > 0 && box.height > 0)) return false;
   outBox = box;
   return true;
 }
 
 void MemoryImage::BlitRotated(Image* source, float x, float y, const Rect& srcRect,
-                              const Rect& clipRect, const Color& color, int drawMode,
-                              double angle, float centerX, float centerY) {
+                              const Rect& clipRect, const Color& color, int drawMode, double angle,
+                              float centerX, float centerY) {
   if (source == nullptr) return;
   Rect src = srcRect;
   Image* image = source;

@@ -155,8 +155,8 @@ struct SourcePixels {
   int width = 0;
 
   uint32_t At(int column, int row) const {
-    const size_t at = static_cast<size_t>(row) * static_cast<size_t>(width) +
-                      static_cast<size_t>(column);
+    const size_t at =
+        static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column);
     return table != nullptr ? table[indices[at]] : argb[at];
   }
 };
@@ -175,8 +175,7 @@ struct Tap {
 // first and last columns.
 class HorizontalPass {
  public:
-  HorizontalPass(const DoubleRect& src, int destWidth, const SourceWindow& window,
-                 int imageWidth)
+  HorizontalPass(const DoubleRect& src, int destWidth, const SourceWindow& window, int imageWidth)
       : destWidth_(destWidth), window_(window), shrinking_(!(destWidth > src.width)) {
     if (shrinking_) {
       PlanShrink(src);
@@ -323,8 +322,8 @@ void ShrinkRows(const HorizontalPass& across, const SourcePixels& source,
 // neighbouring horizontal rows linearly. Rows are read in pairs, so all of
 // them are kept (there are fewer than destination rows).
 void EnlargeRows(const HorizontalPass& across, const SourcePixels& source,
-                 const SourceWindow& window, const DoubleRect& src, int destWidth,
-                 int destHeight, VerticalBuffer& out) {
+                 const SourceWindow& window, const DoubleRect& src, int destWidth, int destHeight,
+                 VerticalBuffer& out) {
   const auto entries = static_cast<size_t>(across.Entries());
   std::vector<Sums> horizontal(static_cast<size_t>(window.rows) * entries);
   for (int i = 0; i < window.rows; ++i) {
@@ -412,14 +411,13 @@ void MemoryImage::BlitStretched(Image* source, const Rect& destRect, const Rect&
   }
 }
 
-void MemoryImage::BlitStretchedMirrored(Image*, const Rect&, const Rect&, const Rect&,
-                                        const Color&, int, bool) {
+void MemoryImage::BlitStretchedMirrored(Image*, const Rect&, const Rect&, const Rect&, const Color&,
+                                        int, bool) {
   // A memory image has no mirrored stretch.
 }
 
-bool MemoryImage::ClipStretchRects(const Rect& srcRect, const Rect& clipRect,
-                                   const Rect& destRect, DoubleRect& outSrcRect,
-                                   Rect& outDestRect) {
+bool MemoryImage::ClipStretchRects(const Rect& srcRect, const Rect& clipRect, const Rect& destRect,
+                                   DoubleRect& outSrcRect, Rect& outDestRect) {
   if (destRect.width <= 0 || destRect.height <= 0) return false;
   const Rect clipped = destRect.Intersection(clipRect);
   const double scaleX = static_cast<double>(srcRect.width) / destRect.width;
@@ -505,8 +503,7 @@ void MemoryImage::StretchFast(Image* source, const Rect& destRect, const DoubleR
 
   double sourceY = from.y;
   for (int i = 0; i < dest.height; ++i) {
-    const int row =
-        static_cast<int>(std::clamp(sourceY, 0.0, static_cast<double>(srcHeight - 1)));
+    const int row = static_cast<int>(std::clamp(sourceY, 0.0, static_cast<double>(srcHeight - 1)));
     sourceY += stepY;
     const uint32_t* srcRow = pixels + static_cast<size_t>(row) * static_cast<size_t>(srcWidth);
     uint32_t* dstRow = dst + static_cast<size_t>(dest.y + i) * static_cast<size_t>(width) +

@@ -55,8 +55,8 @@ void MemoryImage::BlitTransformed(Image* source, float x, float y, const Matrix3
 
 void MemoryImage::DrawTransformedQuad(Image* source, float x, float y, const Matrix3x3& matrix,
                                       const Rect& clipRect, const Color& color, int drawMode,
-                                      const Rect& srcRect, void* pixels, int pitch,
-                                      int formatCode, bool linear) {
+                                      const Rect& srcRect, void* pixels, int pitch, int formatCode,
+                                      bool linear) {
   auto* texture = dynamic_cast<MemoryImage*>(source);
   if (texture == nullptr || pixels == nullptr || pitch <= 0) return;
   if (!IsDrawableTexture(*texture)) return;
@@ -96,17 +96,16 @@ void MemoryImage::DrawTransformedQuad(Image* source, float x, float y, const Mat
 }
 
 void MemoryImage::DrawTexturedTriangles(Image* texture, const TexturedVertex* triangles,
-                                        int numTriangles, const Rect& clipRect,
-                                        const Color& color, int drawMode, float offsetX,
-                                        float offsetY, bool linear) {
+                                        int numTriangles, const Rect& clipRect, const Color& color,
+                                        int drawMode, float offsetX, float offsetY, bool linear) {
   if (texture == nullptr || triangles == nullptr || numTriangles <= 0) return;
   LinkedTexture t;
   if (!ResolveLinkedTexture(texture, t)) return;
   uint32_t* pixels = GetBits();
   if (pixels == nullptr) return;
-  DrawTriangleList(t.image, triangles, numTriangles, ClipToImage(clipRect, *this), color,
-                   drawMode, pixels, width * 4, DestinationFormat(*this), offsetX, offsetY, linear,
-                   t.uOffset, t.vOffset, t.uScale, t.vScale);
+  DrawTriangleList(t.image, triangles, numTriangles, ClipToImage(clipRect, *this), color, drawMode,
+                   pixels, width * 4, DestinationFormat(*this), offsetX, offsetY, linear, t.uOffset,
+                   t.vOffset, t.uScale, t.vScale);
   BitsChanged();
 }
 
@@ -173,11 +172,9 @@ void MemoryImage::FillSpansWithCoverage(const Span* spans, int count, const Colo
       const uint32_t outA = dA + (255 - dA) * a / 255;
       const uint32_t w = a * 255 / outA;
       const uint32_t iw = 256 - w;
-      auto blend = [&](int shift, uint32_t c) {
-        return (((d >> shift) & 0xFF) * iw + c * w) >> 8;
-      };
-      row[px] = (outA << 24) | (blend(16, colorR) << 16) | (blend(8, colorG) << 8) |
-                blend(0, colorB);
+      auto blend = [&](int shift, uint32_t c) { return (((d >> shift) & 0xFF) * iw + c * w) >> 8; };
+      row[px] =
+          (outA << 24) | (blend(16, colorR) << 16) | (blend(8, colorG) << 8) | blend(0, colorB);
     }
   }
   BitsChanged();

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "framework/graphics/MemoryImage.h"
 #include "framework/base/Rect.h"
+#include "framework/graphics/MemoryImage.h"
 
 namespace Kovra::rotate_walk {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "framework/base/Color.h"
-#include "framework/graphics/MemoryImage.h"
 #include "framework/base/Rect.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/SoftwareTriangles.h"
 
 namespace Kovra {
@@ -20,21 +20,21 @@ constexpr int64_t kMaxTextureWidth = 32767;
 constexpr int64_t kMaxTexelCount = (int64_t{1} << 31) - 1;
 
 int32_t ClampTo(int64_t value, int64_t low, int64_t high) {
-    if (value < low) value = low;
-    if (value > high) value = high;
-    return static_cast<int32_t>(value);
+  if (value < low) value = low;
+  if (value > high) value = high;
+  return static_cast<int32_t>(value);
 }
 
 // trunc(value * 65536) formed in double precision, saturated to low..high.
 int32_t ToFixed(double value, int64_t low, int64_t high) {
-    const double scaled = std::trunc(value * 65536.0);
-    if (!(scaled >= static_cast<double>(low))) return static_cast<int32_t>(low);
-    if (scaled > static_cast<double>(high)) return static_cast<int32_t>(high);
-    return static_cast<int32_t>(scaled);
+  const double scaled = std::trunc(value * 65536.0);
+  if (!(scaled >= static_cast<double>(low))) return static_cast<int32_t>(low);
+  if (scaled > static_cast<double>(high)) return static_cast<int32_t>(high);
+  return static_cast<int32_t>(scaled);
 }
 
 bool Inside(const TriVertex& p, float left, float right, float top, float bottom) {
-    return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
+  return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
 }
 
 int32_t ClampByte(int32_t value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
@@ -45,112 +45,111 @@ void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* te
                            const Color& colour, int drawMode, const Rect& clip, void* destPixels,
                            uint32_t destPitch, int destFormat, bool linearBlend,
                            bool vertexColours) {
-    // The additive and multiply modes have no software triangle path.
-    if (drawMode != 0) return;
-    if (vertices == nullptr || count < 3 || destPixels == nullptr) return;
-    if (clip.width <= 0 || clip.height <= 0) return;
+  // The additive and multiply modes have no software triangle path.
+  if (drawMode != 0) return;
+  if (vertices == nullptr || count < 3 || destPixels == nullptr) return;
+  if (clip.width <= 0 || clip.height <= 0) return;
 
-    // The clip reaches x + width and y + height: with the fill rule excluding
-    // right and bottom ends, this is what makes a triangle covering the clip
-    // fill its last column and row.
-    const int64_t clipRight = int64_t{clip.x} + clip.width;
-    const int64_t clipBottom = int64_t{clip.y} + clip.height;
-    const RasterClip rasterClip{clip.x, clip.y, ClampTo(clipRight, INT32_MIN, INT32_MAX),
-                                ClampTo(clipBottom, INT32_MIN, INT32_MAX)};
-    const float left = static_cast<float>(clip.x);
-    const float top = static_cast<float>(clip.y);
-    const float right = static_cast<float>(clipRight);
-    const float bottom = static_cast<float>(clipBottom);
-    // Converted positions stay inside the clip even where a cut lands a
-    // rounding step beyond its limit.
-    const int64_t xLow = std::max<int64_t>(int64_t{clip.x} * 65536, INT32_MIN);
-    const int64_t xHigh = std::min<int64_t>(clipRight * 65536, INT32_MAX);
-    const int64_t yLow = std::max<int64_t>(int64_t{clip.y} * 65536, INT32_MIN);
-    const int64_t yHigh = std::min<int64_t>(clipBottom * 65536, INT32_MAX);
+  // The clip reaches x + width and y + height: with the fill rule excluding
+  // right and bottom ends, this is what makes a triangle covering the clip
+  // fill its last column and row.
+  const int64_t clipRight = int64_t{clip.x} + clip.width;
+  const int64_t clipBottom = int64_t{clip.y} + clip.height;
+  const RasterClip rasterClip{clip.x, clip.y, ClampTo(clipRight, INT32_MIN, INT32_MAX),
+                              ClampTo(clipBottom, INT32_MIN, INT32_MAX)};
+  const float left = static_cast<float>(clip.x);
+  const float top = static_cast<float>(clip.y);
+  const float right = static_cast<float>(clipRight);
+  const float bottom = static_cast<float>(clipBottom);
+  // Converted positions stay inside the clip even where a cut lands a
+  // rounding step beyond its limit.
+  const int64_t xLow = std::max<int64_t>(int64_t{clip.x} * 65536, INT32_MIN);
+  const int64_t xHigh = std::min<int64_t>(clipRight * 65536, INT32_MAX);
+  const int64_t yLow = std::max<int64_t>(int64_t{clip.y} * 65536, INT32_MIN);
+  const int64_t yHigh = std::min<int64_t>(clipBottom * 65536, INT32_MAX);
 
-    const bool modulate = !(colour == Color::OpaqueWhite);
-    const ModulateColor mod{ClampByte(colour.alpha), ClampByte(colour.red), ClampByte(colour.green),
-                            ClampByte(colour.blue)};
+  const bool modulate = !(colour == Color::OpaqueWhite);
+  const ModulateColor mod{ClampByte(colour.alpha), ClampByte(colour.red), ClampByte(colour.green),
+                          ClampByte(colour.blue)};
 
-    const bool textured = texture != nullptr;
-    bool alpha = false;
-    TextureInfo info{nullptr, 0, 0};
-    double texWidth = 0.0;
-    double texHeight = 0.0;
-    if (textured) {
-        texture->CommitBits();
-        alpha = texture->HasAlpha || texture->HasTrans || linearBlend;
-        const int64_t width = texture->GetWidth();
-        const int64_t height = texture->GetHeight();
-        // A texture the fixed-point walk cannot address is refused.
-        if (width <= 0 || height <= 0 || width > kMaxTextureWidth || width * height > kMaxTexelCount) {
-            return;
-        }
-        const uint32_t* bits = texture->GetBits();
-        if (bits == nullptr) return;
-        info = TextureInfo{bits, static_cast<int32_t>(width), static_cast<int32_t>(width * height)};
-        texWidth = static_cast<double>(width);
-        texHeight = static_cast<double>(height);
+  const bool textured = texture != nullptr;
+  bool alpha = false;
+  TextureInfo info{nullptr, 0, 0};
+  double texWidth = 0.0;
+  double texHeight = 0.0;
+  if (textured) {
+    texture->CommitBits();
+    alpha = texture->HasAlpha || texture->HasTrans || linearBlend;
+    const int64_t width = texture->GetWidth();
+    const int64_t height = texture->GetHeight();
+    // A texture the fixed-point walk cannot address is refused.
+    if (width <= 0 || height <= 0 || width > kMaxTextureWidth || width * height > kMaxTexelCount) {
+      return;
+    }
+    const uint32_t* bits = texture->GetBits();
+    if (bits == nullptr) return;
+    info = TextureInfo{bits, static_cast<int32_t>(width), static_cast<int32_t>(width * height)};
+    texWidth = static_cast<double>(width);
+    texHeight = static_cast<double>(height);
+  }
+
+  ClipVertexPool pool;
+  const TriVertex* polygon[kClipListSize];
+  FixedVertex fixed[kClipListSize];
+
+  for (int i = 0; i + 3 <= count; ++i) {
+    // Odd strip triangles swap their last two vertices to keep the winding.
+    const TriVertex* triangle[3] = {&vertices[i], &vertices[i + ((i & 1) ? 2 : 1)],
+                                    &vertices[i + ((i & 1) ? 1 : 2)]};
+    // A triangle wholly inside the clip (a vertex on a limit counts as
+    // inside, as in the clipper) comes out of the clipper as it went in;
+    // small sprites mostly are, so they skip its four passes. The
+    // comparisons also fail for a coordinate that is not finite, which
+    // the clipper then drops.
+    int n;
+    if (Inside(*triangle[0], left, right, top, bottom) &&
+        Inside(*triangle[1], left, right, top, bottom) &&
+        Inside(*triangle[2], left, right, top, bottom)) {
+      polygon[0] = triangle[0];
+      polygon[1] = triangle[1];
+      polygon[2] = triangle[2];
+      n = 3;
+    } else {
+      n = ClipPolygonToRect(pool, polygon, triangle, left, right, top, bottom);
+      if (n < 3) continue;
     }
 
-    ClipVertexPool pool;
-    const TriVertex* polygon[kClipListSize];
-    FixedVertex fixed[kClipListSize];
-
-    for (int i = 0; i + 3 <= count; ++i) {
-        // Odd strip triangles swap their last two vertices to keep the winding.
-        const TriVertex* triangle[3] = {&vertices[i], &vertices[i + ((i & 1) ? 2 : 1)],
-                                        &vertices[i + ((i & 1) ? 1 : 2)]};
-        // A triangle wholly inside the clip (a vertex on a limit counts as
-        // inside, as in the clipper) comes out of the clipper as it went in;
-        // small sprites mostly are, so they skip its four passes. The
-        // comparisons also fail for a coordinate that is not finite, which
-        // the clipper then drops.
-        int n;
-        if (Inside(*triangle[0], left, right, top, bottom) &&
-            Inside(*triangle[1], left, right, top, bottom) &&
-            Inside(*triangle[2], left, right, top, bottom)) {
-            polygon[0] = triangle[0];
-            polygon[1] = triangle[1];
-            polygon[2] = triangle[2];
-            n = 3;
-        } else {
-            n = ClipPolygonToRect(pool, polygon, triangle, left, right, top, bottom);
-            if (n < 3) continue;
+    bool usable = true;
+    for (int k = 0; k < n; ++k) {
+      const TriVertex& p = *polygon[k];
+      FixedVertex& f = fixed[k];
+      f = FixedVertex{};
+      f.x = ToFixed(p.x, xLow, xHigh);
+      f.y = ToFixed(p.y, yLow, yHigh);
+      if (textured) {
+        if (!std::isfinite(p.u) || !std::isfinite(p.v)) {
+          usable = false;
+          break;
         }
-
-        bool usable = true;
-        for (int k = 0; k < n; ++k) {
-            const TriVertex& p = *polygon[k];
-            FixedVertex& f = fixed[k];
-            f = FixedVertex{};
-            f.x = ToFixed(p.x, xLow, xHigh);
-            f.y = ToFixed(p.y, yLow, yHigh);
-            if (textured) {
-                if (!std::isfinite(p.u) || !std::isfinite(p.v)) {
-                    usable = false;
-                    break;
-                }
-                f.u = ToFixed(texWidth * static_cast<double>(p.u), INT32_MIN, INT32_MAX);
-                f.v = ToFixed(texHeight * static_cast<double>(p.v), INT32_MIN, INT32_MAX);
-            }
-            if (vertexColours) {
-                f.a = static_cast<int32_t>(((p.color >> 24) & 0xFF) << 16);
-                f.r = static_cast<int32_t>(((p.color >> 16) & 0xFF) << 16);
-                f.g = static_cast<int32_t>(((p.color >> 8) & 0xFF) << 16);
-                f.b = static_cast<int32_t>((p.color & 0xFF) << 16);
-            }
-        }
-        if (!usable) continue;
-
-        // A fan around the first vertex; the variants leave the records alone.
-        for (int m = 1; m + 1 < n; ++m) {
-            const FixedVertex tri[3] = {fixed[0], fixed[m], fixed[m + 1]};
-            DrawTriangleVariant(textured, alpha, vertexColours, modulate, tri, destPixels,
-                                destPitch, &info, &mod, destFormat,
-                                linearBlend, &rasterClip);
-        }
+        f.u = ToFixed(texWidth * static_cast<double>(p.u), INT32_MIN, INT32_MAX);
+        f.v = ToFixed(texHeight * static_cast<double>(p.v), INT32_MIN, INT32_MAX);
+      }
+      if (vertexColours) {
+        f.a = static_cast<int32_t>(((p.color >> 24) & 0xFF) << 16);
+        f.r = static_cast<int32_t>(((p.color >> 16) & 0xFF) << 16);
+        f.g = static_cast<int32_t>(((p.color >> 8) & 0xFF) << 16);
+        f.b = static_cast<int32_t>((p.color & 0xFF) << 16);
+      }
     }
+    if (!usable) continue;
+
+    // A fan around the first vertex; the variants leave the records alone.
+    for (int m = 1; m + 1 < n; ++m) {
+      const FixedVertex tri[3] = {fixed[0], fixed[m], fixed[m + 1]};
+      DrawTriangleVariant(textured, alpha, vertexColours, modulate, tri, destPixels, destPitch,
+                          &info, &mod, destFormat, linearBlend, &rasterClip);
+    }
+  }
 }
 
 }  // namespace Kovra

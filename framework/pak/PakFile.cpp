@@ -74,9 +74,9 @@ class PakDiskFile {
   platform::fs::Handle fd_ = platform::fs::invalid_handle;
   bool readable_ = false;
   std::vector<uint8_t> buffer_;
-  size_t pos_ = 0;     // next byte in buffer_
-  size_t len_ = 0;     // valid bytes in buffer_
-  int64_t base_ = 0;   // file offset of buffer_[0]
+  size_t pos_ = 0;                  // next byte in buffer_
+  size_t len_ = 0;                  // valid bytes in buffer_
+  int64_t base_ = 0;                // file offset of buffer_[0]
   std::vector<uint8_t> push_back_;  // last pushed is read first
   bool eof_ = false;
 };
@@ -107,8 +107,8 @@ std::unique_ptr<PakDiskFile> PakDiskFile::Open(const std::string& name, const st
       return nullptr;
   }
   // fopen takes no locks: other openers are not shut out.
-  const platform::fs::Handle fd =
-      platform::fs::open(name, access, platform::fs::share_read | platform::fs::share_write, disposition);
+  const platform::fs::Handle fd = platform::fs::open(
+      name, access, platform::fs::share_read | platform::fs::share_write, disposition);
   if (fd == platform::fs::invalid_handle) return nullptr;
   std::unique_ptr<PakDiskFile> file(new PakDiskFile);
   file->fd_ = fd;
@@ -185,7 +185,8 @@ int PakDiskFile::Seek(long offset, int origin) {
 
 long PakDiskFile::Tell() const {
   if (fd_ == platform::fs::invalid_handle) return -1;
-  const int64_t position = base_ + static_cast<int64_t>(pos_) - static_cast<int64_t>(push_back_.size());
+  const int64_t position =
+      base_ + static_cast<int64_t>(pos_) - static_cast<int64_t>(push_back_.size());
   return static_cast<long>(std::max<int64_t>(position, 0));
 }
 
@@ -267,7 +268,9 @@ PakFileHandle* PakFileHandle::OpenDisk(const std::string& name, const std::strin
 
 namespace {
 
-const uint8_t* EntryBytes(const PakRecord& record) { return record.collection->mapping.data() + record.start; }
+const uint8_t* EntryBytes(const PakRecord& record) {
+  return record.collection->mapping.data() + record.start;
+}
 
 // Bytes left in the entry; never negative, even for a position past the size.
 uint32_t EntryLeft(const PakFileHandle& handle) {
@@ -291,11 +294,18 @@ int PakFileHandle::Seek(long offset, int origin) {
   if (!record) return file ? file->Seek(offset, origin) : -1;
   int64_t target = position;
   switch (origin) {
-    case 0: target = offset; break;
-    case 1: target += offset; break;
+    case 0:
+      target = offset;
+      break;
+    case 1:
+      target += offset;
+      break;
     // From the end the offset is added, as fseek does on the disk.
-    case 2: target = static_cast<int64_t>(record->size) + offset; break;
-    default: break;
+    case 2:
+      target = static_cast<int64_t>(record->size) + offset;
+      break;
+    default:
+      break;
   }
   position = static_cast<uint32_t>(std::clamp<int64_t>(target, 0, record->size));
   return 0;
@@ -398,7 +408,9 @@ std::atomic<PakInterfaceBase*>& PublishedPakInterface() {
   return published;
 }
 
-PakInterfaceBase* GetPakInterface() { return PublishedPakInterface().load(std::memory_order_acquire); }
+PakInterfaceBase* GetPakInterface() {
+  return PublishedPakInterface().load(std::memory_order_acquire);
+}
 
 // ---- the package-aware functions ----------------------------------------------------
 
@@ -429,7 +441,8 @@ long PakFTell(PakFileHandle* handle) {
 
 size_t PakFRead(void* buffer, size_t element_size, size_t count, PakFileHandle* handle) {
   if (!handle) return 0;
-  if (PakInterfaceBase* pak = GetPakInterface()) return pak->FRead(buffer, element_size, count, handle);
+  if (PakInterfaceBase* pak = GetPakInterface())
+    return pak->FRead(buffer, element_size, count, handle);
   return handle->Read(buffer, element_size, count);
 }
 

@@ -8,7 +8,8 @@ namespace {
 // Reads descrambled little-endian values from a bounded image.
 class Reader {
  public:
-  Reader(const uint8_t* image, size_t size, size_t position) : image_(image), size_(size), pos_(position) {}
+  Reader(const uint8_t* image, size_t size, size_t position)
+      : image_(image), size_(size), pos_(position) {}
 
   size_t position() const { return pos_; }
   size_t left() const { return size_ - pos_; }
@@ -21,14 +22,16 @@ class Reader {
   bool u32(uint32_t& value) {
     if (left() < 4) return false;
     value = 0;
-    for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(image_[pos_ + i] ^ kScrambleByte) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+      value |= static_cast<uint32_t>(image_[pos_ + i] ^ kScrambleByte) << (8 * i);
     pos_ += 4;
     return true;
   }
   bool u64(uint64_t& value) {
     if (left() < 8) return false;
     value = 0;
-    for (int i = 0; i < 8; ++i) value |= static_cast<uint64_t>(image_[pos_ + i] ^ kScrambleByte) << (8 * i);
+    for (int i = 0; i < 8; ++i)
+      value |= static_cast<uint64_t>(image_[pos_ + i] ^ kScrambleByte) << (8 * i);
     pos_ += 8;
     return true;
   }
@@ -46,7 +49,9 @@ class Reader {
   size_t pos_;
 };
 
-void put_u8(std::string& out, uint8_t value) { out.push_back(static_cast<char>(value ^ kScrambleByte)); }
+void put_u8(std::string& out, uint8_t value) {
+  out.push_back(static_cast<char>(value ^ kScrambleByte));
+}
 void put_u32(std::string& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) put_u8(out, static_cast<uint8_t>(value >> (8 * i)));
 }
@@ -62,18 +67,26 @@ constexpr uint64_t kTicksPerSecond = 10000000;
 
 const char* DirectoryErrorText(DirectoryError error) {
   switch (error) {
-    case DirectoryError::none: return "no error";
-    case DirectoryError::truncated_header: return "file too short for a package header";
-    case DirectoryError::bad_magic: return "not a package (bad magic)";
-    case DirectoryError::bad_version: return "unsupported package version";
-    case DirectoryError::unclosed_directory: return "directory not closed before the end of the file";
-    case DirectoryError::data_past_end: return "entry data runs past the end of the file";
-    case DirectoryError::too_large: return "package of 4 GiB or more";
+    case DirectoryError::none:
+      return "no error";
+    case DirectoryError::truncated_header:
+      return "file too short for a package header";
+    case DirectoryError::bad_magic:
+      return "not a package (bad magic)";
+    case DirectoryError::bad_version:
+      return "unsupported package version";
+    case DirectoryError::unclosed_directory:
+      return "directory not closed before the end of the file";
+    case DirectoryError::data_past_end:
+      return "entry data runs past the end of the file";
+    case DirectoryError::too_large:
+      return "package of 4 GiB or more";
   }
   return "unknown error";
 }
 
-DirectoryError ReadDirectory(const uint8_t* image, size_t size, std::vector<DirectoryEntry>& entries) {
+DirectoryError ReadDirectory(const uint8_t* image, size_t size,
+                             std::vector<DirectoryEntry>& entries) {
   entries.clear();
   if (size > kMaxPackageSize) return DirectoryError::too_large;
   Reader in(image, size, 0);
@@ -92,7 +105,8 @@ DirectoryError ReadDirectory(const uint8_t* image, size_t size, std::vector<Dire
     // table never grows beyond what the file can describe.
     DirectoryEntry entry;
     uint8_t length = 0;
-    if (!in.u8(length) || !in.text(length, entry.name) || !in.u32(entry.size) || !in.u64(entry.file_time))
+    if (!in.u8(length) || !in.text(length, entry.name) || !in.u32(entry.size) ||
+        !in.u64(entry.file_time))
       return DirectoryError::unclosed_directory;
     entry.start = static_cast<uint32_t>(data_size);  // relative for now
     data_size += entry.size;
@@ -106,7 +120,8 @@ DirectoryError ReadDirectory(const uint8_t* image, size_t size, std::vector<Dire
   return DirectoryError::none;
 }
 
-bool EncodeDirectory(const std::vector<DirectoryEntry>& entries, std::string& out, std::string& error) {
+bool EncodeDirectory(const std::vector<DirectoryEntry>& entries, std::string& out,
+                     std::string& error) {
   std::string bytes;
   put_u32(bytes, kMagic);
   put_u32(bytes, kVersion);

@@ -29,7 +29,7 @@ inline constexpr size_t kMaxNameLength = 255;
 inline constexpr uint64_t kMaxPackageSize = 0xFFFFFFFFu;
 
 struct DirectoryEntry {
-  std::string name;        // as stored: 8-bit, backslash as separator
+  std::string name;  // as stored: 8-bit, backslash as separator
   uint32_t size = 0;
   uint64_t file_time = 0;  // Windows file time (100 ns units since 1601)
   uint32_t start = 0;      // offset of the data from the start of the file
@@ -37,7 +37,7 @@ struct DirectoryEntry {
 
 enum class DirectoryError {
   none,
-  truncated_header,    // shorter than magic and version
+  truncated_header,  // shorter than magic and version
   bad_magic,
   bad_version,
   unclosed_directory,  // the file ends inside the directory
@@ -51,13 +51,15 @@ const char* DirectoryErrorText(DirectoryError error);
 // filled in, and nothing of it lies outside [image, image + size). On
 // failure `entries` is left empty. Never reads outside the given bytes and
 // allocates no more than the bytes given can describe.
-DirectoryError ReadDirectory(const uint8_t* image, size_t size, std::vector<DirectoryEntry>& entries);
+DirectoryError ReadDirectory(const uint8_t* image, size_t size,
+                             std::vector<DirectoryEntry>& entries);
 
 // The header and directory of a package holding `entries` in this order,
 // scrambled as stored; the entries' data (scrambled too) follows it. Fails
 // with a message when a name is longer than kMaxNameLength or the package
 // would not fit 32-bit offsets. The entries' start fields are ignored.
-bool EncodeDirectory(const std::vector<DirectoryEntry>& entries, std::string& out, std::string& error);
+bool EncodeDirectory(const std::vector<DirectoryEntry>& entries, std::string& out,
+                     std::string& error);
 
 // XOR with the scramble byte; scrambling and descrambling are one operation.
 void Scramble(void* bytes, size_t count);

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "framework/pak/PakFormat.h"
 #include "framework/base/Utils.h"
+#include "framework/pak/PakFormat.h"
 
 PakInterface* gPakInterface = new PakInterface;
 

@@ -68,8 +68,8 @@ struct PakFileHandle {
 
 // One wildcard search: package entries first, in key order, then the disk.
 struct PakFindData {
-  std::string pattern;        // normalised
-  std::string last_key;       // key of the entry reported last
+  std::string pattern;                     // normalised
+  std::string last_key;                    // key of the entry reported last
   std::set<std::string> folders_reported;  // upper case
   bool packages_done = false;
   bool disk_started = false;

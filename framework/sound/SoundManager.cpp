@@ -18,7 +18,9 @@ void DSoundManager::SetVolume(double newVolume) { volume = std::clamp(newVolume,
 
 double DSoundManager::GetMasterVolume() { return masterVolume; }
 
-void DSoundManager::SetMasterVolume(double newVolume) { masterVolume = std::clamp(newVolume, 0.0, 1.0); }
+void DSoundManager::SetMasterVolume(double newVolume) {
+  masterVolume = std::clamp(newVolume, 0.0, 1.0);
+}
 
 void DSoundManager::StopAllSounds() {}
 

@@ -9,31 +9,31 @@ namespace Kovra {
 // Input vertex: position in destination pixels, texture position as a fraction
 // of the texture, colour as 0xAARRGGBB.
 struct TriVertex {
-    float x, y, u, v;
-    uint32_t color;
+  float x, y, u, v;
+  uint32_t color;
 };
 
 // A vertex as the variants see it: every field 16.16 fixed point
 // (x, y in pixels, a..b as 0..255, u, v in texels).
 struct FixedVertex {
-    int32_t x, y, a, r, g, b, u, v;
+  int32_t x, y, a, r, g, b, u, v;
 };
 
 // The texture of a textured triangle: 32-bit ARGB texels, row after row.
 struct TextureInfo {
-    const uint32_t* texels;
-    int32_t width;
-    int32_t texelCount;
+  const uint32_t* texels;
+  int32_t width;
+  int32_t texelCount;
 };
 
 // Constant colour of a triangle, each channel 0..255.
 struct ModulateColor {
-    int32_t alpha, red, green, blue;
+  int32_t alpha, red, green, blue;
 };
 
 // Columns [left, right) and rows [top, bottom) a variant may write.
 struct RasterClip {
-    int32_t left, top, right, bottom;
+  int32_t left, top, right, bottom;
 };
 
 using RasterVertex = FixedVertex;
@@ -41,10 +41,10 @@ using RasterTexture = TextureInfo;
 using RasterColor = ModulateColor;
 
 enum DestFormat : int32_t {
-    kDest8888 = 0x8888,
-    kDest888 = 0x888,
-    kDest565 = 0x565,
-    kDest555 = 0x555,
+  kDest8888 = 0x8888,
+  kDest888 = 0x888,
+  kDest565 = 0x565,
+  kDest555 = 0x555,
 };
 
 // One draw-triangle variant: three consecutive vertices; spans and rows are
@@ -84,9 +84,9 @@ void DrawTriangleVariant(int textured, int alpha, int vertexColours, int modulat
 // New vertices made by the clipper. One pool per drawing call, so that several
 // threads can draw at once; a triangle needs at most 8 new vertices.
 struct ClipVertexPool {
-    static constexpr int kCapacity = 64;
-    TriVertex vertices[kCapacity];
-    int count = 0;
+  static constexpr int kCapacity = 64;
+  TriVertex vertices[kCapacity];
+  int count = 0;
 };
 
 // Room of a polygon list, including the terminating null pointer.

@@ -27,31 +27,32 @@ namespace Kovra::swtri {
 // masks the destination is split with for the blend, red and blue sharing
 // one product because a 5-bit weight keeps their products apart.
 struct Layout565 {
-    static constexpr uint32_t kRedBlue = 0xF81Fu;
-    static constexpr uint32_t kGreen = 0x07E0u;
-    // Field of each channel (blue, green, red): lowest bit and width.
-    static constexpr int kPos[3] = {0, 5, 11};
-    static constexpr int kWidth[3] = {5, 6, 5};
-    static constexpr uint32_t Pack(uint32_t c) {
-        return ((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu);
-    }
+  static constexpr uint32_t kRedBlue = 0xF81Fu;
+  static constexpr uint32_t kGreen = 0x07E0u;
+  // Field of each channel (blue, green, red): lowest bit and width.
+  static constexpr int kPos[3] = {0, 5, 11};
+  static constexpr int kWidth[3] = {5, 6, 5};
+  static constexpr uint32_t Pack(uint32_t c) {
+    return ((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu);
+  }
 };
 
 struct Layout555 {
-    static constexpr uint32_t kRedBlue = 0x7C1Fu;
-    static constexpr uint32_t kGreen = 0x03E0u;
-    static constexpr int kPos[3] = {0, 5, 10};
-    static constexpr int kWidth[3] = {5, 5, 5};
-    static constexpr uint32_t Pack(uint32_t c) {
-        return ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu);
-    }
+  static constexpr uint32_t kRedBlue = 0x7C1Fu;
+  static constexpr uint32_t kGreen = 0x03E0u;
+  static constexpr int kPos[3] = {0, 5, 10};
+  static constexpr int kWidth[3] = {5, 5, 5};
+  static constexpr uint32_t Pack(uint32_t c) {
+    return ((c >> 9) & 0x7C00u) | ((c >> 6) & 0x03E0u) | ((c >> 3) & 0x001Fu);
+  }
 };
 
 // Each field of d times w / 32, truncated. The masks also drop bit 15 of a
 // 5:5:5 pixel.
 template <class L>
 constexpr uint32_t ScaleDest16(uint32_t d, uint32_t w) {
-    return ((((d & L::kRedBlue) * w) >> 5) & L::kRedBlue) | ((((d & L::kGreen) * w) >> 5) & L::kGreen);
+  return ((((d & L::kRedBlue) * w) >> 5) & L::kRedBlue) |
+         ((((d & L::kGreen) * w) >> 5) & L::kGreen);
 }
 
 // The store of one pixel for blend alpha a and colour word c into *p. A blend
@@ -62,18 +63,18 @@ constexpr uint32_t ScaleDest16(uint32_t d, uint32_t w) {
 // channels within 0..255 no field carries into the next.
 template <class L, bool kPremultiplied>
 inline void Store16(uint16_t* p, uint32_t a, uint32_t c) {
-    if (a >= kOpaqueAlpha) {
-        *p = static_cast<uint16_t>(L::Pack(c));
-        return;
-    }
-    uint32_t rb = c & 0xFF00FFu;
-    uint32_t g = c & 0xFF00u;
-    if constexpr (!kPremultiplied) {
-        rb = ((rb * a) >> 8) & 0xFF00FFu;
-        g = ((g * a) >> 8) & 0xFF00u;
-    }
-    const uint32_t w = (255u - a) >> 3;
-    *p = static_cast<uint16_t>(L::Pack(rb | g) + ScaleDest16<L>(*p, w));
+  if (a >= kOpaqueAlpha) {
+    *p = static_cast<uint16_t>(L::Pack(c));
+    return;
+  }
+  uint32_t rb = c & 0xFF00FFu;
+  uint32_t g = c & 0xFF00u;
+  if constexpr (!kPremultiplied) {
+    rb = ((rb * a) >> 8) & 0xFF00FFu;
+    g = ((g * a) >> 8) & 0xFF00u;
+  }
+  const uint32_t w = (255u - a) >> 3;
+  *p = static_cast<uint16_t>(L::Pack(rb | g) + ScaleDest16<L>(*p, w));
 }
 
 #if KOVRA_SWTRI_SSE2
@@ -83,8 +84,8 @@ namespace sse2 {
 // per channel; the alpha lanes get 0.
 template <int B, int G, int R>
 inline __m128i ChannelLanes() {
-    return _mm_set_epi16(0, static_cast<short>(R), static_cast<short>(G), static_cast<short>(B), 0,
-                         static_cast<short>(R), static_cast<short>(G), static_cast<short>(B));
+  return _mm_set_epi16(0, static_cast<short>(R), static_cast<short>(G), static_cast<short>(B), 0,
+                       static_cast<short>(R), static_cast<short>(G), static_cast<short>(B));
 }
 
 // Store16 of two pixels at p, p + 1 (lanes as PairSource gives them); skip
@@ -96,44 +97,47 @@ inline __m128i ChannelLanes() {
 // pair false: p + 1 is neither read nor written.
 template <class L, bool kPremultiplied>
 inline void Store16Pair(uint16_t* p, __m128i a, __m128i c, __m128i skip, bool pair) {
-    constexpr int kB = L::kWidth[0], kG = L::kWidth[1], kR = L::kWidth[2];
-    constexpr int pB = L::kPos[0], pG = L::kPos[1], pR = L::kPos[2];
-    const __m128i opaque = _mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1));
-    __m128i source = c;
-    if constexpr (!kPremultiplied)
-        source = Select(opaque, c, _mm_srli_epi16(_mm_mullo_epi16(c, a), 8));
-    // x >> (8 - width) as the high half of x * 2^(8 + width).
-    const __m128i sourceField =
-        _mm_mulhi_epu16(source, ChannelLanes<1 << (8 + kB), 1 << (8 + kG), 1 << (8 + kR)>());
-    const __m128i w = _mm_andnot_si128(opaque, _mm_srli_epi16(_mm_sub_epi16(_mm_set1_epi16(255), a), 3));
+  constexpr int kB = L::kWidth[0], kG = L::kWidth[1], kR = L::kWidth[2];
+  constexpr int pB = L::kPos[0], pG = L::kPos[1], pR = L::kPos[2];
+  const __m128i opaque = _mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1));
+  __m128i source = c;
+  if constexpr (!kPremultiplied)
+    source = Select(opaque, c, _mm_srli_epi16(_mm_mullo_epi16(c, a), 8));
+  // x >> (8 - width) as the high half of x * 2^(8 + width).
+  const __m128i sourceField =
+      _mm_mulhi_epu16(source, ChannelLanes<1 << (8 + kB), 1 << (8 + kG), 1 << (8 + kR)>());
+  const __m128i w =
+      _mm_andnot_si128(opaque, _mm_srli_epi16(_mm_sub_epi16(_mm_set1_epi16(255), a), 3));
 
-    uint32_t old = *p;
-    if (pair) __builtin_memcpy(&old, p, sizeof old);
-    __m128i d = _mm_cvtsi32_si128(static_cast<int>(old));
-    d = _mm_unpacklo_epi16(d, d);
-    d = _mm_unpacklo_epi32(d, d);  // d0 in lanes 0-3, d1 in lanes 4-7
-    // Each field moved to the top of its lane, then down to its low bits.
-    const __m128i top =
-        _mm_mullo_epi16(d, ChannelLanes<1 << (16 - kB - pB), 1 << (16 - kG - pG), 1 << (16 - kR - pR)>());
-    const __m128i destField = _mm_mulhi_epu16(top, ChannelLanes<1 << kB, 1 << kG, 1 << kR>());
-    const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(destField, w), 5);
-    const __m128i placed =
-        _mm_mullo_epi16(_mm_add_epi16(sourceField, scaled), ChannelLanes<1 << pB, 1 << pG, 1 << pR>());
-    // Per pixel sum of its lanes; only the low 16 bits count.
-    const __m128i halves = _mm_madd_epi16(placed, _mm_set1_epi16(1));
-    const __m128i sums = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, 0xB1));
-    const int skipBits = _mm_movemask_epi8(skip);
-    const uint32_t w0 =
-        (skipBits & 0xFF) ? (old & 0xFFFFu) : (static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) & 0xFFFFu);
-    if (!pair) {
-        *p = static_cast<uint16_t>(w0);
-        return;
-    }
-    const uint32_t w1 = (skipBits & 0xFF00)
-                            ? (old >> 16)
-                            : (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums))) & 0xFFFFu);
-    const uint32_t words = w0 | (w1 << 16);
-    __builtin_memcpy(p, &words, sizeof words);
+  uint32_t old = *p;
+  if (pair) __builtin_memcpy(&old, p, sizeof old);
+  __m128i d = _mm_cvtsi32_si128(static_cast<int>(old));
+  d = _mm_unpacklo_epi16(d, d);
+  d = _mm_unpacklo_epi32(d, d);  // d0 in lanes 0-3, d1 in lanes 4-7
+  // Each field moved to the top of its lane, then down to its low bits.
+  const __m128i top = _mm_mullo_epi16(
+      d, ChannelLanes<1 << (16 - kB - pB), 1 << (16 - kG - pG), 1 << (16 - kR - pR)>());
+  const __m128i destField = _mm_mulhi_epu16(top, ChannelLanes<1 << kB, 1 << kG, 1 << kR>());
+  const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(destField, w), 5);
+  const __m128i placed = _mm_mullo_epi16(_mm_add_epi16(sourceField, scaled),
+                                         ChannelLanes<1 << pB, 1 << pG, 1 << pR>());
+  // Per pixel sum of its lanes; only the low 16 bits count.
+  const __m128i halves = _mm_madd_epi16(placed, _mm_set1_epi16(1));
+  const __m128i sums = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, 0xB1));
+  const int skipBits = _mm_movemask_epi8(skip);
+  const uint32_t w0 = (skipBits & 0xFF)
+                          ? (old & 0xFFFFu)
+                          : (static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) & 0xFFFFu);
+  if (!pair) {
+    *p = static_cast<uint16_t>(w0);
+    return;
+  }
+  const uint32_t w1 =
+      (skipBits & 0xFF00)
+          ? (old >> 16)
+          : (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums))) & 0xFFFFu);
+  const uint32_t words = w0 | (w1 << 16);
+  __builtin_memcpy(p, &words, sizeof words);
 }
 
 }  // namespace sse2
@@ -142,121 +146,122 @@ inline void Store16Pair(uint16_t* p, __m128i a, __m128i c, __m128i skip, bool pa
 // Textured member K (K = table index & 15) on layout L.
 template <class L, unsigned K>
 struct TexOp16 : TexOpBase<K, TexOp16<L, K>> {
-    using Pixel = uint16_t;
-    using Base = TexOpBase<K, TexOp16<L, K>>;
-    using typename Base::Source;
-    using Base::kColour;
+  using Pixel = uint16_t;
+  using Base = TexOpBase<K, TexOp16<L, K>>;
+  using Base::kColour;
+  using typename Base::Source;
 
-    using Base::Base;
+  using Base::Base;
 
-    // One pixel with the attributes q; a skipped pixel is neither read nor written.
-    void DrawPixel(uint16_t* p, const SpanAttrs& q) const {
-        uint32_t a = 0, c = 0;
-        if (this->source_.Shade(q, a, c)) Store16<L, Source::kBilinear>(p, a, c);
+  // One pixel with the attributes q; a skipped pixel is neither read nor written.
+  void DrawPixel(uint16_t* p, const SpanAttrs& q) const {
+    uint32_t a = 0, c = 0;
+    if (this->source_.Shade(q, a, c)) Store16<L, Source::kBilinear>(p, a, c);
+  }
+
+  static void Step(SpanAttrs& q, const SpanAttrs& dq) {
+    q.u = WrapAdd(q.u, dq.u);
+    q.v = WrapAdd(q.v, dq.v);
+    if constexpr (kColour) {
+      q.a = WrapAdd(q.a, dq.a);
+      q.r = WrapAdd(q.r, dq.r);
+      q.g = WrapAdd(q.g, dq.g);
+      q.b = WrapAdd(q.b, dq.b);
     }
+  }
 
-    static void Step(SpanAttrs& q, const SpanAttrs& dq) {
-        q.u = WrapAdd(q.u, dq.u);
-        q.v = WrapAdd(q.v, dq.v);
-        if constexpr (kColour) {
-            q.a = WrapAdd(q.a, dq.a);
-            q.r = WrapAdd(q.r, dq.r);
-            q.g = WrapAdd(q.g, dq.g);
-            q.b = WrapAdd(q.b, dq.b);
-        }
+  void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+    for (int i = 0; i < count; ++i) {
+      DrawPixel(dst + i, q);
+      Step(q, dq);
     }
+  }
 
-    void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        for (int i = 0; i < count; ++i) {
-            DrawPixel(dst + i, q);
-            Step(q, dq);
-        }
-    }
-
-    // The bilinear and Gouraud members run two pixels at a time (source stage
-    // and store); the others are cheap enough as they are.
-    void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+  // The bilinear and Gouraud members run two pixels at a time (source stage
+  // and store); the others are cheap enough as they are.
+  void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
 #if KOVRA_SWTRI_SSE2
-        if constexpr (Source::kBilinear || Source::kGouraud) {
-            sse2::ForEachPairOfSpan<K>(
-                count, q, dq, this->tex_, this->mod_,
-                [dst](int i, __m128i a, __m128i c, __m128i skip, bool pair) {
-                    if constexpr (Source::kTextureAlpha) {
-                        if (_mm_movemask_epi8(skip) == 0xFFFF) return;  // both left as they are
-                    }
-                    sse2::Store16Pair<L, Source::kBilinear>(dst + i, a, c, skip, pair);
-                });
-            return;
-        }
-#endif
-        SpanScalar(dst, count, q, dq);
+    if constexpr (Source::kBilinear || Source::kGouraud) {
+      sse2::ForEachPairOfSpan<K>(count, q, dq, this->tex_, this->mod_,
+                                 [dst](int i, __m128i a, __m128i c, __m128i skip, bool pair) {
+                                   if constexpr (Source::kTextureAlpha) {
+                                     if (_mm_movemask_epi8(skip) == 0xFFFF)
+                                       return;  // both left as they are
+                                   }
+                                   sse2::Store16Pair<L, Source::kBilinear>(dst + i, a, c, skip,
+                                                                           pair);
+                                 });
+      return;
     }
+#endif
+    SpanScalar(dst, count, q, dq);
+  }
 };
 
 // Untextured member with vertex colours on layout L; kModulated multiplies the
 // walker's copies of the vertex colours by the constant colour first.
 template <class L, bool kModulated>
 struct GouraudOp16 {
-    using Pixel = uint16_t;
-    static constexpr bool kColour = true;
-    static constexpr bool kTexture = false;
+  using Pixel = uint16_t;
+  static constexpr bool kColour = true;
+  static constexpr bool kTexture = false;
 
-    static void Prepare(FixedVertex (&copy)[3], const ModulateColor* mod) {
-        if constexpr (kModulated) ModulateVertexColours(copy, mod);
+  static void Prepare(FixedVertex (&copy)[3], const ModulateColor* mod) {
+    if constexpr (kModulated) ModulateVertexColours(copy, mod);
+  }
+
+  GouraudOp16(const TextureInfo*, const ModulateColor*) {}
+
+  // One pixel with the attributes q; a pixel at or below alpha 8.0 is
+  // neither read nor written.
+  static void DrawPixel(uint16_t* p, const SpanAttrs& q) {
+    const uint32_t a = ClampChannel(q.a);
+    if (a <= kGouraudSkipAlpha) return;
+    // The integer parts of the channels in their bytes of a colour word.
+    const uint32_t c = (ClampChannel(q.r) & 0xFF0000u) | ((ClampChannel(q.g) >> 8) & 0xFF00u) |
+                       ((ClampChannel(q.b) >> 16) & 0xFFu);
+    if (a > kGouraudOpaqueAlpha) {
+      *p = static_cast<uint16_t>(L::Pack(c));
+      return;
     }
+    // Weight a >> 16 is 8..240 here: 240 blends with destination weight 1.
+    const uint32_t s = a >> 16;
+    const uint32_t rb = (((c & 0xFF00FFu) * s) >> 8) & 0xFF00FFu;
+    const uint32_t g = (((c & 0xFF00u) * s) >> 8) & 0xFF00u;
+    *p = static_cast<uint16_t>(L::Pack(rb | g) + ScaleDest16<L>(*p, (255u - s) >> 3));
+  }
 
-    GouraudOp16(const TextureInfo*, const ModulateColor*) {}
-
-    // One pixel with the attributes q; a pixel at or below alpha 8.0 is
-    // neither read nor written.
-    static void DrawPixel(uint16_t* p, const SpanAttrs& q) {
-        const uint32_t a = ClampChannel(q.a);
-        if (a <= kGouraudSkipAlpha) return;
-        // The integer parts of the channels in their bytes of a colour word.
-        const uint32_t c = (ClampChannel(q.r) & 0xFF0000u) | ((ClampChannel(q.g) >> 8) & 0xFF00u) |
-                           ((ClampChannel(q.b) >> 16) & 0xFFu);
-        if (a > kGouraudOpaqueAlpha) {
-            *p = static_cast<uint16_t>(L::Pack(c));
-            return;
-        }
-        // Weight a >> 16 is 8..240 here: 240 blends with destination weight 1.
-        const uint32_t s = a >> 16;
-        const uint32_t rb = (((c & 0xFF00FFu) * s) >> 8) & 0xFF00FFu;
-        const uint32_t g = (((c & 0xFF00u) * s) >> 8) & 0xFF00u;
-        *p = static_cast<uint16_t>(L::Pack(rb | g) + ScaleDest16<L>(*p, (255u - s) >> 3));
+  void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+    for (int i = 0; i < count; ++i) {
+      DrawPixel(dst + i, q);
+      q.a = WrapAdd(q.a, dq.a);
+      q.r = WrapAdd(q.r, dq.r);
+      q.g = WrapAdd(q.g, dq.g);
+      q.b = WrapAdd(q.b, dq.b);
     }
-
-    void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        for (int i = 0; i < count; ++i) {
-            DrawPixel(dst + i, q);
-            q.a = WrapAdd(q.a, dq.a);
-            q.r = WrapAdd(q.r, dq.r);
-            q.g = WrapAdd(q.g, dq.g);
-            q.b = WrapAdd(q.b, dq.b);
-        }
-    }
+  }
 };
 
 template <unsigned K>
 struct TexOp565 : TexOp16<Layout565, K> {
-    using TexOp16<Layout565, K>::TexOp16;
+  using TexOp16<Layout565, K>::TexOp16;
 };
 template <unsigned K>
 struct TexOp555 : TexOp16<Layout555, K> {
-    using TexOp16<Layout555, K>::TexOp16;
+  using TexOp16<Layout555, K>::TexOp16;
 };
 
 struct GouraudOp565 : GouraudOp16<Layout565, false> {
-    using GouraudOp16::GouraudOp16;
+  using GouraudOp16::GouraudOp16;
 };
 struct GouraudModulatedOp565 : GouraudOp16<Layout565, true> {
-    using GouraudOp16::GouraudOp16;
+  using GouraudOp16::GouraudOp16;
 };
 struct GouraudOp555 : GouraudOp16<Layout555, false> {
-    using GouraudOp16::GouraudOp16;
+  using GouraudOp16::GouraudOp16;
 };
 struct GouraudModulatedOp555 : GouraudOp16<Layout555, true> {
-    using GouraudOp16::GouraudOp16;
+  using GouraudOp16::GouraudOp16;
 };
 
 }  // namespace Kovra::swtri

@@ -26,19 +26,19 @@ namespace Kovra::swtri {
 // 255 - a. Red and blue share one product, green has another.
 template <bool kPremultiplied>
 inline uint32_t Store888(uint32_t d, uint32_t a, uint32_t c) {
-    if (a >= kOpaqueAlpha) return c | 0xFF000000u;
-    uint32_t rb, g;
-    if constexpr (kPremultiplied) {
-        rb = c & 0xFF00FFu;
-        g = c & 0xFF00u;
-    } else {
-        rb = (((c & 0xFF00FFu) * a) >> 8) & 0xFF00FFu;
-        g = (((c & 0xFF00u) * a) >> 8) & 0xFF00u;
-    }
-    const uint32_t w = 255 - a;
-    const uint32_t rbd = (((d & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
-    const uint32_t gd = (((d & 0xFF00u) * w) >> 8) & 0xFF00u;
-    return ((rb | g) + (rbd | gd)) | 0xFF000000u;
+  if (a >= kOpaqueAlpha) return c | 0xFF000000u;
+  uint32_t rb, g;
+  if constexpr (kPremultiplied) {
+    rb = c & 0xFF00FFu;
+    g = c & 0xFF00u;
+  } else {
+    rb = (((c & 0xFF00FFu) * a) >> 8) & 0xFF00FFu;
+    g = (((c & 0xFF00u) * a) >> 8) & 0xFF00u;
+  }
+  const uint32_t w = 255 - a;
+  const uint32_t rbd = (((d & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+  const uint32_t gd = (((d & 0xFF00u) * w) >> 8) & 0xFF00u;
+  return ((rb | g) + (rbd | gd)) | 0xFF000000u;
 }
 
 // floor(x / l) for divisors 1..256 by one multiply with a reciprocal from a
@@ -47,65 +47,65 @@ inline uint32_t Store888(uint32_t d, uint32_t a, uint32_t c) {
 // the next integer as long as x < 2^24. The over operator's dividends stay
 // below 2^17 (checked exhaustively against the division over that range).
 struct CoverageReciprocals {
-    uint64_t m[257];
+  uint64_t m[257];
 };
 inline constexpr CoverageReciprocals kCoverageReciprocals = [] {
-    CoverageReciprocals t{};
-    for (uint64_t l = 1; l <= 256; ++l) t.m[l] = ((uint64_t{1} << 32) / l) + 1;
-    return t;
+  CoverageReciprocals t{};
+  for (uint64_t l = 1; l <= 256; ++l) t.m[l] = ((uint64_t{1} << 32) / l) + 1;
+  return t;
 }();
 inline constexpr uint32_t kCoverageDividendLimit = 1u << 17;
 
 inline uint32_t DivideByCoverage(uint32_t x, uint32_t l) {
-    return static_cast<uint32_t>((x * kCoverageReciprocals.m[l]) >> 32);
+  return static_cast<uint32_t>((x * kCoverageReciprocals.m[l]) >> 32);
 }
 
 // The over operator with the destination's own alpha, s the source alpha and
 // tR, tG, tB the source channels each one byte above their place, already
 // weighted by s. l is the coverage of the result plus one.
 inline uint32_t Composite8888(uint32_t d, uint32_t s, uint32_t tR, uint32_t tG, uint32_t tB) {
-    const uint32_t da = d >> 24;
-    const uint32_t dR = (((d & 0xFF0000u) * da) >> 8) & 0xFF0000u;
-    const uint32_t dG = (((d & 0xFF00u) * da) >> 8) & 0xFF00u;
-    const uint32_t dB = (((d & 0xFFu) * da) >> 8) & 0xFFu;
-    const uint32_t inv = 256 - s;
-    const uint32_t l = 256 - ((inv * (256 - da)) >> 8);
-    if (l == 0) return 0;  // a source of alpha 0 over a transparent pixel
-    uint32_t red, green, blue;
-    if (l == 256) {  // any source over an opaque pixel: a shift, not a division
-        red = ((inv * dR + tR) >> 8) & 0xFF0000u;
-        green = ((inv * dG + tG) >> 8) & 0xFF00u;
-        blue = ((inv * dB + tB) >> 8) & 0xFFu;
-    } else {
-        // Each channel divides its dividend shifted down to the channel's
-        // place, as floor(floor(n / 2^k) / l) = floor(n / l) >> k. With s at
-        // most 256 and the source bytes in place, these stay below 2^17.
-        if (s <= 256 && l <= 256) {
-            red = (DivideByCoverage((inv * dR + tR) >> 16, l) & 0xFFu) << 16;
-            green = (DivideByCoverage((inv * dG + tG) >> 8, l) & 0xFFu) << 8;
-            blue = DivideByCoverage(inv * dB + tB, l) & 0xFFu;
-        } else {  // no caller weights by more than 256; kept exact all the same
-            red = ((inv * dR + tR) / l) & 0xFF0000u;
-            green = ((inv * dG + tG) / l) & 0xFF00u;
-            blue = ((inv * dB + tB) / l) & 0xFFu;
-        }
+  const uint32_t da = d >> 24;
+  const uint32_t dR = (((d & 0xFF0000u) * da) >> 8) & 0xFF0000u;
+  const uint32_t dG = (((d & 0xFF00u) * da) >> 8) & 0xFF00u;
+  const uint32_t dB = (((d & 0xFFu) * da) >> 8) & 0xFFu;
+  const uint32_t inv = 256 - s;
+  const uint32_t l = 256 - ((inv * (256 - da)) >> 8);
+  if (l == 0) return 0;  // a source of alpha 0 over a transparent pixel
+  uint32_t red, green, blue;
+  if (l == 256) {  // any source over an opaque pixel: a shift, not a division
+    red = ((inv * dR + tR) >> 8) & 0xFF0000u;
+    green = ((inv * dG + tG) >> 8) & 0xFF00u;
+    blue = ((inv * dB + tB) >> 8) & 0xFFu;
+  } else {
+    // Each channel divides its dividend shifted down to the channel's
+    // place, as floor(floor(n / 2^k) / l) = floor(n / l) >> k. With s at
+    // most 256 and the source bytes in place, these stay below 2^17.
+    if (s <= 256 && l <= 256) {
+      red = (DivideByCoverage((inv * dR + tR) >> 16, l) & 0xFFu) << 16;
+      green = (DivideByCoverage((inv * dG + tG) >> 8, l) & 0xFFu) << 8;
+      blue = DivideByCoverage(inv * dB + tB, l) & 0xFFu;
+    } else {  // no caller weights by more than 256; kept exact all the same
+      red = ((inv * dR + tR) / l) & 0xFF0000u;
+      green = ((inv * dG + tG) / l) & 0xFF00u;
+      blue = ((inv * dB + tB) / l) & 0xFFu;
     }
-    return ((l - 1) << 24) | red | green | blue;
+  }
+  return ((l - 1) << 24) | red | green | blue;
 }
 
 // 8:8:8:8 destination, source alpha s and colour word c (bits 24-31 ignored).
 template <bool kPremultiplied>
 inline uint32_t Store8888(uint32_t d, uint32_t s, uint32_t c) {
-    if (s >= kOpaqueAlpha) return 0xFF000000u | (c & 0xFFFFFFu);
-    const uint32_t red = (c >> 16) & 0xFFu;
-    const uint32_t green = (c >> 8) & 0xFFu;
-    const uint32_t blue = c & 0xFFu;
-    if constexpr (kPremultiplied) {
-        return Composite8888(d, s, red << 24, green << 16, blue << 8);
-    } else {
-        return Composite8888(d, s, ((red << 16) * s) & 0xFF000000u, ((green << 8) * s) & 0xFF0000u,
-                             (blue * s) & 0xFF00u);
-    }
+  if (s >= kOpaqueAlpha) return 0xFF000000u | (c & 0xFFFFFFu);
+  const uint32_t red = (c >> 16) & 0xFFu;
+  const uint32_t green = (c >> 8) & 0xFFu;
+  const uint32_t blue = c & 0xFFu;
+  if constexpr (kPremultiplied) {
+    return Composite8888(d, s, red << 24, green << 16, blue << 8);
+  } else {
+    return Composite8888(d, s, ((red << 16) * s) & 0xFF000000u, ((green << 8) * s) & 0xFF0000u,
+                         (blue * s) & 0xFF00u);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -120,24 +120,24 @@ inline __m128i Weight(__m128i c, __m128i a) { return _mm_srli_epi16(_mm_mullo_ep
 
 // A colour with its alpha lanes set to 255: the opaque store.
 inline __m128i Solid(__m128i c) {
-    const __m128i ma = MaskAlphaLanes();
-    return _mm_or_si128(_mm_andnot_si128(ma, c), _mm_and_si128(ma, _mm_set1_epi16(0xFF)));
+  const __m128i ma = MaskAlphaLanes();
+  return _mm_or_si128(_mm_andnot_si128(ma, c), _mm_and_si128(ma, _mm_set1_epi16(0xFF)));
 }
 
 // The blended 8:8:8 result of two pixels (Store888 below 240): the source
 // (already weighted) plus the destination weighted by 255 - a, alpha 255.
 inline __m128i Blend888Pair(__m128i d, __m128i a, __m128i source) {
-    const __m128i w = _mm_sub_epi16(_mm_set1_epi16(255), a);
-    const __m128i blended = _mm_add_epi16(source, _mm_srli_epi16(_mm_mullo_epi16(d, w), 8));
-    return Solid(blended);
+  const __m128i w = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  const __m128i blended = _mm_add_epi16(source, _mm_srli_epi16(_mm_mullo_epi16(d, w), 8));
+  return Solid(blended);
 }
 
 // 8:8:8 store of two pixels (Store888); skip marks the pixels left as they were.
 template <bool kPremultiplied>
 inline __m128i Store888Pair(__m128i d, __m128i a, __m128i c, __m128i skip) {
-    const __m128i source = kPremultiplied ? c : Weight(c, a);
-    const __m128i opaque = _mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1));
-    return Select(skip, d, Select(opaque, Solid(c), Blend888Pair(d, a, source)));
+  const __m128i source = kPremultiplied ? c : Weight(c, a);
+  const __m128i opaque = _mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1));
+  return Select(skip, d, Select(opaque, Solid(c), Blend888Pair(d, a, source)));
 }
 
 // The over operator of two pixels (Composite8888) for source alpha s and
@@ -148,61 +148,64 @@ inline __m128i Store888Pair(__m128i d, __m128i a, __m128i c, __m128i skip) {
 // Lanes marked in ignore are not looked at by the caller: they do not hold
 // the shift-only case back.
 inline __m128i Composite8888Pair(__m128i d, __m128i s, __m128i source, __m128i ignore) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i ma = MaskAlphaLanes();
-    const __m128i c256 = _mm_set1_epi16(256);
-    const __m128i da = SpreadAlpha(d);
-    const __m128i dp = _mm_srli_epi16(_mm_mullo_epi16(d, da), 8);
-    const __m128i inv = _mm_sub_epi16(c256, s);
-    const __m128i ida = _mm_sub_epi16(c256, da);
-    // (inv * ida) >> 8 may need 17 bits before the shift.
-    const __m128i prod = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(inv, ida), 8),
-                                      _mm_srli_epi16(_mm_mullo_epi16(inv, ida), 8));
-    const __m128i l = _mm_sub_epi16(c256, prod);
-    const __m128i n = _mm_add_epi16(_mm_mullo_epi16(inv, dp), _mm_slli_epi16(source, 8));
-    if (_mm_movemask_epi8(_mm_or_si128(ignore, _mm_cmpeq_epi16(l, c256))) == 0xFFFF) {
-        // Both over opaque pixels (the usual case): l = 256 is a shift and
-        // the coverage stays 255.
-        return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(n, 8)),
-                            _mm_and_si128(ma, _mm_set1_epi16(0xFF)));
-    }
-    const __m128i lZero = _mm_cmpeq_epi16(l, zero);
-    const __m128i divisor = _mm_or_si128(l, _mm_and_si128(lZero, _mm_set1_epi16(1)));
-    const __m128 q0 = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(n, zero)),
-                                 _mm_cvtepi32_ps(_mm_unpacklo_epi16(divisor, zero)));
-    const __m128 q1 = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(n, zero)),
-                                 _mm_cvtepi32_ps(_mm_unpackhi_epi16(divisor, zero)));
-    const __m128i byte = _mm_set1_epi32(0xFF);
-    const __m128i quot = _mm_packs_epi32(_mm_and_si128(_mm_cvttps_epi32(q0), byte),
-                                         _mm_and_si128(_mm_cvttps_epi32(q1), byte));
-    const __m128i lm1 = _mm_and_si128(_mm_sub_epi16(l, _mm_set1_epi16(1)), _mm_set1_epi16(0xFF));
-    const __m128i blended = _mm_or_si128(_mm_andnot_si128(ma, quot), _mm_and_si128(ma, lm1));
-    return _mm_andnot_si128(lZero, blended);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ma = MaskAlphaLanes();
+  const __m128i c256 = _mm_set1_epi16(256);
+  const __m128i da = SpreadAlpha(d);
+  const __m128i dp = _mm_srli_epi16(_mm_mullo_epi16(d, da), 8);
+  const __m128i inv = _mm_sub_epi16(c256, s);
+  const __m128i ida = _mm_sub_epi16(c256, da);
+  // (inv * ida) >> 8 may need 17 bits before the shift.
+  const __m128i prod = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(inv, ida), 8),
+                                    _mm_srli_epi16(_mm_mullo_epi16(inv, ida), 8));
+  const __m128i l = _mm_sub_epi16(c256, prod);
+  const __m128i n = _mm_add_epi16(_mm_mullo_epi16(inv, dp), _mm_slli_epi16(source, 8));
+  if (_mm_movemask_epi8(_mm_or_si128(ignore, _mm_cmpeq_epi16(l, c256))) == 0xFFFF) {
+    // Both over opaque pixels (the usual case): l = 256 is a shift and
+    // the coverage stays 255.
+    return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(n, 8)),
+                        _mm_and_si128(ma, _mm_set1_epi16(0xFF)));
+  }
+  const __m128i lZero = _mm_cmpeq_epi16(l, zero);
+  const __m128i divisor = _mm_or_si128(l, _mm_and_si128(lZero, _mm_set1_epi16(1)));
+  const __m128 q0 = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(n, zero)),
+                               _mm_cvtepi32_ps(_mm_unpacklo_epi16(divisor, zero)));
+  const __m128 q1 = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(n, zero)),
+                               _mm_cvtepi32_ps(_mm_unpackhi_epi16(divisor, zero)));
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128i quot = _mm_packs_epi32(_mm_and_si128(_mm_cvttps_epi32(q0), byte),
+                                       _mm_and_si128(_mm_cvttps_epi32(q1), byte));
+  const __m128i lm1 = _mm_and_si128(_mm_sub_epi16(l, _mm_set1_epi16(1)), _mm_set1_epi16(0xFF));
+  const __m128i blended = _mm_or_si128(_mm_andnot_si128(ma, quot), _mm_and_si128(ma, lm1));
+  return _mm_andnot_si128(lZero, blended);
 }
 
 // 8:8:8:8 store of two pixels (Store8888).
 template <bool kPremultiplied>
 inline __m128i Store8888Pair(__m128i d, __m128i s, __m128i c, __m128i skip) {
-    const __m128i source = kPremultiplied ? c : Weight(c, s);
-    const __m128i opaque = _mm_cmpgt_epi16(s, _mm_set1_epi16(kOpaqueAlpha - 1));
-    return Select(skip, d, Select(opaque, Solid(c), Composite8888Pair(d, s, source, _mm_or_si128(skip, opaque))));
+  const __m128i source = kPremultiplied ? c : Weight(c, s);
+  const __m128i opaque = _mm_cmpgt_epi16(s, _mm_set1_epi16(kOpaqueAlpha - 1));
+  return Select(
+      skip, d,
+      Select(opaque, Solid(c), Composite8888Pair(d, s, source, _mm_or_si128(skip, opaque))));
 }
 
 inline __m128i LoadPair(const uint32_t* p) {
-    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                           _mm_setzero_si128());
 }
 
 inline void StorePair(uint32_t* p, __m128i r) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(r, r));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(r, r));
 }
 
 // The first pixel of a pair alone (the second lanes read 0, are not written).
 inline __m128i LoadOne(const uint32_t* p) {
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*p)), _mm_setzero_si128());
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*p)), _mm_setzero_si128());
 }
 
 inline void StoreOne(uint32_t* p, __m128i r) {
-    *p = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+  *p = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
 }
 
 // Textured member K over a span, two pixels at a time; an odd last pixel is
@@ -211,26 +214,27 @@ inline void StoreOne(uint32_t* p, __m128i r) {
 template <unsigned K, bool k8888>
 inline void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, const SpanAttrs& dq,
                     const TexelSource& tex, __m128i mod) {
-    using Source = PairSource<K>;
-    ForEachPairOfSpan<K>(count, q, dq, tex, mod, [dst](int i, __m128i a, __m128i c, __m128i skip, bool pair) {
+  using Source = PairSource<K>;
+  ForEachPairOfSpan<K>(
+      count, q, dq, tex, mod, [dst](int i, __m128i a, __m128i c, __m128i skip, bool pair) {
         if constexpr (Source::kTextureAlpha) {
-            if (_mm_movemask_epi8(skip) == 0xFFFF) return;  // both left as they are
+          if (_mm_movemask_epi8(skip) == 0xFFFF) return;  // both left as they are
         }
         __m128i r;
         if (_mm_movemask_epi8(_mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1))) == 0xFFFF) {
-            r = Solid(c);  // both opaque: the destination is not read
+          r = Solid(c);  // both opaque: the destination is not read
         } else {
-            const __m128i d = pair ? LoadPair(dst + i) : LoadOne(dst + i);
-            if constexpr (k8888)
-                r = Store8888Pair<Source::kBilinear>(d, a, c, skip);
-            else
-                r = Store888Pair<Source::kBilinear>(d, a, c, skip);
+          const __m128i d = pair ? LoadPair(dst + i) : LoadOne(dst + i);
+          if constexpr (k8888)
+            r = Store8888Pair<Source::kBilinear>(d, a, c, skip);
+          else
+            r = Store888Pair<Source::kBilinear>(d, a, c, skip);
         }
         if (pair)
-            StorePair(dst + i, r);
+          StorePair(dst + i, r);
         else
-            StoreOne(dst + i, r);
-    });
+          StoreOne(dst + i, r);
+      });
 }
 
 // Untextured member with vertex colours over a span (GouraudOp8888 or
@@ -238,72 +242,72 @@ inline void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, const SpanAttr
 template <bool k8888, bool kClamp, class Scalar>
 inline void GouraudSpanWith(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
                             const Scalar& scalarPixel) {
-    const __m128i step = ColourLanes(dq);
-    __m128i col0 = ColourLanes(q);
-    __m128i col1 = _mm_add_epi32(col0, step);
-    const __m128i colStep = _mm_add_epi32(step, step);
-    const __m128i opaqueAt = _mm_set1_epi32(static_cast<int>(kGouraudOpaqueAlpha));
-    const __m128i skipAt = _mm_set1_epi32(static_cast<int>(kGouraudSkipAlpha + 1));
-    int i = 0;
-    for (; i + 2 <= count; i += 2) {
-        const __m128i x0 = kClamp ? ClampLanes(col0) : col0;
-        const __m128i x1 = kClamp ? ClampLanes(col1) : col1;
-        col0 = _mm_add_epi32(col0, colStep);
-        col1 = _mm_add_epi32(col1, colStep);
-        const __m128i hi = High16(x0, x1);
-        // The tests on the alpha lanes (lane 3 of each pixel), spread.
-        const __m128i opaque = SpreadAlpha(
-            _mm_packs_epi32(_mm_cmpgt_epi32(x0, opaqueAt), _mm_cmpgt_epi32(x1, opaqueAt)));
-        const __m128i skip = SpreadAlpha(
-            _mm_packs_epi32(_mm_cmplt_epi32(x0, skipAt), _mm_cmplt_epi32(x1, skipAt)));
-        if (_mm_movemask_epi8(skip) == 0xFFFF) {
-            StepAttrs(q, dq);
-            StepAttrs(q, dq);
-            continue;
-        }
-        if (_mm_movemask_epi8(opaque) == 0xFFFF) {  // the destination is not read
-            StorePair(dst + i, Solid(hi));
-            StepAttrs(q, dq);
-            StepAttrs(q, dq);
-            continue;
-        }
-        const __m128i s = SpreadAlpha(hi);
-        const __m128i d = LoadPair(dst + i);
-        __m128i blended;
-        if constexpr (k8888) {
-            // The channels weighted by s as the scalar code truncates them:
-            // red (r * s) >> 24, green ((g >> 8) * s) >> 16, blue ((b >> 16) * s) >> 8.
-            const __m128i lo = Low16(x0, x1);
-            const __m128i red = ScaleClamped(s, hi, lo);
-            const __m128i green = _mm_mulhi_epu16(
-                _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)), s);
-            const __m128i blue = Weight(hi, s);
-            const __m128i redLanes = _mm_set_epi16(0, -1, 0, 0, 0, -1, 0, 0);
-            const __m128i greenLanes = _mm_set_epi16(0, 0, -1, 0, 0, 0, -1, 0);
-            const __m128i source = Select(redLanes, red, Select(greenLanes, green, blue));
-            blended = Composite8888Pair(d, s, source, _mm_or_si128(skip, opaque));
-        } else {
-            blended = Blend888Pair(d, s, Weight(hi, s));
-        }
-        StorePair(dst + i, Select(skip, d, Select(opaque, Solid(hi), blended)));
-        StepAttrs(q, dq);
-        StepAttrs(q, dq);
+  const __m128i step = ColourLanes(dq);
+  __m128i col0 = ColourLanes(q);
+  __m128i col1 = _mm_add_epi32(col0, step);
+  const __m128i colStep = _mm_add_epi32(step, step);
+  const __m128i opaqueAt = _mm_set1_epi32(static_cast<int>(kGouraudOpaqueAlpha));
+  const __m128i skipAt = _mm_set1_epi32(static_cast<int>(kGouraudSkipAlpha + 1));
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128i x0 = kClamp ? ClampLanes(col0) : col0;
+    const __m128i x1 = kClamp ? ClampLanes(col1) : col1;
+    col0 = _mm_add_epi32(col0, colStep);
+    col1 = _mm_add_epi32(col1, colStep);
+    const __m128i hi = High16(x0, x1);
+    // The tests on the alpha lanes (lane 3 of each pixel), spread.
+    const __m128i opaque =
+        SpreadAlpha(_mm_packs_epi32(_mm_cmpgt_epi32(x0, opaqueAt), _mm_cmpgt_epi32(x1, opaqueAt)));
+    const __m128i skip =
+        SpreadAlpha(_mm_packs_epi32(_mm_cmplt_epi32(x0, skipAt), _mm_cmplt_epi32(x1, skipAt)));
+    if (_mm_movemask_epi8(skip) == 0xFFFF) {
+      StepAttrs(q, dq);
+      StepAttrs(q, dq);
+      continue;
     }
-    if (i < count) {
-        for (; i < count; ++i) {
-            scalarPixel(dst + i, q);
-            StepAttrs(q, dq);
-        }
+    if (_mm_movemask_epi8(opaque) == 0xFFFF) {  // the destination is not read
+      StorePair(dst + i, Solid(hi));
+      StepAttrs(q, dq);
+      StepAttrs(q, dq);
+      continue;
     }
+    const __m128i s = SpreadAlpha(hi);
+    const __m128i d = LoadPair(dst + i);
+    __m128i blended;
+    if constexpr (k8888) {
+      // The channels weighted by s as the scalar code truncates them:
+      // red (r * s) >> 24, green ((g >> 8) * s) >> 16, blue ((b >> 16) * s) >> 8.
+      const __m128i lo = Low16(x0, x1);
+      const __m128i red = ScaleClamped(s, hi, lo);
+      const __m128i green =
+          _mm_mulhi_epu16(_mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)), s);
+      const __m128i blue = Weight(hi, s);
+      const __m128i redLanes = _mm_set_epi16(0, -1, 0, 0, 0, -1, 0, 0);
+      const __m128i greenLanes = _mm_set_epi16(0, 0, -1, 0, 0, 0, -1, 0);
+      const __m128i source = Select(redLanes, red, Select(greenLanes, green, blue));
+      blended = Composite8888Pair(d, s, source, _mm_or_si128(skip, opaque));
+    } else {
+      blended = Blend888Pair(d, s, Weight(hi, s));
+    }
+    StorePair(dst + i, Select(skip, d, Select(opaque, Solid(hi), blended)));
+    StepAttrs(q, dq);
+    StepAttrs(q, dq);
+  }
+  if (i < count) {
+    for (; i < count; ++i) {
+      scalarPixel(dst + i, q);
+      StepAttrs(q, dq);
+    }
+  }
 }
 
 template <bool k8888, class Scalar>
 inline void GouraudSpan(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
                         const Scalar& scalarPixel) {
-    if (ColourStaysInRange(q, dq, count))
-        GouraudSpanWith<k8888, false>(dst, count, q, dq, scalarPixel);
-    else
-        GouraudSpanWith<k8888, true>(dst, count, q, dq, scalarPixel);
+  if (ColourStaysInRange(q, dq, count))
+    GouraudSpanWith<k8888, false>(dst, count, q, dq, scalarPixel);
+  else
+    GouraudSpanWith<k8888, true>(dst, count, q, dq, scalarPixel);
 }
 
 }  // namespace sse2
@@ -316,108 +320,108 @@ inline void GouraudSpan(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& 
 // opaque-copy entries of the 8:8:8:8 group.
 template <unsigned K>
 struct TexOp888 : TexOpBase<K, TexOp888<K>> {
-    using Pixel = uint32_t;
-    using Base = TexOpBase<K, TexOp888<K>>;
-    using typename Base::Source;
-    static constexpr bool kPremultiplied = Source::kBilinear;
-    // The plain nearest copy is a load and a store: it stays scalar.
-    static constexpr bool kVector = K != 0;
+  using Pixel = uint32_t;
+  using Base = TexOpBase<K, TexOp888<K>>;
+  using typename Base::Source;
+  static constexpr bool kPremultiplied = Source::kBilinear;
+  // The plain nearest copy is a load and a store: it stays scalar.
+  static constexpr bool kVector = K != 0;
 
-    using Base::Base;
+  using Base::Base;
 
-    void Pixel1(Pixel* dst, const SpanAttrs& q) const {
-        uint32_t a = 0, c = 0;
-        if (this->source_.Shade(q, a, c)) *dst = Store888<kPremultiplied>(*dst, a, c);
+  void Pixel1(Pixel* dst, const SpanAttrs& q) const {
+    uint32_t a = 0, c = 0;
+    if (this->source_.Shade(q, a, c)) *dst = Store888<kPremultiplied>(*dst, a, c);
+  }
+
+  void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+    for (int i = 0; i < count; ++i) {
+      Pixel1(dst + i, q);
+      StepAttrs(q, dq);
     }
+  }
 
-    void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        for (int i = 0; i < count; ++i) {
-            Pixel1(dst + i, q);
-            StepAttrs(q, dq);
-        }
-    }
-
-    // The plain nearest copy along one texel row (v constant over the span,
-    // u not falling and not wrapping) with every position inside the
-    // texture, as axis-aligned sprites draw: the same texels without the
-    // per-pixel bounds test, and at one texel per pixel a plain run.
-    bool CopyRow(Pixel* dst, int count, const SpanAttrs& q, const SpanAttrs& dq) const {
-        if (dq.v != 0 || dq.u < 0) return false;
-        const uint64_t uEnd = static_cast<uint64_t>(static_cast<uint32_t>(q.u)) +
-                              static_cast<uint64_t>(dq.u) * static_cast<uint64_t>(count - 1);
-        // The row's first position wraps like the scalar sum.
-        const uint32_t rowBase = (static_cast<uint32_t>(q.v) >> 16) * this->tex_.width;
-        if (uEnd > 0xFFFFFFFFu || static_cast<uint64_t>(rowBase) + (uEnd >> 16) >= this->tex_.limit)
-            return false;
-        const uint32_t* row = this->tex_.texels + rowBase;
-        uint32_t u = static_cast<uint32_t>(q.u);
-        int i = 0;
-        if (dq.u == 0x10000) {
-            const uint32_t* src = row + (u >> 16);
+  // The plain nearest copy along one texel row (v constant over the span,
+  // u not falling and not wrapping) with every position inside the
+  // texture, as axis-aligned sprites draw: the same texels without the
+  // per-pixel bounds test, and at one texel per pixel a plain run.
+  bool CopyRow(Pixel* dst, int count, const SpanAttrs& q, const SpanAttrs& dq) const {
+    if (dq.v != 0 || dq.u < 0) return false;
+    const uint64_t uEnd = static_cast<uint64_t>(static_cast<uint32_t>(q.u)) +
+                          static_cast<uint64_t>(dq.u) * static_cast<uint64_t>(count - 1);
+    // The row's first position wraps like the scalar sum.
+    const uint32_t rowBase = (static_cast<uint32_t>(q.v) >> 16) * this->tex_.width;
+    if (uEnd > 0xFFFFFFFFu || static_cast<uint64_t>(rowBase) + (uEnd >> 16) >= this->tex_.limit)
+      return false;
+    const uint32_t* row = this->tex_.texels + rowBase;
+    uint32_t u = static_cast<uint32_t>(q.u);
+    int i = 0;
+    if (dq.u == 0x10000) {
+      const uint32_t* src = row + (u >> 16);
 #if KOVRA_SWTRI_SSE2
-            const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-            for (; i + 4 <= count; i += 4) {
-                const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(t, opaque));
-            }
+      const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+      for (; i + 4 <= count; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(t, opaque));
+      }
 #endif
-            for (; i < count; ++i) dst[i] = src[i] | 0xFF000000u;
-        } else {
-            for (; i < count; ++i) {
-                dst[i] = row[u >> 16] | 0xFF000000u;
-                u += static_cast<uint32_t>(dq.u);
-            }
-        }
-        return true;
+      for (; i < count; ++i) dst[i] = src[i] | 0xFF000000u;
+    } else {
+      for (; i < count; ++i) {
+        dst[i] = row[u >> 16] | 0xFF000000u;
+        u += static_cast<uint32_t>(dq.u);
+      }
     }
+    return true;
+  }
 
-    void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        if constexpr (K == 0) {
-            if (CopyRow(dst, count, q, dq)) return;
-        }
-#if KOVRA_SWTRI_SSE2
-        if constexpr (kVector) {
-            sse2::TexSpan<K, false>(dst, count, q, dq, this->tex_, this->mod_);
-            return;
-        }
-#endif
-        SpanScalar(dst, count, q, dq);
+  void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+    if constexpr (K == 0) {
+      if (CopyRow(dst, count, q, dq)) return;
     }
+#if KOVRA_SWTRI_SSE2
+    if constexpr (kVector) {
+      sse2::TexSpan<K, false>(dst, count, q, dq, this->tex_, this->mod_);
+      return;
+    }
+#endif
+    SpanScalar(dst, count, q, dq);
+  }
 };
 
 // 8:8:8:8 destination, K = table index & 15 (2..15; entries 0x10 and 0x11
 // hold TexOp888<0> and <1>).
 template <unsigned K>
 struct TexOp8888 : TexOpBase<K, TexOp8888<K>> {
-    using Pixel = uint32_t;
-    using Base = TexOpBase<K, TexOp8888<K>>;
-    using typename Base::Source;
-    static constexpr bool kPremultiplied = Source::kBilinear;
-    static constexpr bool kVector = true;
+  using Pixel = uint32_t;
+  using Base = TexOpBase<K, TexOp8888<K>>;
+  using typename Base::Source;
+  static constexpr bool kPremultiplied = Source::kBilinear;
+  static constexpr bool kVector = true;
 
-    using Base::Base;
+  using Base::Base;
 
-    void Pixel1(Pixel* dst, const SpanAttrs& q) const {
-        uint32_t s, c;
-        if (this->source_.Shade(q, s, c)) *dst = Store8888<kPremultiplied>(*dst, s, c);
+  void Pixel1(Pixel* dst, const SpanAttrs& q) const {
+    uint32_t s, c;
+    if (this->source_.Shade(q, s, c)) *dst = Store8888<kPremultiplied>(*dst, s, c);
+  }
+
+  void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+    for (int i = 0; i < count; ++i) {
+      Pixel1(dst + i, q);
+      StepAttrs(q, dq);
     }
+  }
 
-    void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        for (int i = 0; i < count; ++i) {
-            Pixel1(dst + i, q);
-            StepAttrs(q, dq);
-        }
-    }
-
-    void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+  void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
 #if KOVRA_SWTRI_SSE2
-        if constexpr (kVector) {
-            sse2::TexSpan<K, true>(dst, count, q, dq, this->tex_, this->mod_);
-            return;
-        }
-#endif
-        SpanScalar(dst, count, q, dq);
+    if constexpr (kVector) {
+      sse2::TexSpan<K, true>(dst, count, q, dq, this->tex_, this->mod_);
+      return;
     }
+#endif
+    SpanScalar(dst, count, q, dq);
+  }
 };
 
 // ---------------------------------------------------------------------------
@@ -425,85 +429,86 @@ struct TexOp8888 : TexOpBase<K, TexOp8888<K>> {
 // in 16.16: above 240.0 opaque, above 8.0 blended, else left as it was.
 
 inline uint32_t GouraudOpaqueWord(uint32_t r, uint32_t g, uint32_t b) {
-    return 0xFF000000u | (r & 0xFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu);
+  return 0xFF000000u | (r & 0xFF0000u) | ((g >> 8) & 0xFF00u) | ((b >> 16) & 0xFFu);
 }
 
 // 8:8:8:8 (k8888, composited with the destination's alpha) or 8:8:8.
 template <bool k8888>
 struct GouraudOp32 {
-    using Pixel = uint32_t;
-    static constexpr bool kColour = true;
-    static constexpr bool kTexture = false;
+  using Pixel = uint32_t;
+  static constexpr bool kColour = true;
+  static constexpr bool kTexture = false;
 
-    static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
-    GouraudOp32(const TextureInfo*, const ModulateColor*) {}
+  static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
+  GouraudOp32(const TextureInfo*, const ModulateColor*) {}
 
-    static void Pixel1(Pixel* dst, const SpanAttrs& q) {
-        const uint32_t a = ClampChannel(q.a);
-        const uint32_t r = ClampChannel(q.r);
-        const uint32_t g = ClampChannel(q.g);
-        const uint32_t b = ClampChannel(q.b);
-        if (a > kGouraudOpaqueAlpha) {
-            *dst = GouraudOpaqueWord(r, g, b);
-        } else if (a > kGouraudSkipAlpha) {
-            const uint32_t s = a >> 16;
-            if constexpr (k8888) {
-                *dst = Composite8888(*dst, s, (r * s) & 0xFF000000u, ((g >> 8) * s) & 0xFF0000u,
-                                     ((b >> 16) * s) & 0xFF00u);
-            } else {
-                // Weights s and 255 - s; the destination's alpha is not kept.
-                const uint32_t d = *dst;
-                const uint32_t srb = ((((r & 0xFF0000u) | (b >> 16)) * s) >> 8) & 0xFF00FFu;
-                const uint32_t sg = (((g & 0xFF0000u) * s) >> 16) & 0xFF00u;
-                const uint32_t drb = (((d & 0xFF00FFu) * (255 - s)) >> 8) & 0xFF00FFu;
-                const uint32_t dg = (((d & 0xFF00u) * (255 - s)) >> 8) & 0xFF00u;
-                *dst = ((srb | sg) + (drb | dg)) | 0xFF000000u;
-            }
-        }
+  static void Pixel1(Pixel* dst, const SpanAttrs& q) {
+    const uint32_t a = ClampChannel(q.a);
+    const uint32_t r = ClampChannel(q.r);
+    const uint32_t g = ClampChannel(q.g);
+    const uint32_t b = ClampChannel(q.b);
+    if (a > kGouraudOpaqueAlpha) {
+      *dst = GouraudOpaqueWord(r, g, b);
+    } else if (a > kGouraudSkipAlpha) {
+      const uint32_t s = a >> 16;
+      if constexpr (k8888) {
+        *dst = Composite8888(*dst, s, (r * s) & 0xFF000000u, ((g >> 8) * s) & 0xFF0000u,
+                             ((b >> 16) * s) & 0xFF00u);
+      } else {
+        // Weights s and 255 - s; the destination's alpha is not kept.
+        const uint32_t d = *dst;
+        const uint32_t srb = ((((r & 0xFF0000u) | (b >> 16)) * s) >> 8) & 0xFF00FFu;
+        const uint32_t sg = (((g & 0xFF0000u) * s) >> 16) & 0xFF00u;
+        const uint32_t drb = (((d & 0xFF00FFu) * (255 - s)) >> 8) & 0xFF00FFu;
+        const uint32_t dg = (((d & 0xFF00u) * (255 - s)) >> 8) & 0xFF00u;
+        *dst = ((srb | sg) + (drb | dg)) | 0xFF000000u;
+      }
     }
+  }
 
-    static void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
-        for (int i = 0; i < count; ++i) {
-            Pixel1(dst + i, q);
-            StepAttrs(q, dq);
-        }
+  static void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
+    for (int i = 0; i < count; ++i) {
+      Pixel1(dst + i, q);
+      StepAttrs(q, dq);
     }
+  }
 
-    static void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
+  static void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
 #if KOVRA_SWTRI_SSE2
-        sse2::GouraudSpan<k8888>(dst, count, q, dq, [](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
+    sse2::GouraudSpan<k8888>(dst, count, q, dq,
+                             [](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
 #else
-        SpanScalar(dst, count, q, dq);
+    SpanScalar(dst, count, q, dq);
 #endif
-    }
+  }
 
-    void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        SpanVector(dst, count, q, dq);
-    }
+  void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+    SpanVector(dst, count, q, dq);
+  }
 };
 
 struct GouraudOp8888 : GouraudOp32<true> {
-    using GouraudOp32::GouraudOp32;
+  using GouraudOp32::GouraudOp32;
 };
 
 struct GouraudOp888 : GouraudOp32<false> {
-    using GouraudOp32::GouraudOp32;
+  using GouraudOp32::GouraudOp32;
 };
 
 // The modulated members multiply the vertex colours by the constant colour
 // once per triangle, then draw as their plain twins.
 struct GouraudModulatedOp8888 : GouraudOp8888 {
-    static void Prepare(FixedVertex (&copy)[3], const ModulateColor* mod) {
-        ModulateVertexColours(copy, mod);
-    }
-    using GouraudOp8888::GouraudOp8888;
+  static void Prepare(FixedVertex (&copy)[3], const ModulateColor* mod) {
+    ModulateVertexColours(copy, mod);
+  }
+  using GouraudOp8888::GouraudOp8888;
 };
 
 struct GouraudModulatedOp888 : GouraudOp888 {
-    static void Prepare(FixedVertex (&copy)[3], const ModulateColor* mod) {
-        ModulateVertexColours(copy, mod);
-    }
-    using GouraudOp888::GouraudOp888;
+  static void Prepare(FixedVertex (&copy)[3], const ModulateColor* mod) {
+    ModulateVertexColours(copy, mod);
+  }
+  using GouraudOp888::GouraudOp888;
 };
 
 }  // namespace Kovra::swtri

@@ -37,86 +37,86 @@ inline constexpr int32_t kChannelMax = 0xFFFFFF;
 // junk where the triangle fades out, so such values count as 0. The top is
 // kept below 256.0 for the same reason (the factor must stay a byte).
 inline uint32_t ClampChannel(int32_t value) {
-    if (value < 0) return 0;
-    if (value > kChannelMax) return static_cast<uint32_t>(kChannelMax);
-    return static_cast<uint32_t>(value);
+  if (value < 0) return 0;
+  if (value > kChannelMax) return static_cast<uint32_t>(kChannelMax);
+  return static_cast<uint32_t>(value);
 }
 
 // A constant-colour channel; callers may hand any int, the stages need a byte.
 inline uint32_t ClampColourByte(int32_t value) {
-    if (value < 0) return 0;
-    if (value > 255) return 255;
-    return static_cast<uint32_t>(value);
+  if (value < 0) return 0;
+  if (value > 255) return 255;
+  return static_cast<uint32_t>(value);
 }
 
 // The modulated Gouraud members multiply the vertex colours by the constant
 // colour once per triangle, on the walker's own copies (the driver reuses the
 // records for the next triangle of a fan): channel = (channel * k) >> 8.
 inline void ModulateVertexColours(FixedVertex (&copy)[3], const ModulateColor* mod) {
-    const uint32_t ka = mod ? ClampColourByte(mod->alpha) : 255;
-    const uint32_t kr = mod ? ClampColourByte(mod->red) : 255;
-    const uint32_t kg = mod ? ClampColourByte(mod->green) : 255;
-    const uint32_t kb = mod ? ClampColourByte(mod->blue) : 255;
-    for (FixedVertex& v : copy) {
-        v.a = static_cast<int32_t>((ClampChannel(v.a) * ka) >> 8);
-        v.r = static_cast<int32_t>((ClampChannel(v.r) * kr) >> 8);
-        v.g = static_cast<int32_t>((ClampChannel(v.g) * kg) >> 8);
-        v.b = static_cast<int32_t>((ClampChannel(v.b) * kb) >> 8);
-    }
+  const uint32_t ka = mod ? ClampColourByte(mod->alpha) : 255;
+  const uint32_t kr = mod ? ClampColourByte(mod->red) : 255;
+  const uint32_t kg = mod ? ClampColourByte(mod->green) : 255;
+  const uint32_t kb = mod ? ClampColourByte(mod->blue) : 255;
+  for (FixedVertex& v : copy) {
+    v.a = static_cast<int32_t>((ClampChannel(v.a) * ka) >> 8);
+    v.r = static_cast<int32_t>((ClampChannel(v.r) * kr) >> 8);
+    v.g = static_cast<int32_t>((ClampChannel(v.g) * kg) >> 8);
+    v.b = static_cast<int32_t>((ClampChannel(v.b) * kb) >> 8);
+  }
 }
 
 // The texture as the fetches read it. A missing descriptor, a missing texel
 // array or a negative count reads as an empty texture (every fetch gives 0).
 struct TexelSource {
-    const uint32_t* texels = nullptr;
-    uint32_t width = 0;
-    uint32_t limit = 0;  // texel count: every position at or above reads 0
+  const uint32_t* texels = nullptr;
+  uint32_t width = 0;
+  uint32_t limit = 0;  // texel count: every position at or above reads 0
 
-    TexelSource() = default;
-    explicit TexelSource(const TextureInfo* tex) {
-        if (tex && tex->texels && tex->texelCount > 0 && tex->width > 0) {
-            texels = tex->texels;
-            width = static_cast<uint32_t>(tex->width);
-            limit = static_cast<uint32_t>(tex->texelCount);
-        }
+  TexelSource() = default;
+  explicit TexelSource(const TextureInfo* tex) {
+    if (tex && tex->texels && tex->texelCount > 0 && tex->width > 0) {
+      texels = tex->texels;
+      width = static_cast<uint32_t>(tex->width);
+      limit = static_cast<uint32_t>(tex->texelCount);
     }
+  }
 
-    uint32_t At(uint32_t position) const { return position < limit ? texels[position] : 0; }
+  uint32_t At(uint32_t position) const { return position < limit ? texels[position] : 0; }
 
-    // Asks for the texels of a span (its first and last pixel, and the row
-    // below them for the bilinear taps) ahead of the fetches; reads nothing.
-    void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const {
-        const uint32_t k = static_cast<uint32_t>(count - 1);
-        const uint32_t u1 = static_cast<uint32_t>(q.u) + static_cast<uint32_t>(dq.u) * k;
-        const uint32_t v1 = static_cast<uint32_t>(q.v) + static_cast<uint32_t>(dq.v) * k;
-        PrefetchAt((static_cast<uint32_t>(q.v) >> 16) * width + (static_cast<uint32_t>(q.u) >> 16));
-        PrefetchAt((v1 >> 16) * width + (u1 >> 16));
-    }
+  // Asks for the texels of a span (its first and last pixel, and the row
+  // below them for the bilinear taps) ahead of the fetches; reads nothing.
+  void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const {
+    const uint32_t k = static_cast<uint32_t>(count - 1);
+    const uint32_t u1 = static_cast<uint32_t>(q.u) + static_cast<uint32_t>(dq.u) * k;
+    const uint32_t v1 = static_cast<uint32_t>(q.v) + static_cast<uint32_t>(dq.v) * k;
+    PrefetchAt((static_cast<uint32_t>(q.v) >> 16) * width + (static_cast<uint32_t>(q.u) >> 16));
+    PrefetchAt((v1 >> 16) * width + (u1 >> 16));
+  }
 
-private:
-    void PrefetchAt(uint32_t position) const {
-        if (position < limit) __builtin_prefetch(texels + position);
-        if (position + width < limit) __builtin_prefetch(texels + position + width);
-    }
+ private:
+  void PrefetchAt(uint32_t position) const {
+    if (position < limit) __builtin_prefetch(texels + position);
+    if (position + width < limit) __builtin_prefetch(texels + position + width);
+  }
 };
 
 // One pixel's step along a span (wrapping 32-bit adds).
 inline void StepAttrs(SpanAttrs& q, const SpanAttrs& dq) {
-    q.a = WrapAdd(q.a, dq.a);
-    q.r = WrapAdd(q.r, dq.r);
-    q.g = WrapAdd(q.g, dq.g);
-    q.b = WrapAdd(q.b, dq.b);
-    q.u = WrapAdd(q.u, dq.u);
-    q.v = WrapAdd(q.v, dq.v);
+  q.a = WrapAdd(q.a, dq.a);
+  q.r = WrapAdd(q.r, dq.r);
+  q.g = WrapAdd(q.g, dq.g);
+  q.b = WrapAdd(q.b, dq.b);
+  q.u = WrapAdd(q.u, dq.u);
+  q.v = WrapAdd(q.v, dq.v);
 }
 
 // Nearest texel: integer parts taken unsigned (a negative coordinate counts as
 // a large one), no wrap and no clamp; a column past the row's end reads the
 // next row, a position at or past the texel count reads 0.
 inline uint32_t FetchNearest(const TexelSource& tex, int32_t u, int32_t v) {
-    const uint32_t position =
-        (static_cast<uint32_t>(v) >> 16) * tex.width + (static_cast<uint32_t>(u) >> 16);
-    return tex.At(position);
+  const uint32_t position =
+      (static_cast<uint32_t>(v) >> 16) * tex.width + (static_cast<uint32_t>(u) >> 16);
+  return tex.At(position);
 }
 
 // Bilinear texel, colour weighted by the taps' own alphas (premultiplied), so
@@ -125,45 +125,51 @@ inline uint32_t FetchNearest(const TexelSource& tex, int32_t u, int32_t v) {
 // outside [0, texel count) read 0; the tap right of a row's end is the next
 // row's first texel.
 inline uint32_t FetchBilinear(const TexelSource& tex, int32_t u, int32_t v) {
-    const uint32_t us = static_cast<uint32_t>(u) - 0x8000u;
-    const uint32_t vs = static_cast<uint32_t>(v) - 0x8000u;
-    // Arithmetic shifts of the floors; the position wraps like a 32-bit sum.
-    const uint32_t col = static_cast<uint32_t>(static_cast<int32_t>(us) >> 16);
-    const uint32_t row = static_cast<uint32_t>(static_cast<int32_t>(vs) >> 16);
-    const uint32_t base = row * tex.width + col;
+  const uint32_t us = static_cast<uint32_t>(u) - 0x8000u;
+  const uint32_t vs = static_cast<uint32_t>(v) - 0x8000u;
+  // Arithmetic shifts of the floors; the position wraps like a 32-bit sum.
+  const uint32_t col = static_cast<uint32_t>(static_cast<int32_t>(us) >> 16);
+  const uint32_t row = static_cast<uint32_t>(static_cast<int32_t>(vs) >> 16);
+  const uint32_t base = row * tex.width + col;
 
-    const uint32_t t00 = tex.At(base);
-    const uint32_t t10 = tex.At(base + 1);
-    const uint32_t t01 = tex.At(base + tex.width);
-    const uint32_t t11 = tex.At(base + tex.width + 1);
+  const uint32_t t00 = tex.At(base);
+  const uint32_t t10 = tex.At(base + 1);
+  const uint32_t t01 = tex.At(base + tex.width);
+  const uint32_t t11 = tex.At(base + tex.width + 1);
 
-    // Odd fractions 1..0xFFFF keep 0x10000 - f within 16 bits.
-    const uint32_t fu = (us & 0xFFFEu) + 1;
-    const uint32_t fv = (vs & 0xFFFEu) + 1;
-    const uint32_t w00 = ((0x10000u - fu) * (0x10000u - fv)) >> 16;
-    const uint32_t w10 = ((0x10000u - fv) * fu) >> 16;
-    const uint32_t w01 = ((0x10000u - fu) * fv) >> 16;
-    const uint32_t w11 = (fu * fv) >> 16;
+  // Odd fractions 1..0xFFFF keep 0x10000 - f within 16 bits.
+  const uint32_t fu = (us & 0xFFFEu) + 1;
+  const uint32_t fv = (vs & 0xFFFEu) + 1;
+  const uint32_t w00 = ((0x10000u - fu) * (0x10000u - fv)) >> 16;
+  const uint32_t w10 = ((0x10000u - fv) * fu) >> 16;
+  const uint32_t w01 = ((0x10000u - fu) * fv) >> 16;
+  const uint32_t w11 = (fu * fv) >> 16;
 
-    const uint32_t a00 = ((t00 >> 24) * w00) >> 16;
-    const uint32_t a10 = ((t10 >> 24) * w10) >> 16;
-    const uint32_t a01 = ((t01 >> 24) * w01) >> 16;
-    const uint32_t a11 = ((t11 >> 24) * w11) >> 16;
+  const uint32_t a00 = ((t00 >> 24) * w00) >> 16;
+  const uint32_t a10 = ((t10 >> 24) * w10) >> 16;
+  const uint32_t a01 = ((t01 >> 24) * w01) >> 16;
+  const uint32_t a11 = ((t11 >> 24) * w11) >> 16;
 
-    const uint32_t red = (((t00 & 0xFF0000u) * a00 + (t10 & 0xFF0000u) * a10 +
-                           (t01 & 0xFF0000u) * a01 + (t11 & 0xFF0000u) * a11) >> 8) & 0xFF0000u;
-    const uint32_t green = (((t00 & 0xFF00u) * a00 + (t10 & 0xFF00u) * a10 +
-                             (t01 & 0xFF00u) * a01 + (t11 & 0xFF00u) * a11) >> 8) & 0xFF00u;
-    const uint32_t blue = (((t00 & 0xFFu) * a00 + (t10 & 0xFFu) * a10 + (t01 & 0xFFu) * a01 +
-                            (t11 & 0xFFu) * a11) >> 8) & 0xFFu;
-    const uint32_t alpha = ((a00 + a10 + a01 + a11) << 24) & 0xFF000000u;
-    return alpha | red | green | blue;
+  const uint32_t red = (((t00 & 0xFF0000u) * a00 + (t10 & 0xFF0000u) * a10 +
+                         (t01 & 0xFF0000u) * a01 + (t11 & 0xFF0000u) * a11) >>
+                        8) &
+                       0xFF0000u;
+  const uint32_t green = (((t00 & 0xFF00u) * a00 + (t10 & 0xFF00u) * a10 + (t01 & 0xFF00u) * a01 +
+                           (t11 & 0xFF00u) * a11) >>
+                          8) &
+                         0xFF00u;
+  const uint32_t blue =
+      (((t00 & 0xFFu) * a00 + (t10 & 0xFFu) * a10 + (t01 & 0xFFu) * a01 + (t11 & 0xFFu) * a11) >>
+       8) &
+      0xFFu;
+  const uint32_t alpha = ((a00 + a10 + a01 + a11) << 24) & 0xFF000000u;
+  return alpha | red | green | blue;
 }
 
 // Each byte of c times its factor, truncated, kept at its place.
 inline uint32_t ScaleChannels(uint32_t c, uint32_t fr, uint32_t fg, uint32_t fb) {
-    return ((((c & 0xFF0000u) * fr) >> 8) & 0xFF0000u) | ((((c & 0xFF00u) * fg) >> 8) & 0xFF00u) |
-           ((((c & 0xFFu) * fb) >> 8) & 0xFFu);
+  return ((((c & 0xFF0000u) * fr) >> 8) & 0xFF0000u) | ((((c & 0xFF00u) * fg) >> 8) & 0xFF00u) |
+         ((((c & 0xFFu) * fb) >> 8) & 0xFFu);
 }
 
 // Alpha thresholds of the untextured members, on the 16.16 interpolated alpha:
@@ -180,84 +186,84 @@ inline constexpr uint32_t kOpaqueAlpha = 240;
 // skip test of texture blending, and the colour stage. Built once per triangle.
 template <unsigned K>
 class TexSource {
-public:
-    static constexpr bool kBilinear = (K & kFeatureBilinear) != 0;
-    static constexpr bool kModulate = (K & kFeatureModulate) != 0;
-    static constexpr bool kGouraud = (K & kFeatureGouraud) != 0;
-    static constexpr bool kTextureAlpha = (K & kFeatureTextureAlpha) != 0;
-    // Members with factors run the colour stage; the others pass t through.
-    static constexpr bool kFactors = kModulate || kGouraud;
+ public:
+  static constexpr bool kBilinear = (K & kFeatureBilinear) != 0;
+  static constexpr bool kModulate = (K & kFeatureModulate) != 0;
+  static constexpr bool kGouraud = (K & kFeatureGouraud) != 0;
+  static constexpr bool kTextureAlpha = (K & kFeatureTextureAlpha) != 0;
+  // Members with factors run the colour stage; the others pass t through.
+  static constexpr bool kFactors = kModulate || kGouraud;
 
-    TexSource(const TextureInfo* tex, const ModulateColor* mod) : tex_(tex) {
-        if constexpr (kModulate) {
-            if (mod) {
-                ma_ = ClampColourByte(mod->alpha);
-                mr_ = ClampColourByte(mod->red);
-                mg_ = ClampColourByte(mod->green);
-                mb_ = ClampColourByte(mod->blue);
-            }
-        }
+  TexSource(const TextureInfo* tex, const ModulateColor* mod) : tex_(tex) {
+    if constexpr (kModulate) {
+      if (mod) {
+        ma_ = ClampColourByte(mod->alpha);
+        mr_ = ClampColourByte(mod->red);
+        mg_ = ClampColourByte(mod->green);
+        mb_ = ClampColourByte(mod->blue);
+      }
     }
+  }
 
-    uint32_t Fetch(int32_t u, int32_t v) const {
-        if constexpr (kBilinear)
-            return FetchBilinear(tex_, u, v);
-        else
-            return FetchNearest(tex_, u, v);
+  uint32_t Fetch(int32_t u, int32_t v) const {
+    if constexpr (kBilinear)
+      return FetchBilinear(tex_, u, v);
+    else
+      return FetchNearest(tex_, u, v);
+  }
+
+  // One pixel's source. Returns false when the pixel is left unchanged (a
+  // fetched alpha of 8 or less with texture blending). Otherwise a is the
+  // blend alpha and c the colour word: the fetched word itself in members
+  // without factors (its alpha byte carries no meaning for the stores),
+  // else red, green and blue after the factors with 0 in bits 24-31. For
+  // bilinear members c is premultiplied by a's factor, for nearest ones it
+  // is straight. q is the walker's attribute set (u, v; a, r, g, b).
+  template <class Q>
+  bool Shade(const Q& q, uint32_t& a, uint32_t& c) const {
+    return Stage(Fetch(q.u, q.v), q, a, c);
+  }
+
+  // The same for a fetched word t already at hand (q's a, r, g, b only).
+  template <class Q>
+  bool Stage(uint32_t t, const Q& q, uint32_t& a, uint32_t& c) const {
+    uint32_t alpha = 255;
+    if constexpr (kTextureAlpha) {
+      alpha = t >> 24;
+      if (alpha <= kSkipAlpha) return false;
     }
-
-    // One pixel's source. Returns false when the pixel is left unchanged (a
-    // fetched alpha of 8 or less with texture blending). Otherwise a is the
-    // blend alpha and c the colour word: the fetched word itself in members
-    // without factors (its alpha byte carries no meaning for the stores),
-    // else red, green and blue after the factors with 0 in bits 24-31. For
-    // bilinear members c is premultiplied by a's factor, for nearest ones it
-    // is straight. q is the walker's attribute set (u, v; a, r, g, b).
-    template <class Q>
-    bool Shade(const Q& q, uint32_t& a, uint32_t& c) const {
-        return Stage(Fetch(q.u, q.v), q, a, c);
+    if constexpr (!kFactors) {
+      a = alpha;
+      c = t;
+    } else {
+      uint32_t fa, fr, fg, fb;
+      if constexpr (kGouraud && kModulate) {
+        fa = (ma_ * ClampChannel(q.a)) >> 24;
+        fr = (mr_ * ClampChannel(q.r)) >> 24;
+        fg = (mg_ * ClampChannel(q.g)) >> 24;
+        fb = (mb_ * ClampChannel(q.b)) >> 24;
+      } else if constexpr (kGouraud) {
+        fa = ClampChannel(q.a) >> 16;
+        fr = ClampChannel(q.r) >> 16;
+        fg = ClampChannel(q.g) >> 16;
+        fb = ClampChannel(q.b) >> 16;
+      } else {
+        fa = ma_;
+        fr = mr_;
+        fg = mg_;
+        fb = mb_;
+      }
+      a = (alpha * fa) >> 8;
+      uint32_t colour = ScaleChannels(t, fr, fg, fb);
+      if constexpr (kBilinear) colour = ScaleChannels(colour, fa, fa, fa);
+      c = colour;
     }
+    return true;
+  }
 
-    // The same for a fetched word t already at hand (q's a, r, g, b only).
-    template <class Q>
-    bool Stage(uint32_t t, const Q& q, uint32_t& a, uint32_t& c) const {
-        uint32_t alpha = 255;
-        if constexpr (kTextureAlpha) {
-            alpha = t >> 24;
-            if (alpha <= kSkipAlpha) return false;
-        }
-        if constexpr (!kFactors) {
-            a = alpha;
-            c = t;
-        } else {
-            uint32_t fa, fr, fg, fb;
-            if constexpr (kGouraud && kModulate) {
-                fa = (ma_ * ClampChannel(q.a)) >> 24;
-                fr = (mr_ * ClampChannel(q.r)) >> 24;
-                fg = (mg_ * ClampChannel(q.g)) >> 24;
-                fb = (mb_ * ClampChannel(q.b)) >> 24;
-            } else if constexpr (kGouraud) {
-                fa = ClampChannel(q.a) >> 16;
-                fr = ClampChannel(q.r) >> 16;
-                fg = ClampChannel(q.g) >> 16;
-                fb = ClampChannel(q.b) >> 16;
-            } else {
-                fa = ma_;
-                fr = mr_;
-                fg = mg_;
-                fb = mb_;
-            }
-            a = (alpha * fa) >> 8;
-            uint32_t colour = ScaleChannels(t, fr, fg, fb);
-            if constexpr (kBilinear) colour = ScaleChannels(colour, fa, fa, fa);
-            c = colour;
-        }
-        return true;
-    }
-
-private:
-    TexelSource tex_;
-    uint32_t ma_ = 255, mr_ = 255, mg_ = 255, mb_ = 255;
+ private:
+  TexelSource tex_;
+  uint32_t ma_ = 255, mr_ = 255, mg_ = 255, mb_ = 255;
 };
 
 // ---------------------------------------------------------------------------
@@ -271,38 +277,40 @@ private:
 namespace sse2 {
 
 inline __m128i Pair(uint32_t p0, uint32_t p1) {
-    return _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(
-                                 (static_cast<uint64_t>(p1) << 32) | p0)),
-                             _mm_setzero_si128());
+  return _mm_unpacklo_epi8(
+      _mm_cvtsi64_si128(static_cast<long long>((static_cast<uint64_t>(p1) << 32) | p0)),
+      _mm_setzero_si128());
 }
 
 // Lane 3 of each pixel (alpha) spread over its four lanes.
 inline __m128i SpreadAlpha(__m128i x) {
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
 }
 
 inline __m128i MaskAlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
 
 inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
-    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
 // The two tap rows of one bilinear sample: the upper pair t00, t10 and the
 // lower pair t01, t11, loaded with one 64-bit read each when all four taps lie
 // inside the texture. us, vs: the coordinates less half a texel.
-inline void LoadTaps(const TexelSource& tex, uint32_t us, uint32_t vs, __m128i& upper, __m128i& lower) {
-    const __m128i zero = _mm_setzero_si128();
-    const uint32_t col = static_cast<uint32_t>(static_cast<int32_t>(us) >> 16);
-    const uint32_t row = static_cast<uint32_t>(static_cast<int32_t>(vs) >> 16);
-    const uint32_t base = row * tex.width + col;
-    if (base < tex.limit && tex.limit - base > tex.width + 1) {
-        const uint32_t* p = tex.texels + base;
-        upper = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-        lower = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tex.width)), zero);
-    } else {
-        upper = Pair(tex.At(base), tex.At(base + 1));
-        lower = Pair(tex.At(base + tex.width), tex.At(base + tex.width + 1));
-    }
+inline void LoadTaps(const TexelSource& tex, uint32_t us, uint32_t vs, __m128i& upper,
+                     __m128i& lower) {
+  const __m128i zero = _mm_setzero_si128();
+  const uint32_t col = static_cast<uint32_t>(static_cast<int32_t>(us) >> 16);
+  const uint32_t row = static_cast<uint32_t>(static_cast<int32_t>(vs) >> 16);
+  const uint32_t base = row * tex.width + col;
+  if (base < tex.limit && tex.limit - base > tex.width + 1) {
+    const uint32_t* p = tex.texels + base;
+    upper = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    lower =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tex.width)), zero);
+  } else {
+    upper = Pair(tex.At(base), tex.At(base + 1));
+    lower = Pair(tex.At(base + tex.width), tex.At(base + tex.width + 1));
+  }
 }
 
 // The filtered words of two samples (FetchBilinear, lane by lane), the tap
@@ -314,39 +322,41 @@ inline void LoadTaps(const TexelSource& tex, uint32_t us, uint32_t vs, __m128i& 
 // vector-to-integer moves).
 inline __m128i FilterPair(const TexelSource& tex, uint32_t us0, uint32_t vs0, uint32_t us1,
                           uint32_t vs1, __m128i s) {
-    __m128i upper0, lower0, upper1, lower1;
-    LoadTaps(tex, us0, vs0, upper0, lower0);
-    LoadTaps(tex, us1, vs1, upper1, lower1);
-    // Odd fractions f = (s & 0xFFFE) + 1 and 0x10000 - f of u0, v0, u1, v1.
-    // Only the low 16 bits of each take part: gathered into lanes 0-3, f is
-    // odd so 0x10000 - f is f's negation modulo 2^16.
-    const __m128i low = _mm_shuffle_epi32(
-        _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0x08), 0x08), 0x08);
-    const __m128i f = _mm_or_si128(_mm_and_si128(low, _mm_set1_epi16(static_cast<short>(0xFFFE))),
-                                   _mm_set1_epi16(1));
-    const __m128i g = _mm_sub_epi16(_mm_setzero_si128(), f);
-    // g_u0 f_u0 g_v0 f_v0 g_u1 f_u1 g_v1 f_v1
-    const __m128i inter = _mm_unpacklo_epi16(g, f);
-    const __m128i x = _mm_shuffle_epi32(inter, 0xA0);                           // g_u f_u g_u f_u
-    const __m128i y = _mm_shufflehi_epi16(_mm_shufflelo_epi16(inter, 0xFA), 0xFA);  // g_v g_v f_v f_v
-    const __m128i w = _mm_mulhi_epu16(x, y);
-    const __m128i w0 = _mm_unpacklo_epi16(w, w);
-    const __m128i w1 = _mm_unpackhi_epi16(w, w);
-    const __m128i aUpper0 = _mm_mulhi_epu16(SpreadAlpha(upper0), _mm_unpacklo_epi32(w0, w0));
-    const __m128i aLower0 = _mm_mulhi_epu16(SpreadAlpha(lower0), _mm_unpackhi_epi32(w0, w0));
-    const __m128i aUpper1 = _mm_mulhi_epu16(SpreadAlpha(upper1), _mm_unpacklo_epi32(w1, w1));
-    const __m128i aLower1 = _mm_mulhi_epu16(SpreadAlpha(lower1), _mm_unpackhi_epi32(w1, w1));
-    // Sums of channel times alpha weight stay below 65536.
-    const __m128i sum0 = _mm_add_epi16(_mm_mullo_epi16(upper0, aUpper0), _mm_mullo_epi16(lower0, aLower0));
-    const __m128i sum1 = _mm_add_epi16(_mm_mullo_epi16(upper1, aUpper1), _mm_mullo_epi16(lower1, aLower1));
-    const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(sum0, sum1), _mm_unpackhi_epi64(sum0, sum1));
-    const __m128i alpha0 = _mm_add_epi16(aUpper0, aLower0);
-    const __m128i alpha1 = _mm_add_epi16(aUpper1, aLower1);
-    const __m128i alpha = _mm_and_si128(
-        _mm_add_epi16(_mm_unpacklo_epi64(alpha0, alpha1), _mm_unpackhi_epi64(alpha0, alpha1)),
-        _mm_set1_epi16(0xFF));
-    const __m128i ma = MaskAlphaLanes();
-    return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(sum, 8)), _mm_and_si128(ma, alpha));
+  __m128i upper0, lower0, upper1, lower1;
+  LoadTaps(tex, us0, vs0, upper0, lower0);
+  LoadTaps(tex, us1, vs1, upper1, lower1);
+  // Odd fractions f = (s & 0xFFFE) + 1 and 0x10000 - f of u0, v0, u1, v1.
+  // Only the low 16 bits of each take part: gathered into lanes 0-3, f is
+  // odd so 0x10000 - f is f's negation modulo 2^16.
+  const __m128i low =
+      _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0x08), 0x08), 0x08);
+  const __m128i f = _mm_or_si128(_mm_and_si128(low, _mm_set1_epi16(static_cast<short>(0xFFFE))),
+                                 _mm_set1_epi16(1));
+  const __m128i g = _mm_sub_epi16(_mm_setzero_si128(), f);
+  // g_u0 f_u0 g_v0 f_v0 g_u1 f_u1 g_v1 f_v1
+  const __m128i inter = _mm_unpacklo_epi16(g, f);
+  const __m128i x = _mm_shuffle_epi32(inter, 0xA0);                               // g_u f_u g_u f_u
+  const __m128i y = _mm_shufflehi_epi16(_mm_shufflelo_epi16(inter, 0xFA), 0xFA);  // g_v g_v f_v f_v
+  const __m128i w = _mm_mulhi_epu16(x, y);
+  const __m128i w0 = _mm_unpacklo_epi16(w, w);
+  const __m128i w1 = _mm_unpackhi_epi16(w, w);
+  const __m128i aUpper0 = _mm_mulhi_epu16(SpreadAlpha(upper0), _mm_unpacklo_epi32(w0, w0));
+  const __m128i aLower0 = _mm_mulhi_epu16(SpreadAlpha(lower0), _mm_unpackhi_epi32(w0, w0));
+  const __m128i aUpper1 = _mm_mulhi_epu16(SpreadAlpha(upper1), _mm_unpacklo_epi32(w1, w1));
+  const __m128i aLower1 = _mm_mulhi_epu16(SpreadAlpha(lower1), _mm_unpackhi_epi32(w1, w1));
+  // Sums of channel times alpha weight stay below 65536.
+  const __m128i sum0 =
+      _mm_add_epi16(_mm_mullo_epi16(upper0, aUpper0), _mm_mullo_epi16(lower0, aLower0));
+  const __m128i sum1 =
+      _mm_add_epi16(_mm_mullo_epi16(upper1, aUpper1), _mm_mullo_epi16(lower1, aLower1));
+  const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(sum0, sum1), _mm_unpackhi_epi64(sum0, sum1));
+  const __m128i alpha0 = _mm_add_epi16(aUpper0, aLower0);
+  const __m128i alpha1 = _mm_add_epi16(aUpper1, aLower1);
+  const __m128i alpha = _mm_and_si128(
+      _mm_add_epi16(_mm_unpacklo_epi64(alpha0, alpha1), _mm_unpackhi_epi64(alpha0, alpha1)),
+      _mm_set1_epi16(0xFF));
+  const __m128i ma = MaskAlphaLanes();
+  return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(sum, 8)), _mm_and_si128(ma, alpha));
 }
 
 // The interpolated a, r, g, b of one pixel as 32-bit lanes b, g, r, a.
@@ -354,36 +364,36 @@ inline __m128i ColourLanes(const SpanAttrs& q) { return _mm_set_epi32(q.a, q.r, 
 
 // ClampChannel on each 32-bit lane.
 inline __m128i ClampLanes(__m128i x) {
-    x = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), x), x);
-    const __m128i top = _mm_set1_epi32(kChannelMax);
-    return Select(_mm_cmpgt_epi32(x, top), top, x);
+  x = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), x), x);
+  const __m128i top = _mm_set1_epi32(kChannelMax);
+  return Select(_mm_cmpgt_epi32(x, top), top, x);
 }
 
 // Whether a, r, g, b stay within 0..kChannelMax over count pixels from q:
 // the values run linearly, so both ends inside means every step is, with no
 // wrap on the way, and ClampLanes would change nothing.
 inline bool ColourStaysInRange(const SpanAttrs& q, const SpanAttrs& dq, int count) {
-    auto inside = [count](int32_t x, int32_t dx) {
-        const int64_t end = static_cast<int64_t>(x) + static_cast<int64_t>(dx) * (count - 1);
-        return x >= 0 && x <= kChannelMax && end >= 0 && end <= kChannelMax;
-    };
-    return inside(q.a, dq.a) && inside(q.r, dq.r) && inside(q.g, dq.g) && inside(q.b, dq.b);
+  auto inside = [count](int32_t x, int32_t dx) {
+    const int64_t end = static_cast<int64_t>(x) + static_cast<int64_t>(dx) * (count - 1);
+    return x >= 0 && x <= kChannelMax && end >= 0 && end <= kChannelMax;
+  };
+  return inside(q.a, dq.a) && inside(q.r, dq.r) && inside(q.g, dq.g) && inside(q.b, dq.b);
 }
 
 // The 32-bit lanes of two pixels as 16-bit lanes: their high halves (at most
 // 255 once clamped) and their low halves (exact, no saturation).
 inline __m128i High16(__m128i p0, __m128i p1) {
-    return _mm_packs_epi32(_mm_srli_epi32(p0, 16), _mm_srli_epi32(p1, 16));
+  return _mm_packs_epi32(_mm_srli_epi32(p0, 16), _mm_srli_epi32(p1, 16));
 }
 inline __m128i Low16(__m128i p0, __m128i p1) {
-    return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(p0, 16), 16),
-                           _mm_srai_epi32(_mm_slli_epi32(p1, 16), 16));
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(p0, 16), 16),
+                         _mm_srai_epi32(_mm_slli_epi32(p1, 16), 16));
 }
 
 // (k * x) >> 24 per lane for a clamped channel x = hi:lo and a byte k:
 // k * x >> 16 is k * hi + (k * lo >> 16) exactly, and stays below 65536.
 inline __m128i ScaleClamped(__m128i k, __m128i hi, __m128i lo) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(k, hi), _mm_mulhi_epu16(k, lo)), 8);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(k, hi), _mm_mulhi_epu16(k, lo)), 8);
 }
 
 // The source stage of textured member K for two pixels (TexSource<K>::Shade
@@ -395,73 +405,74 @@ inline __m128i ScaleClamped(__m128i k, __m128i hi, __m128i lo) {
 // uv the bilinear members' sample points (PairCoordinates).
 template <unsigned K>
 struct PairSource {
-    static constexpr bool kBilinear = (K & kFeatureBilinear) != 0;
-    static constexpr bool kModulate = (K & kFeatureModulate) != 0;
-    static constexpr bool kGouraud = (K & kFeatureGouraud) != 0;
-    static constexpr bool kTextureAlpha = (K & kFeatureTextureAlpha) != 0;
-    static constexpr bool kFactors = kModulate || kGouraud;
+  static constexpr bool kBilinear = (K & kFeatureBilinear) != 0;
+  static constexpr bool kModulate = (K & kFeatureModulate) != 0;
+  static constexpr bool kGouraud = (K & kFeatureGouraud) != 0;
+  static constexpr bool kTextureAlpha = (K & kFeatureTextureAlpha) != 0;
+  static constexpr bool kFactors = kModulate || kGouraud;
 
-    // kClamp false: the caller knows the colour lanes need no clamp.
-    template <bool kClamp = true>
-    static void Shade(const TexelSource& tex, __m128i mod, const SpanAttrs& q0, const SpanAttrs& q1,
-                      __m128i col0, __m128i col1, __m128i uv, __m128i& a, __m128i& c, __m128i& skip) {
-        const __m128i zero = _mm_setzero_si128();
-        __m128i t;
-        if constexpr (kBilinear)
-            t = FilterPair(tex, static_cast<uint32_t>(q0.u) - 0x8000u, static_cast<uint32_t>(q0.v) - 0x8000u,
-                           static_cast<uint32_t>(q1.u) - 0x8000u, static_cast<uint32_t>(q1.v) - 0x8000u, uv);
-        else
-            t = Pair(FetchNearest(tex, q0.u, q0.v), FetchNearest(tex, q1.u, q1.v));
+  // kClamp false: the caller knows the colour lanes need no clamp.
+  template <bool kClamp = true>
+  static void Shade(const TexelSource& tex, __m128i mod, const SpanAttrs& q0, const SpanAttrs& q1,
+                    __m128i col0, __m128i col1, __m128i uv, __m128i& a, __m128i& c, __m128i& skip) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i t;
+    if constexpr (kBilinear)
+      t = FilterPair(tex, static_cast<uint32_t>(q0.u) - 0x8000u,
+                     static_cast<uint32_t>(q0.v) - 0x8000u, static_cast<uint32_t>(q1.u) - 0x8000u,
+                     static_cast<uint32_t>(q1.v) - 0x8000u, uv);
+    else
+      t = Pair(FetchNearest(tex, q0.u, q0.v), FetchNearest(tex, q1.u, q1.v));
 
-        __m128i alpha = _mm_set1_epi16(255);
-        skip = zero;
-        if constexpr (kTextureAlpha) {
-            alpha = SpreadAlpha(t);
-            skip = _mm_cmplt_epi16(alpha, _mm_set1_epi16(kSkipAlpha + 1));
-        }
-        if constexpr (kFactors) {
-            __m128i f;
-            if constexpr (kGouraud) {
-                if constexpr (kClamp) {
-                    col0 = ClampLanes(col0);
-                    col1 = ClampLanes(col1);
-                }
-                const __m128i hi = High16(col0, col1);
-                if constexpr (kModulate)
-                    f = ScaleClamped(mod, hi, Low16(col0, col1));
-                else
-                    f = hi;
-            } else {
-                f = mod;
-            }
-            const __m128i fa = SpreadAlpha(f);
-            a = _mm_srli_epi16(_mm_mullo_epi16(alpha, fa), 8);
-            c = _mm_srli_epi16(_mm_mullo_epi16(t, f), 8);
-            if constexpr (kBilinear) c = _mm_srli_epi16(_mm_mullo_epi16(c, fa), 8);
-            c = _mm_andnot_si128(MaskAlphaLanes(), c);
-        } else {
-            a = alpha;
-            c = t;
-        }
+    __m128i alpha = _mm_set1_epi16(255);
+    skip = zero;
+    if constexpr (kTextureAlpha) {
+      alpha = SpreadAlpha(t);
+      skip = _mm_cmplt_epi16(alpha, _mm_set1_epi16(kSkipAlpha + 1));
     }
+    if constexpr (kFactors) {
+      __m128i f;
+      if constexpr (kGouraud) {
+        if constexpr (kClamp) {
+          col0 = ClampLanes(col0);
+          col1 = ClampLanes(col1);
+        }
+        const __m128i hi = High16(col0, col1);
+        if constexpr (kModulate)
+          f = ScaleClamped(mod, hi, Low16(col0, col1));
+        else
+          f = hi;
+      } else {
+        f = mod;
+      }
+      const __m128i fa = SpreadAlpha(f);
+      a = _mm_srli_epi16(_mm_mullo_epi16(alpha, fa), 8);
+      c = _mm_srli_epi16(_mm_mullo_epi16(t, f), 8);
+      if constexpr (kBilinear) c = _mm_srli_epi16(_mm_mullo_epi16(c, fa), 8);
+      c = _mm_andnot_si128(MaskAlphaLanes(), c);
+    } else {
+      a = alpha;
+      c = t;
+    }
+  }
 };
 
 // The constant colour as PairSource takes it.
 inline __m128i ModLanes(const ModulateColor* mod) {
-    const int a = mod ? static_cast<int>(ClampColourByte(mod->alpha)) : 255;
-    const int r = mod ? static_cast<int>(ClampColourByte(mod->red)) : 255;
-    const int g = mod ? static_cast<int>(ClampColourByte(mod->green)) : 255;
-    const int b = mod ? static_cast<int>(ClampColourByte(mod->blue)) : 255;
-    return _mm_set_epi16(static_cast<short>(a), static_cast<short>(r), static_cast<short>(g),
-                         static_cast<short>(b), static_cast<short>(a), static_cast<short>(r),
-                         static_cast<short>(g), static_cast<short>(b));
+  const int a = mod ? static_cast<int>(ClampColourByte(mod->alpha)) : 255;
+  const int r = mod ? static_cast<int>(ClampColourByte(mod->red)) : 255;
+  const int g = mod ? static_cast<int>(ClampColourByte(mod->green)) : 255;
+  const int b = mod ? static_cast<int>(ClampColourByte(mod->blue)) : 255;
+  return _mm_set_epi16(static_cast<short>(a), static_cast<short>(r), static_cast<short>(g),
+                       static_cast<short>(b), static_cast<short>(a), static_cast<short>(r),
+                       static_cast<short>(g), static_cast<short>(b));
 }
 
 // The sample points of pixels q and q + dq, less half a texel, as 32-bit
 // lanes u0, v0, u1, v1 (wrapping like StepAttrs).
 inline __m128i PairCoordinates(const SpanAttrs& q, const SpanAttrs& dq) {
-    const __m128i first = _mm_sub_epi32(_mm_set_epi32(0, 0, q.v, q.u), _mm_set1_epi32(0x8000));
-    return _mm_add_epi32(_mm_unpacklo_epi64(first, first), _mm_set_epi32(dq.v, dq.u, 0, 0));
+  const __m128i first = _mm_sub_epi32(_mm_set_epi32(0, 0, q.v, q.u), _mm_set1_epi32(0x8000));
+  return _mm_add_epi32(_mm_unpacklo_epi64(first, first), _mm_set_epi32(dq.v, dq.u, 0, 0));
 }
 
 // Lanes 4-7: the second pixel of a pair.
@@ -474,46 +485,46 @@ inline __m128i SecondPixelLanes() { return _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0
 // (fetches stay bounds-checked, lanes are independent) and stored alone
 // (pair false, its second pixel marked skipped).
 template <unsigned K, bool kClamp, class Store>
-inline void ForEachPair(int count, SpanAttrs q, const SpanAttrs& dq, const TexelSource& tex, __m128i mod,
-                        const Store& store) {
-    using Source = PairSource<K>;
-    __m128i col0 = _mm_setzero_si128(), col1 = col0, colStep = col0;
+inline void ForEachPair(int count, SpanAttrs q, const SpanAttrs& dq, const TexelSource& tex,
+                        __m128i mod, const Store& store) {
+  using Source = PairSource<K>;
+  __m128i col0 = _mm_setzero_si128(), col1 = col0, colStep = col0;
+  if constexpr (Source::kGouraud) {
+    const __m128i step = ColourLanes(dq);
+    col0 = ColourLanes(q);
+    col1 = _mm_add_epi32(col0, step);
+    colStep = _mm_add_epi32(step, step);
+  }
+  // The bilinear members also step their sample points in lanes, for the
+  // tap weights.
+  __m128i uv = _mm_setzero_si128(), uvStep = uv;
+  if constexpr (Source::kBilinear) {
+    uv = PairCoordinates(q, dq);
+    const __m128i step = _mm_set_epi32(dq.v, dq.u, dq.v, dq.u);
+    uvStep = _mm_add_epi32(step, step);
+  }
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const SpanAttrs q0 = q;
+    StepAttrs(q, dq);
+    const SpanAttrs q1 = q;
+    StepAttrs(q, dq);
+    __m128i a, c, skip;
+    Source::template Shade<kClamp>(tex, mod, q0, q1, col0, col1, uv, a, c, skip);
     if constexpr (Source::kGouraud) {
-        const __m128i step = ColourLanes(dq);
-        col0 = ColourLanes(q);
-        col1 = _mm_add_epi32(col0, step);
-        colStep = _mm_add_epi32(step, step);
+      col0 = _mm_add_epi32(col0, colStep);
+      col1 = _mm_add_epi32(col1, colStep);
     }
-    // The bilinear members also step their sample points in lanes, for the
-    // tap weights.
-    __m128i uv = _mm_setzero_si128(), uvStep = uv;
-    if constexpr (Source::kBilinear) {
-        uv = PairCoordinates(q, dq);
-        const __m128i step = _mm_set_epi32(dq.v, dq.u, dq.v, dq.u);
-        uvStep = _mm_add_epi32(step, step);
-    }
-    int i = 0;
-    for (; i + 2 <= count; i += 2) {
-        const SpanAttrs q0 = q;
-        StepAttrs(q, dq);
-        const SpanAttrs q1 = q;
-        StepAttrs(q, dq);
-        __m128i a, c, skip;
-        Source::template Shade<kClamp>(tex, mod, q0, q1, col0, col1, uv, a, c, skip);
-        if constexpr (Source::kGouraud) {
-            col0 = _mm_add_epi32(col0, colStep);
-            col1 = _mm_add_epi32(col1, colStep);
-        }
-        if constexpr (Source::kBilinear) uv = _mm_add_epi32(uv, uvStep);
-        store(i, a, c, skip, true);
-    }
-    if (i < count) {
-        const SpanAttrs q0 = q;
-        StepAttrs(q, dq);
-        __m128i a, c, skip;
-        Source::template Shade<kClamp>(tex, mod, q0, q, col0, col1, uv, a, c, skip);
-        store(i, a, c, _mm_or_si128(skip, SecondPixelLanes()), false);
-    }
+    if constexpr (Source::kBilinear) uv = _mm_add_epi32(uv, uvStep);
+    store(i, a, c, skip, true);
+  }
+  if (i < count) {
+    const SpanAttrs q0 = q;
+    StepAttrs(q, dq);
+    __m128i a, c, skip;
+    Source::template Shade<kClamp>(tex, mod, q0, q, col0, col1, uv, a, c, skip);
+    store(i, a, c, _mm_or_si128(skip, SecondPixelLanes()), false);
+  }
 }
 
 // ForEachPair with the colour clamp left out when the span's colours stay in
@@ -521,15 +532,15 @@ inline void ForEachPair(int count, SpanAttrs q, const SpanAttrs& dq, const Texel
 // after an odd span too: lanes are independent, so an unclamped second pixel
 // cannot change the first.
 template <unsigned K, class Store>
-inline void ForEachPairOfSpan(int count, const SpanAttrs& q, const SpanAttrs& dq, const TexelSource& tex,
-                              __m128i mod, const Store& store) {
-    if constexpr (PairSource<K>::kGouraud) {
-        if (ColourStaysInRange(q, dq, count)) {
-            ForEachPair<K, false>(count, q, dq, tex, mod, store);
-            return;
-        }
+inline void ForEachPairOfSpan(int count, const SpanAttrs& q, const SpanAttrs& dq,
+                              const TexelSource& tex, __m128i mod, const Store& store) {
+  if constexpr (PairSource<K>::kGouraud) {
+    if (ColourStaysInRange(q, dq, count)) {
+      ForEachPair<K, false>(count, q, dq, tex, mod, store);
+      return;
     }
-    ForEachPair<K, true>(count, q, dq, tex, mod, store);
+  }
+  ForEachPair<K, true>(count, q, dq, tex, mod, store);
 }
 
 }  // namespace sse2
@@ -539,34 +550,37 @@ inline void ForEachPairOfSpan(int count, const SpanAttrs& q, const SpanAttrs& dq
 // the vector loops) the constant colour as lanes. Derived supplies SpanVector.
 template <unsigned K, class Derived>
 class TexOpBase {
-public:
-    using Source = TexSource<K>;
-    static constexpr bool kColour = Source::kGouraud;
-    static constexpr bool kTexture = true;
+ public:
+  using Source = TexSource<K>;
+  static constexpr bool kColour = Source::kGouraud;
+  static constexpr bool kTexture = true;
 
-    static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
+  static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
 
-    TexOpBase(const TextureInfo* tex, const ModulateColor* mod)
-        : source_(tex, mod),
-          tex_(tex)
+  TexOpBase(const TextureInfo* tex, const ModulateColor* mod)
+      : source_(tex, mod),
+        tex_(tex)
 #if KOVRA_SWTRI_SSE2
-          , mod_(sse2::ModLanes(mod))
+        ,
+        mod_(sse2::ModLanes(mod))
 #endif
-    {
-    }
+  {
+  }
 
-    template <class Pixel>
-    void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        static_cast<const Derived*>(this)->SpanVector(dst, count, q, dq);
-    }
+  template <class Pixel>
+  void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+    static_cast<const Derived*>(this)->SpanVector(dst, count, q, dq);
+  }
 
-    void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const { tex_.Prefetch(q, count, dq); }
+  void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const {
+    tex_.Prefetch(q, count, dq);
+  }
 
-protected:
-    Source source_;
-    TexelSource tex_;
+ protected:
+  Source source_;
+  TexelSource tex_;
 #if KOVRA_SWTRI_SSE2
-    __m128i mod_;
+  __m128i mod_;
 #endif
 };
 

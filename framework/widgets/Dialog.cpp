@@ -2,8 +2,9 @@
 
 namespace Kovra {
 
-Dialog::Dialog(Image* component, Image* button, int dialogId, bool modal, const std::wstring& headerText,
-               const std::wstring& lineText, const std::wstring& footerText, int mode)
+Dialog::Dialog(Image* component, Image* button, int dialogId, bool modal,
+               const std::wstring& headerText, const std::wstring& lineText,
+               const std::wstring& footerText, int mode)
     : componentImage(component),
       buttonImage(button),
       id(dialogId),

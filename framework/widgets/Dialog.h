@@ -12,11 +12,17 @@ class Image;
 
 class Dialog : public Widget {
  public:
-  enum ButtonMode { BUTTONS_NONE = 0, BUTTONS_YES_NO = 1, BUTTONS_OK_CANCEL = 2, BUTTONS_FOOTER = 3 };
+  enum ButtonMode {
+    BUTTONS_NONE = 0,
+    BUTTONS_YES_NO = 1,
+    BUTTONS_OK_CANCEL = 2,
+    BUTTONS_FOOTER = 3
+  };
   enum { ID_YES = 1000, ID_NO = 1001, ID_OK = 1000, ID_CANCEL = 1001, ID_FOOTER = 1000 };
 
-  Dialog(Image* componentImage, Image* buttonImage, int id, bool isModal, const std::wstring& header,
-         const std::wstring& lines, const std::wstring& footer, int buttonMode);
+  Dialog(Image* componentImage, Image* buttonImage, int id, bool isModal,
+         const std::wstring& header, const std::wstring& lines, const std::wstring& footer,
+         int buttonMode);
   ~Dialog() override;
 
   // Height the laid-out dialog wants at the given width.

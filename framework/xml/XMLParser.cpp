@@ -1,7 +1,7 @@
 #include "framework/xml/XMLParser.h"
 
-#include "framework/pak/PakFile.h"
 #include "framework/base/Utils.h"
+#include "framework/pak/PakFile.h"
 
 namespace Kovra {
 
@@ -13,8 +13,8 @@ constexpr size_t kReadBlockSize = 16384;
 // return, space and no-break space, and above U+00FF the Unicode spaces.
 bool IsSpace(wchar_t c) {
   if (c <= 0xFF) return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0xA0;
-  return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-         c == 0x202F || c == 0x205F || c == 0x3000;
+  return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
 }
 
 bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -326,7 +326,8 @@ XMLParser::Step XMLParser::TakeCommentChar(XMLElement* element, wchar_t c) {
   std::wstring& text = element->instruction;
   text.push_back(c);
   const size_t n = text.size();
-  return c == L'>' && n >= 3 && text[n - 3] == L'-' && text[n - 2] == L'-' ? Step::kDone : Step::kNext;
+  return c == L'>' && n >= 3 && text[n - 3] == L'-' && text[n - 2] == L'-' ? Step::kDone
+                                                                           : Step::kNext;
 }
 
 XMLParser::Step XMLParser::TakeInstructionChar(XMLElement* element, wchar_t c) {
@@ -388,7 +389,8 @@ XMLParser::Step XMLParser::TakeMarkupChar(XMLElement* element, TagState& st, wch
   if (IsSpace(c)) {
     if (!element->value.empty()) st.pending_space = true;
     // A comment needs whitespace right after its "<!--".
-    if (kind == XMLElement::KIND_START_TAG && element->value == L"!--") kind = XMLElement::KIND_COMMENT;
+    if (kind == XMLElement::KIND_START_TAG && element->value == L"!--")
+      kind = XMLElement::KIND_COMMENT;
     return Step::kNext;
   }
   if (c <= 0x20) {

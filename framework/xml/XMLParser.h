@@ -115,7 +115,8 @@ class XMLParser {
   void AddChar(XMLElement* element, TagState& st, wchar_t c);
   void AddToStartTag(XMLElement* element, TagState& st, wchar_t c);
   // AddAttribute with the name and value decoded.
-  void AddDecodedAttribute(XMLElement* element, const std::wstring& name, const std::wstring& value);
+  void AddDecodedAttribute(XMLElement* element, const std::wstring& name,
+                           const std::wstring& value);
   void CloseFile();
 
   std::string file_name_;

@@ -259,8 +259,8 @@ std::unique_ptr<Window> create_window(const WindowConfig& config) {
   SDL_Window* w = nullptr;
   if (config.mode == WindowMode::FullScreen) {
     // The desktop's own mode, never a mode change: the area is scaled.
-    w = SDL_CreateWindow(c.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                         c.width, c.height, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    w = SDL_CreateWindow(c.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, c.width,
+                         c.height, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
     w = SDL_CreateWindow(c.title.c_str(), c.x + kFrameLeft, c.y + kFrameTop, c.width, c.height,
                          SDL_WINDOW_HIDDEN);
@@ -286,11 +286,10 @@ void pump() {
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        InputEvent ev = e.type == SDL_MOUSEBUTTONDOWN
-                            ? InputEvent::button_down(e.button.button, e.button.x, e.button.y,
-                                                      e.button.clicks)
-                            : InputEvent::button_up(e.button.button, e.button.x, e.button.y,
-                                                    e.button.clicks);
+        InputEvent ev =
+            e.type == SDL_MOUSEBUTTONDOWN
+                ? InputEvent::button_down(e.button.button, e.button.x, e.button.y, e.button.clicks)
+                : InputEvent::button_up(e.button.button, e.button.x, e.button.y, e.button.clicks);
         translate(from_id(e.button.windowID), ev);
         break;
       }
@@ -319,23 +318,34 @@ void pump() {
         if (!w) break;
         using T = InputEvent::Type;
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_FOCUS_GAINED: translate(w, InputEvent::of(T::FocusGained)); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            translate(w, InputEvent::of(T::FocusGained));
+            break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             w->note_input_lost();
             translate(w, InputEvent::of(T::FocusLost));
             break;
-          case SDL_WINDOWEVENT_MINIMIZED: translate(w, InputEvent::of(T::Minimized)); break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            translate(w, InputEvent::of(T::Minimized));
+            break;
           case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_MAXIMIZED: translate(w, InputEvent::of(T::Restored)); break;
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            translate(w, InputEvent::of(T::Restored));
+            break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             translate(w, InputEvent::resized(e.window.data1, e.window.data2));
             break;
           case SDL_WINDOWEVENT_MOVED:
             translate(w, InputEvent::moved(e.window.data1, e.window.data2));
             break;
-          case SDL_WINDOWEVENT_EXPOSED: translate(w, InputEvent::of(T::Exposed)); break;
-          case SDL_WINDOWEVENT_CLOSE: translate(w, InputEvent::of(T::Close)); break;
-          default: break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            translate(w, InputEvent::of(T::Exposed));
+            break;
+          case SDL_WINDOWEVENT_CLOSE:
+            translate(w, InputEvent::of(T::Close));
+            break;
+          default:
+            break;
         }
         break;
       }
@@ -391,17 +401,39 @@ Window* window_under_cursor() {
 void* create_system_cursor(SystemCursor kind) {
   SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
   switch (kind) {
-    case SystemCursor::Arrow: id = SDL_SYSTEM_CURSOR_ARROW; break;
-    case SystemCursor::IBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
-    case SystemCursor::Wait: id = SDL_SYSTEM_CURSOR_WAIT; break;
-    case SystemCursor::Crosshair: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
-    case SystemCursor::No: id = SDL_SYSTEM_CURSOR_NO; break;
-    case SystemCursor::SizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
-    case SystemCursor::SizeNESW: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
-    case SystemCursor::SizeNS: id = SDL_SYSTEM_CURSOR_SIZENS; break;
-    case SystemCursor::SizeNWSE: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
-    case SystemCursor::SizeWE: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
-    case SystemCursor::Hand: id = SDL_SYSTEM_CURSOR_HAND; break;
+    case SystemCursor::Arrow:
+      id = SDL_SYSTEM_CURSOR_ARROW;
+      break;
+    case SystemCursor::IBeam:
+      id = SDL_SYSTEM_CURSOR_IBEAM;
+      break;
+    case SystemCursor::Wait:
+      id = SDL_SYSTEM_CURSOR_WAIT;
+      break;
+    case SystemCursor::Crosshair:
+      id = SDL_SYSTEM_CURSOR_CROSSHAIR;
+      break;
+    case SystemCursor::No:
+      id = SDL_SYSTEM_CURSOR_NO;
+      break;
+    case SystemCursor::SizeAll:
+      id = SDL_SYSTEM_CURSOR_SIZEALL;
+      break;
+    case SystemCursor::SizeNESW:
+      id = SDL_SYSTEM_CURSOR_SIZENESW;
+      break;
+    case SystemCursor::SizeNS:
+      id = SDL_SYSTEM_CURSOR_SIZENS;
+      break;
+    case SystemCursor::SizeNWSE:
+      id = SDL_SYSTEM_CURSOR_SIZENWSE;
+      break;
+    case SystemCursor::SizeWE:
+      id = SDL_SYSTEM_CURSOR_SIZEWE;
+      break;
+    case SystemCursor::Hand:
+      id = SDL_SYSTEM_CURSOR_HAND;
+      break;
   }
   return SDL_CreateSystemCursor(id);
 }
@@ -435,24 +467,29 @@ bool message_box(Window* owner, std::string_view text, std::string_view caption,
   std::vector<Button> buttons;
   int close_answer = IDCANCEL;
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_OKCANCEL:
+      buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+      break;
     case MB_ABORTRETRYIGNORE:
       buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
       close_answer = IDABORT;
       break;
-    case MB_YESNOCANCEL: buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_YESNOCANCEL:
+      buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+      break;
     case MB_YESNO:
       buttons = {{IDYES, "Yes"}, {IDNO, "No"}};
       close_answer = IDNO;
       break;
-    case MB_RETRYCANCEL: buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_RETRYCANCEL:
+      buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
+      break;
     default:
       buttons = {{IDOK, "OK"}};
       close_answer = IDOK;
       break;
   }
-  const size_t default_index =
-      std::min<size_t>(((type & MB_DEFMASK) >> 8), buttons.size() - 1);
+  const size_t default_index = std::min<size_t>(((type & MB_DEFMASK) >> 8), buttons.size() - 1);
   std::vector<SDL_MessageBoxButtonData> data;
   for (size_t i = 0; i < buttons.size(); ++i) {
     Uint32 flags = 0;
@@ -462,11 +499,18 @@ bool message_box(Window* owner, std::string_view text, std::string_view caption,
   }
   Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
   switch (type & MB_ICONMASK) {
-    case MB_ICONERROR: flags |= SDL_MESSAGEBOX_ERROR; break;
-    case MB_ICONWARNING: flags |= SDL_MESSAGEBOX_WARNING; break;
+    case MB_ICONERROR:
+      flags |= SDL_MESSAGEBOX_ERROR;
+      break;
+    case MB_ICONWARNING:
+      flags |= SDL_MESSAGEBOX_WARNING;
+      break;
     case MB_ICONINFORMATION:
-    case MB_ICONQUESTION: flags |= SDL_MESSAGEBOX_INFORMATION; break;
-    default: break;
+    case MB_ICONQUESTION:
+      flags |= SDL_MESSAGEBOX_INFORMATION;
+      break;
+    default:
+      break;
   }
   SDL_Window* parent = nullptr;
   for (SdlWindow* w : sdl_windows()) {
@@ -474,8 +518,9 @@ bool message_box(Window* owner, std::string_view text, std::string_view caption,
   }
   const std::string message(text);
   const std::string title(caption);
-  const SDL_MessageBoxData box{flags, parent, title.c_str(), message.c_str(),
-                               static_cast<int>(data.size()), data.data(), nullptr};
+  const SDL_MessageBoxData box{
+      flags,       parent, title.c_str(), message.c_str(), static_cast<int>(data.size()),
+      data.data(), nullptr};
   int pressed = -1;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) {
     detail::set_error(SDL_GetError());

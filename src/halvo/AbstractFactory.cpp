@@ -95,15 +95,17 @@ AbstractFactory* find_factory(const std::string& type_name) {
   return look_up(renamed);
 }
 
-AbstractFactory* find_factory(const char* type_name) { return find_factory(std::string(type_name ? type_name : "")); }
+AbstractFactory* find_factory(const char* type_name) {
+  return find_factory(std::string(type_name ? type_name : ""));
+}
 
 bool find_factory_alias(std::string& name) {
   static const struct {
     const char* old_name;
     const char* new_name;
   } aliases[] = {
-      {"windows::", "win::"},         {"graphics::", "g::"},   {"mathematics::", "math::"},
-      {"scene_graph::", "sg::"},      {"direct3d::", "d3d::"},
+      {"windows::", "win::"},    {"graphics::", "g::"},   {"mathematics::", "math::"},
+      {"scene_graph::", "sg::"}, {"direct3d::", "d3d::"},
   };
   bool rewritten = false;
   for (const auto& alias : aliases) {
@@ -168,13 +170,17 @@ void FactoryExc::fill_message(char* buffer) const {
 // form), the same in every build: literals, not this file's own positions.
 [[noreturn]] void throw_factory_exception(const char* name) {
   const FactoryExc failure(name ? name : "", 0);
-  report_failure(SourceLocation{"..\\src\\halvo\\AbstractFactory", 297, "halvo::throw_factory_exception"}, failure);
+  report_failure(
+      SourceLocation{"..\\src\\halvo\\AbstractFactory", 297, "halvo::throw_factory_exception"},
+      failure);
   throw FactoryExc(name ? name : "", 0);
 }
 
 [[noreturn]] void throw_factory_exception(const std::string& name) {
   const FactoryExc failure(name, 0);
-  report_failure(SourceLocation{"..\\src\\halvo\\AbstractFactory", 302, "halvo::throw_factory_exception"}, failure);
+  report_failure(
+      SourceLocation{"..\\src\\halvo\\AbstractFactory", 302, "halvo::throw_factory_exception"},
+      failure);
   throw FactoryExc(name, 0);
 }
 

@@ -33,7 +33,9 @@ Allocator::~Allocator() {
   if (previous_ && previous_ != this) current_allocator = previous_;
 }
 
-Allocator& Allocator::current() { return current_allocator ? *current_allocator : default_allocator(); }
+Allocator& Allocator::current() {
+  return current_allocator ? *current_allocator : default_allocator();
+}
 
 void* Allocator::allocate(size_t size) {
   void* pointer = current().do_allocate(size);
@@ -41,7 +43,8 @@ void* Allocator::allocate(size_t size) {
     Exception failure("Allocator: Memory allocation failed.");
     // The reported location is a fixed text of the failure log, the same in
     // every build: a literal, not this file's own position.
-    report_failure(SourceLocation{"..\\src\\halvo\\Allocator", 25, "halvo::Allocator::allocate"}, failure);
+    report_failure(SourceLocation{"..\\src\\halvo\\Allocator", 25, "halvo::Allocator::allocate"},
+                   failure);
     throw failure;
   }
   return pointer;

@@ -5,8 +5,8 @@
 #include "halvo/AbstractFactory.h"
 #include "halvo/Log.h"
 #include "halvo/Refs.h"
-#include "halvo/Registry.h"
 #include "halvo/RefsIo.h"
+#include "halvo/Registry.h"
 #include "halvo/stream.h"
 
 namespace halvo::io {
@@ -25,7 +25,8 @@ int put_text(char* buffer, int size, const char* text) {
 
 }  // namespace
 
-InvalidFactoryNameLengthError::InvalidFactoryNameLengthError(int32_t length_value, const char* context_text,
+InvalidFactoryNameLengthError::InvalidFactoryNameLengthError(int32_t length_value,
+                                                             const char* context_text,
                                                              ErrorInfo* next_link)
     : ErrorInfo(context_text, next_link), length(length_value) {}
 
@@ -37,16 +38,17 @@ int InvalidFactoryNameLengthError::format(char* buffer, int size) const {
   return written + ErrorInfo::format(buffer + written, size - written);
 }
 
-InvalidFactoryIdError::InvalidFactoryIdError(int32_t id_value, int32_t count_value, const char* context_text,
-                                             ErrorInfo* next_link)
+InvalidFactoryIdError::InvalidFactoryIdError(int32_t id_value, int32_t count_value,
+                                             const char* context_text, ErrorInfo* next_link)
     : ErrorInfo(context_text, next_link), id(id_value), count(count_value) {}
 
 int InvalidFactoryIdError::format(char* buffer, int size) const {
   if (!buffer || size <= 0) return 0;
   char text[128];
-  std::snprintf(text, sizeof text,
-                "Invalid factory id (%d) while loading object. There are %d factories loaded at this time.",
-                static_cast<int>(id), static_cast<int>(count));
+  std::snprintf(
+      text, sizeof text,
+      "Invalid factory id (%d) while loading object. There are %d factories loaded at this time.",
+      static_cast<int>(id), static_cast<int>(count));
   const int written = put_text(buffer, size, text);
   return written + ErrorInfo::format(buffer + written, size - written);
 }
@@ -131,10 +133,10 @@ bool BasicRegistry::read_reference(IStream& stream, ReferencePair& pair, int32_t
         // factory asks for an object (or, without factory, plain storage).
         const ThingKind kind = kind_of(thing);
         const bool wants_storage = pair.factory && pair.factory->value_capacity() > 0;
-        const bool fits = kind == ThingKind::unknown ||
-                          (wants_storage ? kind == ThingKind::count_block
-                           : pair.factory ? kind == ThingKind::object
-                                          : kind != ThingKind::count_block);
+        const bool fits =
+            kind == ThingKind::unknown || (wants_storage  ? kind == ThingKind::count_block
+                                           : pair.factory ? kind == ThingKind::object
+                                                          : kind != ThingKind::count_block);
         if (!fits) {
           char text[96];
           std::snprintf(text, sizeof text, "Invalid reference (%d) to a thing of another kind.",
@@ -151,7 +153,7 @@ bool BasicRegistry::read_reference(IStream& stream, ReferencePair& pair, int32_t
   AbstractFactory* factory = read_factory(stream, need);
   if (need) pair.factory = factory;
   pending_tag_ = value;
-  pending_kind_ = !pair.factory                     ? ThingKind::value
+  pending_kind_ = !pair.factory                        ? ThingKind::value
                   : pair.factory->value_capacity() > 0 ? ThingKind::count_block
                                                        : ThingKind::object;
   return true;
@@ -238,7 +240,8 @@ bool BasicRegistry::skip_reference(IStream& stream) {
 AbstractFactory* BasicRegistry::read_factory_name(IStream& stream, int32_t length, bool need) {
   // 0 and everything above 4096 taken as unsigned (so every negative length).
   if (length == 0 || static_cast<uint32_t>(length) > 4096u) {
-    log_channels::io_error().line() << "Invalid factory name length (" << length << ")." << std::endl;
+    log_channels::io_error().line()
+        << "Invalid factory name length (" << length << ")." << std::endl;
     InvalidFactoryNameLengthError detail(length);
     stream.fail(state::failed, &detail);
     return nullptr;
@@ -252,18 +255,21 @@ AbstractFactory* BasicRegistry::read_factory_name(IStream& stream, int32_t lengt
   AbstractFactory* factory = find_factory(name);
   // Also null: ids given later by the writer stay in step.
   factories_read_.push_back(factory);
-  if (!factory && need) log_channels::io_warning().line() << '`' << name << "' factory not found." << std::endl;
+  if (!factory && need)
+    log_channels::io_warning().line() << '`' << name << "' factory not found." << std::endl;
   return factory;
 }
 
 AbstractFactory* BasicRegistry::factory_by_id(IStream& stream, int32_t id) {
-  if (id >= 1 && static_cast<size_t>(id) <= factories_read_.size()) return factories_read_[static_cast<size_t>(id) - 1];
+  if (id >= 1 && static_cast<size_t>(id) <= factories_read_.size())
+    return factories_read_[static_cast<size_t>(id) - 1];
   return invalid_factory_id(stream, id);
 }
 
 AbstractFactory* BasicRegistry::invalid_factory_id(IStream& stream, int32_t id) {
   const int32_t count = static_cast<int32_t>(factories_read_.size());
-  log_channels::io_error().line() << "Invalid factory id (" << id << ") while loading object. There are " << count
+  log_channels::io_error().line() << "Invalid factory id (" << id
+                                  << ") while loading object. There are " << count
                                   << " factories loaded at the time." << std::endl;
   InvalidFactoryIdError detail(id, count);
   stream.fail(state::failed, &detail);
@@ -293,7 +299,8 @@ void write_count_block(OStream& out, PtrRefs* block) {
   data->use_count = saved;
 }
 
-PtrRefs* check_count_block(IStream& in, Object* object, bool created, PtrRefsData* data, PtrRefs* made) {
+PtrRefs* check_count_block(IStream& in, Object* object, bool created, PtrRefsData* data,
+                           PtrRefs* made) {
   auto* registry = dynamic_cast<BasicRegistry*>(in.registry());
   const bool is_new = made && data == static_cast<PtrRefsData*>(made);
   if (is_new) {
@@ -342,7 +349,8 @@ void drop_unclaimed(IStream& in, Object* object, bool created) {
 
 }  // namespace detail
 
-bool BasicRegistry::write_factory_reference(OStream& stream, const char* name, FactoryLayout layout) {
+bool BasicRegistry::write_factory_reference(OStream& stream, const char* name,
+                                            FactoryLayout layout) {
   const bool legacy = layout == FactoryLayout::legacy;
   const auto known = names_written_.find(name);
   if (known != names_written_.end()) {

@@ -46,7 +46,8 @@ int ErrorInfo::format(char* buffer, int size) const {
   }
   if (context && *context) {
     const int room = size - position;
-    const int wanted = std::snprintf(buffer + position, static_cast<size_t>(room), " ('%s')", context);
+    const int wanted =
+        std::snprintf(buffer + position, static_cast<size_t>(room), " ('%s')", context);
     if (wanted > 0) position += wanted < room ? wanted : room - 1;
   }
   return position;
@@ -62,7 +63,8 @@ int TextualErrorInfo::format(char* buffer, int size) const {
   return written + ErrorInfo::format(buffer + written, size - written);
 }
 
-SystemErrorInfo::SystemErrorInfo(uint32_t code_value, const char* context_text, ErrorInfo* next_link)
+SystemErrorInfo::SystemErrorInfo(uint32_t code_value, const char* context_text,
+                                 ErrorInfo* next_link)
     : ErrorInfo(context_text, next_link), code_(0) {
   set_code(code_value);
 }
@@ -73,11 +75,13 @@ void SystemErrorInfo::set_code(uint32_t code_value) {
 
 int SystemErrorInfo::format(char* buffer, int size) const {
   if (!buffer || size <= 0) return 0;
-  const std::string sentence = code_ ? platform::error_text(static_cast<int>(code_)) : std::string();
+  const std::string sentence =
+      code_ ? platform::error_text(static_cast<int>(code_)) : std::string();
   int written = copy_cut(buffer, size, sentence.c_str());
   // The system's sentences may end in a line break; keep at least the first
   // character.
-  while (written > 1 && (buffer[written - 1] == '\r' || buffer[written - 1] == '\n')) buffer[--written] = 0;
+  while (written > 1 && (buffer[written - 1] == '\r' || buffer[written - 1] == '\n'))
+    buffer[--written] = 0;
   return written + ErrorInfo::format(buffer + written, size - written);
 }
 
@@ -155,8 +159,8 @@ void Exception::fill_message(char* buffer) const {
 bool report_failure(const SourceLocation& location, const std::exception& failure) {
   LogLine line = log_channels::exception().line();
   if (line) {
-    line << readable_type_name(typeid(failure)) << "\n    " << location << "\n    " << failure.what()
-         << std::endl;
+    line << readable_type_name(typeid(failure)) << "\n    " << location << "\n    "
+         << failure.what() << std::endl;
   }
   return false;
 }

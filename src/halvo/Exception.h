@@ -107,11 +107,11 @@ bool report_failure(const SourceLocation& location, const std::exception& failur
 
 // Reports and throws in the documented order: report_failure(location, e),
 // then throw a copy of e.
-#define HALVO_THROW(exception_expr)                                 \
-  do {                                                              \
-    auto halvo_exc_ = (exception_expr);                             \
-    ::halvo::report_failure(HALVO_SOURCE_LOCATION, halvo_exc_);     \
-    throw halvo_exc_;                                               \
+#define HALVO_THROW(exception_expr)                             \
+  do {                                                          \
+    auto halvo_exc_ = (exception_expr);                         \
+    ::halvo::report_failure(HALVO_SOURCE_LOCATION, halvo_exc_); \
+    throw halvo_exc_;                                           \
   } while (0)
 
 }  // namespace halvo

@@ -137,7 +137,8 @@ bool File::do_open(const char* name, int mode) {
   if (!ok) {
     refresh_error();
     if (mode & open_mode::in)
-      log_channels::io_warning().line(1) << "'" << name << "' open failed: " << *error_ << std::endl;
+      log_channels::io_warning().line(1)
+          << "'" << name << "' open failed: " << *error_ << std::endl;
     else
       log_channels::io_error().line() << "'" << name << "' open failed: " << *error_ << std::endl;
     if (handle != invalid_handle) platform::fs::close(handle);

@@ -32,12 +32,14 @@ bool open_file(Stream& stream, FileBuf& file, std::string& file_name, const char
 
 IFStream::IFStream() { init(&file_buf_, nullptr); }
 
-IFStream::IFStream(const char* name, std::ios_base::openmode mode, int32_t exceptions) : IFStream() {
+IFStream::IFStream(const char* name, std::ios_base::openmode mode, int32_t exceptions)
+    : IFStream() {
   open(name, mode, exceptions);
 }
 
 void IFStream::open(const char* name, std::ios_base::openmode mode, int32_t exceptions) {
-  if (!open_file(*this, file_buf_, file_name_, name, mode | std::ios_base::in | std::ios_base::binary, exceptions))
+  if (!open_file(*this, file_buf_, file_name_, name,
+                 mode | std::ios_base::in | std::ios_base::binary, exceptions))
     return;
   if (!(flags() & flags::no_header)) read_header();
 }
@@ -49,12 +51,14 @@ void IFStream::close() {
 
 OFStream::OFStream() { init(&file_buf_, nullptr); }
 
-OFStream::OFStream(const char* name, std::ios_base::openmode mode, int32_t exceptions) : OFStream() {
+OFStream::OFStream(const char* name, std::ios_base::openmode mode, int32_t exceptions)
+    : OFStream() {
   open(name, mode, exceptions);
 }
 
 void OFStream::open(const char* name, std::ios_base::openmode mode, int32_t exceptions) {
-  if (!open_file(*this, file_buf_, file_name_, name, mode | std::ios_base::out | std::ios_base::binary, exceptions))
+  if (!open_file(*this, file_buf_, file_name_, name,
+                 mode | std::ios_base::out | std::ios_base::binary, exceptions))
     return;
   if (!(flags() & flags::no_header)) write_header();
 }

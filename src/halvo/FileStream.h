@@ -43,7 +43,8 @@ class IFStream : public IStream, public FStreamMixin {
 class OFStream : public OStream, public FStreamMixin {
  public:
   OFStream();
-  OFStream(const char* name, std::ios_base::openmode mode = std::ios_base::out | std::ios_base::trunc,
+  OFStream(const char* name,
+           std::ios_base::openmode mode = std::ios_base::out | std::ios_base::trunc,
            int32_t exceptions = 13);
 
   // As IFStream::open; the mode gains output and binary and the header is

@@ -55,7 +55,8 @@ bool admitted(LogFilter* own, int kind, int32_t verbosity) {
 }
 
 void apply_pending_config() {
-  if (config_pending.load(std::memory_order_acquire) && config_pending.exchange(false)) load_log_config();
+  if (config_pending.load(std::memory_order_acquire) && config_pending.exchange(false))
+    load_log_config();
 }
 
 int kind_index(int kind_bits) {
@@ -228,7 +229,8 @@ LogStream* default_log_stream() {
   std::lock_guard<std::recursive_mutex> lock(detail::global_log_lock());
   if (!default_stream) {
     LogFileBuf* buffer = new LogFileBuf;
-    default_stream = new LogStream(buffer, log_file_name().c_str(), open_mode::out | open_mode::trunc);
+    default_stream =
+        new LogStream(buffer, log_file_name().c_str(), open_mode::out | open_mode::trunc);
   }
   return default_stream;
 }
@@ -256,7 +258,8 @@ void LogFileBuf::set_file(const char* name, int mode) {
 
 void LogFileBuf::begin_entry(const char* channel_name, int kind, int32_t verbosity) {
   if (text_ && pptr() > pbase()) {
-    const bool same_name = channel_name ? has_entry_name_ && entry_name_ == channel_name : !has_entry_name_;
+    const bool same_name =
+        channel_name ? has_entry_name_ && entry_name_ == channel_name : !has_entry_name_;
     if (!same_name || kind != entry_kind_) flush_text(traits_type::eof());
   }
   has_entry_name_ = channel_name != nullptr;
@@ -310,7 +313,8 @@ bool LogFileBuf::flush_text(int_type ch) {
   // suspending the master record instead would drop their lines meanwhile.
   FlushScope scope;
   if (!file_->is_open() && !file_name_.empty()) {
-    if (!open_file(*file_, file_name_.c_str(), open_mode_)) file_name_.clear();  // never tried again
+    if (!open_file(*file_, file_name_.c_str(), open_mode_))
+      file_name_.clear();  // never tried again
   }
 
   const size_t width = prefix_.size();
@@ -333,7 +337,8 @@ bool LogFileBuf::flush_text(int_type ch) {
     if (entry_kind_ == 0 || entry_kind_ == 1) write_debugger(output_);
     success = true;
   }
-  if (file_->is_open() && file_->write(output_.data(), static_cast<int>(output_.size())) >= 1) success = true;
+  if (file_->is_open() && file_->write(output_.data(), static_cast<int>(output_.size())) >= 1)
+    success = true;
 
   setp(text_, text_ + text_size_ - 2);
   return success;

@@ -24,7 +24,9 @@ const char* last_separator(const char* begin, const char* end) {
   return nullptr;
 }
 
-std::string_view view(const PathBuffer& path) { return std::string_view(path.data(), path.length()); }
+std::string_view view(const PathBuffer& path) {
+  return std::string_view(path.data(), path.length());
+}
 
 }  // namespace
 
@@ -309,8 +311,9 @@ std::string base36(uint32_t n) {
 // True when another writer holds the file without sharing writing: the
 // system then refuses to move it as well as to open it.
 bool locked_by_writer(const PathBuffer& path) {
-  const platform::fs::Handle probe = platform::fs::open(
-      view(path), platform::fs::access_write, platform::fs::share_read, platform::fs::Disposition::open_existing);
+  const platform::fs::Handle probe =
+      platform::fs::open(view(path), platform::fs::access_write, platform::fs::share_read,
+                         platform::fs::Disposition::open_existing);
   if (probe != platform::fs::invalid_handle) {
     platform::fs::close(probe);
     return false;
@@ -330,7 +333,8 @@ bool try_folder(AbstractFile& file, std::string_view folder, const SplitPath& pa
   if ((mode & (open_mode::out | open_mode::trunc)) && file_exists(path.c_str())) {
     // Keep the file about to be replaced as "<base>.prev<ext>".
     PathBuffer previous(stem);
-    if (!previous.append(".prev") || !previous.append(parts.extension.begin, parts.extension.length()))
+    if (!previous.append(".prev") ||
+        !previous.append(parts.extension.begin, parts.extension.length()))
       return false;
     if (!locked_by_writer(path)) {
       platform::fs::delete_file(view(previous));
@@ -364,7 +368,8 @@ bool open_file(AbstractFile& file, const char* name, int mode) {
   // 1. The name's own directory (with its separator, so a name under the
   //    root stays there).
   if (parts.directory.begin != nullptr) {
-    const std::string_view folder(whole.begin, static_cast<size_t>(parts.directory.end - whole.begin) + 1);
+    const std::string_view folder(whole.begin,
+                                  static_cast<size_t>(parts.directory.end - whole.begin) + 1);
     if (try_folder(file, folder, parts, mode)) return true;
     if (reading) return false;
   }

@@ -18,7 +18,8 @@ struct StringRange {
   const char* end = nullptr;
 
   StringRange() = default;
-  StringRange(const char* range_begin, const char* range_end) : begin(range_begin), end(range_end) {}
+  StringRange(const char* range_begin, const char* range_end)
+      : begin(range_begin), end(range_end) {}
   StringRange(const char* text, size_t length) : begin(text), end(text + length) {}
   // A null string gives an empty range with null ends.
   StringRange(const char* c_string);  // NOLINT: implicit on purpose
@@ -114,7 +115,8 @@ constexpr uint32_t code_page_utf8 = 65001;
 
 // UTF-16 units to 8-bit text in the code page; units without a character
 // become '?'. The length, or -1 when the code page cannot be used.
-int to_narrow(const wchar_t* chars, int count, std::string& out, uint32_t code_page = code_page_ansi);
+int to_narrow(const wchar_t* chars, int count, std::string& out,
+              uint32_t code_page = code_page_ansi);
 int to_narrow(const wchar_t* c_string, std::string& out, uint32_t code_page = code_page_ansi);
 // ANSI code page text to UTF-16 units; the length, or -1.
 int to_wide(const char* chars, int count, std::wstring& out);

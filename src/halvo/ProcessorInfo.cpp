@@ -128,7 +128,8 @@ void ProcessorInfo::identify_processor(const CpuidReader& cpuid) {
 
   Leaf leaf1;
   if (leaf(1, leaf1)) {
-    flags_ |= analyse_features(leaf1.eax, leaf1.edx, vendor(), platform::clock::has_cycle_counter());
+    flags_ |=
+        analyse_features(leaf1.eax, leaf1.edx, vendor(), platform::clock::has_cycle_counter());
     if ((leaf1.edx & edx_sse) != 0) test_sse(leaf1.edx);
   } else {
 #if HALVO_X86
@@ -184,9 +185,9 @@ int ProcessorInfo::vendor_from_text(std::string_view text) {
     const char* text;
     int vendor;
   } vendors[] = {
-      {"GenuineIntel", 0}, {"AuthenticAMD", 1}, {"AMD ISBETTER", 1}, {"CyrixInstead", 2},
-      {"CentaurHauls", 3}, {"UMC UMC UMC ", 4}, {"NexGenDriven", 5}, {"RiseRiseRise", 6},
-      {"GenuineTMx86", 7},
+      {"GenuineIntel", 0}, {"AuthenticAMD", 1}, {"AMD ISBETTER", 1},
+      {"CyrixInstead", 2}, {"CentaurHauls", 3}, {"UMC UMC UMC ", 4},
+      {"NexGenDriven", 5}, {"RiseRiseRise", 6}, {"GenuineTMx86", 7},
   };
   for (const auto& v : vendors) {
     if (text == v.text) return v.vendor;
@@ -194,7 +195,8 @@ int ProcessorInfo::vendor_from_text(std::string_view text) {
   return -1;
 }
 
-uint8_t ProcessorInfo::analyse_features(uint32_t leaf1_eax, uint32_t leaf1_edx, int vendor, bool rdtsc_runs) {
+uint8_t ProcessorInfo::analyse_features(uint32_t leaf1_eax, uint32_t leaf1_edx, int vendor,
+                                        bool rdtsc_runs) {
   uint8_t flags = 0;
   if ((leaf1_edx & edx_fpu) != 0) flags |= flag_fpu;
   if ((leaf1_edx & edx_tsc) != 0 && rdtsc_runs) flags |= flag_tsc;
@@ -224,9 +226,10 @@ uint64_t ProcessorInfo::measure_cycle_rate(uint8_t flags) {
     const uint64_t cycles_end = platform::clock::cycle_counter();
     // A counter that stood still or ran backwards (another core's cycle
     // counter) gives no rate at all.
-    if (counter_end <= counter_start || cycles_end < cycles_start) return fallback_cycles_per_second;
-    sum += static_cast<uint64_t>(static_cast<unsigned __int128>(cycles_end - cycles_start) * frequency /
-                                 (counter_end - counter_start));
+    if (counter_end <= counter_start || cycles_end < cycles_start)
+      return fallback_cycles_per_second;
+    sum += static_cast<uint64_t>(static_cast<unsigned __int128>(cycles_end - cycles_start) *
+                                 frequency / (counter_end - counter_start));
   }
   return sum / passes;
 }

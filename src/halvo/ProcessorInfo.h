@@ -17,11 +17,11 @@ class ProcessorInfo {
   static constexpr int identify_and_measure = identify | measure;
 
   // Flag bits.
-  static constexpr uint8_t flag_fpu = 0x01;            // a floating-point unit is present
-  static constexpr uint8_t flag_tsc = 0x02;            // the time-stamp counter may be read
-  static constexpr uint8_t flag_sysenter = 0x04;       // SYSENTER may be used
-  static constexpr uint8_t flag_sse_arithmetic = 0x08; // SSE arithmetic runs
-  static constexpr uint8_t flag_sse_registers = 0x10;  // the SSE register test runs
+  static constexpr uint8_t flag_fpu = 0x01;             // a floating-point unit is present
+  static constexpr uint8_t flag_tsc = 0x02;             // the time-stamp counter may be read
+  static constexpr uint8_t flag_sysenter = 0x04;        // SYSENTER may be used
+  static constexpr uint8_t flag_sse_arithmetic = 0x08;  // SSE arithmetic runs
+  static constexpr uint8_t flag_sse_registers = 0x10;   // the SSE register test runs
 
   // The rate reported when it cannot be measured.
   static constexpr uint64_t fallback_cycles_per_second = 100000000ull;
@@ -61,7 +61,8 @@ class ProcessorInfo {
   static int vendor_from_text(std::string_view text);
   // Flag bits 0..2 from leaf 1 (EAX, EDX); `rdtsc_runs` tells whether the
   // time-stamp counter can be read by this process.
-  static uint8_t analyse_features(uint32_t leaf1_eax, uint32_t leaf1_edx, int vendor, bool rdtsc_runs);
+  static uint8_t analyse_features(uint32_t leaf1_eax, uint32_t leaf1_edx, int vendor,
+                                  bool rdtsc_runs);
   // The cycle rate against the performance counter: 20 passes, or the
   // fallback rate without flag_tsc or without a usable counter.
   static uint64_t measure_cycle_rate(uint8_t flags);

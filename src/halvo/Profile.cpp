@@ -164,7 +164,9 @@ const ProfileNode::ChildMap& profile_root_of_current_thread() {
   return t_tree != nullptr ? t_tree->root : empty;
 }
 
-const ProfileScope* profile_innermost_scope() { return t_tree != nullptr ? t_tree->innermost : nullptr; }
+const ProfileScope* profile_innermost_scope() {
+  return t_tree != nullptr ? t_tree->innermost : nullptr;
+}
 
 uint64_t profile_cost_estimate() { return g_cost_estimate.load(); }
 
@@ -192,7 +194,8 @@ void FrameRateMeter::frame_end() {
   ++count_;
   if (rate_timer_.elapsed() > half_second_) {
     const uint64_t ms = rate_timer_.elapsed_ms();
-    if (ms != 0) fps_ = static_cast<float>(static_cast<double>(count_) * 1000.0 / static_cast<double>(ms));
+    if (ms != 0)
+      fps_ = static_cast<float>(static_cast<double>(count_) * 1000.0 / static_cast<double>(ms));
     count_ = 0;
     rate_timer_.restart();
   }

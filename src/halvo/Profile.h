@@ -15,8 +15,8 @@ class ProcessorInfo;
 
 // The tick clock.
 uint64_t timer_now();
-uint64_t timer_frequency();           // counts per second
-uint64_t ticks_to_ms(uint64_t count); // count x 1000 / frequency
+uint64_t timer_frequency();            // counts per second
+uint64_t ticks_to_ms(uint64_t count);  // count x 1000 / frequency
 // count x 1000 / frequency for any clock (0 for a frequency of 0).
 uint64_t counts_to_ms(uint64_t count, uint64_t frequency);
 

@@ -38,7 +38,8 @@ class RefsIoFactory : public AbstractFactory {
   }
 
   void* uninitialized_copy(void*, const void*) override {
-    throw_factory_exception("h::Factory::uninitialized_copy(): The factory does not support this method.");
+    throw_factory_exception(
+        "h::Factory::uninitialized_copy(): The factory does not support this method.");
   }
 
   // The two counts; a longer stored value is refused by the stream.
@@ -63,7 +64,8 @@ void write_count_block(OStream& out, PtrRefs* block);
 // block holds; a known block must be the one made for that object). Gives
 // the block to join, or null after failing the stream as a format error; a
 // fresh object that no block holds is then destroyed.
-PtrRefs* check_count_block(IStream& in, Object* object, bool created, PtrRefsData* data, PtrRefs* made);
+PtrRefs* check_count_block(IStream& in, Object* object, bool created, PtrRefsData* data,
+                           PtrRefs* made);
 // Destroys an object made by this read that no block holds (the read failed).
 void drop_unclaimed(IStream& in, Object* object, bool created);
 }  // namespace detail
@@ -71,8 +73,7 @@ void drop_unclaimed(IStream& in, Object* object, bool created);
 // The object reference (never inline, named by the object's registered
 // class), then the count block.
 template <class T>
-  requires std::is_base_of_v<Object, T>
-OStream& operator<<(OStream& out, const Refs<T>& refs) {
+requires std::is_base_of_v<Object, T> OStream& operator<<(OStream& out, const Refs<T>& refs) {
   T* object = refs.get();
   out.write_object(object, object ? type_name_of(typeid(*object)) : "", false);
   detail::write_count_block(out, refs.block());
@@ -83,8 +84,7 @@ OStream& operator<<(OStream& out, const Refs<T>& refs) {
 // the read fails the target is left empty: it is never given an object that
 // the failure destroyed.
 template <class T>
-  requires std::is_base_of_v<Object, T>
-IStream& operator>>(IStream& in, Refs<T>& target) {
+requires std::is_base_of_v<Object, T> IStream& operator>>(IStream& in, Refs<T>& target) {
   if (!in.registry()) in.create_default_registry();
   bool created = false;
   Object* found = nullptr;
@@ -106,7 +106,8 @@ IStream& operator>>(IStream& in, Refs<T>& target) {
   }
   PtrRefs* block = nullptr;
   try {
-    block = detail::check_count_block(in, found, created, static_cast<PtrRefsData*>(data), factory.made());
+    block = detail::check_count_block(in, found, created, static_cast<PtrRefsData*>(data),
+                                      factory.made());
   } catch (...) {
     target.reset();
     throw;

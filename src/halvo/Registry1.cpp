@@ -15,7 +15,9 @@ bool Registry1::write_factory(OStream& stream, const char* name) {
     const Failure failure("Invalid attempt to store empty factory name.");
     // The reported location is a fixed text of the failure log, the same in
     // every build: a literal, not this file's own position.
-    report_failure(SourceLocation{"..\\src\\halvo\\Registry1", 43, "halvo::io::Registry1::write_factory"}, failure);
+    report_failure(
+        SourceLocation{"..\\src\\halvo\\Registry1", 43, "halvo::io::Registry1::write_factory"},
+        failure);
     throw failure;
   }
   return write_factory_reference(stream, name, FactoryLayout::legacy);

@@ -14,7 +14,9 @@ bool Registry2::write_factory(OStream& stream, const char* name) {
     const Exception failure("Invalid attempt to store empty factory name.");
     // The reported location is a fixed text of the failure log, the same in
     // every build: a literal, not this file's own position.
-    report_failure(SourceLocation{"..\\src\\halvo\\Registry2", 45, "halvo::io::Registry2::write_factory"}, failure);
+    report_failure(
+        SourceLocation{"..\\src\\halvo\\Registry2", 45, "halvo::io::Registry2::write_factory"},
+        failure);
     throw failure;
   }
   return write_factory_reference(stream, name, FactoryLayout::headed);

@@ -47,7 +47,9 @@ class VitalityPtr {
   VitalityPtr() noexcept = default;
 
   explicit VitalityPtr(T* object)
-      : informer_(object), token_(object ? informer_->vitality_token() : nullptr), object_(object) {}
+      : informer_(object),
+        token_(object ? informer_->vitality_token() : nullptr),
+        object_(object) {}
 
   // A copy of a live pointer takes its own reference from the informer; a
   // copy of a dead one keeps only the object pointer (and stays dead).

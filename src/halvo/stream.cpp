@@ -36,9 +36,12 @@ void trace_object(const char* factory_name) {
   if (!line) return;
   std::string name;
   for (const char* c = factory_name ? factory_name : ""; *c; ++c) {
-    if (*c == '<') name += "&lt;";
-    else if (*c == '>') name += "&gt;";
-    else name += *c;
+    if (*c == '<')
+      name += "&lt;";
+    else if (*c == '>')
+      name += "&gt;";
+    else
+      name += *c;
   }
   line << "<object tag=\"" << name << "\">" << '\n';
 }
@@ -187,7 +190,8 @@ int64_t Stream::seek_to_in(int64_t position, std::ios_base::openmode which) {
 int64_t Stream::remaining_input() {
   const int64_t current = tell_in(std::ios_base::in);
   if (current < 0) return -1;
-  const int64_t end = static_cast<int64_t>(buffer_->pubseekoff(0, std::ios_base::end, std::ios_base::in));
+  const int64_t end =
+      static_cast<int64_t>(buffer_->pubseekoff(0, std::ios_base::end, std::ios_base::in));
   const int64_t back = seek_to_in(current, std::ios_base::in);
   if (back != current) {
     format_error("Seek failed while measuring the remaining data.");
@@ -508,7 +512,8 @@ Object* IStream::construct_object(AbstractFactory* factory, const int32_t& tag,
 
 void IStream::destroy_failed(AbstractFactory* factory, Object* object) {
   // Shared pointers read inside the body may already own the object.
-  if (stream::BoostRegistry* bridge = bridge_if_made()) bridge->disown(dynamic_cast<const void*>(object));
+  if (stream::BoostRegistry* bridge = bridge_if_made())
+    bridge->disown(dynamic_cast<const void*>(object));
   factory->delete_obj(object);
 }
 
@@ -569,8 +574,10 @@ void* IStream::read_block(AbstractFactory* factory, int32_t capacity) {
   }
   void* storage = Allocator::allocate(static_cast<size_t>(size));
   try {
-    if (!staged.empty()) std::memcpy(storage, staged.data(), staged.size());
-    else read_raw(storage, size);
+    if (!staged.empty())
+      std::memcpy(storage, staged.data(), staged.size());
+    else
+      read_raw(storage, size);
   } catch (...) {
     Allocator::free(storage);
     throw;
@@ -603,10 +610,10 @@ bool IStream::skip_bytes(int32_t count) {
     error = "Data length is not available for skipping.";
   } else {
     // A negative length would step back over data already read.
-    const int64_t result =
-        !buffer() || !good() || count < 0
-            ? -1
-            : static_cast<int64_t>(buffer()->pubseekoff(count, std::ios_base::cur, std::ios_base::in));
+    const int64_t result = !buffer() || !good() || count < 0
+                               ? -1
+                               : static_cast<int64_t>(buffer()->pubseekoff(
+                                     count, std::ios_base::cur, std::ios_base::in));
     if (result != -1) return true;
     error = "Seek failed while skipping data.";
   }
@@ -655,8 +662,10 @@ IStream& read_units(IStream& in, std::basic_string<Char>& value) {
     if (!in.good()) return in;
     done += step;
   }
-  if constexpr (std::is_same_v<Unit, Char>) value = std::move(units);
-  else value.assign(units.begin(), units.end());
+  if constexpr (std::is_same_v<Unit, Char>)
+    value = std::move(units);
+  else
+    value.assign(units.begin(), units.end());
   return in;
 }
 

@@ -265,8 +265,10 @@ template <class T>
 concept platform_long = std::is_same_v<T, long> || std::is_same_v<T, unsigned long>;
 template <class T>
 constexpr bool holds_platform_long() {
-  if constexpr (std::is_enum_v<T>) return platform_long<std::underlying_type_t<T>>;
-  else return platform_long<T>;
+  if constexpr (std::is_enum_v<T>)
+    return platform_long<std::underlying_type_t<T>>;
+  else
+    return platform_long<T>;
 }
 
 template <class T>
@@ -294,16 +296,20 @@ constexpr int64_t reserve_limit = 64 * 1024;
 // The fewest bytes one element of T takes on the wire.
 template <class T>
 constexpr int64_t min_wire_size() {
-  if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) return sizeof(T);
-  else return 1;
+  if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
+    return sizeof(T);
+  else
+    return 1;
 }
 
 // The object's address as a key for the bridge (the whole object's address
 // for polymorphic classes, so every base of one object finds one entry).
 template <class T>
 const void* object_key(T* object) {
-  if constexpr (std::is_polymorphic_v<T>) return dynamic_cast<const void*>(object);
-  else return static_cast<const void*>(object);
+  if constexpr (std::is_polymorphic_v<T>)
+    return dynamic_cast<const void*>(object);
+  else
+    return static_cast<const void*>(object);
 }
 template <class T>
 bool is_a(const Object* object) {
@@ -324,7 +330,7 @@ IStream& read_plain(IStream& in, T& value) {
   return detail::read_value(in, value);
 }
 
-#define HALVO_STREAM_VALUE(type)                                                       \
+#define HALVO_STREAM_VALUE(type)                                                                   \
   inline OStream& operator<<(OStream& out, type value) { return detail::write_value(out, value); } \
   inline IStream& operator>>(IStream& in, type& value) { return detail::read_value(in, value); }
 HALVO_STREAM_VALUE(bool)
@@ -352,13 +358,13 @@ IStream& operator>>(IStream& in, unsigned long& value) = delete;
 
 // Enumerations travel as their underlying integer (never a long).
 template <class E>
-  requires std::is_enum_v<E> && (!detail::holds_platform_long<E>())
-OStream& operator<<(OStream& out, E value) {
+requires std::is_enum_v<E> &&(!detail::holds_platform_long<E>())OStream& operator<<(OStream& out,
+                                                                                    E value) {
   return detail::write_value(out, value);
 }
 template <class E>
-  requires std::is_enum_v<E> && (!detail::holds_platform_long<E>())
-IStream& operator>>(IStream& in, E& value) {
+requires std::is_enum_v<E> &&(!detail::holds_platform_long<E>())IStream& operator>>(IStream& in,
+                                                                                    E& value) {
   return detail::read_value(in, value);
 }
 
@@ -498,15 +504,13 @@ IStream& operator>>(IStream& in, std::map<K, V, L, A>& value) {
 // class fails the stream instead of being returned.
 
 template <class T>
-  requires std::is_base_of_v<Object, T>
-OStream& operator<<(OStream& out, T* const& object) {
+requires std::is_base_of_v<Object, T> OStream& operator<<(OStream& out, T* const& object) {
   const char* name = object ? halvo::type_name_of(typeid(*object)) : "";
   out.write_object(object, name, false);
   return out;
 }
 template <class T>
-  requires std::is_base_of_v<Object, T>
-IStream& operator>>(IStream& in, T*& object) {
+requires std::is_base_of_v<Object, T> IStream& operator>>(IStream& in, T*& object) {
   object = static_cast<T*>(in.read_object(nullptr, &detail::is_a<T>));
   return in;
 }

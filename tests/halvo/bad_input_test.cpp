@@ -23,7 +23,6 @@
 #include "halvo/stream_test_support.h"
 #include "support/AllocationWatch.h"
 
-
 // The fuzz target's checks and its seed corpus (fuzz/fuzz_object_stream.cpp).
 namespace fuzz_object_stream {
 bool check_input(const std::string& bytes);
@@ -119,21 +118,26 @@ std::vector<BadCase> bad_cases() {
       {"map count negative", i32(-1), read_a<std::map<int32_t, int32_t>>(), ""},
       {"factory name length huge", i32(2) + i32(0) + i32(huge), read_block(),
        "Invalid factory name length (2147483647)."},
-      {"factory name length -1", i32(2) + i32(0) + i32(-1), read_block(), "Invalid factory name length (-1)."},
-      {"factory name length 0", i32(2) + i32(0) + i32(0), read_block(), "Invalid factory name length (0)."},
-      {"factory name length 4097", i32(2) + i32(0) + i32(4097), read_block(), "Invalid factory name length (4097)."},
+      {"factory name length -1", i32(2) + i32(0) + i32(-1), read_block(),
+       "Invalid factory name length (-1)."},
+      {"factory name length 0", i32(2) + i32(0) + i32(0), read_block(),
+       "Invalid factory name length (0)."},
+      {"factory name length 4097", i32(2) + i32(0) + i32(4097), read_block(),
+       "Invalid factory name length (4097)."},
       {"factory id huge", i32(2) + i32(huge), read_block(),
-       "Invalid factory id (2147483647) while loading object. There are 0 factories loaded at this time."},
+       "Invalid factory id (2147483647) while loading object. There are 0 factories loaded at this "
+       "time."},
       {"factory id negative", i32(2) + i32(-4), read_block(),
        "Invalid factory id (-4) while loading object. There are 0 factories loaded at this time."},
       {"block size huge", block + i32(huge) + i32(0), read_block(), ""},
       {"block size negative", block + i32(-4) + i32(0), read_block(), ""},
-      {"count block size 9", part + i32(4) + i32(1) + i32(3) + new_name("long") + i32(9) + std::string(9, '\0'),
+      {"count block size 9",
+       part + i32(4) + i32(1) + i32(3) + new_name("long") + i32(9) + std::string(9, '\0'),
        read_refs(), "", true},
-      {"count block size huge", part + i32(4) + i32(1) + i32(3) + new_name("long") + i32(huge), read_refs(), "",
-       true},
-      {"count block size negative", part + i32(4) + i32(1) + i32(3) + new_name("long") + i32(-1), read_refs(), "",
-       true},
+      {"count block size huge", part + i32(4) + i32(1) + i32(3) + new_name("long") + i32(huge),
+       read_refs(), "", true},
+      {"count block size negative", part + i32(4) + i32(1) + i32(3) + new_name("long") + i32(-1),
+       read_refs(), "", true},
       {"object size prefix huge", part + i32(huge) + i32(1), read_object(), "", true},
       {"object size prefix negative", part + i32(-8) + i32(1), read_object(), "", true},
       {"unknown object size huge", unknown + i32(huge) + i32(1), read_object(), "", true},
@@ -251,12 +255,14 @@ TEST(FuzzSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
   for (const auto& [name, bytes] : seeds) {
     expected.insert(name);
     std::ifstream file(folder / name, std::ios::binary);
-    const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string stored((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
     EXPECT_EQ(stored, bytes) << name << ": regenerate the corpus (see fuzz/fuzz_object_stream.cpp)";
     EXPECT_LT(bytes.size(), 1024u) << name;
   }
   std::set<std::string> present;
-  for (const auto& entry : fs::directory_iterator(folder)) present.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    present.insert(entry.path().filename().string());
   EXPECT_EQ(present, expected);
 }
 

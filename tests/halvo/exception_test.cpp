@@ -158,11 +158,12 @@ TEST(SystemErrorInfo, GivenCodeGivesTheSystemSentence) {
 
 TEST(SystemErrorInfo, CodeZeroReadsTheLastErrorAtConstruction) {
   test_support::TempDir dir;
-  const auto handle = platform::fs::open(dir.file("missing"), platform::fs::access_read,
-                                         platform::fs::share_read, platform::fs::Disposition::open_existing);
+  const auto handle =
+      platform::fs::open(dir.file("missing"), platform::fs::access_read, platform::fs::share_read,
+                         platform::fs::Disposition::open_existing);
   ASSERT_EQ(handle, platform::fs::invalid_handle);
   ASSERT_EQ(platform::last_error(), ENOENT);
-  halvo::SystemErrorInfo info;  // right after the failed call
+  halvo::SystemErrorInfo info;       // right after the failed call
   platform::set_last_error(EACCES);  // other calls fail before it is formatted
   EXPECT_EQ(info.code(), static_cast<uint32_t>(ENOENT));
   EXPECT_EQ(formatted(info), platform::error_text(ENOENT));
@@ -193,17 +194,20 @@ class FailureReport : public log_test::ProcessLogTest {
 const std::string indent(19 + 4, ' ');
 
 TEST_F(FailureReport, WritesTypeLocationAndMessageAsThreeLines) {
-  const halvo::SourceLocation where{"..\\src\\halvo\\io\\Stream.cpp", 42, "halvo::io::Stream::throw_failure_"};
+  const halvo::SourceLocation where{"..\\src\\halvo\\io\\Stream.cpp", 42,
+                                    "halvo::io::Stream::throw_failure_"};
   EXPECT_FALSE(halvo::report_failure(where, Derived("read past the end")));
   EXPECT_EQ(log_text(),
             "[exception] error: class (anonymous namespace)::Derived\n" + indent +
-                "..\\src\\halvo\\io\\Stream.cpp(42) : halvo::io::Stream::throw_failure_ : \n" + indent +
-                "read past the end\n");
+                "..\\src\\halvo\\io\\Stream.cpp(42) : halvo::io::Stream::throw_failure_ : \n" +
+                indent + "read past the end\n");
 }
 
 TEST_F(FailureReport, EmptyLocationLeavesOnlyTheIndentation) {
-  EXPECT_FALSE(halvo::report_failure(halvo::SourceLocation{"", 7, nullptr}, std::runtime_error("x")));
-  EXPECT_EQ(log_text(), "[exception] error: class std::runtime_error\n" + indent + "\n" + indent + "x\n");
+  EXPECT_FALSE(
+      halvo::report_failure(halvo::SourceLocation{"", 7, nullptr}, std::runtime_error("x")));
+  EXPECT_EQ(log_text(),
+            "[exception] error: class std::runtime_error\n" + indent + "\n" + indent + "x\n");
 }
 
 TEST_F(FailureReport, MissingFileStillNamesTheFunction) {
@@ -229,7 +233,8 @@ TEST_F(FailureReport, ThrowMacroReportsBeforeItThrows) {
   }
   const std::string text = log_text();
   EXPECT_EQ(text.rfind("[exception] error: class (anonymous namespace)::Derived\n", 0), 0u) << text;
-  EXPECT_NE(text.find("exception_test.cpp(" + std::to_string(line) + ") : "), std::string::npos) << text;
+  EXPECT_NE(text.find("exception_test.cpp(" + std::to_string(line) + ") : "), std::string::npos)
+      << text;
   EXPECT_NE(text.find("\n" + indent + "bad factory\n"), std::string::npos) << text;
 }
 
@@ -265,8 +270,8 @@ TEST_P(StdErrors, CaughtAndReportedMessagesEqualTheGivenOne) {
     EXPECT_TRUE(c.is_expected_type(e)) << typeid(e).name();
     EXPECT_STREQ(e.what(), "value 'abc' is not a number");
   }
-  EXPECT_EQ(log_text(), std::string("[exception] error: ") + c.type_name + "\n" + indent + "cfg.cpp(3) : load : \n" +
-                            indent + "value 'abc' is not a number\n");
+  EXPECT_EQ(log_text(), std::string("[exception] error: ") + c.type_name + "\n" + indent +
+                            "cfg.cpp(3) : load : \n" + indent + "value 'abc' is not a number\n");
 }
 
 TEST_P(StdErrors, NullMessageCountsAsEmpty) {
@@ -279,8 +284,10 @@ TEST_P(StdErrors, NullMessageCountsAsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, StdErrors,
-    ::testing::Values(StdErrorCase{&halvo::throw_logic_error, "class std::logic_error", &is_exactly<std::logic_error>},
-                      StdErrorCase{&halvo::throw_domain_error, "class std::domain_error", &is_exactly<std::domain_error>},
+    ::testing::Values(StdErrorCase{&halvo::throw_logic_error, "class std::logic_error",
+                                   &is_exactly<std::logic_error>},
+                      StdErrorCase{&halvo::throw_domain_error, "class std::domain_error",
+                                   &is_exactly<std::domain_error>},
                       StdErrorCase{&halvo::throw_runtime_error, "class std::runtime_error",
                                    &is_exactly<std::runtime_error>}));
 

@@ -41,7 +41,9 @@ struct Payload {
 class Mixed : public Payload, public io::Object {
  public:
   Mixed() { ++live_objects; }
-  Mixed(const Mixed& other) : Payload(other), io::Object(other), text(other.text) { ++live_objects; }
+  Mixed(const Mixed& other) : Payload(other), io::Object(other), text(other.text) {
+    ++live_objects;
+  }
   ~Mixed() override { --live_objects; }
   std::string text = "mixed";
 };
@@ -139,10 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
         AliasCase{"class halvo::mathematics::Vector3<float>", "class halvo::math::Vector3<float>"},
         AliasCase{"class halvo::scene_graph::Node", "class halvo::sg::Node"},
         AliasCase{"class halvo::direct3d::Texture", "class halvo::d3d::Texture"},
-        AliasCase{"class halvo::graphics::LinearInterpolator<struct halvo::graphics::LinearKey<float> >",
-                  "class halvo::g::LinearInterpolator<struct halvo::g::LinearKey<float> >"},
+        AliasCase{
+            "class halvo::graphics::LinearInterpolator<struct halvo::graphics::LinearKey<float> >",
+            "class halvo::g::LinearInterpolator<struct halvo::g::LinearKey<float> >"},
         AliasCase{"class graphics::graphics::X", "class g::g::X"},
-        AliasCase{"class halvo::graphics::A<class halvo::mathematics::B>", "class halvo::g::A<class halvo::math::B>"},
+        AliasCase{"class halvo::graphics::A<class halvo::mathematics::B>",
+                  "class halvo::g::A<class halvo::math::B>"},
         AliasCase{"class halvo::g::Controller", nullptr}, AliasCase{"", nullptr},
         AliasCase{"class graphics:X", nullptr}));
 
@@ -254,9 +258,13 @@ TEST_F(FactoryExceptionLog, ThrowingReportsTheLocationOfEachForm) {
   }
   const std::string log = log_text();
   EXPECT_THAT(log, HasSubstr("class halvo::FactoryExc\n"));
-  EXPECT_THAT(log, HasSubstr("    ..\\src\\halvo\\AbstractFactory(297) : halvo::throw_factory_exception : \n"));
+  EXPECT_THAT(
+      log,
+      HasSubstr("    ..\\src\\halvo\\AbstractFactory(297) : halvo::throw_factory_exception : \n"));
   EXPECT_THAT(log, HasSubstr("    Factory<class factory_test::Gone> not found\n"));
-  EXPECT_THAT(log, HasSubstr("    ..\\src\\halvo\\AbstractFactory(302) : halvo::throw_factory_exception : \n"));
+  EXPECT_THAT(
+      log,
+      HasSubstr("    ..\\src\\halvo\\AbstractFactory(302) : halvo::throw_factory_exception : \n"));
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include "halvo/Allocator.h"
 #include "halvo/FileStream.h"
 #include "halvo/log_test_support.h"
-#include "platform/fs.h"
 #include "halvo/stream_test_support.h"
+#include "platform/fs.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -84,8 +84,8 @@ TEST_F(FileStreams, ValuesAndObjectsRoundTripThroughAFile) {
     out.close();
     EXPECT_EQ(out.state(), 0);
   }
-  EXPECT_EQ(hex(dir.read("game.sav")),
-            hex(header() + i32(6) + "player" + i32(2) + new_name(names::leaf) + i32(4) + i32(42) + i32(-3)));
+  EXPECT_EQ(hex(dir.read("game.sav")), hex(header() + i32(6) + "player" + i32(2) +
+                                           new_name(names::leaf) + i32(4) + i32(42) + i32(-3)));
 
   IFStream in(name.c_str());
   EXPECT_EQ(in.header_length(), 21);
@@ -103,8 +103,8 @@ TEST_F(FileStreams, ValuesAndObjectsRoundTripThroughAFile) {
 TEST_F(FileStreams, FileWithoutHeaderIsReadAsALegacyStream) {
   // Legacy factory references: a new name is its length and bytes, a known
   // one is 0 and its id; bodies carry no size.
-  dir.write("old.dat", i32(2) + i32(static_cast<int32_t>(std::string(names::leaf).size())) + names::leaf +
-                           i32(11) + i32(3) + i32(0) + i32(1) + i32(12) + i32(2));
+  dir.write("old.dat", i32(2) + i32(static_cast<int32_t>(std::string(names::leaf).size())) +
+                           names::leaf + i32(11) + i32(3) + i32(0) + i32(1) + i32(12) + i32(2));
   IFStream in(path("old.dat").c_str());
   EXPECT_NE(in.legacy_registry(), nullptr);
   EXPECT_EQ(in.header_length(), 0);
@@ -177,7 +177,8 @@ TEST_F(FileStreams, OutputThatCannotBeWrittenOutFailsOnClose) {
     raising.close();
     FAIL() << "a lost write was reported as done";
   } catch (const Failure& failure) {
-    EXPECT_NE(std::string(failure.what()).find(" ('/dev/full')"), std::string::npos) << failure.what();
+    EXPECT_NE(std::string(failure.what()).find(" ('/dev/full')"), std::string::npos)
+        << failure.what();
   }
 }
 
@@ -186,7 +187,8 @@ TEST_F(FileStreams, OutputIntoAMissingFolderFails) {
   EXPECT_THROW(OFStream out(name.c_str()), Failure);
 }
 
-// ---- The allocator ---------------------------------------------------------------------------------
+// ---- The allocator
+// ---------------------------------------------------------------------------------
 
 class CountingAllocator : public halvo::Allocator {
  public:
@@ -261,7 +263,8 @@ TEST_F(AllocatorLog, NullAllocationIsReportedAndThrown) {
     EXPECT_STREQ(failure.what(), "Allocator: Memory allocation failed.");
   }
   const std::string text = log_text();
-  EXPECT_NE(text.find("..\\src\\halvo\\Allocator(25) : halvo::Allocator::allocate : "), std::string::npos)
+  EXPECT_NE(text.find("..\\src\\halvo\\Allocator(25) : halvo::Allocator::allocate : "),
+            std::string::npos)
       << text;
 }
 

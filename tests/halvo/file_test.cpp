@@ -16,7 +16,8 @@ namespace {
 
 // The open modes (declared here: the C library has a trunc of its own).
 constexpr int in = halvo::open_mode::in, out = halvo::open_mode::out, ate = halvo::open_mode::ate,
-              app = halvo::open_mode::app, trunc = halvo::open_mode::trunc, binary = halvo::open_mode::binary;
+              app = halvo::open_mode::app, trunc = halvo::open_mode::trunc,
+              binary = halvo::open_mode::binary;
 
 class FileTest : public log_test::ProcessLogTest {
  protected:
@@ -54,7 +55,7 @@ TEST(PageSize, IsTheSystemsAndNeverZero) {
 
 struct ModeCase {
   const char* label;
-  bool exists;      // the file holds "0123456789" before
+  bool exists;  // the file holds "0123456789" before
   int mode;
   bool opens;
   const char* after;  // content after writing "abc" (when opened for output); null: missing
@@ -131,8 +132,9 @@ TEST_F(FileTest, FailedOpenKeepsTheSystemError) {
 
 TEST_F(FileTest, AWriterWithoutSharingLocksOutOtherWriters) {
   dir.write("w", "keep");
-  const auto other = platform::fs::open(path("w"), platform::fs::access_write, platform::fs::share_read,
-                                        platform::fs::Disposition::open_existing);
+  const auto other =
+      platform::fs::open(path("w"), platform::fs::access_write, platform::fs::share_read,
+                         platform::fs::Disposition::open_existing);
   ASSERT_NE(other, platform::fs::invalid_handle);
   halvo::File file;
   EXPECT_FALSE(file.open(path("w").c_str(), out | trunc));
@@ -149,7 +151,8 @@ TEST_F(FileTest, MissingFileForReadingIsAWarningAtVerbosityOne) {
   halvo::File file;
   EXPECT_FALSE(file.open(path("nothing.ini").c_str(), in));
   const std::string log = log_text();
-  EXPECT_EQ(log.rfind("[halvo.io] warning: '" + path("nothing.ini") + "' open failed: ", 0), 0u) << log;
+  EXPECT_EQ(log.rfind("[halvo.io] warning: '" + path("nothing.ini") + "' open failed: ", 0), 0u)
+      << log;
   EXPECT_NE(log.find(platform::error_text(ENOENT)), std::string::npos) << log;
 }
 
@@ -194,7 +197,8 @@ TEST_F(FileTest, ReadingAWriteOnlyFileFailsWithAnErrorLine) {
   char buffer[4];
   EXPECT_EQ(file.read(buffer, 4), 0);
   const std::string log = log_text();
-  EXPECT_NE(log.find("[halvo.io] error: reading failed: " + platform::error_text(EBADF)), std::string::npos)
+  EXPECT_NE(log.find("[halvo.io] error: reading failed: " + platform::error_text(EBADF)),
+            std::string::npos)
       << log;
 }
 
@@ -232,23 +236,41 @@ TEST_P(TextMode, ReadsAsTheTextLayerDelivers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TextMode,
-    ::testing::Values(
-        TextCase{"CR LF is LF", "a\r\nb\r\n", 64, "a\nb\n"},
-        TextCase{"CR LF split across reads", "a\r\nb", 2, "a\nb"},
-        TextCase{"CR LF read a byte at a time", "\r\n\r\nx", 1, "\n\nx"},
-        TextCase{"lone CR stays", "a\rb", 64, "a\rb"},
-        TextCase{"lone CR at a chunk end stays", "a\rbc", 2, "a\rbc"},
-        TextCase{"CR at the end of the file stays", "ab\r", 3, "ab\r"},
-        TextCase{"CR CR LF", "\r\r\n", 64, "\r\n"},
-        TextCase{"CR CR LF split", "\r\r\n", 2, "\r\n"},
-        TextCase{"LF alone stays", "a\nb", 64, "a\nb"},
-        TextCase{"Ctrl-Z ends the text", std::string("ab\x1a" "cd\r\n", 7), 64, "ab"},
-        TextCase{"Ctrl-Z in a later chunk", std::string("abcd\x1a" "ef", 7), 2, "abcd"},
-        TextCase{"Ctrl-Z after a split CR", std::string("a\r\x1a" "b", 4), 2, "a\r"},
-        TextCase{"Ctrl-Z first", std::string("\x1a" "abc", 4), 64, ""}));
+    ::testing::Values(TextCase{"CR LF is LF", "a\r\nb\r\n", 64, "a\nb\n"},
+                      TextCase{"CR LF split across reads", "a\r\nb", 2, "a\nb"},
+                      TextCase{"CR LF read a byte at a time", "\r\n\r\nx", 1, "\n\nx"},
+                      TextCase{"lone CR stays", "a\rb", 64, "a\rb"},
+                      TextCase{"lone CR at a chunk end stays", "a\rbc", 2, "a\rbc"},
+                      TextCase{"CR at the end of the file stays", "ab\r", 3, "ab\r"},
+                      TextCase{"CR CR LF", "\r\r\n", 64, "\r\n"},
+                      TextCase{"CR CR LF split", "\r\r\n", 2, "\r\n"},
+                      TextCase{"LF alone stays", "a\nb", 64, "a\nb"},
+                      TextCase{"Ctrl-Z ends the text",
+                               std::string("ab\x1a"
+                                           "cd\r\n",
+                                           7),
+                               64, "ab"},
+                      TextCase{"Ctrl-Z in a later chunk",
+                               std::string("abcd\x1a"
+                                           "ef",
+                                           7),
+                               2, "abcd"},
+                      TextCase{"Ctrl-Z after a split CR",
+                               std::string("a\r\x1a"
+                                           "b",
+                                           4),
+                               2, "a\r"},
+                      TextCase{"Ctrl-Z first",
+                               std::string("\x1a"
+                                           "abc",
+                                           4),
+                               64, ""}));
 
 TEST_F(FileTest, BinaryModeDoesNotTranslate) {
-  const std::string bytes("a\r\nb\x1a" "c\r", 7);
+  const std::string bytes(
+      "a\r\nb\x1a"
+      "c\r",
+      7);
   dir.write("b.bin", bytes);
   halvo::File file;
   ASSERT_TRUE(file.open(path("b.bin").c_str(), in | binary));
@@ -321,8 +343,9 @@ TEST_F(FileTest, AppendModeWritesAtTheEndAfterAnySeek) {
 // ---- attached handles -------------------------------------------------------------------------
 
 TEST_F(FileTest, AttachedHandleIsNotOwned) {
-  const auto handle = platform::fs::open(path("h"), platform::fs::access_read | platform::fs::access_write,
-                                         platform::fs::share_read, platform::fs::Disposition::create_or_replace);
+  const auto handle =
+      platform::fs::open(path("h"), platform::fs::access_read | platform::fs::access_write,
+                         platform::fs::share_read, platform::fs::Disposition::create_or_replace);
   ASSERT_NE(handle, platform::fs::invalid_handle);
   {
     halvo::File file;

@@ -100,8 +100,10 @@ void expect_shape(const std::shared_ptr<Node>& root, bool cyclic) {
   ASSERT_TRUE(lonely);
   EXPECT_EQ(lonely->label, "weak only");
   EXPECT_EQ(lonely->id, 4);
-  if (cyclic) EXPECT_EQ(b->next, root);
-  else EXPECT_FALSE(b->next);
+  if (cyclic)
+    EXPECT_EQ(b->next, root);
+  else
+    EXPECT_FALSE(b->next);
   // One counted object, one block, two references.
   ASSERT_TRUE(root->counted);
   EXPECT_EQ(root->counted.get(), a->counted.get());

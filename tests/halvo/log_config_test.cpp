@@ -59,7 +59,9 @@ struct TokenCase {
   std::vector<std::string> tokens;
 };
 
-void PrintTo(const TokenCase& c, std::ostream* out) { *out << ::testing::PrintToString(std::string(c.input)); }
+void PrintTo(const TokenCase& c, std::ostream* out) {
+  *out << ::testing::PrintToString(std::string(c.input));
+}
 
 class Tokens : public ::testing::TestWithParam<TokenCase> {};
 
@@ -72,10 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TokenCase{"", {}}, TokenCase{" \t\r\n\v\f", {}},
         // sections
-        TokenCase{"[halvo.io]", {"section:halvo.io"}}, TokenCase{"[  halvo.io ]", {"section:halvo.io "}},
-        TokenCase{"[]5", {"section:", "stray:5"}}, TokenCase{"[\"quoted name\" ] *", {"section:quoted name", "value:+*"}},
+        TokenCase{"[halvo.io]", {"section:halvo.io"}},
+        TokenCase{"[  halvo.io ]", {"section:halvo.io "}},
+        TokenCase{"[]5", {"section:", "stray:5"}},
+        TokenCase{"[\"quoted name\" ] *", {"section:quoted name", "value:+*"}},
         TokenCase{"[ 'single' ]", {"section:single"}},
-        TokenCase{"[\"mark\" x]", {"section:mark", "stray:]"}},  // one character after the mark is taken
+        TokenCase{"[\"mark\" x]",
+                  {"section:mark", "stray:]"}},  // one character after the mark is taken
         TokenCase{"[\"cut]*", {"section:cut", "value:+*"}},
         TokenCase{"[\"line\\nfeed\"]", {"section:line\nfeed"}},
         TokenCase{"[a\\]b]", {"section:a]b"}},
@@ -84,18 +89,22 @@ INSTANTIATE_TEST_SUITE_P(
         // keys
         TokenCase{"error", {"key_error:"}}, TokenCase{"warnings", {"key_warning:"}},
         TokenCase{"info:", {"key_info:", "stray::"}}, TokenCase{"e5", {"key_error:", "stray:5"}},
-        TokenCase{"Error", {"stray:E", "stray:r", "stray:r", "stray:o", "stray:r"}},  // keys are lower case
+        TokenCase{"Error",
+                  {"stray:E", "stray:r", "stray:r", "stray:o", "stray:r"}},  // keys are lower case
         // signs
-        TokenCase{"+5", {"value:+5"}}, TokenCase{"- 12", {"value:-12"}}, TokenCase{"+*", {"value:+*"}},
-        TokenCase{"- *", {"value:-*"}}, TokenCase{"+x", {"value:+*", "stray:x"}}, TokenCase{"-\n", {"stray:"}},
+        TokenCase{"+5", {"value:+5"}}, TokenCase{"- 12", {"value:-12"}},
+        TokenCase{"+*", {"value:+*"}}, TokenCase{"- *", {"value:-*"}},
+        TokenCase{"+x", {"value:+*", "stray:x"}}, TokenCase{"-\n", {"stray:"}},
         TokenCase{"+007", {"value:+007"}},
         // equals
-        TokenCase{"=5", {"value:5"}}, TokenCase{"= - 3", {"value:-3"}}, TokenCase{"=*", {"value:+*"}},
-        TokenCase{"=-*", {"value:-*"}}, TokenCase{"=+", {"value:+*"}}, TokenCase{"=x", {"value:*", "stray:x"}},
+        TokenCase{"=5", {"value:5"}}, TokenCase{"= - 3", {"value:-3"}},
+        TokenCase{"=*", {"value:+*"}}, TokenCase{"=-*", {"value:-*"}},
+        TokenCase{"=+", {"value:+*"}}, TokenCase{"=x", {"value:*", "stray:x"}},
         TokenCase{"=- x", {"value:-*", "stray:x"}}, TokenCase{"=", {"value:*"}},
         // star, comments, directives, strays
         TokenCase{"*", {"value:+*"}}, TokenCase{"; note * 5\n*", {"comment: note * 5", "value:+*"}},
-        TokenCase{"// note\n5", {"comment: note", "stray:5"}}, TokenCase{"/x*", {"stray:", "value:+*"}},
+        TokenCase{"// note\n5", {"comment: note", "stray:5"}},
+        TokenCase{"/x*", {"stray:", "value:+*"}},
         TokenCase{"#include a b\n*", {"directive:a b", "value:+*"}},
         TokenCase{"#\nskipped -*\n*", {"directive:skipped -*", "value:+*"}},
         TokenCase{"5:X", {"stray:5", "stray::", "stray:X"}}));
@@ -128,9 +137,17 @@ TEST(Values, TextToNumber) {
   const struct {
     const char* text;
     int32_t number;
-  } cases[] = {{"+*", 2147483647},  {"-*", -2147483647},          {"*", 0},    {"5", 5},
-               {"+5", 5},           {"-5", -5},                   {"+0", 0},   {"", 0},
-               {"2147483647", INT32_MAX}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
+  } cases[] = {{"+*", 2147483647},
+               {"-*", -2147483647},
+               {"*", 0},
+               {"5", 5},
+               {"+5", 5},
+               {"-5", -5},
+               {"+0", 0},
+               {"", 0},
+               {"2147483647", INT32_MAX},
+               {"99999999999", INT32_MAX},
+               {"-99999999999", INT32_MIN},
                {"-2147483648", INT32_MIN}};
   for (const auto& c : cases) EXPECT_EQ(halvo::log_config_value(c.text), c.number) << c.text;
 }
@@ -145,7 +162,9 @@ struct Limits {
   bool operator==(const Limits&) const = default;
 };
 
-Limits limits_of(const halvo::LogFilter& f) { return {f.error_limit, f.warning_limit, f.info_limit}; }
+Limits limits_of(const halvo::LogFilter& f) {
+  return {f.error_limit, f.warning_limit, f.info_limit};
+}
 
 std::ostream& operator<<(std::ostream& out, const Limits& l) {
   return out << "{" << l.error << ", " << l.warning << ", " << l.info << "}";
@@ -193,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Parse,
     ::testing::Values(
         ParseCase{"master opened", "[!] *", true, {{"!", {M, M, M}}, {"*", {S, S, S}}}},
-        ParseCase{"master section only touches the master", "[a] +3\n[!] +5", true,
+        ParseCase{"master section only touches the master",
+                  "[a] +3\n[!] +5",
+                  true,
                   {{"!", {5, 5, 5}}, {"a", {3, 3, 3}}, {"*", {S, S, S}}}},
         ParseCase{"plus digits raise", "[a] +5", true, {{"a", {5, 5, 5}}}},
         ParseCase{"plus digits never lower", "[a] +5", false, {{"a", {M, M, M}}}},
@@ -201,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"key warning with equals", "[a] warning=5", true, {{"a", {S, 5, S}}}},
         ParseCase{"key info with spaced sign", "[a] info = +5", true, {{"a", {S, S, 5}}}},
         ParseCase{"colon between key and value", "[a] error: +3", true, {{"a", {3, 3, 3}}}},
-        ParseCase{"other word between key and value", "[a] error +5 x +6", true, {{"a", {6, 6, 6}}}},
+        ParseCase{
+            "other word between key and value", "[a] error +5 x +6", true, {{"a", {6, 6, 6}}}},
         ParseCase{"key closes one kind", "[a] * error -*", true, {{"a", {-1, M, M}}}},
         ParseCase{"minus digits lower", "[a] * -5", true, {{"a", {4, 4, 4}}}},
         ParseCase{"minus digits never raise", "[a] -5", true, {{"a", {S, S, S}}}},
@@ -213,19 +235,29 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"last key counts", "[a] * error info -3", true, {{"a", {M, M, 2}}}},
         ParseCase{"comment keeps the key", "[a] * error ; note\n -*", true, {{"a", {-1, M, M}}}},
         ParseCase{"directive clears the key", "[a] * error #x y\n-*", true, {{"a", {-1, -1, -1}}}},
-        ParseCase{"bare directive skips the next line", "[a] * error #\nskipped -*\n", true, {{"a", {M, M, M}}}},
+        ParseCase{"bare directive skips the next line",
+                  "[a] * error #\nskipped -*\n",
+                  true,
+                  {{"a", {M, M, M}}}},
         ParseCase{"key across lines", "[a] * warning\n\n = - *", true, {{"a", {M, -1, M}}}},
         ParseCase{"values before a section", "-5\ne -*", false, {{"", {-1, 4, 4}}}},
         ParseCase{"bare digits are strays", "[a] error 5", true, {{"a", {S, S, S}}}},
         ParseCase{"section makes the record", "[made]", true, {{"made", {S, S, S}}}},
-        ParseCase{"default section copies over named records", "[a] +9\n[b] error=2\n[*] +5", true,
+        ParseCase{"default section copies over named records",
+                  "[a] +9\n[b] error=2\n[*] +5",
+                  true,
                   {{"*", {5, 5, 5}}, {"a", {5, 5, 5}}, {"b", {5, 5, 5}}}},
         ParseCase{"later default section loses the closing of halvo.io",
-                  "[halvo.io] info -*\n[*] error +*", false, {{"halvo.io", {M, M, M}}, {"*", {M, M, M}}}},
-        ParseCase{"default section with a key", "[a] * [*] error +*", true,
+                  "[halvo.io] info -*\n[*] error +*",
+                  false,
+                  {{"halvo.io", {M, M, M}}, {"*", {M, M, M}}}},
+        ParseCase{"default section with a key",
+                  "[a] * [*] error +*",
+                  true,
                   {{"*", {M, S, S}}, {"a", {M, S, S}}}},
         ParseCase{"quoted section with escapes", "[\"a\\nb\"] =5", true, {{"a\nb", {5, 5, 5}}}},
-        ParseCase{"star in the master", "[!]\n*\n[*]\n*", true, {{"!", {M, M, M}}, {"*", {M, M, M}}}}));
+        ParseCase{
+            "star in the master", "[!]\n*\n[*]\n*", true, {{"!", {M, M, M}}, {"*", {M, M, M}}}}));
 
 TEST_F(Parse, SettingsBeforeTheBadTokenStay) {
   halvo::set_log_limit(7, -2147483647);

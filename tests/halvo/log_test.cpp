@@ -4,8 +4,8 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
-#include <optional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -69,7 +69,8 @@ TEST_P(SinkPrefix, ContinuationLinesAreIndentedByThePrefixWidth) {
   const PrefixCase& c = GetParam();
   entry(c.name, c.kind, "first\nsecond\n\nfourth\n");
   const std::string pad(std::string(c.prefix).size(), ' ');
-  EXPECT_EQ(text(), std::string(c.prefix) + "first\n" + pad + "second\n" + pad + "\n" + pad + "fourth\n");
+  EXPECT_EQ(text(),
+            std::string(c.prefix) + "first\n" + pad + "second\n" + pad + "\n" + pad + "fourth\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SinkPrefix,
@@ -117,7 +118,8 @@ TEST_F(SinkTest, EntriesLongerThanThePageKeepTheirIndentation) {
   std::string body;
   std::string expected = "[long] ";
   for (int i = 0; i < 2000; ++i) {
-    const std::string line = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 37), '.') + "\n";
+    const std::string line =
+        "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 37), '.') + "\n";
     body += line;
     expected += (i ? std::string(7, ' ') : std::string()) + line;
   }
@@ -185,7 +187,8 @@ TEST_F(DebuggerTest, ErrorsAndWarningsGoToADebuggerAttachedAtConstruction) {
   buffer.begin_entry("a", 2, 0);
   stream << "fine\n" << std::flush;
   EXPECT_EQ(debugger_text, "[a] error: broken\n           really\n[a] warning: odd\n");
-  EXPECT_EQ(dir.read("d.log"), "[a] error: broken\n           really\n[a] warning: odd\n[a] fine\n");
+  EXPECT_EQ(dir.read("d.log"),
+            "[a] error: broken\n           really\n[a] warning: odd\n[a] fine\n");
   EXPECT_TRUE(stream.good());
 }
 
@@ -216,7 +219,8 @@ class UnopenableLog : public DebuggerTest {
   }
 
   // The file layer refuses this mode in every folder.
-  static constexpr int unopenable = halvo::open_mode::out | halvo::open_mode::app | halvo::open_mode::trunc;
+  static constexpr int unopenable =
+      halvo::open_mode::out | halvo::open_mode::app | halvo::open_mode::trunc;
 
   test_support::TempDir dir;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_env;
@@ -319,7 +323,8 @@ class Admission : public Records, public ::testing::WithParamInterface<Admission
 
 TEST_P(Admission, MasterAndOwnRecordDecide) {
   const AdmissionCase& c = GetParam();
-  static halvo::LogChannel& channel = *new halvo::LogChannel("admission.test", halvo::log_kind::warning, 0);
+  static halvo::LogChannel& channel =
+      *new halvo::LogChannel("admission.test", halvo::log_kind::warning, 0);
   halvo::master_log_filter() = c.master;
   *channel.filter() = c.own;
   EXPECT_EQ(static_cast<bool>(channel.line(c.verbosity)), c.admitted) << c.what;
@@ -327,16 +332,18 @@ TEST_P(Admission, MasterAndOwnRecordDecide) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Admission,
-    ::testing::Values(AdmissionCase{"all open", {}, {}, 1000, true},
-                      AdmissionCase{"master suspended", {1, INT32_MAX, INT32_MAX, INT32_MAX}, {}, 0, false},
-                      AdmissionCase{"master suspend below 0", {-3, INT32_MAX, INT32_MAX, INT32_MAX}, {}, 0, true},
-                      AdmissionCase{"own suspended", {}, {2, INT32_MAX, INT32_MAX, INT32_MAX}, 0, false},
-                      AdmissionCase{"at the master limit", {0, 0, 4, 0}, {}, 4, true},
-                      AdmissionCase{"above the master limit", {0, 99, 4, 99}, {}, 5, false},
-                      AdmissionCase{"above the own limit", {}, {0, 99, 4, 99}, 5, false},
-                      AdmissionCase{"other kinds' limits do not matter", {0, -5, INT32_MAX, -5}, {0, -5, 7, -5}, 7, true},
-                      AdmissionCase{"negative verbosity under a closed kind", {}, {0, 0, -1, 0}, -1, true},
-                      AdmissionCase{"closed kind", {}, {0, 0, -1, 0}, 0, false}));
+    ::testing::Values(
+        AdmissionCase{"all open", {}, {}, 1000, true},
+        AdmissionCase{"master suspended", {1, INT32_MAX, INT32_MAX, INT32_MAX}, {}, 0, false},
+        AdmissionCase{"master suspend below 0", {-3, INT32_MAX, INT32_MAX, INT32_MAX}, {}, 0, true},
+        AdmissionCase{"own suspended", {}, {2, INT32_MAX, INT32_MAX, INT32_MAX}, 0, false},
+        AdmissionCase{"at the master limit", {0, 0, 4, 0}, {}, 4, true},
+        AdmissionCase{"above the master limit", {0, 99, 4, 99}, {}, 5, false},
+        AdmissionCase{"above the own limit", {}, {0, 99, 4, 99}, 5, false},
+        AdmissionCase{
+            "other kinds' limits do not matter", {0, -5, INT32_MAX, -5}, {0, -5, 7, -5}, 7, true},
+        AdmissionCase{"negative verbosity under a closed kind", {}, {0, 0, -1, 0}, -1, true},
+        AdmissionCase{"closed kind", {}, {0, 0, -1, 0}, 0, false}));
 
 TEST_F(Records, ChannelWithoutRecordUsesTheDefaultRecord) {
   halvo::LogFileBuf buffer;
@@ -399,8 +406,8 @@ using ProcessLog = log_test::ProcessLogTest;
 
 std::vector<halvo::LogChannel*> core_channels() {
   namespace c = halvo::log_channels;
-  return {&c::exception(), &c::io_info(), &c::io_warning(), &c::io_error(), &c::assertion_error(),
-          &c::assertion_info(), &c::error(), &c::info()};
+  return {&c::exception(),       &c::io_info(),        &c::io_warning(), &c::io_error(),
+          &c::assertion_error(), &c::assertion_info(), &c::error(),      &c::info()};
 }
 
 TEST_F(ProcessLog, SilencedStartWithoutConfigurationWritesNoFile) {
@@ -419,9 +426,10 @@ TEST_F(ProcessLog, SilencedStartWithoutConfigurationWritesNoFile) {
 TEST_F(ProcessLog, MasterSectionAloneOpensTheStaticNamedChannelsOnly) {
   write_config("[!]\n*\n");
   namespace c = halvo::log_channels;
-  for (halvo::LogChannel* channel :
-       {&c::exception(), &c::io_info(), &c::io_warning(), &c::io_error(), &c::assertion_error(), &c::assertion_info()}) {
-    for (int32_t verbosity : {0, 1, 1000, INT32_MAX}) EXPECT_TRUE(channel->line(verbosity)) << channel->name();
+  for (halvo::LogChannel* channel : {&c::exception(), &c::io_info(), &c::io_warning(),
+                                     &c::io_error(), &c::assertion_error(), &c::assertion_info()}) {
+    for (int32_t verbosity : {0, 1, 1000, INT32_MAX})
+      EXPECT_TRUE(channel->line(verbosity)) << channel->name();
   }
   EXPECT_FALSE(c::error().line());
   EXPECT_FALSE(c::info().line());
@@ -429,7 +437,8 @@ TEST_F(ProcessLog, MasterSectionAloneOpensTheStaticNamedChannelsOnly) {
   EXPECT_FALSE(c::io_info().line_for("not.a.channel"));
   EXPECT_TRUE(c::info().line_for("halvo.io"));  // a name with a record of its own
 
-  c::io_error().line() << "flush failed: " << "disk full" << std::endl;
+  c::io_error().line() << "flush failed: "
+                       << "disk full" << std::endl;
   EXPECT_EQ(log_text(), "[halvo.io] error: flush failed: disk full\n");
 }
 
@@ -496,7 +505,8 @@ TEST_F(Records, EntriesOfSeveralThreadsNeverInterleave) {
     EXPECT_EQ(e, next_entry[t]++) << "entries of one thread out of order";
     for (int k = 1; k < lines; ++k) {
       ASSERT_TRUE(std::getline(in, text));
-      EXPECT_EQ(text, pad + "t" + std::to_string(t) + " e" + std::to_string(e) + " l" + std::to_string(k));
+      EXPECT_EQ(text, pad + "t" + std::to_string(t) + " e" + std::to_string(e) + " l" +
+                          std::to_string(k));
     }
     ++count;
   }
@@ -565,8 +575,9 @@ TEST_F(Records, ALineOpenedWhileHoldingOneDoesNotDeadlockWithAnotherThread) {
   std::map<std::string, int> lines;
   std::istringstream in(other.read("n.log"));
   for (std::string text; std::getline(in, text);) ++lines[text];
-  EXPECT_EQ(lines, (std::map<std::string, int>{{"[] outer", 200}, {"[] error: inner", 200},
-                                               {"[] error: other", others.load()}}));
+  EXPECT_EQ(lines,
+            (std::map<std::string, int>{
+                {"[] outer", 200}, {"[] error: inner", 200}, {"[] error: other", others.load()}}));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 // The open modes (declared here: the C library has a trunc of its own).
 constexpr int in = halvo::open_mode::in, out = halvo::open_mode::out, ate = halvo::open_mode::ate,
-              app = halvo::open_mode::app, trunc = halvo::open_mode::trunc, binary = halvo::open_mode::binary;
+              app = halvo::open_mode::app, trunc = halvo::open_mode::trunc,
+              binary = halvo::open_mode::binary;
 
 bool exists(const std::string& path) { return platform::fs::attributes(path).has_value(); }
 bool is_dir(const std::string& path) {
@@ -152,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"/root.txt", "", "root", ".txt"}));
 
 TEST(SplitPathRange, NullStringGivesEmptyParts) {
-  const halvo::SplitPath parts = halvo::split_path(halvo::StringRange(static_cast<const char*>(nullptr)));
+  const halvo::SplitPath parts =
+      halvo::split_path(halvo::StringRange(static_cast<const char*>(nullptr)));
   EXPECT_EQ(parts.directory.begin, nullptr);
   EXPECT_EQ(parts.name.begin, nullptr);
   EXPECT_EQ(parts.extension.begin, nullptr);
@@ -174,7 +176,9 @@ TEST(TextConversion, NarrowAndWideInTheAnsiCodePage) {
   EXPECT_EQ(halvo::to_wide("\xcf\xf0\xe8", 3, wide), 3);
   EXPECT_EQ(wide, L"\x041f\x0440\x0438");
   EXPECT_EQ(halvo::to_wide(std::string_view("\xcf\xf0\xe8")), L"\x041f\x0440\x0438");
-  EXPECT_EQ(halvo::to_narrow(std::wstring_view(L"\x4e2d" L"x")), "?x");  // no such character
+  EXPECT_EQ(halvo::to_narrow(std::wstring_view(L"\x4e2d"
+                                               L"x")),
+            "?x");  // no such character
 }
 
 TEST(TextConversion, CodePages) {
@@ -204,7 +208,7 @@ TEST_F(FileSystem, CreateDirectoriesUnderADriveWithBackslashes) {
   const std::string path = "C:" + backslashed(dir.path()) + "\\one\\two\\file.txt";
   EXPECT_TRUE(halvo::create_directories(path.c_str()));
   EXPECT_TRUE(is_dir(dir.file("one/two")));
-  EXPECT_FALSE(exists(dir.file("one/two/file.txt")));  // the last component is a file name
+  EXPECT_FALSE(exists(dir.file("one/two/file.txt")));    // the last component is a file name
   EXPECT_TRUE(halvo::create_directories(path.c_str()));  // existing folders are fine
 }
 
@@ -286,7 +290,8 @@ TEST_F(FileSystem, FileExistsForFilesAndFolders) {
 
 TEST_F(FileSystem, RenameFileMakesTheFoldersOfTheNewName) {
   dir.write("save.tmp", "game");
-  EXPECT_TRUE(halvo::rename_file(dir.file("save.tmp").c_str(), dir.file("players/anna/save.dat").c_str()));
+  EXPECT_TRUE(
+      halvo::rename_file(dir.file("save.tmp").c_str(), dir.file("players/anna/save.dat").c_str()));
   EXPECT_EQ(dir.read("players/anna/save.dat"), "game");
   EXPECT_FALSE(exists(dir.file("save.tmp")));
 }
@@ -342,8 +347,9 @@ class OpenFile : public log_test::ProcessLogTest {
   }
   // Another writer that holds the file without sharing writing.
   void lock(const std::string& path) {
-    const auto handle = platform::fs::open(path, platform::fs::access_write, platform::fs::share_read,
-                                           platform::fs::Disposition::open_or_create);
+    const auto handle =
+        platform::fs::open(path, platform::fs::access_write, platform::fs::share_read,
+                           platform::fs::Disposition::open_or_create);
     ASSERT_NE(handle, platform::fs::invalid_handle) << path;
     locks_.push_back(handle);
   }
@@ -355,16 +361,19 @@ class OpenFile : public log_test::ProcessLogTest {
 
   // Opens, writes the text (unique in each test) and closes; returns the
   // name of the file that holds it.
-  std::string write_through_search(const char* name, const std::string& text, int mode = out | trunc) {
+  std::string write_through_search(const char* name, const std::string& text,
+                                   int mode = out | trunc) {
     halvo::File file;
     if (!halvo::open_file(file, name, mode)) return "<failed>";
     file.write(text.data(), static_cast<int>(text.size()));
     file.close();
     std::string found;
-    for (auto it = fs::recursive_directory_iterator(dir.path()); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(dir.path());
+         it != fs::recursive_directory_iterator(); ++it) {
       if (!it->is_regular_file()) continue;
       const std::string path = it->path().string();
-      if (dir.read(path.substr(dir.path().size() + 1)) == text) found += (found.empty() ? "" : " and ") + path;
+      if (dir.read(path.substr(dir.path().size() + 1)) == text)
+        found += (found.empty() ? "" : " and ") + path;
     }
     return found;
   }
@@ -424,7 +433,8 @@ TEST_F(OpenFile, NameWithADirectoryIsReadOnlyFromThatDirectory) {
 }
 
 TEST_F(OpenFile, UnwritableDirectoryFallsBackToTheExecutableFolder) {
-  EXPECT_EQ(write_through_search(dir.file("missing/out.log").c_str(), "x"), dir.file("bin/out.log"));
+  EXPECT_EQ(write_through_search(dir.file("missing/out.log").c_str(), "x"),
+            dir.file("bin/out.log"));
 }
 
 TEST_F(OpenFile, MissingExecutableFolderFallsBackToApplicationData) {
@@ -502,7 +512,8 @@ TEST_F(OpenFile, TooLongNamesFailCleanly) {
   EXPECT_FALSE(halvo::open_file(file, (base + ".log").c_str(), out | trunc));
   EXPECT_FALSE(halvo::open_file(file, (base + ".log").c_str(), in));
   // Nothing was made anywhere (the data folder exists, empty).
-  for (auto it = fs::recursive_directory_iterator(dir.path()); it != fs::recursive_directory_iterator(); ++it)
+  for (auto it = fs::recursive_directory_iterator(dir.path());
+       it != fs::recursive_directory_iterator(); ++it)
     EXPECT_TRUE(it->is_directory()) << it->path();
   EXPECT_TRUE(fs::is_empty(dir.file("bin")));
 }

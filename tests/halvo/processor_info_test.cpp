@@ -70,9 +70,9 @@ TEST(ProcessorInfoVendor, VendorTextsMapToTheirNumbers) {
     const char* text;
     int vendor;
   } cases[] = {
-      {"GenuineIntel", 0}, {"AuthenticAMD", 1}, {"AMD ISBETTER", 1}, {"CyrixInstead", 2},
-      {"CentaurHauls", 3}, {"UMC UMC UMC ", 4}, {"NexGenDriven", 5}, {"RiseRiseRise", 6},
-      {"GenuineTMx86", 7}, {"HygonGenuine", -1}, {"genuineintel", -1}, {"", -1},
+      {"GenuineIntel", 0},   {"AuthenticAMD", 1},  {"AMD ISBETTER", 1},  {"CyrixInstead", 2},
+      {"CentaurHauls", 3},   {"UMC UMC UMC ", 4},  {"NexGenDriven", 5},  {"RiseRiseRise", 6},
+      {"GenuineTMx86", 7},   {"HygonGenuine", -1}, {"genuineintel", -1}, {"", -1},
       {"GenuineIntelX", -1},
   };
   for (const auto& c : cases) {
@@ -102,13 +102,16 @@ TEST(ProcessorInfoFeatures, AnalysisOfLeafOne) {
       {"sep on a later stepping", signature(6, 1, 3), kSep, 0, true, ProcessorInfo::flag_sysenter},
       {"early Pentium Pro claims sep", signature(6, 1, 2), kSep, 0, true, 0},
       {"model 0 stepping 0 claims sep", signature(6, 0, 0), kSep, 0, true, 0},
-      {"same signature, other vendor", signature(6, 1, 2), kSep, 1, true, ProcessorInfo::flag_sysenter},
-      {"same model, other family", signature(15, 1, 2), kSep, 0, true, ProcessorInfo::flag_sysenter},
+      {"same signature, other vendor", signature(6, 1, 2), kSep, 1, true,
+       ProcessorInfo::flag_sysenter},
+      {"same model, other family", signature(15, 1, 2), kSep, 0, true,
+       ProcessorInfo::flag_sysenter},
       {"all three", signature(6, 1, 2), kFpu | kTsc | kSep, 0, true,
        ProcessorInfo::flag_fpu | ProcessorInfo::flag_tsc},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ProcessorInfo::analyse_features(c.eax, c.edx, c.vendor, c.rdtsc_runs), c.flags) << c.name;
+    EXPECT_EQ(ProcessorInfo::analyse_features(c.eax, c.edx, c.vendor, c.rdtsc_runs), c.flags)
+        << c.name;
   }
 }
 
@@ -245,7 +248,8 @@ TEST_F(CycleRate, IsCyclesPerCounterSecond) {
   // counter nanosecond, so the rate is the counter frequency.
   SteppingClock clock;
   platform::clock::set_source(&clock);
-  EXPECT_EQ(ProcessorInfo::measure_cycle_rate(ProcessorInfo::flag_tsc), platform::clock::perf_frequency());
+  EXPECT_EQ(ProcessorInfo::measure_cycle_rate(ProcessorInfo::flag_tsc),
+            platform::clock::perf_frequency());
 }
 
 TEST_F(CycleRate, CounterThatStandsStillGivesTheFallbackNotADivisionByZero) {

@@ -57,7 +57,8 @@ TEST(TicksToMs, ConvertsWithoutWrapping) {
       {f, 1000},
       {f * 3600, 3600000},
       // count x 1000 exceeds 64 bits here; the result must not wrap.
-      {UINT64_MAX / 10, static_cast<uint64_t>(static_cast<unsigned __int128>(UINT64_MAX / 10) * 1000 / f)},
+      {UINT64_MAX / 10,
+       static_cast<uint64_t>(static_cast<unsigned __int128>(UINT64_MAX / 10) * 1000 / f)},
   };
   for (const Case& c : cases) EXPECT_EQ(halvo::ticks_to_ms(c.count), c.ms) << c.count;
   EXPECT_EQ(halvo::counts_to_ms(2500, 1000), 2500u);
@@ -314,7 +315,7 @@ TEST_F(ProfileScopeTest, EndAndBeginAgainCountEachRunOnce) {
       scope.begin();
       EXPECT_TRUE(scope.started());
       clock_.advance_ms(3);
-    }  // the destructor ends the second run
+    }                                       // the destructor ends the second run
     halvo::ProfileScope sibling(kSibling);  // lands below outer, not below the ended scope
 
     const halvo::ProfileNode* outer_node = child(halvo::profile_root_of_current_thread(), kOuter);

@@ -75,7 +75,9 @@ halvo::Factory<Special, 3> special_factory{names::special};
 halvo::Factory<Link, 3> link_factory{names::link};
 
 // The object reference of a new Leaf with its value (size prefix 4).
-std::string leaf_body(int32_t tag, int32_t value) { return i32(tag) + new_name(names::leaf) + i32(4) + i32(value); }
+std::string leaf_body(int32_t tag, int32_t value) {
+  return i32(tag) + new_name(names::leaf) + i32(4) + i32(value);
+}
 // The count block reference written the first time: identity, "long"
 // (a new name, or the id given), size 4, the use count 0.
 std::string new_block(int32_t tag, int32_t long_id = 0, int32_t stored = 0) {
@@ -108,8 +110,8 @@ TEST_F(RefsIo, TwoCopiesWriteOneBodyAndOneBlockAndShareBothOnReading) {
   Written w;
   w.out << first << second;
   const std::string expected = header() +
-                               leaf_body(2, 5)  // the object: identity 2, its factory, its body
-                               + new_block(3)   // the block: identity 3, "long", 4 bytes of 0
+                               leaf_body(2, 5)     // the object: identity 2, its factory, its body
+                               + new_block(3)      // the block: identity 3, "long", 4 bytes of 0
                                + i32(2) + i32(3);  // the copy: both identities again
   EXPECT_EQ(hex(w.bytes()), hex(expected));
 
@@ -156,7 +158,9 @@ TEST_F(RefsIo, TheLiveCountIsRestoredWhenTheBlockWriteThrows) {
       room_ -= static_cast<size_t>(take);
       return take;
     }
-    pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override { return -1; }
+    pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override {
+      return -1;
+    }
 
    private:
     size_t room_;
@@ -203,8 +207,8 @@ TEST_F(RefsIo, ACycleThroughItsOwnBodyReadsBackAsOneObjectAndOneBlock) {
   // The inner reference is written first with the block; the outer one then
   // finds both known.
   const std::string body = i32(3) + i32(2) + new_block(3);  // value, the link itself
-  const std::string expected =
-      header() + i32(2) + new_name(names::link) + i32(static_cast<int32_t>(body.size())) + body + i32(3);
+  const std::string expected = header() + i32(2) + new_name(names::link) +
+                               i32(static_cast<int32_t>(body.size())) + body + i32(3);
   EXPECT_EQ(hex(w.bytes()), hex(expected));
 
   Reading r(w.bytes());
@@ -247,7 +251,8 @@ TEST_F(RefsIo, TheCountBlockFactoryMakesBlocksThatOwnItsObject) {
     ADD_FAILURE() << "copied";
   } catch (const halvo::FactoryExc& failure) {
     EXPECT_STREQ(failure.what(),
-                 "Factory<h::Factory::uninitialized_copy(): The factory does not support this method.> not found");
+                 "Factory<h::Factory::uninitialized_copy(): The factory does not support this "
+                 "method.> not found");
   }
 }
 
@@ -298,18 +303,20 @@ INSTANTIATE_TEST_SUITE_P(
         // No object, but a new block.
         Mismatch{"block without object", i32(0) + new_block(2), 1},
         // The block's stored value holds more than the two counts.
-        Mismatch{"block value of 9 bytes", leaf_body(2, 1) + i32(3) + new_name("long") + i32(9) + std::string(9, '\0'),
-                 1},
+        Mismatch{"block value of 9 bytes",
+                 leaf_body(2, 1) + i32(3) + new_name("long") + i32(9) + std::string(9, '\0'), 1},
         // A negative block size.
         Mismatch{"block size -1", leaf_body(2, 1) + i32(3) + new_name("long") + i32(-1), 1},
         // The stream ends inside the block.
-        Mismatch{"truncated block", leaf_body(2, 1) + i32(3) + new_name("long") + i32(4) + "\0\0", 1},
+        Mismatch{"truncated block", leaf_body(2, 1) + i32(3) + new_name("long") + i32(4) + "\0\0",
+                 1},
         Mismatch{"truncated block tag", leaf_body(2, 1) + "\3\0", 1},
         // A second object joined to the first one's block.
-        Mismatch{"block of another object", leaf_body(2, 1) + new_block(3) + i32(4) + i32(1) + i32(4) + i32(2) + i32(3),
-                 2},
+        Mismatch{"block of another object",
+                 leaf_body(2, 1) + new_block(3) + i32(4) + i32(1) + i32(4) + i32(2) + i32(3), 2},
         // The first object again, with a second block.
-        Mismatch{"second block for an object", leaf_body(2, 1) + new_block(3) + i32(2) + new_block(4, 2), 2},
+        Mismatch{"second block for an object",
+                 leaf_body(2, 1) + new_block(3) + i32(2) + new_block(4, 2), 2},
         // The block's identity used for the object.
         Mismatch{"block tag as object", leaf_body(2, 1) + new_block(3) + i32(3) + i32(3), 2},
         // The object's identity used for the block.
@@ -327,7 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
 // made inside the body must not destroy the object a second time when the
 // stream destroys the object.
 std::string knot_referring_to_itself(int32_t size_prefix, const std::string& rest) {
-  return header() + i32(2) + new_name(names::knot) + i32(size_prefix) + i32(2) + new_block(3) + rest;
+  return header() + i32(2) + new_name(names::knot) + i32(size_prefix) + i32(2) + new_block(3) +
+         rest;
 }
 constexpr int32_t self_reference_size = 4 + 24;  // the object's tag, the new block
 

@@ -130,9 +130,9 @@ TEST(Refs, ReleasingTheLastReferenceOfABlockWithoutWeakCountKeepsTheObject) {
   Tracked object(&log);
   auto* block = new NotedBlock(0, 0, &object, &log);
   halvo::Refs<Tracked> bridge;
-  bridge.reset(&object, block);     // 1, 1: the bridge's count, never returned
+  bridge.reset(&object, block);       // 1, 1: the bridge's count, never returned
   halvo::Refs<Tracked> user(bridge);  // 2, 2
-  block->release_weak();            // the bridge gives up its weak count: 2, 1
+  block->release_weak();              // the bridge gives up its weak count: 2, 1
   EXPECT_TRUE(log.empty());
   user.reset();  // use 1, weak 0: the block goes, the object stays
   EXPECT_EQ(log, std::vector<const char*>{"block destroyed"});

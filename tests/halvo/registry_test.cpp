@@ -46,7 +46,9 @@ class SelfRef : public io::Object {
 halvo::Factory<Point, 3> point_factory{names::point};
 halvo::Factory<SelfRef, 3> self_ref_factory{names::self_ref};
 
-std::string bytes_of(std::initializer_list<unsigned char> list) { return std::string(list.begin(), list.end()); }
+std::string bytes_of(std::initializer_list<unsigned char> list) {
+  return std::string(list.begin(), list.end());
+}
 
 // A stream over memory, without header; the given registry or Registry2.
 struct Out {
@@ -132,11 +134,10 @@ TEST(References, AnObjectWrittenTwiceHasOneBodyAndItsSelfReferenceResolves) {
   Out w;
   w.out.write_object(&object, names::self_ref, false);
   w.out.write_object(&object, names::self_ref, false);
-  const std::string expected =
-      i32(2) + new_name(names::self_ref)  // identity 2, first factory name
-      + i32(8)                            // size prefix: the body's 8 bytes
-      + i32(5) + i32(2)                   // value, then the reference to itself
-      + i32(2);                           // the second occurrence: its identity only
+  const std::string expected = i32(2) + new_name(names::self_ref)  // identity 2, first factory name
+                               + i32(8)           // size prefix: the body's 8 bytes
+                               + i32(5) + i32(2)  // value, then the reference to itself
+                               + i32(2);          // the second occurrence: its identity only
   EXPECT_EQ(hex(w.bytes()), hex(expected));
 
   In r(w.bytes());
@@ -160,7 +161,8 @@ TEST(References, IdentitiesComeFromACounterNotFromAddresses) {
       points.back()->x = i;
     }
     Out w;
-    for (int i : {0, 1, 2, 1, 0}) w.out.write_object(points[static_cast<size_t>(i)].get(), names::point, false);
+    for (int i : {0, 1, 2, 1, 0})
+      w.out.write_object(points[static_cast<size_t>(i)].get(), names::point, false);
     return w.bytes();
   };
   const std::string bytes = write_points(16);
@@ -213,9 +215,8 @@ TEST_F(RegistryLog, Registry2NamesEachNewFactoryOnceAndThenByItsId) {
       0, 0, 0, 0, 4, 0, 0, 0, 'l', 'o', 'n', 'g',  // new name: 0, length, bytes
       4, 0, 0, 0, 7, 0, 0, 0,                      // size, value
       3, 0, 0, 0,                                  // identity 3
-      0, 0, 0, 0, 5, 0, 0, 0, 's', 'h', 'o', 'r', 't',
-      4, 0, 0, 0, 8, 0, 0, 0,  //
-      4, 0, 0, 0,              // identity 4
+      0, 0, 0, 0, 5, 0, 0, 0, 's', 'h', 'o', 'r', 't', 4, 0, 0, 0, 8, 0, 0, 0,  //
+      4, 0, 0, 0,                                                               // identity 4
       1, 0, 0, 0,              // "long" again: id 1
       4, 0, 0, 0, 9, 0, 0, 0,  //
       2, 0, 0, 0,              // the first value again: identity only
@@ -242,16 +243,15 @@ TEST_F(RegistryLog, Registry2NamesEachNewFactoryOnceAndThenByItsId) {
 
 TEST(FactoryReferences, Registry1WritesLengthAndBytesAndRepeatsAsZeroAndId) {
   const std::string expected = bytes_of({
-      2, 0, 0, 0,                         // identity 2
-      4, 0, 0, 0, 'l', 'o', 'n', 'g',     // new name: length, bytes
-      4, 0, 0, 0, 7, 0, 0, 0,             // size, value
-      3, 0, 0, 0,                         // identity 3
-      5, 0, 0, 0, 's', 'h', 'o', 'r', 't',
-      4, 0, 0, 0, 8, 0, 0, 0,  //
-      4, 0, 0, 0,              // identity 4
-      0, 0, 0, 0, 1, 0, 0, 0,  // "long" again: 0, id 1
-      4, 0, 0, 0, 9, 0, 0, 0,  //
-      2, 0, 0, 0,              // identity only
+      2, 0, 0, 0,                                                   // identity 2
+      4, 0, 0, 0, 'l', 'o', 'n', 'g',                               // new name: length, bytes
+      4, 0, 0, 0, 7,   0,   0,   0,                                 // size, value
+      3, 0, 0, 0,                                                   // identity 3
+      5, 0, 0, 0, 's', 'h', 'o', 'r', 't', 4, 0, 0, 0, 8, 0, 0, 0,  //
+      4, 0, 0, 0,                                                   // identity 4
+      0, 0, 0, 0, 1,   0,   0,   0,                                 // "long" again: 0, id 1
+      4, 0, 0, 0, 9,   0,   0,   0,                                 //
+      2, 0, 0, 0,                                                   // identity only
   });
   io::Registry1 writer;
   const std::string bytes = write_three_values(&writer);
@@ -295,7 +295,8 @@ void PrintTo(const NameLengthCase& c, std::ostream* out) {
   *out << (c.legacy ? "Registry1" : "Registry2") << ", length " << c.length;
 }
 
-class FactoryNameLength : public RegistryLog, public ::testing::WithParamInterface<NameLengthCase> {};
+class FactoryNameLength : public RegistryLog,
+                          public ::testing::WithParamInterface<NameLengthCase> {};
 
 TEST_P(FactoryNameLength, IsCheckedBeforeTheNameIsRead) {
   const NameLengthCase c = GetParam();
@@ -333,13 +334,14 @@ TEST_P(FactoryNameLength, IsCheckedBeforeTheNameIsRead) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Registries, FactoryNameLength,
-                         ::testing::Values(NameLengthCase{false, 4096, true}, NameLengthCase{false, 4097, false},
-                                           NameLengthCase{false, -1, false}, NameLengthCase{false, 0, false},
-                                           NameLengthCase{false, 0x7fffffff, false},
-                                           NameLengthCase{false, int32_t(0x80000000), false},
-                                           NameLengthCase{true, 4096, true}, NameLengthCase{true, 4097, false},
-                                           NameLengthCase{true, -1, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Registries, FactoryNameLength,
+    ::testing::Values(NameLengthCase{false, 4096, true}, NameLengthCase{false, 4097, false},
+                      NameLengthCase{false, -1, false}, NameLengthCase{false, 0, false},
+                      NameLengthCase{false, 0x7fffffff, false},
+                      NameLengthCase{false, int32_t(0x80000000), false},
+                      NameLengthCase{true, 4096, true}, NameLengthCase{true, 4097, false},
+                      NameLengthCase{true, -1, false}));
 
 struct IdCase {
   bool legacy;
@@ -347,7 +349,9 @@ struct IdCase {
   bool accepted;
 };
 
-void PrintTo(const IdCase& c, std::ostream* out) { *out << (c.legacy ? "Registry1" : "Registry2") << ", id " << c.id; }
+void PrintTo(const IdCase& c, std::ostream* out) {
+  *out << (c.legacy ? "Registry1" : "Registry2") << ", id " << c.id;
+}
 
 class FactoryId : public RegistryLog, public ::testing::WithParamInterface<IdCase> {};
 
@@ -357,7 +361,7 @@ TEST_P(FactoryId, MustLieWithinTheNamesReadSoFar) {
     return c.legacy ? i32(static_cast<int32_t>(std::strlen(text))) + text : new_name(text);
   };
   const std::string id = c.legacy ? i32(0) + i32(c.id) : i32(c.id);
-  const std::string bytes = i32(2) + name("long") + i32(4) + i32(1) +  //
+  const std::string bytes = i32(2) + name("long") + i32(4) + i32(1) +   //
                             i32(3) + name("short") + i32(4) + i32(2) +  //
                             i32(4) + id + i32(4) + i32(3);
   io::Registry1 legacy;
@@ -373,15 +377,18 @@ TEST_P(FactoryId, MustLieWithinTheNamesReadSoFar) {
     r.in.read_block(nullptr);
     ADD_FAILURE() << "no failure for id " << c.id;
   } catch (const io::Failure& failure) {
-    EXPECT_THAT(failure.what(), StartsWith("Invalid factory id (" + std::to_string(c.id) +
-                                           ") while loading object. There are 2 factories loaded at this time."));
+    EXPECT_THAT(failure.what(),
+                StartsWith("Invalid factory id (" + std::to_string(c.id) +
+                           ") while loading object. There are 2 factories loaded at this time."));
   }
-  EXPECT_THAT(log_text(), HasSubstr("[halvo.io] error: Invalid factory id (" + std::to_string(c.id) +
-                                    ") while loading object. There are 2 factories loaded at the time.\n"));
+  EXPECT_THAT(log_text(),
+              HasSubstr("[halvo.io] error: Invalid factory id (" + std::to_string(c.id) +
+                        ") while loading object. There are 2 factories loaded at the time.\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Registries, FactoryId,
-                         ::testing::Values(IdCase{false, 2, true}, IdCase{false, 3, false}, IdCase{false, -1, false},
+                         ::testing::Values(IdCase{false, 2, true}, IdCase{false, 3, false},
+                                           IdCase{false, -1, false},
                                            IdCase{false, 0x7fffffff, false}, IdCase{true, 2, true},
                                            IdCase{true, 3, false}, IdCase{true, 0, false}));
 
@@ -411,8 +418,10 @@ TEST_F(RegistryLog, AnEmptyNewNameIsRefusedByBothRegistries) {
     }
   }
   const std::string log = log_text();
-  EXPECT_THAT(log, HasSubstr("..\\src\\halvo\\Registry2(45) : halvo::io::Registry2::write_factory : \n"));
-  EXPECT_THAT(log, HasSubstr("..\\src\\halvo\\Registry1(43) : halvo::io::Registry1::write_factory : \n"));
+  EXPECT_THAT(
+      log, HasSubstr("..\\src\\halvo\\Registry2(45) : halvo::io::Registry2::write_factory : \n"));
+  EXPECT_THAT(
+      log, HasSubstr("..\\src\\halvo\\Registry1(43) : halvo::io::Registry1::write_factory : \n"));
 }
 
 TEST_F(RegistryLog, AFailedWriteOfANameOrIdIsLoggedAndWritesNoBody) {

@@ -57,7 +57,6 @@ class NamedIStream : public IStream {
   NamedIStream(std::streambuf* buffer, const char* text) : IStream(buffer) { name_ = text; }
 };
 
-
 // ---- State, guards and failures ------------------------------------------------------------
 
 TEST(StreamState, InitialisationSetsStateExceptionsAndFlags) {
@@ -109,7 +108,7 @@ TEST(StreamState, WithExceptionsZeroAFailingStreamNeverThrowsAndRefusesLaterRead
   int32_t first = 0, second = 0, third = 78;
   EXPECT_NO_THROW(r.in >> first >> second >> third);
   EXPECT_EQ(first, 5);
-  EXPECT_EQ(third, 78);   // refused
+  EXPECT_EQ(third, 78);  // refused
   EXPECT_EQ(r.in.state(), state::short_transfer | state::failed);
 }
 
@@ -191,7 +190,8 @@ TEST_F(StreamLog, FailureIsReportedAtTheStreamsLocation) {
   EXPECT_THROW(r.in >> value, Failure);
   const std::string text = log_text();
   EXPECT_NE(text.find("[exception] error: class halvo::io::Failure"), std::string::npos) << text;
-  EXPECT_NE(text.find("..\\src\\halvo\\stream(75) : halvo::io::Stream::throw_failure_ : "), std::string::npos)
+  EXPECT_NE(text.find("..\\src\\halvo\\stream(75) : halvo::io::Stream::throw_failure_ : "),
+            std::string::npos)
       << text;
 }
 
@@ -231,8 +231,7 @@ TEST(StreamPositions, RemainingInputIsKnownOnlyWhereBuffersCanTell) {
 TEST(StreamHeader, HeaderIsTheMagicThenTheFlags) {
   Written w;
   // "halvo::io::Stream" (17 bytes) and flags 2 as an int32.
-  EXPECT_EQ(hex(w.bytes()),
-            "68 61 6c 76 6f 3a 3a 69 6f 3a 3a 53 74 72 65 61 6d 02 00 00 00");
+  EXPECT_EQ(hex(w.bytes()), "68 61 6c 76 6f 3a 3a 69 6f 3a 3a 53 74 72 65 61 6d 02 00 00 00");
 }
 
 TEST(StreamHeader, BufferThatCannotTellGetsNoSizePrefixes) {
@@ -299,8 +298,10 @@ TEST_P(StreamLegacyHeader, IsReadAsALegacyStreamFromItsFirstByte) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamLegacyHeader,
                          ::testing::Values(std::string(), std::string("ab"), std::string("abc"),
-                                           std::string("abcdefgh"), std::string("halvXXXXXXXXXXXXX1234"),
-                                           std::string("halvo::"), std::string("halvo::io::Strea")));
+                                           std::string("abcdefgh"),
+                                           std::string("halvXXXXXXXXXXXXX1234"),
+                                           std::string("halvo::"),
+                                           std::string("halvo::io::Strea")));
 
 TEST(StreamHeader, MagicWithoutItsFlagsWordRaises) {
   // All 17 characters came: the missing flags word is an ordinary short read.
@@ -393,10 +394,12 @@ TEST(StreamObjects, BodyThatCannotBeSizedKeepsThePlaceholder) {
 TEST(StreamObjects, ObjectOfTheWrongClassIsRefused) {
   // A Holder whose Leaf slot holds an Empty.
   const std::string inner = i32(3) + new_name(names::empty) + i32(0);
-  Reading r(header() + i32(2) + new_name(names::holder) + i32(static_cast<int32_t>(inner.size())) + inner);
+  Reading r(header() + i32(2) + new_name(names::holder) + i32(static_cast<int32_t>(inner.size())) +
+            inner);
   Holder* holder = nullptr;
-  EXPECT_EQ(failure_text([&] { r.in >> holder; }), "Object of unexpected class. ('" +
-                                                       halvo::readable_type_name(typeid(std::stringbuf)) + "')");
+  EXPECT_EQ(
+      failure_text([&] { r.in >> holder; }),
+      "Object of unexpected class. ('" + halvo::readable_type_name(typeid(std::stringbuf)) + "')");
   EXPECT_EQ(holder, nullptr);
 }
 
@@ -416,7 +419,8 @@ TEST(StreamObjects, DeepNestingFailsCleanly) {
   // A chain deeper than a stream reads; writing has no such limit.
   Chain top;
   Chain* last = &top;
-  for (int i = 0; i < halvo::io::IStream::max_object_depth + 10; ++i) last = last->child = new Chain;
+  for (int i = 0; i < halvo::io::IStream::max_object_depth + 10; ++i)
+    last = last->child = new Chain;
   Written w;
   w.out << &top;
 
@@ -431,7 +435,8 @@ TEST(StreamObjects, DeepNestingFailsCleanly) {
   delete read;
 }
 
-// ---- Bodies that do not fit, skipped bodies --------------------------------------------------------
+// ---- Bodies that do not fit, skipped bodies
+// --------------------------------------------------------
 
 class StreamObjectLog : public StreamLog {};
 
@@ -443,7 +448,8 @@ TEST_F(StreamObjectLog, BodyThatReadsLessThanItsSizeIsReported) {
   EXPECT_EQ(empty, nullptr);
   EXPECT_EQ(r.in.state() & 5, 5);
   const std::string text = log_text();
-  EXPECT_NE(text.find("Object: class halvo_test::Empty - loaded less than must"), std::string::npos) << text;
+  EXPECT_NE(text.find("Object: class halvo_test::Empty - loaded less than must"), std::string::npos)
+      << text;
 }
 
 TEST_F(StreamObjectLog, BodyThatReadsMoreThanItsSizeIsReported) {
@@ -453,12 +459,14 @@ TEST_F(StreamObjectLog, BodyThatReadsMoreThanItsSizeIsReported) {
   ASSERT_NE(leaf, nullptr);  // without exceptions the object is kept
   EXPECT_EQ(r.in.state() & 5, 5);
   const std::string text = log_text();
-  EXPECT_NE(text.find("Object: class halvo_test::Leaf - loaded more than must"), std::string::npos) << text;
+  EXPECT_NE(text.find("Object: class halvo_test::Leaf - loaded more than must"), std::string::npos)
+      << text;
   delete leaf;
 }
 
 TEST_F(StreamObjectLog, UnknownClassIsSkippedBySizeAndLaterReferencesReadNull) {
-  const std::string bytes = header() + i32(2) + new_name(unknown_name) + i32(4) + i32(7) + i32(2) + i32(5);
+  const std::string bytes =
+      header() + i32(2) + new_name(unknown_name) + i32(4) + i32(7) + i32(2) + i32(5);
   Reading quiet(bytes, true, 0);
   Leaf* first = reinterpret_cast<Leaf*>(this);
   Leaf* second = first;
@@ -482,7 +490,8 @@ TEST_F(StreamObjectLog, SkippingAPlaceholderBodyReportsTheMissingLength) {
   Leaf* leaf = nullptr;
   EXPECT_THROW(r.in >> leaf, Failure);
   const std::string text = log_text();
-  EXPECT_NE(text.find("[halvo.io] error: Data length is not available for skipping."), std::string::npos)
+  EXPECT_NE(text.find("[halvo.io] error: Data length is not available for skipping."),
+            std::string::npos)
       << text;
 }
 

@@ -4,10 +4,10 @@
 // classes registered under literal names.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <streambuf>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +39,9 @@ inline std::string new_name(const std::string& name) {
   return i32(0) + i32(static_cast<int32_t>(name.size())) + name;
 }
 // The 21-byte header: the 17 magic characters, then the writer's flags.
-inline std::string header(int32_t flags = 2) { return std::string("halvo::io::Stream") + i32(flags); }
+inline std::string header(int32_t flags = 2) {
+  return std::string("halvo::io::Stream") + i32(flags);
+}
 
 inline std::string hex(const std::string& bytes) {
   static const char digits[] = "0123456789abcdef";
@@ -174,7 +176,6 @@ struct Reading {
   std::stringbuf buffer;
   IStream in;
 };
-
 
 // The message of the stream failure an action raises, or "(no failure)".
 inline std::string failure_text(const std::function<void()>& action) {

@@ -17,7 +17,6 @@
 #include "halvo/stream_test_support.h"
 #include "support/AllocationWatch.h"
 
-
 namespace {
 
 using namespace halvo_test;
@@ -26,7 +25,6 @@ namespace state = halvo::io::state;
 
 // Stored counts must never turn into allocations the data cannot back.
 using Watch = test_support::AllocationWatch;
-
 
 // Writes the value alone (no header), checks the bytes, reads it back.
 template <class T>
@@ -66,9 +64,13 @@ TEST(StreamValues, ScalarsAreTheirRawLittleEndianBytes) {
 // stream at all, in either direction, nor do the types that are long here
 // (int64_t, size_t) or enumerations over it. 64-bit values are long long.
 template <class T>
-concept Writable = requires(OStream& out, const T& value) { out << value; };
+concept Writable = requires(OStream& out, const T& value) {
+  out << value;
+};
 template <class T>
-concept Readable = requires(IStream& in, T& value) { in >> value; };
+concept Readable = requires(IStream& in, T& value) {
+  in >> value;
+};
 enum class LongEnum : long { x };
 enum UnscopedLongEnum : unsigned long { y };
 
@@ -103,8 +105,8 @@ TEST(StreamValues, StringsAreALengthThenTheCharacters) {
   round_trip(std::string(), i32(0));
   round_trip(std::string("a\0b", 3), i32(3) + std::string("a\0b", 3));
   // UTF-16 units, two bytes each.
-  round_trip(std::wstring(L"H\u00e9\u4e2d"), i32(3) + "H" + std::string("\0", 1) + "\xe9" +
-                                                  std::string("\0", 1) + "\x2d\x4e");
+  round_trip(std::wstring(L"H\u00e9\u4e2d"),
+             i32(3) + "H" + std::string("\0", 1) + "\xe9" + std::string("\0", 1) + "\x2d\x4e");
   round_trip(std::wstring(), i32(0));
 }
 
@@ -122,12 +124,22 @@ TEST(StreamValues, CharactersBeyondU0000FFFFAreWrittenAsSurrogatePairs) {
     std::wstring read_back;  // the UTF-16 units
   };
   const Case cases[] = {
-      {"lowest", std::wstring(1, wchar_t(0x10000)), stored({0xD800, 0xDC00}), {wchar_t(0xD800), wchar_t(0xDC00)}},
-      {"between others", L"a" + std::wstring(1, wchar_t(0x1F600)) + L"b", stored({'a', 0xD83D, 0xDE00, 'b'}),
+      {"lowest",
+       std::wstring(1, wchar_t(0x10000)),
+       stored({0xD800, 0xDC00}),
+       {wchar_t(0xD800), wchar_t(0xDC00)}},
+      {"between others",
+       L"a" + std::wstring(1, wchar_t(0x1F600)) + L"b",
+       stored({'a', 0xD83D, 0xDE00, 'b'}),
        {L'a', wchar_t(0xD83D), wchar_t(0xDE00), L'b'}},
-      {"highest", std::wstring(1, wchar_t(0x10FFFF)), stored({0xDBFF, 0xDFFF}), {wchar_t(0xDBFF), wchar_t(0xDFFF)}},
+      {"highest",
+       std::wstring(1, wchar_t(0x10FFFF)),
+       stored({0xDBFF, 0xDFFF}),
+       {wchar_t(0xDBFF), wchar_t(0xDFFF)}},
       // Units that are UTF-16 already go as they are.
-      {"pair as units", {wchar_t(0xD83D), wchar_t(0xDE00)}, stored({0xD83D, 0xDE00}),
+      {"pair as units",
+       {wchar_t(0xD83D), wchar_t(0xDE00)},
+       stored({0xD83D, 0xDE00}),
        {wchar_t(0xD83D), wchar_t(0xDE00)}},
       {"last below", std::wstring(1, wchar_t(0xFFFF)), stored({0xFFFF}), {wchar_t(0xFFFF)}},
   };
@@ -154,7 +166,8 @@ TEST(StreamValues, WideCharacterWithoutAUtf16FormFailsInsteadOfBeingLost) {
     {
       std::stringbuf buffer;
       OStream out(&buffer);
-      EXPECT_EQ(failure_text([&] { out << text; }).rfind("Invalid character in a wide string.", 0), 0u);
+      EXPECT_EQ(failure_text([&] { out << text; }).rfind("Invalid character in a wide string.", 0),
+                0u);
       EXPECT_EQ(buffer.str(), "");
     }
     std::stringbuf buffer;
@@ -185,8 +198,10 @@ TEST(StreamValues, ContainersAreACountThenTheElements) {
   round_trip(std::vector<std::string>{"x", ""}, i32(2) + i32(1) + "x" + i32(0));
   // Ascending order.
   round_trip(std::set<int32_t>{3, 1, 2}, i32(3) + i32(1) + i32(2) + i32(3));
-  round_trip(std::map<int32_t, std::string>{{2, "b"}, {1, "a"}}, i32(2) + i32(1) + i32(1) + "a" + i32(2) + i32(1) + "b");
-  round_trip(std::map<std::string, std::vector<int16_t>>{{"k", {4}}}, i32(1) + i32(1) + "k" + i32(1) + i16(4));
+  round_trip(std::map<int32_t, std::string>{{2, "b"}, {1, "a"}},
+             i32(2) + i32(1) + i32(1) + "a" + i32(2) + i32(1) + "b");
+  round_trip(std::map<std::string, std::vector<int16_t>>{{"k", {4}}},
+             i32(1) + i32(1) + "k" + i32(1) + i16(4));
 }
 
 // ---- Readers beyond the layout ------------------------------------------------------------------
@@ -214,7 +229,8 @@ TEST(StreamContainers, SecondMarkerOrMissingCountEndsCleanly) {
     EXPECT_EQ(failure_text([&] { r.in >> values; }).rfind("Invalid element count (-2).", 0), 0u);
     EXPECT_TRUE(values.empty());
   }
-  for (const std::string& bytes : {i32(-2) + i32(-2) + i32(1), i32(-2) + std::string("\x01\x02", 2)}) {
+  for (const std::string& bytes :
+       {i32(-2) + i32(-2) + i32(1), i32(-2) + std::string("\x01\x02", 2)}) {
     Reading r(bytes, false, 0);
     std::list<int32_t> values;
     r.in >> values;
@@ -259,14 +275,60 @@ struct BadCount {
 };
 
 const BadCount readers[] = {
-    {"string", [](IStream& in) { std::string v; in >> v; EXPECT_TRUE(v.empty()); }, true},
-    {"wstring", [](IStream& in) { std::wstring v; in >> v; EXPECT_TRUE(v.empty()); }, true},
-    {"vector<int32>", [](IStream& in) { std::vector<int32_t> v; in >> v; EXPECT_LE(v.size(), 2u); }, false},
-    {"vector<string>", [](IStream& in) { std::vector<std::string> v; in >> v; EXPECT_LE(v.size(), 2u); }, false},
-    {"vector<big>", [](IStream& in) { std::vector<std::map<int32_t, int32_t>> v; in >> v; }, false},
-    {"list<int16>", [](IStream& in) { std::list<int16_t> v; in >> v; EXPECT_LE(v.size(), 4u); }, false},
-    {"set<int32>", [](IStream& in) { std::set<int32_t> v; in >> v; EXPECT_LE(v.size(), 2u); }, false},
-    {"map<int32,string>", [](IStream& in) { std::map<int32_t, std::string> v; in >> v; }, false},
+    {"string",
+     [](IStream& in) {
+       std::string v;
+       in >> v;
+       EXPECT_TRUE(v.empty());
+     },
+     true},
+    {"wstring",
+     [](IStream& in) {
+       std::wstring v;
+       in >> v;
+       EXPECT_TRUE(v.empty());
+     },
+     true},
+    {"vector<int32>",
+     [](IStream& in) {
+       std::vector<int32_t> v;
+       in >> v;
+       EXPECT_LE(v.size(), 2u);
+     },
+     false},
+    {"vector<string>",
+     [](IStream& in) {
+       std::vector<std::string> v;
+       in >> v;
+       EXPECT_LE(v.size(), 2u);
+     },
+     false},
+    {"vector<big>",
+     [](IStream& in) {
+       std::vector<std::map<int32_t, int32_t>> v;
+       in >> v;
+     },
+     false},
+    {"list<int16>",
+     [](IStream& in) {
+       std::list<int16_t> v;
+       in >> v;
+       EXPECT_LE(v.size(), 4u);
+     },
+     false},
+    {"set<int32>",
+     [](IStream& in) {
+       std::set<int32_t> v;
+       in >> v;
+       EXPECT_LE(v.size(), 2u);
+     },
+     false},
+    {"map<int32,string>",
+     [](IStream& in) {
+       std::map<int32_t, std::string> v;
+       in >> v;
+     },
+     false},
 };
 
 TEST(StreamBounds, HugeOrNegativeCountsFailCleanlyWithoutGiantAllocations) {
@@ -277,7 +339,8 @@ TEST(StreamBounds, HugeOrNegativeCountsFailCleanlyWithoutGiantAllocations) {
       for (bool seekable : {true, false}) {
         for (int32_t exceptions : {13, 0}) {
           SCOPED_TRACE(std::string(reader.what) + " count " + std::to_string(count) +
-                       (seekable ? " seekable" : " sequential") + " exceptions " + std::to_string(exceptions));
+                       (seekable ? " seekable" : " sequential") + " exceptions " +
+                       std::to_string(exceptions));
           const std::string bytes = i32(count) + i32(1) + i32(2);
           std::stringbuf memory(bytes, std::ios_base::in | std::ios_base::binary);
           SequentialBuf pipe(bytes);
@@ -302,9 +365,9 @@ TEST(StreamBounds, HugeOrNegativeCountsFailCleanlyWithoutGiantAllocations) {
           // past its end.
           const bool format_error = count < 0 || seekable;
           if (format_error) {
-            const std::string expected = reader.is_string
-                                             ? "Invalid length (" + std::to_string(count) + ")."
-                                             : "Invalid element count (" + std::to_string(count) + ").";
+            const std::string expected =
+                reader.is_string ? "Invalid length (" + std::to_string(count) + ")."
+                                 : "Invalid element count (" + std::to_string(count) + ").";
             EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
           } else {
             EXPECT_EQ(message.rfind("i/o error", 0), 0u) << message;
@@ -353,13 +416,15 @@ TEST(StreamBounds, PlainValueSizesAreBounded) {
   }
 }
 
-// ---- Shared and weak pointers ---------------------------------------------------------------------
+// ---- Shared and weak pointers
+// ---------------------------------------------------------------------
 
 // The bytes of a new Leaf through a shared pointer: the object (identity 2,
 // new factory name, size, body), then its count block as the plain value
 // "long" (identity 3, new factory name, size 4, a use count of 0).
 std::string shared_leaf_bytes(int32_t value) {
-  return i32(2) + new_name(names::leaf) + i32(4) + i32(value) + i32(3) + new_name("long") + i32(4) + i32(0);
+  return i32(2) + new_name(names::leaf) + i32(4) + i32(value) + i32(3) + new_name("long") + i32(4) +
+         i32(0);
 }
 
 TEST(StreamSharedPointers, TwoPointersToOneObjectWriteOneBody) {

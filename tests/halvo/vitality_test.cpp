@@ -15,7 +15,6 @@
 #pragma GCC diagnostic ignored "-Wuse-after-free"
 #endif
 
-
 namespace {
 
 struct Base {

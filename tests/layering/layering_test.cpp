@@ -59,10 +59,12 @@ const std::map<std::string, std::set<std::string>> kServiceMayInclude = {
     {"sound", {"base", "pak"}},
     {"resources",
      {"base", "pak", "xml", "graphics", "imagelib", "device3d", "display", "fonts", "sound"}},
-    {"widgets", {"base", "pak", "xml", "graphics", "imagelib", "display", "fonts", "sound",
-                 "resources", "app"}},
-    {"app", {"base", "pak", "xml", "demo", "swtri", "graphics", "imagelib", "device3d", "display",
-             "fonts", "sound", "resources", "widgets"}},
+    {"widgets",
+     {"base", "pak", "xml", "graphics", "imagelib", "display", "fonts", "sound", "resources",
+      "app"}},
+    {"app",
+     {"base", "pak", "xml", "demo", "swtri", "graphics", "imagelib", "device3d", "display", "fonts",
+      "sound", "resources", "widgets"}},
 };
 
 // SDL and the Windows platform exist only below the platform layer. The
@@ -128,11 +130,11 @@ bool IsSdlHeader(const std::string& header) {
 
 bool IsWindowsHeader(const std::string& header) {
   static const std::set<std::string> windows = {
-      "windows.h", "windowsx.h", "winbase.h",  "winuser.h",   "wingdi.h",   "winreg.h",
-      "winnt.h",   "winerror.h", "winsock.h",  "winsock2.h",  "ws2tcpip.h", "mmsystem.h",
-      "mmreg.h",   "dsound.h",   "ddraw.h",    "d3dtypes.h",  "dinput.h",   "objbase.h",
-      "ole2.h",    "shlobj.h",   "shellapi.h", "commctrl.h",  "commdlg.h",  "tchar.h",
-      "dbghelp.h", "mapi.h",     "tlhelp32.h", "psapi.h",     "io.h",       "direct.h",
+      "windows.h", "windowsx.h", "winbase.h",  "winuser.h",  "wingdi.h",   "winreg.h",
+      "winnt.h",   "winerror.h", "winsock.h",  "winsock2.h", "ws2tcpip.h", "mmsystem.h",
+      "mmreg.h",   "dsound.h",   "ddraw.h",    "d3dtypes.h", "dinput.h",   "objbase.h",
+      "ole2.h",    "shlobj.h",   "shellapi.h", "commctrl.h", "commdlg.h",  "tchar.h",
+      "dbghelp.h", "mapi.h",     "tlhelp32.h", "psapi.h",    "io.h",       "direct.h",
       "conio.h",   "process.h",  "atlbase.h"};
   std::string name = FileName(header);
   std::transform(name.begin(), name.end(), name.begin(),
@@ -260,7 +262,8 @@ TEST(Layering, EveryIncludeOfTheTreeKeepsTheRules) {
       const std::string from = entry.path().lexically_relative(root).generic_string();
       if (!ServiceOf(from).empty()) services.insert(ServiceOf(from));
       std::ifstream in(entry.path(), std::ios::binary);
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
       ++files;
       for (const Include& include : IncludesOf(text)) {
         const auto resolved = Resolve(root, from, include.header, FileExists);
@@ -321,7 +324,8 @@ TEST(Layering, RulesTellUpwardIncludesFromDownwardOnes) {
       {"framework/pak/PakFile.cpp", "halvo/mobrin/PakIFStream.h", false, false},
       {"src/halvo/mobrin/PakIFStream.cpp", "framework/pak/PakInterface.h", false, true},
       {"src/halvo/mobrin/PakIFStream.cpp", "halvo/mobrin_game/logic/ObjectQueries.h", false, false},
-      {"src/halvo/mobrin_game/logic/ObjectQueries.h", "halvo/orlen_vale/SaveRecords.h", false, false},
+      {"src/halvo/mobrin_game/logic/ObjectQueries.h", "halvo/orlen_vale/SaveRecords.h", false,
+       false},
       {"src/halvo/orlen_vale/main.cpp", "framework/app/KovraAppBase.h", false, true},
       {"platform/fs.cpp", "halvo/Log.h", false, false},
       // Tests take the layer of the tree they mirror.

@@ -19,8 +19,8 @@ namespace fs = platform::fs;
 // puts the old values back afterwards.
 class FoldersTest : public testing::Test {
  protected:
-  static constexpr const char* kVars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
-                                          "XDG_CACHE_HOME"};
+  static constexpr const char* kVars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                          "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
 
   void SetUp() override {
     for (size_t i = 0; i < std::size(kVars); ++i) {
@@ -119,7 +119,8 @@ TEST_F(FoldersTest, PrivateTempFolderRefusesLinkedLocations) {
   ::setenv("XDG_CACHE_HOME", dir_.file("cache").c_str(), 1);
   std::filesystem::create_directories(dir_.file("cache/orlen_vale"));
   std::filesystem::create_directories(dir_.file("elsewhere"));
-  ASSERT_EQ(::symlink(dir_.file("elsewhere").c_str(), dir_.file("cache/orlen_vale/tmp").c_str()), 0);
+  ASSERT_EQ(::symlink(dir_.file("elsewhere").c_str(), dir_.file("cache/orlen_vale/tmp").c_str()),
+            0);
   EXPECT_EQ(fs::private_temp_folder(), "");
   EXPECT_NE(platform::last_error(), 0);
 

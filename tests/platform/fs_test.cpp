@@ -28,7 +28,8 @@ std::string win(std::string path) {
 }
 
 std::string read_all(const std::string& path) {
-  const fs::Handle h = fs::open(path, fs::access_read, fs::share_read, fs::Disposition::open_existing);
+  const fs::Handle h =
+      fs::open(path, fs::access_read, fs::share_read, fs::Disposition::open_existing);
   if (h == fs::invalid_handle) return "<open failed>";
   std::string out(4096, '\0');
   const int64_t n = fs::read(h, out.data(), out.size());
@@ -39,7 +40,8 @@ std::string read_all(const std::string& path) {
 }
 
 bool write_file(const std::string& path, const std::string& bytes) {
-  const fs::Handle h = fs::open(path, fs::access_write, fs::share_read, fs::Disposition::create_or_replace);
+  const fs::Handle h =
+      fs::open(path, fs::access_write, fs::share_read, fs::Disposition::create_or_replace);
   if (h == fs::invalid_handle) return false;
   const bool ok = fs::write(h, bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
   return fs::close(h) && ok;
@@ -80,7 +82,8 @@ TEST_F(FsTest, MissingPathKeepsItsExistingPrefixResolved) {
 
 TEST_F(FsTest, ResolvesCyrillicNamesWithoutRegardToCase) {
   // On disk (UTF-8): "Папка/Файл.txt"; written (Windows-1251): "пАПКА\ФАЙЛ.TXT".
-  dir_.write("\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB.txt", "cyr");
+  dir_.write("\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB.txt",
+             "cyr");
   const std::string written = dir_.path() + "\\\xEF\xC0\xCF\xCA\xC0\\\xD4\xC0\xC9\xCB.TXT";
   EXPECT_EQ(read_all(written), "cyr");
   // Names come back in Windows-1251.
@@ -106,7 +109,8 @@ TEST_F(FsTest, StaleCacheEntryIsRescanned) {
 }
 
 TEST_F(FsTest, ConcurrentResolutionsAgree) {
-  for (int i = 0; i < 8; ++i) dir_.write("Folder" + std::to_string(i) + "/Name.Txt", std::to_string(i));
+  for (int i = 0; i < 8; ++i)
+    dir_.write("Folder" + std::to_string(i) + "/Name.Txt", std::to_string(i));
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
@@ -125,7 +129,8 @@ TEST_F(FsTest, ConcurrentResolutionsAgree) {
 
 TEST_F(FsTest, DrivePrefixMakesThePathAbsolute) {
   dir_.write("Drive/f.txt", "d");
-  EXPECT_EQ(fs::to_native("C:" + win(dir_.path()) + "\\drive\\F.TXT"), dir_.path() + "/Drive/f.txt");
+  EXPECT_EQ(fs::to_native("C:" + win(dir_.path()) + "\\drive\\F.TXT"),
+            dir_.path() + "/Drive/f.txt");
   EXPECT_EQ(read_all("c:" + dir_.path() + "/Drive/f.txt"), "d");
   EXPECT_EQ(fs::to_native("C:\\"), "/");
   EXPECT_EQ(fs::to_native("D:"), "/");
@@ -134,11 +139,13 @@ TEST_F(FsTest, DrivePrefixMakesThePathAbsolute) {
 }
 
 TEST_F(FsTest, UnusablePathsFailCleanly) {
-  EXPECT_EQ(fs::open("", fs::access_read, fs::share_read, fs::Disposition::open_existing), fs::invalid_handle);
+  EXPECT_EQ(fs::open("", fs::access_read, fs::share_read, fs::Disposition::open_existing),
+            fs::invalid_handle);
   EXPECT_EQ(platform::last_error(), ENOENT);
   const std::string with_nul = dir_.file("a") + std::string(1, '\0') + "b";
-  EXPECT_EQ(fs::open(with_nul, fs::access_write, fs::share_read, fs::Disposition::create_or_replace),
-            fs::invalid_handle);
+  EXPECT_EQ(
+      fs::open(with_nul, fs::access_write, fs::share_read, fs::Disposition::create_or_replace),
+      fs::invalid_handle);
   EXPECT_EQ(platform::last_error(), EINVAL);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("a")));
 }
@@ -171,7 +178,8 @@ TEST_F(FsTest, DispositionsTable) {
     std::filesystem::remove(path);
     if (c.exists) dir_.write("f.txt", "old");
     platform::set_last_error(0);
-    const fs::Handle h = fs::open(path, fs::access_read | fs::access_write, fs::share_none, c.disposition);
+    const fs::Handle h =
+        fs::open(path, fs::access_read | fs::access_write, fs::share_none, c.disposition);
     EXPECT_EQ(h != fs::invalid_handle, c.opens);
     EXPECT_EQ(platform::last_error(), c.error);
     if (h != fs::invalid_handle) fs::close(h);
@@ -184,7 +192,8 @@ TEST_F(FsTest, DispositionsTable) {
 
 TEST_F(FsTest, ReadWriteSeekSizeTruncate) {
   const std::string path = dir_.file("rw.bin");
-  const fs::Handle h = fs::open(path, fs::access_read | fs::access_write, fs::share_none, fs::Disposition::create_new);
+  const fs::Handle h = fs::open(path, fs::access_read | fs::access_write, fs::share_none,
+                                fs::Disposition::create_new);
   ASSERT_NE(h, fs::invalid_handle);
   EXPECT_EQ(fs::write(h, "hello world", 11), 11);
   EXPECT_EQ(fs::size(h), 11);
@@ -223,7 +232,8 @@ TEST_F(FsTest, ReadWriteSeekSizeTruncate) {
 
 TEST_F(FsTest, NewFilesAre0644AndHandlesCloseOnExec) {
   const mode_t old_mask = ::umask(022);
-  const fs::Handle h = fs::open(dir_.file("m.txt"), fs::access_write, fs::share_read, fs::Disposition::create_new);
+  const fs::Handle h =
+      fs::open(dir_.file("m.txt"), fs::access_write, fs::share_read, fs::Disposition::create_new);
   ::umask(old_mask);
   ASSERT_NE(h, fs::invalid_handle);
   EXPECT_NE(::fcntl(h, F_GETFD) & FD_CLOEXEC, 0);
@@ -237,27 +247,32 @@ TEST_F(FsTest, NewFilesAre0644AndHandlesCloseOnExec) {
 
 TEST_F(FsTest, FoldersAndPipesAreNotOpenedAsFiles) {
   std::filesystem::create_directory(dir_.file("folder"));
-  EXPECT_EQ(fs::open(dir_.file("folder"), fs::access_read, fs::share_read, fs::Disposition::open_existing),
+  EXPECT_EQ(fs::open(dir_.file("folder"), fs::access_read, fs::share_read,
+                     fs::Disposition::open_existing),
             fs::invalid_handle);
   EXPECT_EQ(platform::last_error(), EISDIR);
   // Opening a FIFO nobody writes to must not block.
   ASSERT_EQ(::mkfifo(dir_.file("fifo").c_str(), 0600), 0);
-  EXPECT_EQ(fs::open(dir_.file("fifo"), fs::access_read, fs::share_read, fs::Disposition::open_existing),
-            fs::invalid_handle);
+  EXPECT_EQ(
+      fs::open(dir_.file("fifo"), fs::access_read, fs::share_read, fs::Disposition::open_existing),
+      fs::invalid_handle);
   EXPECT_EQ(platform::last_error(), EINVAL);
 }
 
 TEST_F(FsTest, SecondWriterWithoutSharingIsRefused) {
   const std::string path = dir_.file("shared.txt");
-  const fs::Handle first = fs::open(path, fs::access_write, fs::share_read, fs::Disposition::create_or_replace);
+  const fs::Handle first =
+      fs::open(path, fs::access_write, fs::share_read, fs::Disposition::create_or_replace);
   ASSERT_NE(first, fs::invalid_handle);
   ASSERT_EQ(fs::write(first, "first", 5), 5);
 
   // Refused, and the refused replace did not truncate the first writer's data.
-  EXPECT_EQ(fs::open(path, fs::access_write, fs::share_read, fs::Disposition::create_or_replace), fs::invalid_handle);
+  EXPECT_EQ(fs::open(path, fs::access_write, fs::share_read, fs::Disposition::create_or_replace),
+            fs::invalid_handle);
   EXPECT_EQ(platform::last_error(), EWOULDBLOCK);
   EXPECT_EQ(dir_.read("shared.txt"), "first");
-  EXPECT_EQ(fs::open(path, fs::access_read | fs::access_write, fs::share_none, fs::Disposition::open_existing),
+  EXPECT_EQ(fs::open(path, fs::access_read | fs::access_write, fs::share_none,
+                     fs::Disposition::open_existing),
             fs::invalid_handle);
   EXPECT_EQ(platform::last_error(), EWOULDBLOCK);
 
@@ -268,7 +283,8 @@ TEST_F(FsTest, SecondWriterWithoutSharingIsRefused) {
   fs::close(reader);
 
   fs::close(first);
-  const fs::Handle second = fs::open(path, fs::access_write, fs::share_read, fs::Disposition::open_existing);
+  const fs::Handle second =
+      fs::open(path, fs::access_write, fs::share_read, fs::Disposition::open_existing);
   EXPECT_NE(second, fs::invalid_handle);
   fs::close(second);
 }
@@ -289,7 +305,8 @@ TEST_F(FsTest, WritingNeverFollowsALinkInTheLastComponent) {
   ASSERT_EQ(::symlink(dir_.file("target.txt").c_str(), dir_.file("link.txt").c_str()), 0);
   for (fs::Disposition d : {fs::Disposition::open_existing, fs::Disposition::create_or_replace,
                             fs::Disposition::open_or_create}) {
-    EXPECT_EQ(fs::open(dir_.file("link.txt"), fs::access_write, fs::share_read, d), fs::invalid_handle);
+    EXPECT_EQ(fs::open(dir_.file("link.txt"), fs::access_write, fs::share_read, d),
+              fs::invalid_handle);
     EXPECT_EQ(platform::last_error(), ELOOP);
   }
   EXPECT_EQ(dir_.read("target.txt"), "keep");
@@ -379,7 +396,8 @@ TEST_F(FsTest, AttributesAndReadOnly) {
 
 TEST_F(FsTest, ListIsSortedByByteOrderAndFiltered) {
   // "\xD0\x90" is Cyrillic A in UTF-8 on disk, "\xC0" in Windows-1251.
-  for (const char* name : {"b.txt", "Z.Xml", "a.XMLX", "A.xml", "c", "ab c", "\xD0\x90.txt"}) dir_.write(name, "");
+  for (const char* name : {"b.txt", "Z.Xml", "a.XMLX", "A.xml", "c", "ab c", "\xD0\x90.txt"})
+    dir_.write(name, "");
   std::filesystem::create_directory(dir_.file("Sub"));
 
   auto names = [](const std::vector<fs::Entry>& entries) {
@@ -389,11 +407,12 @@ TEST_F(FsTest, ListIsSortedByByteOrderAndFiltered) {
   };
   const auto all = fs::list(win(dir_.path()) + "\\*.*");
   EXPECT_EQ(platform::last_error(), 0);
-  EXPECT_EQ(names(all), (std::vector<std::string>{"A.xml", "Sub", "Z.Xml", "a.XMLX", "ab c", "b.txt", "c",
-                                                  "\xC0.txt"}));
+  EXPECT_EQ(names(all), (std::vector<std::string>{"A.xml", "Sub", "Z.Xml", "a.XMLX", "ab c",
+                                                  "b.txt", "c", "\xC0.txt"}));
   EXPECT_EQ(names(fs::list(dir_.path() + "/*")), names(all));
   EXPECT_EQ(names(fs::list(dir_.path() + "/*.XML")), (std::vector<std::string>{"A.xml", "Z.Xml"}));
-  EXPECT_EQ(names(fs::list(dir_.path() + "/?.txt")), (std::vector<std::string>{"b.txt", "\xC0.txt"}));
+  EXPECT_EQ(names(fs::list(dir_.path() + "/?.txt")),
+            (std::vector<std::string>{"b.txt", "\xC0.txt"}));
   EXPECT_EQ(names(fs::list(dir_.path() + "/\xE0.TXT")), (std::vector<std::string>{"\xC0.txt"}));
 
   // The folder part is resolved like any path.
@@ -451,7 +470,8 @@ TEST(WildcardMatch, WindowsStyleTable) {
       {"*x", std::string(300, 'a'), false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fs::wildcard_match(c.pattern, c.name), c.match) << '"' << c.pattern << "\" vs \"" << c.name << '"';
+    EXPECT_EQ(fs::wildcard_match(c.pattern, c.name), c.match)
+        << '"' << c.pattern << "\" vs \"" << c.name << '"';
   }
 }
 

@@ -54,7 +54,8 @@ TEST(InstanceLock, AnotherProcessSeesTheLockAndADeadHolderFreesIt) {
   {
     InstanceLock first("ProductMutex", folder);
     ASSERT_TRUE(first.owned());
-    EXPECT_EQ(InChild([&] { return InstanceLock("ProductMutex", folder).already_existed() ? 1 : 0; }), 1);
+    EXPECT_EQ(
+        InChild([&] { return InstanceLock("ProductMutex", folder).already_existed() ? 1 : 0; }), 1);
   }
   // A holder that ends without cleaning up (crash, kill) does not block the next.
   EXPECT_EQ(InChild([&] {
@@ -105,7 +106,8 @@ TEST(InstanceLock, NotifyWithoutAListenerFailsAtOnce) {
   // must neither block nor succeed.
   const std::string fifo = InstanceLock::notify_path("ProductMutex", dir.path());
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto sent = std::async(std::launch::async, [&] { return InstanceLock::notify("ProductMutex", dir.path(), 0, 0); });
+  auto sent = std::async(std::launch::async,
+                         [&] { return InstanceLock::notify("ProductMutex", dir.path(), 0, 0); });
   ASSERT_EQ(sent.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_FALSE(sent.get());
   // A plain file in its place is never written to.

@@ -97,8 +97,8 @@ class HeadlessPresent : public testing::Test {
     for (int y = 0; y < l.height; ++y) {
       for (int x = 0; x < l.width; ++x) {
         const uint32_t v = rng();
-        std::memcpy(static_cast<uint8_t*>(l.bits) + static_cast<size_t>(y) * l.pitch + x * bpp,
-                    &v, bpp);
+        std::memcpy(static_cast<uint8_t*>(l.bits) + static_cast<size_t>(y) * l.pitch + x * bpp, &v,
+                    bpp);
       }
     }
     ASSERT_EQ(s.unlock(), DD_OK);

@@ -28,7 +28,8 @@ std::string Slurp(const std::string& path) {
 
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -169,7 +170,8 @@ TEST_F(SettingsStoreTest, RefusesBadArguments) {
   EXPECT_FALSE(store.write_dword("", "A", 1));
   EXPECT_FALSE(store.write_dword("\\\\", "A", 1));
   std::vector<uint8_t> big(SettingsStore::max_value_size + 1);
-  EXPECT_FALSE(store.write("K", "Big", platform::REG_BINARY, big.data(), static_cast<uint32_t>(big.size())));
+  EXPECT_FALSE(
+      store.write("K", "Big", platform::REG_BINARY, big.data(), static_cast<uint32_t>(big.size())));
   EXPECT_FALSE(store.write("K", "Null", platform::REG_BINARY, nullptr, 4));
   SettingsStore nowhere{""};
   EXPECT_FALSE(nowhere.write_dword("K", "A", 1));
@@ -307,7 +309,8 @@ TEST_F(SettingsStoreTest, ConcurrentWritersLoseNoValue) {
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([this, t] {
       SettingsStore mine(path);
-      for (int i = 0; i < 10; ++i) mine.write_dword("K", "V" + std::to_string(t * 10 + i), t * 10 + i);
+      for (int i = 0; i < 10; ++i)
+        mine.write_dword("K", "V" + std::to_string(t * 10 + i), t * 10 + i);
     });
   for (auto& th : threads) th.join();
   for (uint32_t i = 0; i < 40; ++i) {
@@ -325,8 +328,10 @@ TEST(SettingsFilePath, LivesInTheUsersConfigFolder) {
   const std::string path = platform::settings_file_path();
   EXPECT_EQ(path, dir.path() + "/kovra-registry.dat");
   EXPECT_EQ(SettingsStore().file_path(), path);
-  if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  else ::unsetenv("XDG_CONFIG_HOME");
+  if (old)
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

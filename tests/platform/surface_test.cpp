@@ -101,8 +101,10 @@ TEST_F(Surfaces, FormatsForDepthsAndTheirMasks) {
     uint32_t bits, red, green, blue;
   };
   const Case cases[] = {
-      {32, 32, 0xFF0000, 0xFF00, 0xFF}, {16, 16, 0xF800, 0x07E0, 0x1F},
-      {15, 16, 0x7C00, 0x03E0, 0x1F},   {24, 24, 0xFF0000, 0xFF00, 0xFF},
+      {32, 32, 0xFF0000, 0xFF00, 0xFF},
+      {16, 16, 0xF800, 0x07E0, 0x1F},
+      {15, 16, 0x7C00, 0x03E0, 0x1F},
+      {24, 24, 0xFF0000, 0xFF00, 0xFF},
       {8, 8, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -151,10 +153,13 @@ TEST_F(Surfaces, BadSizesAreRefusedWithoutAllocating) {
     uint32_t result;
   };
   const Case cases[] = {
-      {0, 10, 0, DDERR_INVALIDPARAMS},          {10, 0, 0, DDERR_INVALIDPARAMS},
-      {-5, 10, 0, DDERR_INVALIDPARAMS},         {10, -1, 0, DDERR_INVALIDPARAMS},
+      {0, 10, 0, DDERR_INVALIDPARAMS},
+      {10, 0, 0, DDERR_INVALIDPARAMS},
+      {-5, 10, 0, DDERR_INVALIDPARAMS},
+      {10, -1, 0, DDERR_INVALIDPARAMS},
       {kMaxSurfaceSide + 1, 1, 0, DDERR_INVALIDPARAMS},
-      {10, 10, -4, DDERR_INVALIDPARAMS},        {10, 10, kMaxPitchPadding + 1, DDERR_INVALIDPARAMS},
+      {10, 10, -4, DDERR_INVALIDPARAMS},
+      {10, 10, kMaxPitchPadding + 1, DDERR_INVALIDPARAMS},
       {kMaxSurfaceSide, kMaxSurfaceSide, 0, DDERR_OUTOFMEMORY},
   };
   test_support::AllocationWatch watch;
@@ -210,10 +215,10 @@ TEST_F(Surfaces, StretchTakesNearestSourcePixel) {
     Rect from, to;
   };
   const Case cases[] = {
-      {{0, 0, 4, 3}, {0, 0, 12, 9}},     // up by 3
-      {{1, 1, 9, 9}, {2, 3, 6, 5}},      // down, unequal axes
-      {{0, 0, 5, 7}, {0, 0, 7, 5}},      // up in x, down in y
-      {{2, 0, 3, 1}, {0, 0, 16, 16}},    // one pixel everywhere
+      {{0, 0, 4, 3}, {0, 0, 12, 9}},   // up by 3
+      {{1, 1, 9, 9}, {2, 3, 6, 5}},    // down, unequal axes
+      {{0, 0, 5, 7}, {0, 0, 7, 5}},    // up in x, down in y
+      {{2, 0, 3, 1}, {0, 0, 16, 16}},  // one pixel everywhere
   };
   for (const FormatCase& f : {kFormats[0], kFormats[1], kFormats[3]}) {
     for (const Case& c : cases) {
@@ -388,9 +393,9 @@ TEST_F(Surfaces, PrimaryCoversTheWindowAreaInTheDisplayDepth) {
     PixelFormat format;
   };
   const Case cases[] = {
-      {0, 32, PixelFormat::x8r8g8b8()}, {16, 32, PixelFormat::r5g6b5()},
+      {0, 32, PixelFormat::x8r8g8b8()},  {16, 32, PixelFormat::r5g6b5()},
       {15, 32, PixelFormat::x1r5g5b5()}, {0, 16, PixelFormat::r5g6b5()},
-      {0, 24, PixelFormat::r8g8b8()},   {0, 8, PixelFormat::palette8()},
+      {0, 24, PixelFormat::r8g8b8()},    {0, 8, PixelFormat::palette8()},
       {32, 8, PixelFormat::x8r8g8b8()},
   };
   for (const Case& c : cases) {
@@ -425,8 +430,8 @@ TEST_F(Surfaces, DepthSettingFromTheEnvironment) {
     const char* value;
     int depth;
   };
-  const Case cases[] = {{"16", 16}, {"15", 15}, {"32", 32}, {"24", 32}, {"8", 32},
-                        {"", 32},   {"16x", 32}, {"-16", 32}};
+  const Case cases[] = {{"16", 16}, {"15", 15}, {"32", 32},  {"24", 32},
+                        {"8", 32},  {"", 32},   {"16x", 32}, {"-16", 32}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     setenv("HALVO_DISPLAY_DEPTH", c.value, 1);
@@ -465,7 +470,8 @@ TEST_F(Surfaces, FlipChainSwapsFrontAndBack) {
 
   ASSERT_EQ(display_->set_cooperative_level(window_.get(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
             DD_OK);
-  for (int bad : {15, 12, 0, 64}) EXPECT_EQ(display_->set_display_mode(32, 24, bad), DDERR_INVALIDMODE);
+  for (int bad : {15, 12, 0, 64})
+    EXPECT_EQ(display_->set_display_mode(32, 24, bad), DDERR_INVALIDMODE);
   EXPECT_EQ(display_->set_display_mode(0, 24, 32), DDERR_INVALIDMODE);
   ASSERT_EQ(display_->set_display_mode(32, 24, 16), DD_OK);
   ASSERT_EQ(display_->create_surface(desc, primary), DD_OK);

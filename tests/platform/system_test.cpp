@@ -68,7 +68,8 @@ TEST(Debugger, TracedProcessIsSeenAsAttached) {
   std::string captured;
   char buffer[256];
   ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) captured.append(buffer, static_cast<size_t>(n));
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+    captured.append(buffer, static_cast<size_t>(n));
   ::close(fds[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -101,7 +102,8 @@ TEST(ThreadPriority, RaisedWherePermittedAndRestored) {
       EXPECT_LT(thread_nice(), before);
       EXPECT_TRUE(platform::restore_thread_priority());
     } else {
-      EXPECT_TRUE(platform::last_error() == EACCES || platform::last_error() == EPERM) << platform::last_error();
+      EXPECT_TRUE(platform::last_error() == EACCES || platform::last_error() == EPERM)
+          << platform::last_error();
       EXPECT_TRUE(platform::restore_thread_priority());  // nothing to undo
     }
     EXPECT_EQ(thread_nice(), before);

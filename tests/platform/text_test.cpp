@@ -95,9 +95,13 @@ TEST(Cp1251, UnmappableUnitsBecomeQuestionMarks) {
 }
 
 TEST(Utf8, RussianTextBothWays) {
-  const std::string cp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2, \xB8\xEB\xEA\xE0 \xB9" "5";  // "Привет, ёлка №5"
-  const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0 "
-                           "\xE2\x84\x96" "5";
+  const std::string cp1251 =
+      "\xCF\xF0\xE8\xE2\xE5\xF2, \xB8\xEB\xEA\xE0 \xB9"
+      "5";  // "Привет, ёлка №5"
+  const std::string utf8 =
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0 "
+      "\xE2\x84\x96"
+      "5";
   EXPECT_EQ(platform::cp1251_to_utf8(cp1251), utf8);
   EXPECT_EQ(platform::utf8_to_cp1251(utf8), cp1251);
 }
@@ -111,10 +115,13 @@ TEST(Utf8, CharactersOutsideTheBasicPlaneUseSurrogatePairs) {
   EXPECT_EQ(platform::utf16_to_utf8(wide), utf8);
 
   // The edges of the range.
-  EXPECT_EQ(platform::utf8_to_utf16("\xF4\x8F\xBF\xBF"), (std::wstring{wchar_t(0xDBFF), wchar_t(0xDFFF)}));
-  EXPECT_EQ(platform::utf16_to_utf8(std::wstring{wchar_t(0xD800), wchar_t(0xDC00)}), "\xF0\x90\x80\x80");
+  EXPECT_EQ(platform::utf8_to_utf16("\xF4\x8F\xBF\xBF"),
+            (std::wstring{wchar_t(0xDBFF), wchar_t(0xDFFF)}));
+  EXPECT_EQ(platform::utf16_to_utf8(std::wstring{wchar_t(0xD800), wchar_t(0xDC00)}),
+            "\xF0\x90\x80\x80");
   EXPECT_EQ(platform::utf16_to_utf8(std::wstring{wchar_t(0xFFFF)}), "\xEF\xBF\xBF");
-  EXPECT_EQ(platform::utf16_to_utf8(std::wstring{wchar_t(0x07FF), wchar_t(0x0800)}), "\xDF\xBF\xE0\xA0\x80");
+  EXPECT_EQ(platform::utf16_to_utf8(std::wstring{wchar_t(0x07FF), wchar_t(0x0800)}),
+            "\xDF\xBF\xE0\xA0\x80");
 }
 
 TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
@@ -132,7 +139,10 @@ TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
       {"encoded surrogate", "\xED\xA0\x80", {R, R, R}},
       {"above U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}},
       {"truncated at the end", "\xE2\x82", {R}},
-      {"truncated before ASCII", "\xF0\x9F\x98" "A", {R, L'A'}},
+      {"truncated before ASCII",
+       "\xF0\x9F\x98"
+       "A",
+       {R, L'A'}},
       {"broken then valid", "\xE2\x28\xE2\x82\xAC", {R, L'(', wchar_t(0x20AC)}},
   };
   for (const Case& c : cases) {
@@ -146,7 +156,9 @@ TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
 
 TEST(Utf8, UnpairedSurrogatesAreEncodedAsIs) {
   EXPECT_EQ(platform::utf16_to_utf8(std::wstring{wchar_t(0xD800)}), "\xED\xA0\x80");
-  EXPECT_EQ(platform::utf16_to_utf8(std::wstring{wchar_t(0xDC00), L'a'}), "\xED\xB0\x80" "a");
+  EXPECT_EQ(platform::utf16_to_utf8(std::wstring{wchar_t(0xDC00), L'a'}),
+            "\xED\xB0\x80"
+            "a");
   // Not a UTF-16 unit at all.
   EXPECT_EQ(platform::utf16_to_utf8(std::wstring{wchar_t(0x110000)}), "\xEF\xBF\xBD");
 }

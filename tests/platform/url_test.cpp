@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "support/TempDir.h"
 #include "platform/window.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -53,8 +53,8 @@ class SdlDummyWindow : public testing::Test {
     while (peek_message(m)) {
       if (m.message == WM_SETCURSOR) continue;
       EXPECT_EQ(m.window, window_.get());
-      out.push_back(Triple{m.message, static_cast<uint64_t>(m.wparam),
-                           static_cast<uint64_t>(m.lparam)});
+      out.push_back(
+          Triple{m.message, static_cast<uint64_t>(m.wparam), static_cast<uint64_t>(m.lparam)});
     }
     return out;
   }
@@ -142,12 +142,9 @@ TEST_F(SdlDummyWindow, SdlMouseEventsBecomeMouseMessages) {
   const std::vector<Triple> got = drain();
   ASSERT_EQ(got.size(), 9u);
   const std::vector<Triple> head = {
-      {WM_MOUSEMOVE, 0, pos(10, 20)},
-      {WM_LBUTTONDOWN, MK_LBUTTON, pos(10, 20)},
-      {WM_LBUTTONUP, 0, pos(10, 20)},
-      {WM_LBUTTONDBLCLK, MK_LBUTTON, pos(10, 20)},
-      {WM_LBUTTONUP, 0, pos(10, 20)},
-      {WM_RBUTTONDOWN, MK_RBUTTON, pos(11, 21)},
+      {WM_MOUSEMOVE, 0, pos(10, 20)}, {WM_LBUTTONDOWN, MK_LBUTTON, pos(10, 20)},
+      {WM_LBUTTONUP, 0, pos(10, 20)}, {WM_LBUTTONDBLCLK, MK_LBUTTON, pos(10, 20)},
+      {WM_LBUTTONUP, 0, pos(10, 20)}, {WM_RBUTTONDOWN, MK_RBUTTON, pos(11, 21)},
   };
   EXPECT_EQ(std::vector<Triple>(got.begin(), got.begin() + 6), head);
   EXPECT_EQ(got[6].message, WM_MOUSEWHEEL);
@@ -203,10 +200,17 @@ TEST_F(SdlDummyWindow, SdlWindowEventsBecomeWindowMessages) {
   quit.type = SDL_QUIT;
   push(quit);
   const std::vector<Triple> expected = {
-      {WM_ACTIVATE, WA_ACTIVE, 0},     {WM_ACTIVATEAPP, 1, 0},  {WM_SETFOCUS, 0, 0},
-      {WM_SIZE, SIZE_MINIMIZED, 0},    {WM_SIZE, SIZE_RESTORED, pos(1024, 768)},
-      {WM_MOVE, 0, pos(200, 100)},     {WM_PAINT, 0, 0},        {WM_ACTIVATE, WA_INACTIVE, 0},
-      {WM_ACTIVATEAPP, 0, 0},          {WM_KILLFOCUS, 0, 0},    {WM_CLOSE, 0, 0},
+      {WM_ACTIVATE, WA_ACTIVE, 0},
+      {WM_ACTIVATEAPP, 1, 0},
+      {WM_SETFOCUS, 0, 0},
+      {WM_SIZE, SIZE_MINIMIZED, 0},
+      {WM_SIZE, SIZE_RESTORED, pos(1024, 768)},
+      {WM_MOVE, 0, pos(200, 100)},
+      {WM_PAINT, 0, 0},
+      {WM_ACTIVATE, WA_INACTIVE, 0},
+      {WM_ACTIVATEAPP, 0, 0},
+      {WM_KILLFOCUS, 0, 0},
+      {WM_CLOSE, 0, 0},
       {WM_ENDSESSION, 1, 0},
   };
   EXPECT_EQ(drain(), expected);

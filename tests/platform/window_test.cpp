@@ -56,8 +56,8 @@ class HeadlessWindow : public testing::Test {
     Message m;
     while (peek_message(m)) {
       if (m.message == WM_SETCURSOR && !keep_setcursor) continue;
-      out.push_back(Triple{m.message, static_cast<uint64_t>(m.wparam),
-                           static_cast<uint64_t>(m.lparam)});
+      out.push_back(
+          Triple{m.message, static_cast<uint64_t>(m.wparam), static_cast<uint64_t>(m.lparam)});
     }
     return out;
   }
@@ -111,7 +111,8 @@ TEST_F(HeadlessWindow, DoubleClickArrivesAsDownUpDoubleClickUp) {
     const uint32_t dbl = button == 1 ? WM_LBUTTONDBLCLK : WM_RBUTTONDBLCLK;
     const uint32_t flag = button == 1 ? MK_LBUTTON : MK_RBUTTON;
     for (int clicks = 1; clicks <= 4; ++clicks) {
-      push({InputEvent::button_down(button, 7, 8, clicks), InputEvent::button_up(button, 7, 8, clicks)});
+      push({InputEvent::button_down(button, 7, 8, clicks),
+            InputEvent::button_up(button, 7, 8, clicks)});
     }
     // A third click starts a new pair, as the system counts them.
     const std::vector<Triple> expected = {
@@ -210,13 +211,26 @@ TEST_F(HeadlessWindow, VirtualKeyCodesOfTheKeyPositions) {
     uint32_t vk;
   };
   const Case cases[] = {
-      {scancode::A, 'A'},        {scancode::Z, 'Z'},         {scancode::N1, '1'},
-      {scancode::N0, '0'},       {scancode::Space, VK_SPACE}, {scancode::Escape, VK_ESCAPE},
-      {scancode::F12, VK_F12},   {scancode::Up, VK_UP},       {scancode::PageDown, VK_NEXT},
-      {scancode::Delete, VK_DELETE}, {scancode::LShift, VK_SHIFT}, {scancode::RShift, VK_SHIFT},
-      {scancode::LCtrl, VK_CONTROL}, {scancode::RCtrl, VK_CONTROL}, {scancode::KpEnter, VK_RETURN},
-      {89, VK_NUMPAD1},          {98, VK_NUMPAD0},            {45, VK_OEM_MINUS},
-      {56, VK_OEM_2},            {53, VK_OEM_3},
+      {scancode::A, 'A'},
+      {scancode::Z, 'Z'},
+      {scancode::N1, '1'},
+      {scancode::N0, '0'},
+      {scancode::Space, VK_SPACE},
+      {scancode::Escape, VK_ESCAPE},
+      {scancode::F12, VK_F12},
+      {scancode::Up, VK_UP},
+      {scancode::PageDown, VK_NEXT},
+      {scancode::Delete, VK_DELETE},
+      {scancode::LShift, VK_SHIFT},
+      {scancode::RShift, VK_SHIFT},
+      {scancode::LCtrl, VK_CONTROL},
+      {scancode::RCtrl, VK_CONTROL},
+      {scancode::KpEnter, VK_RETURN},
+      {89, VK_NUMPAD1},
+      {98, VK_NUMPAD0},
+      {45, VK_OEM_MINUS},
+      {56, VK_OEM_2},
+      {53, VK_OEM_3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scancode);
@@ -302,7 +316,8 @@ TEST_F(HeadlessWindow, AltMakesSystemKeysUnlessControlIsHeld) {
   const std::vector<Triple> got = drain();
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0], (Triple{WM_KEYDOWN, VK_CONTROL, key_lparam(0x1D)}));
-  EXPECT_EQ(got[1], (Triple{WM_KEYDOWN, VK_MENU, key_lparam(0x38, KF_EXTENDED_BIT | KF_ALTDOWN_BIT)}));
+  EXPECT_EQ(got[1],
+            (Triple{WM_KEYDOWN, VK_MENU, key_lparam(0x38, KF_EXTENDED_BIT | KF_ALTDOWN_BIT)}));
   EXPECT_EQ(got[2], (Triple{WM_KEYDOWN, 'D', key_lparam(0x20, KF_ALTDOWN_BIT)}));
 }
 
@@ -537,10 +552,10 @@ TEST_P(FullScreenScaling, TheAreaIsScaledWithItsAspectAndMappedBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, FullScreenScaling,
-    testing::Values(ScaleCase{1920, 1080, Rect{240, 0, 1680, 1080}},   // bars left and right
-                    ScaleCase{1280, 1024, Rect{0, 32, 1280, 992}},     // bars above and below
-                    ScaleCase{1024, 768, Rect{0, 0, 1024, 768}},       // unscaled
-                    ScaleCase{800, 600, Rect{0, 0, 800, 600}}));       // shrunk
+    testing::Values(ScaleCase{1920, 1080, Rect{240, 0, 1680, 1080}},  // bars left and right
+                    ScaleCase{1280, 1024, Rect{0, 32, 1280, 992}},    // bars above and below
+                    ScaleCase{1024, 768, Rect{0, 0, 1024, 768}},      // unscaled
+                    ScaleCase{800, 600, Rect{0, 0, 800, 600}}));      // shrunk
 
 TEST_F(HeadlessWindow, FullScreenIsCreatedFocused) {
   drain();
@@ -611,9 +626,12 @@ TEST_F(HeadlessWindow, MessageBoxAnswersWithoutBlocking) {
     uint32_t type;
     int answer;
   };
-  const Case cases[] = {{MB_OK, IDOK},          {MB_OKCANCEL | MB_ICONERROR, IDOK},
-                        {MB_YESNO, IDYES},      {MB_YESNOCANCEL, IDYES},
-                        {MB_RETRYCANCEL, IDRETRY}, {MB_ABORTRETRYIGNORE, IDABORT},
+  const Case cases[] = {{MB_OK, IDOK},
+                        {MB_OKCANCEL | MB_ICONERROR, IDOK},
+                        {MB_YESNO, IDYES},
+                        {MB_YESNOCANCEL, IDYES},
+                        {MB_RETRYCANCEL, IDRETRY},
+                        {MB_ABORTRETRYIGNORE, IDABORT},
                         {0x0F, IDOK}};
   for (const Case& c : cases) {
     EXPECT_EQ(message_box(window_.get(), "text", "caption", c.type), c.answer) << c.type;

@@ -45,7 +45,8 @@ std::string upper_key(const std::string& name) {
 uint64_t file_time_of(const fs::path& path) {
   const auto written = fs::last_write_time(path);
   const auto sys = std::chrono::file_clock::to_sys(written);
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
+  const auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
   int64_t seconds = ns / 1000000000;
   int64_t rest = ns % 1000000000;
   if (rest < 0) {
@@ -101,14 +102,16 @@ int create(const std::string& out_name, const std::string& folder_name) {
 
   std::vector<Source> sources;
   std::map<std::string, std::string> keys;  // key -> name, to catch clashes
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     const fs::path& path = it->path();
     if (!it->is_regular_file(ec)) {
-      if (!it->is_directory(ec)) std::fprintf(stderr, "pak: skipping %s (not a regular file)\n", path.c_str());
+      if (!it->is_directory(ec))
+        std::fprintf(stderr, "pak: skipping %s (not a regular file)\n", path.c_str());
       continue;
     }
-    if (fs::exists(out, ec) && fs::equivalent(path, out, ec)) continue;  // the package being written
+    if (fs::exists(out, ec) && fs::equivalent(path, out, ec))
+      continue;  // the package being written
 
     const std::string relative = path.lexically_relative(folder).generic_string();
     bool ok = true;
@@ -153,7 +156,8 @@ int create(const std::string& out_name, const std::string& folder_name) {
       while (left > 0) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
         in.read(chunk.data(), static_cast<std::streamsize>(n));
-        if (static_cast<size_t>(in.gcount()) != n) fail("file changed while packing: " + s.path.string());
+        if (static_cast<size_t>(in.gcount()) != n)
+          fail("file changed while packing: " + s.path.string());
         pak::Scramble(chunk.data(), n);
         file.write(chunk.data(), static_cast<std::streamsize>(n));
         left -= n;
@@ -176,7 +180,8 @@ int create(const std::string& out_name, const std::string& folder_name) {
 
 void open_package(const std::string& name, platform::ReadOnlyMapping& mapping,
                   std::vector<pak::DirectoryEntry>& entries) {
-  if (!mapping.map(name)) fail("cannot open " + name + ": " + platform::error_text(platform::last_error()));
+  if (!mapping.map(name))
+    fail("cannot open " + name + ": " + platform::error_text(platform::last_error()));
   const pak::DirectoryError error = pak::ReadDirectory(mapping.data(), mapping.size(), entries);
   if (error != pak::DirectoryError::none) fail(name + ": " + pak::DirectoryErrorText(error));
 }
@@ -187,7 +192,8 @@ int list(const std::string& name) {
   open_package(name, mapping, entries);
   uint64_t total = 0;
   for (const pak::DirectoryEntry& e : entries) {
-    std::printf("%10u  %s  %s\n", e.size, format_time(e.file_time).c_str(), platform::cp1251_to_utf8(e.name).c_str());
+    std::printf("%10u  %s  %s\n", e.size, format_time(e.file_time).c_str(),
+                platform::cp1251_to_utf8(e.name).c_str());
     total += e.size;
   }
   std::printf("%zu entries, %llu bytes\n", entries.size(), static_cast<unsigned long long>(total));
@@ -206,8 +212,10 @@ fs::path safe_relative_path(const std::string& stored) {
   size_t pos = 0;
   for (;;) {
     const size_t end = stored.find_first_of("\\/", pos);
-    const std::string component = stored.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    if (component.empty() || component == "." || component == "..") fail("unsafe entry name: " + shown);
+    const std::string component =
+        stored.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    if (component.empty() || component == "." || component == "..")
+      fail("unsafe entry name: " + shown);
     relative /= platform::cp1251_to_utf8(component);
     if (end == std::string::npos) break;
     pos = end + 1;
@@ -242,7 +250,8 @@ int extract(const std::string& name, const std::string& folder_name) {
     fs::path target = folder;
     for (const fs::path& component : paths[index]) {
       target /= component;
-      if (fs::is_symlink(fs::symlink_status(target, ec))) fail("refusing to write through the link " + target.string());
+      if (fs::is_symlink(fs::symlink_status(target, ec)))
+        fail("refusing to write through the link " + target.string());
     }
     fs::create_directories(target.parent_path(), ec);
     if (ec) fail("cannot make the folder " + target.parent_path().string() + ": " + ec.message());

@@ -200,7 +200,8 @@ BasicFileBuf::int_type BasicFileBuf::underflow() {
 
   // Keep the bytes not yet converted, at the start of the external buffer.
   const ptrdiff_t rest = end_of_data_ - converted_;
-  if (rest > 0 && converted_ != external_begin_) std::memmove(external_begin_, converted_, static_cast<size_t>(rest));
+  if (rest > 0 && converted_ != external_begin_)
+    std::memmove(external_begin_, converted_, static_cast<size_t>(rest));
   converted_ = external_begin_;
   end_of_data_ = external_begin_ + rest;
   end_state_ = state_;
@@ -219,8 +220,8 @@ BasicFileBuf::int_type BasicFileBuf::underflow() {
     if (converted_ == end_of_data_) return traits_type::eof();
     const char* from_next = converted_;
     char* to_next = internal_begin_;
-    const auto result =
-        facet_->in(state_, converted_, end_of_data_, from_next, internal_begin_, internal_end_, to_next);
+    const auto result = facet_->in(state_, converted_, end_of_data_, from_next, internal_begin_,
+                                   internal_end_, to_next);
     if (result == std::codecvt_base::noconv) {
       const ptrdiff_t count = std::min(end_of_data_ - converted_, internal_end_ - internal_begin_);
       std::memcpy(internal_begin_, converted_, static_cast<size_t>(count));
@@ -368,7 +369,9 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type offset, std::ios_base::see
   if (external_offset > INT_MAX || external_offset < INT_MIN) return failed;
 
   if (direction == std::ios_base::beg || direction == std::ios_base::end || !in_input_) {
-    const int origin = direction == std::ios_base::beg ? 0 : direction == std::ios_base::end ? 2 : 1;
+    const int origin = direction == std::ios_base::beg   ? 0
+                       : direction == std::ios_base::end ? 2
+                                                         : 1;
     return seek_done(file_->seek(static_cast<int>(external_offset), origin), std::mbstate_t());
   }
 
@@ -402,19 +405,22 @@ int64_t BasicFileBuf::measured_position() {
   if (file_position < 0 || external_begin_ == nullptr) return -1;
   const ptrdiff_t delivered = gptr() - eback();
   std::mbstate_t state = end_state_;
-  const int consumed = facet_->length(state, external_begin_, converted_, static_cast<size_t>(delivered));
+  const int consumed =
+      facet_->length(state, external_begin_, converted_, static_cast<size_t>(delivered));
   if (consumed < 0) return -1;
   // Converting those bytes again must give the characters delivered.
   std::vector<char> again(static_cast<size_t>(delivered) + 1);
   state = end_state_;
   const char* from_next = external_begin_;
   char* to_next = again.data();
-  const auto result = facet_->in(state, external_begin_, external_begin_ + consumed, from_next, again.data(),
-                                 again.data() + again.size(), to_next);
+  const auto result = facet_->in(state, external_begin_, external_begin_ + consumed, from_next,
+                                 again.data(), again.data() + again.size(), to_next);
   if (result == std::codecvt_base::error || from_next != external_begin_ + consumed ||
-      to_next - again.data() != delivered || std::memcmp(again.data(), eback(), static_cast<size_t>(delivered)) != 0)
+      to_next - again.data() != delivered ||
+      std::memcmp(again.data(), eback(), static_cast<size_t>(delivered)) != 0)
     return -1;
-  return static_cast<int64_t>(file_position) - file_->external_length(external_begin_ + consumed, end_of_data_);
+  return static_cast<int64_t>(file_position) -
+         file_->external_length(external_begin_ + consumed, end_of_data_);
 }
 
 BasicFileBuf::pos_type BasicFileBuf::seekpos(pos_type position, std::ios_base::openmode) {
@@ -437,7 +443,9 @@ FileBuf::FileBuf(platform::fs::Handle handle, int mode) : BasicFileBuf(nullptr) 
 
 FileBuf::~FileBuf() { close(); }
 
-FileBuf* FileBuf::open(const char* name, int mode) { return own_file_.open(name, mode) ? this : nullptr; }
+FileBuf* FileBuf::open(const char* name, int mode) {
+  return own_file_.open(name, mode) ? this : nullptr;
+}
 
 FileBuf* FileBuf::close() {
   if (!own_file_.is_open()) {

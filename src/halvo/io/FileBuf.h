@@ -103,7 +103,7 @@ class BasicFileBuf : public StreamBufEx, public std::streambuf {
   bool in_output_ = false;
   bool in_error_ = false;
   bool in_putback_ = false;
-  bool at_end_ = false;  // the last input met the end of the file
+  bool at_end_ = false;    // the last input met the end of the file
   bool replaced_ = false;  // a putback changed a character of the get area
   char* internal_begin_ = nullptr;
   char* internal_end_ = nullptr;

@@ -33,7 +33,8 @@ namespace {
 int round_half_away(float value) {
   // The sum is formed in double so that values just below one half (such as
   // 0.49999997) do not round up when the float addition would.
-  const double shifted = value < 0 ? static_cast<double>(value) - 0.5 : static_cast<double>(value) + 0.5;
+  const double shifted =
+      value < 0 ? static_cast<double>(value) - 0.5 : static_cast<double>(value) + 0.5;
   if (std::isnan(shifted)) return 0;
   // Saturate instead of converting an out-of-range value, which is undefined.
   if (shifted >= 2147483648.0) return 2147483647;
@@ -65,6 +66,8 @@ Point2<int> point_from_vector2f(const Vector2<float>& vector) {
 
 std::string to_string(const Point2<int>& value) { return pair_text(value.x, value.y); }
 std::string to_string(const Vector2<int>& value) { return pair_text(value.x, value.y); }
-std::string to_string(const Dimensions2<int>& value) { return pair_text(value.width, value.height); }
+std::string to_string(const Dimensions2<int>& value) {
+  return pair_text(value.width, value.height);
+}
 
 }  // namespace halvo::math

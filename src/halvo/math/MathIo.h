@@ -36,14 +36,13 @@ struct is_plain_value<Box2> : std::true_type {};
 }  // namespace detail
 
 template <class V>
-  requires detail::is_plain_value<V>::value
-io::OStream& operator<<(io::OStream& out, const V& value) {
+requires detail::is_plain_value<V>::value io::OStream& operator<<(io::OStream& out,
+                                                                  const V& value) {
   return io::write_plain(out, value);
 }
 
 template <class V>
-  requires detail::is_plain_value<V>::value
-io::IStream& operator>>(io::IStream& in, V& value) {
+requires detail::is_plain_value<V>::value io::IStream& operator>>(io::IStream& in, V& value) {
   return io::read_plain(in, value);
 }
 

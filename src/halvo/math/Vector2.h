@@ -54,9 +54,7 @@ struct Vector2 {
   // Turns the vector by the angle (radians); with y growing downwards a
   // positive angle turns clockwise on screen. Both components come from the
   // old values.
-  void rotate(T angle)
-    requires std::floating_point<T>
-  {
+  void rotate(T angle) requires std::floating_point<T> {
     const T c = static_cast<T>(std::cos(static_cast<double>(angle)));
     const T s = static_cast<T>(std::sin(static_cast<double>(angle)));
     const T old_x = x;

@@ -34,7 +34,8 @@ class PakIFStreamBuf : public std::streambuf {
   // were there are consumed all the same).
   std::streamsize xsgetn(char* s, std::streamsize n) override;
   // The new position, or -1 when there is no file or the seek failed.
-  pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;
+  pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                   std::ios_base::openmode which) override;
   // The object stream steps back to positions it told (measuring what is
   // left before a bounded read): served as a seek from the beginning.
   pos_type seekpos(pos_type position, std::ios_base::openmode which) override;

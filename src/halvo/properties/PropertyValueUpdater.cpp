@@ -81,7 +81,8 @@ bool parse(const std::string& text, float& value) {
   // Narrowing a finite double beyond the float range is undefined; give the
   // infinity the hardware conversion would.
   if (std::isfinite(number) && std::fabs(number) > std::numeric_limits<float>::max()) {
-    value = number > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    value = number > 0 ? std::numeric_limits<float>::infinity()
+                       : -std::numeric_limits<float>::infinity();
   } else {
     value = static_cast<float>(number);
   }
@@ -93,9 +94,13 @@ bool parse(const std::string& text, std::string& value) {
   return true;
 }
 
-bool parse(const std::string& text, math::Point2<int>& value) { return two_ints(text, value.x, value.y); }
+bool parse(const std::string& text, math::Point2<int>& value) {
+  return two_ints(text, value.x, value.y);
+}
 
-bool parse(const std::string& text, math::Vector2<int>& value) { return two_ints(text, value.x, value.y); }
+bool parse(const std::string& text, math::Vector2<int>& value) {
+  return two_ints(text, value.x, value.y);
+}
 
 bool parse(const std::string& text, math::Dimensions2<int>& value) {
   return two_ints(text, value.width, value.height);

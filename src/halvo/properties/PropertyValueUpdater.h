@@ -34,12 +34,12 @@ void read_int_list(const std::string& text, std::vector<int>& values);
 // Text conversions shared by both kinds of updater. Each returns false when
 // the text is to be ignored; the scalar kinds always convert.
 namespace conversion {
-bool parse(const std::string& text, bool& value);                    // only "true" is true
-bool parse(const std::string& text, int& value);                     // as atoi, clamped to the int range
-bool parse(const std::string& text, unsigned int& value);            // the int's bit pattern
-bool parse(const std::string& text, float& value);                   // as atof
-bool parse(const std::string& text, std::string& value);             // the text itself
-bool parse(const std::string& text, math::Point2<int>& value);       // exactly 2 ints
+bool parse(const std::string& text, bool& value);               // only "true" is true
+bool parse(const std::string& text, int& value);                // as atoi, clamped to the int range
+bool parse(const std::string& text, unsigned int& value);       // the int's bit pattern
+bool parse(const std::string& text, float& value);              // as atof
+bool parse(const std::string& text, std::string& value);        // the text itself
+bool parse(const std::string& text, math::Point2<int>& value);  // exactly 2 ints
 bool parse(const std::string& text, math::Vector2<int>& value);      // exactly 2 ints
 bool parse(const std::string& text, math::Dimensions2<int>& value);  // exactly 2 ints
 // Red, green, blue and an optional alpha (255 when absent). A stored colour
@@ -108,20 +108,22 @@ class PropertyValueUpdater : public PropertyValueUpdaterBase {
 
 // target (not null) must outlive every property the updater is attached to.
 template <class T>
-std::shared_ptr<PropertyValueUpdaterBase> make_value_updater(T* target, std::function<void()> on_change = {}) {
+std::shared_ptr<PropertyValueUpdaterBase> make_value_updater(T* target,
+                                                             std::function<void()> on_change = {}) {
   return std::make_shared<ValueUpdater<T>>(target, std::move(on_change));
 }
 
 template <class T>
-std::shared_ptr<PropertyValueUpdaterBase> make_property_value_updater(std::function<void(T)> setter) {
+std::shared_ptr<PropertyValueUpdaterBase> make_property_value_updater(
+    std::function<void(T)> setter) {
   return std::make_shared<PropertyValueUpdater<T>>(std::move(setter));
 }
 
 // Any callable taking a T (typically an operation bound to its object):
 // make_property_value_updater<const math::Point2<int>&>(std::bind(&X::set_position, this, _1)).
 template <class T, class F>
-  requires(!std::is_same_v<std::decay_t<F>, std::function<void(T)>> && std::invocable<F&, T>)
-std::shared_ptr<PropertyValueUpdaterBase> make_property_value_updater(F&& callable) {
+requires(!std::is_same_v<std::decay_t<F>, std::function<void(T)>> && std::invocable<F&, T>)
+    std::shared_ptr<PropertyValueUpdaterBase> make_property_value_updater(F&& callable) {
   return make_property_value_updater<T>(std::function<void(T)>(std::forward<F>(callable)));
 }
 

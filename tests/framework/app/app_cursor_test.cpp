@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app_test_support.h"
+#include "framework/app/KovraAppBase.h"
 #include "framework/display/CursorDrawer.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
-#include "framework/app/KovraAppBase.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 

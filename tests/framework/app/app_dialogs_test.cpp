@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app_test_support.h"
-#include "framework/widgets/Dialog.h"
 #include "framework/app/KovraAppBase.h"
+#include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -168,7 +168,8 @@ class AppDialogsTest : public ::testing::Test {
 TEST_F(AppDialogsTest, AWidthlessDialogIsLaidOutInTheUpperMiddle) {
   app.width = 800;
   app.height = 600;
-  auto* dialog = static_cast<FixedDialog*>(app.DoDialog(3, false, L"Header", L"Lines", L"Footer", 1));
+  auto* dialog =
+      static_cast<FixedDialog*>(app.DoDialog(3, false, L"Header", L"Lines", L"Footer", 1));
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->askedWidth, 400);
   EXPECT_EQ(dialog->x, 200);

@@ -10,9 +10,9 @@
 #include "app_test_support.h"
 #include "framework/app/KovraAppBase.h"
 #include "framework/base/MersenneTwister.h"
+#include "framework/base/Utils.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
-#include "framework/base/Utils.h"
 #include "platform/fake_window.h"
 #include "platform/fs.h"
 #include "platform/instance.h"
@@ -74,8 +74,7 @@ TEST_F(AppInitTest, DemoFileNamesThatNameAPlaceAreKept) {
       {"c:\\demos\\one.dmo", true},  // drive and colon
       {"..\\one.dmo", true},         // backslash as third character
       {"/var/tmp/one.dmo", true},    // an absolute native path
-      {"one.dmo", false},
-      {"demos/one.dmo", false},
+      {"one.dmo", false},           {"demos/one.dmo", false},
   };
   int n = 0;
   for (const Case& c : cases) {

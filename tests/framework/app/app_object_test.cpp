@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <typeinfo>
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "app_test_support.h"
-#include "framework/widgets/Dialog.h"
 #include "framework/app/KovraAppBase.h"
 #include "framework/sound/MusicInterface.h"
+#include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/clock.h"
 #include "platform/fake_window.h"
@@ -371,8 +371,7 @@ void ReportThreadsAtExit() {
   const bool loadingJoined =
       app.loadingFinished && app.loadingDone == 1 && !app.LoadingThreadJoinable();
   std::fprintf(stderr, "at exit: cursor thread %s, loading thread %s\n",
-               cursorJoined ? "joined" : "not joined",
-               loadingJoined ? "joined" : "not joined");
+               cursorJoined ? "joined" : "not joined", loadingJoined ? "joined" : "not joined");
 }
 
 TEST_F(AppObjectTest, DoExitJoinsTheCursorAndLoadingThreadsAndKeepsTheCode) {

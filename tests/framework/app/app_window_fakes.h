@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/display/DDInterface.h"
 #include "framework/app/KovraAppBase.h"
+#include "framework/display/DDInterface.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/window.h"
 

@@ -11,8 +11,8 @@
 
 #include "app_test_support.h"
 #include "app_window_fakes.h"
-#include "framework/display/DDInterface.h"
 #include "framework/app/KovraAppBase.h"
+#include "framework/display/DDInterface.h"
 #include "platform/clock.h"
 #include "platform/fake_window.h"
 #include "platform/win_codes.h"
@@ -177,8 +177,8 @@ TEST_F(WindowTest, ColourDepthRefusedWindowedFallsBackToFullScreen) {
 }
 
 TEST_F(WindowTest, ExclusiveOrModeChangeRefusedFallsBackToWindowed) {
-  for (int refused : {Kovra::DDInterface::RESULT_EXCLUSIVE_FAIL,
-                      Kovra::DDInterface::RESULT_DISPCHANGE_FAIL}) {
+  for (int refused :
+       {Kovra::DDInterface::RESULT_EXCLUSIVE_FAIL, Kovra::DDInterface::RESULT_DISPCHANGE_FAIL}) {
     SCOPED_TRACE(refused);
     app->wantWindowed = false;
     app->forcedWindowed = false;
@@ -198,7 +198,8 @@ TEST_F(WindowTest, ExclusiveOrModeChangeRefusedFallsBackToWindowed) {
 
 TEST_F(WindowTest, ThreeDFailureTurnsThreeDOffAndInitialisesAgain) {
   // Direct3D failed (7), or any other failure while 3D is on.
-  for (int failure : {Kovra::DDInterface::RESULT_3D_FAIL, Kovra::DDInterface::RESULT_SURFACE_FAIL}) {
+  for (int failure :
+       {Kovra::DDInterface::RESULT_3D_FAIL, Kovra::DDInterface::RESULT_SURFACE_FAIL}) {
     SCOPED_TRACE(failure);
     app->threeDWanted = true;
     app->threeDChanged = false;
@@ -375,8 +376,8 @@ TEST_F(WindowTest, AltEnterInAForcedModeIsAnOrdinaryKey) {
           InputEvent::key_up(sc::Return), InputEvent::key_up(sc::LAlt)});
     EXPECT_EQ(app->wantWindowed, !forcedFull);
     EXPECT_EQ(Window().is_full_screen(), forcedFull);
-    EXPECT_EQ(InputCalls(), (std::vector<std::string>{"keydown 18", "keydown 13", "keyup 13",
-                                                      "keyup 18"}));
+    EXPECT_EQ(InputCalls(),
+              (std::vector<std::string>{"keydown 18", "keydown 13", "keyup 13", "keyup 18"}));
   }
 }
 
@@ -402,18 +403,11 @@ TEST_F(WindowTest, ScriptedInputReachesTheWidgetsAsTheirCalls) {
       InputEvent::key_up(sc::Escape),
   });
   const std::vector<std::string> expected = {
-      "move 100 200",
-      "move 100 200", "down 100 200 1",
-      "move 100 200", "up 100 200 1",
-      "move 100 200", "down 100 200 2",
-      "move 100 200", "up 100 200 1",
-      "move 5 6", "down 5 6 -1",
-      "move 5 6", "up 5 6 -1",
-      "move 1023 767", "down 1023 767 3",
-      "move 1023 767", "up 1023 767 3",
-      "wheel -2",
-      "keydown 65", "char 97", "keyup 65",
-      "keydown 27", "char 27", "keyup 27",
+      "move 100 200",  "move 100 200",   "down 100 200 1", "move 100 200",  "up 100 200 1",
+      "move 100 200",  "down 100 200 2", "move 100 200",   "up 100 200 1",  "move 5 6",
+      "down 5 6 -1",   "move 5 6",       "up 5 6 -1",      "move 1023 767", "down 1023 767 3",
+      "move 1023 767", "up 1023 767 3",  "wheel -2",       "keydown 65",    "char 97",
+      "keyup 65",      "keydown 27",     "char 27",        "keyup 27",
   };
   EXPECT_EQ(InputCalls(), expected);
   EXPECT_TRUE(app->mouseInWindow);
@@ -436,9 +430,7 @@ TEST_F(WindowTest, ScaledFullScreenMapsWindowPixelsToTheApplicationArea) {
       InputEvent::button_up(1, 240, 0),
   });
   const std::vector<std::string> expected = {
-      "move 512 384",
-      "move 256 192", "down 256 192 1",
-      "move 0 0", "up 0 0 1",
+      "move 512 384", "move 256 192", "down 256 192 1", "move 0 0", "up 0 0 1",
   };
   EXPECT_EQ(InputCalls(), expected);
 }

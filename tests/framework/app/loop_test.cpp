@@ -150,7 +150,7 @@ struct SleepCase {
   const char* name;
   LoopState loopState;
   bool pendingDraw;
-  uint32_t elapsedMs;    // time accumulated before the tick
+  uint32_t elapsedMs;  // time accumulated before the tick
   bool yieldToLoader;
   uint32_t updateCostMs;  // time an update takes
   bool sleeps;

@@ -98,23 +98,92 @@ INSTANTIATE_TEST_SUITE_P(
         DeliveryCase{"systemKeyUp", win::WM_SYSKEYUP, win::VK_MENU, 0, {"KeyUp 18"}, true},
         DeliveryCase{"keyOutOfRange", win::WM_KEYDOWN, 300, 0, {}, true},
         DeliveryCase{"characterLow16Bits", win::WM_CHAR, 0x20041, 0, {"KeyChar 65"}, true},
-        DeliveryCase{"wheelTwoNotchesDown", win::WM_MOUSEWHEEL, WheelDelta(-240), 0, {"MouseWheel -2"}, false},
-        DeliveryCase{"wheelPartNotch", win::WM_MOUSEWHEEL, WheelDelta(100), 0, {"MouseWheel 0"}, false},
-        DeliveryCase{"wheelPartNotchDown", win::WM_MOUSEWHEEL, WheelDelta(-100), 0, {"MouseWheel 0"}, false},
-        DeliveryCase{"wheelThreeNotches", win::WM_MOUSEWHEEL, WheelDelta(360) | 0x8, 0, {"MouseWheel 3"}, false},
-        DeliveryCase{"mouseMoveMapped", win::WM_MOUSEMOVE, 0, Pos(200, 100), {"MouseMove 100 50"}, true},
-        DeliveryCase{"mouseMoveNegative", win::WM_MOUSEMOVE, 0, Pos(-10, 20), {"MouseMove -5 10"}, true},
-        DeliveryCase{"leftDown", win::WM_LBUTTONDOWN, 0, Pos(20, 40), {"MouseMove 10 20", "MouseDown 10 20 1"}, true},
-        DeliveryCase{"leftDouble", win::WM_LBUTTONDBLCLK, 0, Pos(20, 40), {"MouseMove 10 20", "MouseDown 10 20 2"}, true},
-        DeliveryCase{"leftUp", win::WM_LBUTTONUP, 0, Pos(20, 40), {"MouseMove 10 20", "MouseUp 10 20 1"}, true},
-        DeliveryCase{"rightDown", win::WM_RBUTTONDOWN, 0, Pos(20, 40), {"MouseMove 10 20", "MouseDown 10 20 -1"}, true},
-        DeliveryCase{"rightDouble", win::WM_RBUTTONDBLCLK, 0, Pos(20, 40), {"MouseMove 10 20", "MouseDown 10 20 -2"}, true},
-        DeliveryCase{"rightUp", win::WM_RBUTTONUP, 0, Pos(20, 40), {"MouseMove 10 20", "MouseUp 10 20 -1"}, true},
-        DeliveryCase{"middleDown", win::WM_MBUTTONDOWN, 0, Pos(20, 40), {"MouseMove 10 20", "MouseDown 10 20 3"}, true},
-        DeliveryCase{"middleUp", win::WM_MBUTTONUP, 0, Pos(20, 40), {"MouseMove 10 20", "MouseUp 10 20 3"}, true},
-        DeliveryCase{"middleDoubleMovesOnly", win::WM_MBUTTONDBLCLK, 0, Pos(20, 40), {"MouseMove 10 20"}, true},
-        DeliveryCase{"colourChange", win::WM_SYSCOLORCHANGE, 0, 0, {"SysColorChanged", "MarkAllDirty"}, false},
-        DeliveryCase{"displayChange", win::WM_DISPLAYCHANGE, 0, 0, {"SysColorChanged", "MarkAllDirty"}, false},
+        DeliveryCase{"wheelTwoNotchesDown",
+                     win::WM_MOUSEWHEEL,
+                     WheelDelta(-240),
+                     0,
+                     {"MouseWheel -2"},
+                     false},
+        DeliveryCase{
+            "wheelPartNotch", win::WM_MOUSEWHEEL, WheelDelta(100), 0, {"MouseWheel 0"}, false},
+        DeliveryCase{
+            "wheelPartNotchDown", win::WM_MOUSEWHEEL, WheelDelta(-100), 0, {"MouseWheel 0"}, false},
+        DeliveryCase{"wheelThreeNotches",
+                     win::WM_MOUSEWHEEL,
+                     WheelDelta(360) | 0x8,
+                     0,
+                     {"MouseWheel 3"},
+                     false},
+        DeliveryCase{
+            "mouseMoveMapped", win::WM_MOUSEMOVE, 0, Pos(200, 100), {"MouseMove 100 50"}, true},
+        DeliveryCase{
+            "mouseMoveNegative", win::WM_MOUSEMOVE, 0, Pos(-10, 20), {"MouseMove -5 10"}, true},
+        DeliveryCase{"leftDown",
+                     win::WM_LBUTTONDOWN,
+                     0,
+                     Pos(20, 40),
+                     {"MouseMove 10 20", "MouseDown 10 20 1"},
+                     true},
+        DeliveryCase{"leftDouble",
+                     win::WM_LBUTTONDBLCLK,
+                     0,
+                     Pos(20, 40),
+                     {"MouseMove 10 20", "MouseDown 10 20 2"},
+                     true},
+        DeliveryCase{"leftUp",
+                     win::WM_LBUTTONUP,
+                     0,
+                     Pos(20, 40),
+                     {"MouseMove 10 20", "MouseUp 10 20 1"},
+                     true},
+        DeliveryCase{"rightDown",
+                     win::WM_RBUTTONDOWN,
+                     0,
+                     Pos(20, 40),
+                     {"MouseMove 10 20", "MouseDown 10 20 -1"},
+                     true},
+        DeliveryCase{"rightDouble",
+                     win::WM_RBUTTONDBLCLK,
+                     0,
+                     Pos(20, 40),
+                     {"MouseMove 10 20", "MouseDown 10 20 -2"},
+                     true},
+        DeliveryCase{"rightUp",
+                     win::WM_RBUTTONUP,
+                     0,
+                     Pos(20, 40),
+                     {"MouseMove 10 20", "MouseUp 10 20 -1"},
+                     true},
+        DeliveryCase{"middleDown",
+                     win::WM_MBUTTONDOWN,
+                     0,
+                     Pos(20, 40),
+                     {"MouseMove 10 20", "MouseDown 10 20 3"},
+                     true},
+        DeliveryCase{"middleUp",
+                     win::WM_MBUTTONUP,
+                     0,
+                     Pos(20, 40),
+                     {"MouseMove 10 20", "MouseUp 10 20 3"},
+                     true},
+        DeliveryCase{"middleDoubleMovesOnly",
+                     win::WM_MBUTTONDBLCLK,
+                     0,
+                     Pos(20, 40),
+                     {"MouseMove 10 20"},
+                     true},
+        DeliveryCase{"colourChange",
+                     win::WM_SYSCOLORCHANGE,
+                     0,
+                     0,
+                     {"SysColorChanged", "MarkAllDirty"},
+                     false},
+        DeliveryCase{"displayChange",
+                     win::WM_DISPLAYCHANGE,
+                     0,
+                     0,
+                     {"SysColorChanged", "MarkAllDirty"},
+                     false},
         DeliveryCase{"otherMessage", win::WM_PAINT, 0, 0, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -128,8 +197,18 @@ TEST_F(MessagesTest, AltEnterSwitchesModeUnlessAFallBackForcedIt) {
     Calls calls;
   };
   const Case cases[] = {
-      {"windowed to full screen", win::WM_SYSKEYDOWN, false, false, true, {"SwitchWindowMode full"}},
-      {"full screen to windowed", win::WM_SYSKEYDOWN, false, false, false, {"SwitchWindowMode windowed"}},
+      {"windowed to full screen",
+       win::WM_SYSKEYDOWN,
+       false,
+       false,
+       true,
+       {"SwitchWindowMode full"}},
+      {"full screen to windowed",
+       win::WM_SYSKEYDOWN,
+       false,
+       false,
+       false,
+       {"SwitchWindowMode windowed"}},
       {"forced full screen", win::WM_SYSKEYDOWN, true, false, false, {"KeyDown 13"}},
       {"forced windowed", win::WM_SYSKEYDOWN, false, true, true, {"KeyDown 13"}},
       {"Enter without Alt", win::WM_KEYDOWN, false, false, true, {"KeyDown 13"}},
@@ -233,7 +312,8 @@ TEST_F(MessagesTest, OnlyACloseOfOurOwnWindowsShutsDown) {
     int which;  // 0 main, 1 invisible, 2 another window
     bool shutsDown;
   };
-  for (const Case& c : {Case{"main", 0, true}, Case{"invisible", 1, true}, Case{"other", 2, false}}) {
+  for (const Case& c :
+       {Case{"main", 0, true}, Case{"invisible", 1, true}, Case{"other", 2, false}}) {
     SCOPED_TRACE(c.name);
     LoopApp fresh;
     auto other = platform::create_window(platform::WindowConfig{});
@@ -354,16 +434,16 @@ TEST_P(UrlCheckTest, DecidesFromTheFocusOnceTimersHaveRun) {
   EXPECT_FALSE(app.urlPending);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, UrlCheckTest,
-    ::testing::Values(
-        // Focus kept for over 12 s: the browser did not come up.
-        UrlCase{"focusKept", true, 100, "OnOpenUrlFailed", 12100},
-        // Focus lost for over 8 s: it did.
-        UrlCase{"focusLost", false, 100, "OnOpenUrlSucceeded", 8100},
-        // Timers stalled for 10 s (a long load): they must run for 5 s first.
-        UrlCase{"timersResumedLate", false, 10000, "OnOpenUrlSucceeded", 15100}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Messages, UrlCheckTest,
+                         ::testing::Values(
+                             // Focus kept for over 12 s: the browser did not come up.
+                             UrlCase{"focusKept", true, 100, "OnOpenUrlFailed", 12100},
+                             // Focus lost for over 8 s: it did.
+                             UrlCase{"focusLost", false, 100, "OnOpenUrlSucceeded", 8100},
+                             // Timers stalled for 10 s (a long load): they must run for 5 s first.
+                             UrlCase{"timersResumedLate", false, 10000, "OnOpenUrlSucceeded",
+                                     15100}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MessagesTest, TimerOutsideTheMainLoopDoesNothing) {
   app.urlPending = true;

@@ -73,7 +73,8 @@ TEST(BufferGolden, WritesGiveTheseBytes) {
          b.WriteBits(5, 3);
          b.WriteByte(0xFF);
        },
-       {0xFD, 0x07}, 11},
+       {0xFD, 0x07},
+       11},
       // At byte boundaries every value is stored unchanged, little-endian.
       {"aligned byte, short, long",
        [](Kovra::Buffer& b) {
@@ -81,7 +82,8 @@ TEST(BufferGolden, WritesGiveTheseBytes) {
          b.WriteShort(0x1234);
          b.WriteLong(0xDEADBEEF);
        },
-       {0xAB, 0x34, 0x12, 0xEF, 0xBE, 0xAD, 0xDE}, 56},
+       {0xAB, 0x34, 0x12, 0xEF, 0xBE, 0xAD, 0xDE},
+       56},
       // Length 0 as a short and nothing else.
       {"empty string", [](Kovra::Buffer& b) { b.WriteString(""); }, {0x00, 0x00}, 16},
       {"string", [](Kovra::Buffer& b) { b.WriteString("ab"); }, {0x02, 0x00, 'a', 'b'}, 32},
@@ -91,7 +93,8 @@ TEST(BufferGolden, WritesGiveTheseBytes) {
          b.WriteBoolean(true);
          b.WriteBoolean(false);
        },
-       {0x01, 0x00}, 16},
+       {0x01, 0x00},
+       16},
       // Bit 0 set, then the byte 1 at offset 1 sets bit 1: 0x03; its top bit
       // (0) spills into byte 1.
       {"one bit then a boolean",
@@ -99,14 +102,16 @@ TEST(BufferGolden, WritesGiveTheseBytes) {
          b.WriteBits(1, 1);
          b.WriteBoolean(true);
        },
-       {0x03, 0x00}, 9},
+       {0x03, 0x00},
+       9},
       // 32 ones after a zero bit: bits 1..32 set, 0xFE FF FF FF 01.
       {"32 bits at offset 1",
        [](Kovra::Buffer& b) {
          b.WriteBits(0, 1);
          b.WriteBits(0xFFFFFFFF, 32);
        },
-       {0xFE, 0xFF, 0xFF, 0xFF, 0x01}, 33},
+       {0xFE, 0xFF, 0xFF, 0xFF, 0x01},
+       33},
       // Only the low n bits of the value are written.
       {"high bits of the value ignored", [](Kovra::Buffer& b) { b.WriteBits(0xFF, 4); }, {0x0F}, 4},
       {"zero-width field", [](Kovra::Buffer& b) { b.WriteBits(0xABCD, 0); }, {}, 0},
@@ -123,14 +128,16 @@ TEST(BufferGolden, WritesGiveTheseBytes) {
          b.WriteBits(5, 6);
          b.WriteBits(static_cast<uint32_t>(-3), 6);
        },
-       {0x53, 0xD1, 0x03}, 18},
+       {0x53, 0xD1, 0x03},
+       18},
       // Widths outside 0..32 are clamped: 40 writes 32 bits, -1 writes none.
       {"width clamped",
        [](Kovra::Buffer& b) {
          b.WriteBits(0x12345678, 40);
          b.WriteBits(0xFF, -1);
        },
-       {0x78, 0x56, 0x34, 0x12}, 32},
+       {0x78, 0x56, 0x34, 0x12},
+       32},
   };
   for (const GoldenCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,14 +153,14 @@ TEST(BufferGolden, WritesGiveTheseBytes) {
 class BufferMixedStream : public ::testing::Test {
  protected:
   void SetUp() override {
-    buffer_.WriteBits(5, 3);             // bits 0..2
-    buffer_.WriteLong(0x12345678);       // bits 3..34
-    buffer_.WriteByte(0xA5);             // bits 35..42
+    buffer_.WriteBits(5, 3);                  // bits 0..2
+    buffer_.WriteLong(0x12345678);            // bits 3..34
+    buffer_.WriteByte(0xA5);                  // bits 35..42
     EXPECT_EQ(buffer_.WriteString("Hi"), 2);  // bits 43..74
-    buffer_.WriteBits(0x1F5, 9);         // bits 75..83
-    buffer_.WriteBoolean(true);          // bits 84..91
-    buffer_.WriteShort(0xBEEF);          // bits 92..107
-    buffer_.WriteBits(1, 1);             // bit 108
+    buffer_.WriteBits(0x1F5, 9);              // bits 75..83
+    buffer_.WriteBoolean(true);               // bits 84..91
+    buffer_.WriteShort(0xBEEF);               // bits 92..107
+    buffer_.WriteBits(1, 1);                  // bit 108
   }
   Kovra::Buffer buffer_;
 };
@@ -343,8 +350,8 @@ TEST(BufferBits, SignExtensionFollowsTheLastBit) {
     int32_t expected;
   };
   const Case cases[] = {
-      {{1, 1, 1}, -1}, {{1, 0, 0}, 1},  {{0, 1, 1}, -2}, {{0, 0, 0}, 0},
-      {{1}, -1},       {{0}, 0},        {{1, 0, 0, 0, 0, 1}, -31},
+      {{1, 1, 1}, -1}, {{1, 0, 0}, 1}, {{0, 1, 1}, -2},           {{0, 0, 0}, 0},
+      {{1}, -1},       {{0}, 0},       {{1, 0, 0, 0, 0, 1}, -31},
   };
   for (const Case& c : cases) {
     Kovra::Buffer buffer;
@@ -389,7 +396,8 @@ TEST(BufferStrings, RoundTripsAndEmptyTakesTwoBytes) {
     buffer.WriteBits(0, offset);
     for (const std::string& text : texts) buffer.WriteString(text);
     buffer.ReadBits(offset);
-    for (const std::string& text : texts) EXPECT_EQ(buffer.ReadString(), text) << "offset " << offset;
+    for (const std::string& text : texts)
+      EXPECT_EQ(buffer.ReadString(), text) << "offset " << offset;
     EXPECT_TRUE(buffer.IsAtEnd());
   }
   Kovra::Buffer empty;

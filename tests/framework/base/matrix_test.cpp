@@ -16,7 +16,8 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 void ExpectNear(const Matrix3x3& actual, const Matrix3x3& expected, float tolerance = 1e-4f) {
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(actual.m[r][c], expected.m[r][c], tolerance) << "m" << r << c;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(actual.m[r][c], expected.m[r][c], tolerance) << "m" << r << c;
 }
 
 Matrix3x3 FromRows(std::initializer_list<float> values) {

@@ -65,25 +65,42 @@ TEST(RectTest, EdgesNearTheIntLimits) {
   constexpr int kMin = std::numeric_limits<int>::min();
   CheckCases({
       // Right and bottom edges exactly at INT_MAX.
-      {{kMax - 10, kMax - 10, 10, 10}, {kMax - 5, kMax - 5, 5, 5}, {kMax - 5, kMax - 5, 5, 5},
-       true, {kMax - 10, kMax - 10, 10, 10}},
+      {{kMax - 10, kMax - 10, 10, 10},
+       {kMax - 5, kMax - 5, 5, 5},
+       {kMax - 5, kMax - 5, 5, 5},
+       true,
+       {kMax - 10, kMax - 10, 10, 10}},
       // Right edge past INT_MAX: still overlaps what lies left of it.
-      {{kMax - 5, 0, 10, 10}, {kMax - 2, 0, 1, 1}, {kMax - 2, 0, 1, 1}, true,
+      {{kMax - 5, 0, 10, 10},
+       {kMax - 2, 0, 1, 1},
+       {kMax - 2, 0, 1, 1},
+       true,
        {kMax - 5, 0, 10, 10}},
-      {{0, kMax - 5, 10, 10}, {0, kMax - 2, 1, 1}, {0, kMax - 2, 1, 1}, true,
+      {{0, kMax - 5, 10, 10},
+       {0, kMax - 2, 1, 1},
+       {0, kMax - 2, 1, 1},
+       true,
        {0, kMax - 5, 10, 10}},
       // Both edges past INT_MAX, meeting only at INT_MAX.
-      {{kMax, kMax, kMax, kMax}, {0, 0, kMax, kMax}, {kMax, kMax, 0, 0}, false,
-       {0, 0, kMax, kMax}},
+      {{kMax, kMax, kMax, kMax}, {0, 0, kMax, kMax}, {kMax, kMax, 0, 0}, false, {0, 0, kMax, kMax}},
       // Left edge at INT_MIN, negative width reaching below it.
       {{kMin + 2, 0, -5, 10}, {0, 0, 10, 10}, {0, 0, 0, 0}, false, {kMin + 2, 0, kMax, 10}},
       {{0, kMin + 2, 10, -5}, {0, 0, 10, 10}, {0, 0, 0, 0}, false, {0, kMin + 2, 10, kMax}},
       // At both ends of the range: the distance between them is no int.
-      {{kMin, kMin, 10, 10}, {kMax - 10, kMax - 10, 10, 10}, {0, 0, 0, 0}, false,
+      {{kMin, kMin, 10, 10},
+       {kMax - 10, kMax - 10, 10, 10},
+       {0, 0, 0, 0},
+       false,
        {kMin, kMin, kMax, kMax}},
-      {{kMin, kMin, kMax, kMax}, {-1, -1, kMax, kMax}, {-1, -1, 0, 0}, false,
+      {{kMin, kMin, kMax, kMax},
+       {-1, -1, kMax, kMax},
+       {-1, -1, 0, 0},
+       false,
        {kMin, kMin, kMax, kMax}},
-      {{kMin, 0, kMax, 1}, {kMin + 1, 0, kMax, 1}, {kMin + 1, 0, kMax - 1, 1}, true,
+      {{kMin, 0, kMax, 1},
+       {kMin + 1, 0, kMax, 1},
+       {kMin + 1, 0, kMax - 1, 1},
+       true,
        {kMin, 0, kMax, 1}},
   });
 }

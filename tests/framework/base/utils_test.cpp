@@ -78,11 +78,23 @@ struct IntCase {
 };
 
 const IntCase kIntCases[] = {
-    {"12", true, 12},     {"-12", true, -12},  {"0x1f", true, 31},   {"0X1F", true, 31},
-    {"x1", false, 0},     {"1x2", false, 0},   {"", false, 0},       {"12a", false, 0},
-    {"-0x10", false, 0},  {" 12", false, 0},   {"12 ", false, 0},    {"-", true, 0},
-    {"0x", true, 0},      {"00x5", false, 0},  {"0xFFFFFFFF", true, -1},
-    {"2147483647", true, INT_MAX},             {"-2147483648", true, INT_MIN},
+    {"12", true, 12},
+    {"-12", true, -12},
+    {"0x1f", true, 31},
+    {"0X1F", true, 31},
+    {"x1", false, 0},
+    {"1x2", false, 0},
+    {"", false, 0},
+    {"12a", false, 0},
+    {"-0x10", false, 0},
+    {" 12", false, 0},
+    {"12 ", false, 0},
+    {"-", true, 0},
+    {"0x", true, 0},
+    {"00x5", false, 0},
+    {"0xFFFFFFFF", true, -1},
+    {"2147483647", true, INT_MAX},
+    {"-2147483648", true, INT_MIN},
     {"4294967297", true, 1},  // no overflow check: the value wraps
 };
 
@@ -97,7 +109,8 @@ TEST(StringToInt, Table) {
 TEST(WStringToInt, SameTableOnWideUnits) {
   for (const IntCase& c : kIntCases) {
     int value = 77;
-    EXPECT_EQ(Kovra::WStringToInt(Kovra::StringToWString(c.text), &value), c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(Kovra::WStringToInt(Kovra::StringToWString(c.text), &value), c.ok)
+        << '"' << c.text << '"';
     EXPECT_EQ(value, c.value) << '"' << c.text << '"';
   }
   // A unit whose low byte is a digit is not a digit.
@@ -113,8 +126,8 @@ TEST(WStringToDouble, Table) {
     double value;
   };
   const Case cases[] = {
-      {L"3.25", true, 3.25}, {L"-0.5", true, -0.5}, {L"1e3", false, 0},  {L"1.2.3", false, 0},
-      {L"", false, 0},       {L"-", true, 0},       {L".", true, 0},     {L"+1", false, 0},
+      {L"3.25", true, 3.25}, {L"-0.5", true, -0.5}, {L"1e3", false, 0},     {L"1.2.3", false, 0},
+      {L"", false, 0},       {L"-", true, 0},       {L".", true, 0},        {L"+1", false, 0},
       {L"42", true, 42},     {L"7.", true, 7},      {L".125", true, 0.125}, {L"1 ", false, 0},
   };
   for (const Case& c : cases) {
@@ -130,9 +143,15 @@ TEST(CommaSeparate, Table) {
     const wchar_t* text;
   };
   const Case cases[] = {
-      {0, L"0"},           {999, L"999"},          {1000, L"1,000"},          {-5, L""},
-      {1234567, L"1,234,567"}, {100000, L"100,000"}, {999999, L"999,999"},
-      {INT_MAX, L"2,147,483,647"}, {INT_MIN, L""},
+      {0, L"0"},
+      {999, L"999"},
+      {1000, L"1,000"},
+      {-5, L""},
+      {1234567, L"1,234,567"},
+      {100000, L"100,000"},
+      {999999, L"999,999"},
+      {INT_MAX, L"2,147,483,647"},
+      {INT_MIN, L""},
   };
   for (const Case& c : cases) EXPECT_EQ(Kovra::CommaSeparate(c.value), c.text) << c.value;
 }
@@ -196,12 +215,12 @@ TEST(XmlDecode, EntitiesOnePass) {
       {L"a&lt;b&gt;c", L"a<b>c"},
       {L"&amp;&quot;&apos;", L"&\"'"},
       {L"x&nbsp;y&cr;z", L"x y\nz"},
-      {L"&amp;lt;", L"&lt;"},               // one pass only
-      {L"&LT;", L"&LT;"},                   // names compare exactly
+      {L"&amp;lt;", L"&lt;"},  // one pass only
+      {L"&LT;", L"&LT;"},      // names compare exactly
       {L"", L""},
       {L"&", L"&"},
       {L"tail&", L"tail&"},
-      {L"a & b", L"a & b"},                 // no ; at all: the & stays
+      {L"a & b", L"a & b"},  // no ; at all: the & stays
       // Unknown references stay as written and never swallow the text up to
       // a later ";".
       {L"&unknown;rest", L"&unknown;rest"},
@@ -215,7 +234,7 @@ TEST(XmlDecode, EntitiesOnePass) {
       {L"&#x416;", std::wstring(1, wchar_t(0x416))},
       {L"&#x1F600;", std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}},
       {L"&#1114111;", std::wstring{wchar_t(0xDBFF), wchar_t(0xDFFF)}},
-      {L"&#1114112;", L"&#1114112;"},         // beyond the last code point
+      {L"&#1114112;", L"&#1114112;"},  // beyond the last code point
       {L"&#99999999999999999999;", L"&#99999999999999999999;"},
       {L"&#0;&#x1;&#xD800;&#xFFFE;", L"&#0;&#x1;&#xD800;&#xFFFE;"},  // no document character
       {L"&#9;&#10;&#13;", L"\t\n\r"},
@@ -317,12 +336,12 @@ TEST(PathParts, FileNameDirAndTrailingSlash) {
     const char* dir;
   };
   const DirCase dirs[] = {
-      {"name.txt", false, ""},       {"name.txt", true, ""},
-      {"a\\b/c.txt", false, "a\\b"}, {"a\\b/c.txt", true, "a\\b/"},
-      {"a/b\\c", true, "a/b\\"},     {"\\x", false, ""},
+      {"name.txt", false, ""},       {"name.txt", true, ""},    {"a\\b/c.txt", false, "a\\b"},
+      {"a\\b/c.txt", true, "a\\b/"}, {"a/b\\c", true, "a/b\\"}, {"\\x", false, ""},
       {"\\x", true, "\\"},
   };
-  for (const DirCase& c : dirs) EXPECT_EQ(Kovra::GetFileDir(c.path, c.with_separator), c.dir) << c.path;
+  for (const DirCase& c : dirs)
+    EXPECT_EQ(Kovra::GetFileDir(c.path, c.with_separator), c.dir) << c.path;
 
   EXPECT_EQ(Kovra::RemoveTrailingSlash("a\\b\\"), "a\\b");
   EXPECT_EQ(Kovra::RemoveTrailingSlash("a/b/"), "a/b");
@@ -348,7 +367,8 @@ TEST(ResolvePath, Table) {
       {"..\\..\\x.png", "C:\\games\\app\\", "C:\\x.png"},
       {"..\\..\\..\\..\\x.png", "C:\\games\\app\\", "C:\\x.png"},  // the root's parent is the root
       {"data/x.png", "C:\\games\\app", "C:\\games\\app\\data\\x.png"},
-      {"..", "C:\\games\\app\\", "C:\\games\\app\\.."},  // only components before a separator resolve
+      {"..", "C:\\games\\app\\",
+       "C:\\games\\app\\.."},  // only components before a separator resolve
       {"../x", "/home/user", "/home/x"},
       {"a/b", "/home/user/", "/home/user/a/b"},
       {"a\\b", "/home/user", "\\home\\user\\a\\b"},
@@ -357,7 +377,8 @@ TEST(ResolvePath, Table) {
       {"a\\b", "", "a\\b"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Kovra::ResolvePath(c.relative, c.base), c.result) << c.relative << " against " << c.base;
+    EXPECT_EQ(Kovra::ResolvePath(c.relative, c.base), c.result)
+        << c.relative << " against " << c.base;
 }
 
 TEST(ResolvePath, FullPathIsAgainstTheCurrentDirectory) {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "framework/base/Color.h"
+#include "framework/base/Matrix.h"
+#include "framework/base/Rect.h"
 #include "framework/device3d/D3DInterface.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
-#include "framework/base/Matrix.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/base/Rect.h"
 #include "platform/surface.h"
 
 namespace {
@@ -121,9 +121,8 @@ class RecordingD3D : public Kovra::D3DInterface {
                     int drawMode, bool subpixel) override {
     calls.push_back({"BlitMirrored", source, x, y, srcRect, {}, {}, drawMode, subpixel});
   }
-  void BlitStretched(Image* source, const Rect& destRect, const Rect& srcRect,
-                     const Rect& clipRect, const Color&, int drawMode, bool,
-                     bool mirror) override {
+  void BlitStretched(Image* source, const Rect& destRect, const Rect& srcRect, const Rect& clipRect,
+                     const Color&, int drawMode, bool, bool mirror) override {
     calls.push_back({"BlitStretched", source, 0, 0, srcRect, destRect, clipRect, drawMode, mirror});
   }
   int BlitTransformed(Image* source, const Rect& clipRect, const Color&, int drawMode,
@@ -225,9 +224,10 @@ TEST_P(DisplayDraw, BlitOfOpaqueSourceGoesIntoTheSurfaceAndDropsTheMemoryCopy) {
     Rect src;
   };
   // Inside; partly left of and above the image; reaching past the source.
-  const Case cases[] = {
-      {1, 1, Rect(0, 0, 4, 3)}, {-2, -1, Rect(0, 0, 4, 3)}, {5, 3, Rect(1, 0, 3, 3)},
-      {2, 1, Rect(-2, -1, 10, 10)}};
+  const Case cases[] = {{1, 1, Rect(0, 0, 4, 3)},
+                        {-2, -1, Rect(0, 0, 4, 3)},
+                        {5, 3, Rect(1, 0, 3, 3)},
+                        {2, 1, Rect(-2, -1, 10, 10)}};
   for (const Case& c : cases) {
     DDImage& dest = Surfaced(7, 5, background);
     auto source = Memory(4, 3, picture);
@@ -424,7 +424,7 @@ TEST(DisplayCoverage, BlendsWhiteInto565AsTheSurfaceArithmeticSays) {
 
   // Coverage 255, 127 and 0 along the row; a second span partly outside the
   // image and the mask is cut to both.
-  const uint8_t coverage[8 * 2] = {255, 127, 0, 255, 255, 255, 255, 255,
+  const uint8_t coverage[8 * 2] = {255, 127, 0,   255, 255, 255, 255, 255,
                                    255, 255, 255, 255, 255, 255, 255, 255};
   const Span spans[] = {{1, 0, 3}, {2, -4, 40}};
   dest.FillSpansWithCoverage(spans, 2, Color(255, 255, 255, 255), 1, coverage, 0, 1, 8, 2);
@@ -533,8 +533,8 @@ TEST_P(DisplayDraw, FastStretchOfAKeyedSurfaceSourceIsOneDirectDrawBlit) {
   DDImage& tinted = Filled(6, 4, 0xFF0000FF);
   platform::SurfaceFaults counter;
   platform::ScopedSurfaceFaultHook hook(&counter);
-  dest.BlitStretched(&source, Rect(0, 0, 6, 4), Rect(0, 0, 3, 2), Rect(0, 0, 6, 4), Color::White,
-                     0, true);
+  dest.BlitStretched(&source, Rect(0, 0, 6, 4), Rect(0, 0, 3, 2), Rect(0, 0, 6, 4), Color::White, 0,
+                     true);
   EXPECT_EQ(counter.calls(SurfaceCall::Blt), 1);
   for (int y = 0; y < 4; ++y) {
     EXPECT_EQ(Raw(dest, 0, y), ToFormat(0xFF0000FF, Format())) << "keyed out";
@@ -559,8 +559,8 @@ TEST_P(DisplayDraw, HeldLockIsGivenBackAroundTheDirectDrawBlitAndTakenAgain) {
     platform::SurfaceFaults faults;
     if (relockFails) faults.fail(SurfaceCall::Lock, platform::dd::DDERR_SURFACELOST);
     platform::ScopedSurfaceFaultHook hook(&faults);
-    dest.BlitStretched(&source, Rect(0, 0, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 4, 4),
-                       Color::White, 0, true);
+    dest.BlitStretched(&source, Rect(0, 0, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 4, 4), Color::White,
+                       0, true);
     EXPECT_EQ(faults.calls(SurfaceCall::Blt), 1);
     EXPECT_EQ(dest.surface->pixel(3, 3) & RgbMask(), ToFormat(0xFF00FF00, Format()));
     EXPECT_EQ(dest.lockCount, 1);
@@ -612,8 +612,8 @@ TEST_P(DisplayDraw, StretchKeepsOrDropsTheMemoryCopy) {
   bare.width = 2;
   bare.height = 2;
   DDImage& bareDest = Filled(4, 4, 0xFF445566);
-  bareDest.BlitStretched(&bare, Rect(0, 0, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 4, 4),
-                         Color::White, 0, true);
+  bareDest.BlitStretched(&bare, Rect(0, 0, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 4, 4), Color::White,
+                         0, true);
   EXPECT_EQ(bareDest.bits, nullptr);
   EXPECT_EQ(Raw(bareDest, 1, 1), ToFormat(0xFF445566, Format()));
 }
@@ -636,8 +636,7 @@ TEST_P(DisplayDraw, SmoothStretchWeightsTranslucentPixelsOnce) {
   for (const Case& c : cases) {
     auto source = Memory(6, 4, picture);
     auto reference = Memory(9, 7, background);
-    reference->BlitStretched(source.get(), c.dest, c.src, Rect(0, 0, 9, 7), Color::White, 0,
-                             false);
+    reference->BlitStretched(source.get(), c.dest, c.src, Rect(0, 0, 9, 7), Color::White, 0, false);
     DDImage& dest = Surfaced(9, 7, background);
     dest.BlitStretched(source.get(), c.dest, c.src, Rect(0, 0, 9, 7), Color::White, 0, false);
     ASSERT_TRUE(dest.HasSurface());
@@ -684,8 +683,8 @@ TEST_P(DisplayDraw, TransformedBlitAndTrianglesDrawIntoTheSurface) {
   reference->SetAlphaFlags(false, false);
   auto source = Memory(4, 4, picture);
   Matrix3x3 identity;
-  reference->BlitTransformed(source.get(), 5.5f, 4.5f, identity, Rect(0, 0, 10, 8),
-                             Color::White, 0, Rect(0, 0, 4, 4), false);
+  reference->BlitTransformed(source.get(), 5.5f, 4.5f, identity, Rect(0, 0, 10, 8), Color::White, 0,
+                             Rect(0, 0, 4, 4), false);
   DDImage& dest = Surfaced(10, 8, background);
   dest.BlitTransformed(source.get(), 5.5f, 4.5f, identity, Rect(0, 0, 10, 8), Color::White, 0,
                        Rect(0, 0, 4, 4), false);
@@ -716,9 +715,12 @@ TEST_P(DisplayDraw, BadGeometryNeverReadsOrWritesOutsideTheImages) {
   auto source = Memory(3, 3, Pattern(3, 3, 200, 25));
   constexpr int kBig = 2147483647;
   constexpr int kSmall = -2147483647 - 1;
-  const Rect rects[] = {Rect(kSmall, kSmall, kBig, kBig), Rect(kBig, kBig, kBig, kBig),
-                        Rect(-5, -5, -3, -3),         Rect(0, 0, 0, 0),
-                        Rect(2, 2, kBig, 3),          Rect(-1000000, 1, 3000000, 2)};
+  const Rect rects[] = {Rect(kSmall, kSmall, kBig, kBig),
+                        Rect(kBig, kBig, kBig, kBig),
+                        Rect(-5, -5, -3, -3),
+                        Rect(0, 0, 0, 0),
+                        Rect(2, 2, kBig, 3),
+                        Rect(-1000000, 1, 3000000, 2)};
   for (const Rect& r : rects) {
     for (const Rect& other : rects) {
       DDImage& dest = Surfaced(5, 4, background);
@@ -825,8 +827,7 @@ TEST_F(ScreenThrough3D, CoverageSpansAreFilledIntoATemporaryImageAndBlitted) {
   Enable3D();
   Span spans[] = {{5, 10, 4}, {6, 8, 3}};
   std::vector<uint8_t> coverage(20 * 10, 255);
-  screen_->FillSpansWithCoverage(spans, 2, Color(255, 0, 0, 255), 0, coverage.data(), 0, 0, 20,
-                                 10);
+  screen_->FillSpansWithCoverage(spans, 2, Color(255, 0, 0, 255), 0, coverage.data(), 0, 0, 20, 10);
   ASSERT_EQ(d3d_->calls.size(), 1u);
   const auto& call = d3d_->calls[0];
   EXPECT_EQ(call.name, "Blit");

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "framework/app/KovraAppBase.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/Graphics.h"
-#include "framework/app/KovraAppBase.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/present.h"
 #include "platform/surface.h"

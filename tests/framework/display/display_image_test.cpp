@@ -89,7 +89,8 @@ TEST_P(DisplayImageTest, PixelsSurviveEveryMoveBetweenBitsAndSurface) {
   auto expectReadBack = [&](const char* step) {
     const uint32_t* got = image.GetBits();
     ASSERT_NE(got, nullptr) << step;
-    for (int i = 0; i < w * h; ++i) ASSERT_EQ(got[i], ReadBack(pixels[i], format())) << step << " " << i;
+    for (int i = 0; i < w * h; ++i)
+      ASSERT_EQ(got[i], ReadBack(pixels[i], format())) << step << " " << i;
     EXPECT_EQ(got[w * h], DDImage::kGuardWord) << step;
   };
 
@@ -366,7 +367,8 @@ TEST(SurfaceDrawing, HorizontalLineIsTheRectangleOfItsTruncatedEnds) {
   image.DrawLine(2.7, 5.5, 9.2, 5.5, Color(255, 255, 255, 255), 0);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 16; ++x)
-      EXPECT_EQ(image.surface->pixel(x, y), (y == 5 && x >= 2 && x <= 9) ? 0xFEFEFEu : 0u) << x << "," << y;
+      EXPECT_EQ(image.surface->pixel(x, y), (y == 5 && x >= 2 && x <= 9) ? 0xFEFEFEu : 0u)
+          << x << "," << y;
 }
 
 TEST(SurfaceDrawing, TranslucentAndAdditiveFillsOn565) {
@@ -449,7 +451,8 @@ TEST(SurfaceDrawing, SmoothLineCoversEachColumnOnceAndStaysInsideTheSurface) {
   ASSERT_TRUE(image.LockSurface());
   const Kovra::SurfaceLockDesc desc = image.lockDesc;
   for (int y = 0; y < h; ++y)
-    std::memset(static_cast<uint8_t*>(desc.pixels) + y * desc.pitch + w * 4, 0xAB, desc.pitch - w * 4);
+    std::memset(static_cast<uint8_t*>(desc.pixels) + y * desc.pitch + w * 4, 0xAB,
+                desc.pitch - w * 4);
   image.UnlockSurface();
 
   image.DrawLineSmooth(0.0, 0.0, 8.0, 4.0, Color(255, 255, 255, 255), 0);
@@ -461,9 +464,10 @@ TEST(SurfaceDrawing, SmoothLineCoversEachColumnOnceAndStaysInsideTheSurface) {
   }
 
   // Ends outside, ends in one pixel, ends a fraction apart the wrong way.
-  const double lines[][4] = {{-5, -5, 30, 20}, {30, -3, -4, 12}, {3.2, 3.3, 3.7, 3.4},
+  const double lines[][4] = {{-5, -5, 30, 20},     {30, -3, -4, 12},     {3.2, 3.3, 3.7, 3.4},
                              {2.0, 5.9, 8.0, 5.1}, {11.9, 0, 11.1, 8.9}, {0, 8.9, 11.9, 8.95}};
-  for (const auto& l : lines) image.DrawLineSmooth(l[0], l[1], l[2], l[3], Color(255, 255, 255, 200), 0);
+  for (const auto& l : lines)
+    image.DrawLineSmooth(l[0], l[1], l[2], l[3], Color(255, 255, 255, 200), 0);
   for (const auto& l : lines) image.DrawLine(l[0], l[1], l[2], l[3], Color(255, 255, 255, 255), 0);
   ASSERT_TRUE(image.LockSurface());
   for (int y = 0; y < h; ++y)

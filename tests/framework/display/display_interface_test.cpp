@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "framework/display/CursorDrawer.h"
 #include "framework/device3d/D3DInterface.h"
+#include "framework/display/CursorDrawer.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/Graphics.h"
@@ -141,7 +141,8 @@ TEST(DisplayInit, EightAndTwentyFourBitDesktopsAreRefusedWithoutTouchingTheError
   for (int depth : {8, 24}) {
     DisplayFixture f(false, depth);
     f.display.errorText = "earlier";
-    EXPECT_EQ(f.display.Init(f.window.get(), true), DDInterface::RESULT_INVALID_COLORDEPTH) << depth;
+    EXPECT_EQ(f.display.Init(f.window.get(), true), DDInterface::RESULT_INVALID_COLORDEPTH)
+        << depth;
     EXPECT_EQ(f.display.errorText, "earlier");
     EXPECT_FALSE(f.display.initialised);
     EXPECT_FALSE(f.display.Redraw());
@@ -158,17 +159,27 @@ struct FailureCase {
 
 TEST(DisplayInit, FailedCallsGiveTheirResultCodeAndName) {
   const FailureCase cases[] = {
-      {false, SurfaceCall::CreateDisplay, 0, DDInterface::RESULT_DD_CREATE_FAIL, "DirectDrawCreate: "},
-      {false, SurfaceCall::CreateSurface, 0, DDInterface::RESULT_SURFACE_FAIL, "CreateSurface Windowed Primary: "},
-      {false, SurfaceCall::CreateSurface, 1, DDInterface::RESULT_SURFACE_FAIL, "CreateSurface Windowed DrawSurface: "},
+      {false, SurfaceCall::CreateDisplay, 0, DDInterface::RESULT_DD_CREATE_FAIL,
+       "DirectDrawCreate: "},
+      {false, SurfaceCall::CreateSurface, 0, DDInterface::RESULT_SURFACE_FAIL,
+       "CreateSurface Windowed Primary: "},
+      {false, SurfaceCall::CreateSurface, 1, DDInterface::RESULT_SURFACE_FAIL,
+       "CreateSurface Windowed DrawSurface: "},
       {false, SurfaceCall::CreateClipper, 0, DDInterface::RESULT_FAIL, "CreateClipper Windowed: "},
-      {false, SurfaceCall::CreateSurface, 2, DDInterface::RESULT_SURFACE_FAIL, "CreateSurface OldCursorArea: "},
-      {false, SurfaceCall::CreateSurface, 3, DDInterface::RESULT_SURFACE_FAIL, "CreateSurface NewCursorArea: "},
-      {true, SurfaceCall::SetCooperativeLevel, 0, DDInterface::RESULT_EXCLUSIVE_FAIL, "SetCooperativeLevel FullScreen: "},
-      {true, SurfaceCall::SetDisplayMode, 0, DDInterface::RESULT_DISPCHANGE_FAIL, "SetDisplayMode FullScreen: "},
-      {true, SurfaceCall::CreateSurface, 0, DDInterface::RESULT_SURFACE_FAIL, "CreateSurface FullScreen Primary: "},
-      {true, SurfaceCall::GetAttachedSurface, 0, DDInterface::RESULT_SURFACE_FAIL, "GetAttachedSurface: "},
-      {true, SurfaceCall::CreateSurface, 1, DDInterface::RESULT_SURFACE_FAIL, "CreateSurface FullScreen DrawSurface: "},
+      {false, SurfaceCall::CreateSurface, 2, DDInterface::RESULT_SURFACE_FAIL,
+       "CreateSurface OldCursorArea: "},
+      {false, SurfaceCall::CreateSurface, 3, DDInterface::RESULT_SURFACE_FAIL,
+       "CreateSurface NewCursorArea: "},
+      {true, SurfaceCall::SetCooperativeLevel, 0, DDInterface::RESULT_EXCLUSIVE_FAIL,
+       "SetCooperativeLevel FullScreen: "},
+      {true, SurfaceCall::SetDisplayMode, 0, DDInterface::RESULT_DISPCHANGE_FAIL,
+       "SetDisplayMode FullScreen: "},
+      {true, SurfaceCall::CreateSurface, 0, DDInterface::RESULT_SURFACE_FAIL,
+       "CreateSurface FullScreen Primary: "},
+      {true, SurfaceCall::GetAttachedSurface, 0, DDInterface::RESULT_SURFACE_FAIL,
+       "GetAttachedSurface: "},
+      {true, SurfaceCall::CreateSurface, 1, DDInterface::RESULT_SURFACE_FAIL,
+       "CreateSurface FullScreen DrawSurface: "},
       {true, SurfaceCall::CreateClipper, 0, DDInterface::RESULT_FAIL, "CreateClipper FullScreen: "},
   };
   for (const FailureCase& c : cases) {
@@ -272,9 +283,9 @@ TEST_P(PresentTest, FailedPresentIsReportedWithItsName) {
   faults.fail(call, platform::dd::DDERR_SURFACELOST);
   EXPECT_FALSE(f.display.Redraw());
   EXPECT_FALSE(f.display.inRedraw);
-  EXPECT_EQ(f.display.errorText, std::string(GetParam().fullScreen ? "Redraw FullScreen Flip: "
-                                                                   : "Redraw Windowed: ") +
-                                     "DDERR_SURFACELOST");
+  EXPECT_EQ(f.display.errorText,
+            std::string(GetParam().fullScreen ? "Redraw FullScreen Flip: " : "Redraw Windowed: ") +
+                "DDERR_SURFACELOST");
 }
 
 // ---- the software cursor -----------------------------------------------------------
@@ -289,7 +300,8 @@ class BlockDrawer : public Kovra::BaseCursorDrawer {
 };
 
 // The frame with the block drawn at (x, y) over the surface's pattern.
-std::vector<uint32_t> WithBlock(std::vector<uint32_t> frame, int x, int y, const PixelFormat& format) {
+std::vector<uint32_t> WithBlock(std::vector<uint32_t> frame, int x, int y,
+                                const PixelFormat& format) {
   const uint32_t magenta = format.bits_per_pixel == 16 ? 0xF81Fu : 0xFE00FEu;
   for (int py = y - 3; py < y + 3; ++py)
     for (int px = x - 3; px < x + 3; ++px)

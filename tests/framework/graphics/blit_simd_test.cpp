@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "framework/graphics/BlitKernels.h"
 #include "framework/base/Color.h"
-#include "framework/graphics/MemoryImage.h"
 #include "framework/base/Rect.h"
+#include "framework/graphics/BlitKernels.h"
+#include "framework/graphics/MemoryImage.h"
 
 namespace {
 
@@ -67,8 +67,8 @@ void ExpectSame(const KernelPair& k, const std::vector<uint32_t>& dest, const ui
     ASSERT_EQ(want.size(), got.size());
     for (size_t i = 0; i < want.size(); ++i) {
       ASSERT_EQ(got[i], want[i]) << k.name << ", " << what << (mirror ? ", mirrored" : "")
-                                 << ", pixel " << i << ": dest " << std::hex << dest[i]
-                                 << ", src " << src[mirror ? dest.size() - 1 - i : i];
+                                 << ", pixel " << i << ": dest " << std::hex << dest[i] << ", src "
+                                 << src[mirror ? dest.size() - 1 - i : i];
     }
   }
 }
@@ -100,9 +100,12 @@ TEST(BlitSimdTest, RandomRowsOfOddWidthsMatch) {
   std::mt19937 rng(11);
   auto alpha = [&rng]() -> uint32_t {
     switch (rng() % 4) {
-      case 0: return 0;
-      case 1: return 255;
-      default: return rng() & 0xFF;
+      case 0:
+        return 0;
+      case 1:
+        return 255;
+      default:
+        return rng() & 0xFF;
     }
   };
   for (const auto& k : kKernels) {

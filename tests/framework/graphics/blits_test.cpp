@@ -24,7 +24,8 @@ std::unique_ptr<MemoryImage> MakeImage(int w, int h, const std::vector<uint32_t>
 }
 
 std::unique_ptr<MemoryImage> MakeFilled(int w, int h, uint32_t fill) {
-  return MakeImage(w, h, std::vector<uint32_t>(static_cast<size_t>(w) * static_cast<size_t>(h), fill));
+  return MakeImage(w, h,
+                   std::vector<uint32_t>(static_cast<size_t>(w) * static_cast<size_t>(h), fill));
 }
 
 std::vector<uint32_t> Pixels(const MemoryImage& img) {
@@ -93,44 +94,86 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"mirrored", kMirrored, 1, Rect(2, 0, 3, 1), {0, 5, 4, 3, 0, 0, 0, 0, 0, 0, 0, 0}},
         // At x = -3 a 10-wide rectangle draws 7 columns from the source's fourth;
         // mirrored it draws the source's first 7, the first at column 6.
-        PlaceCase{"negative_x", kBlit, -3, Rect(0, 0, 10, 1), {4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 0, 0}},
-        PlaceCase{"negative_x_mirrored", kMirrored, -3, Rect(0, 0, 10, 1),
+        PlaceCase{
+            "negative_x", kBlit, -3, Rect(0, 0, 10, 1), {4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 0, 0}},
+        PlaceCase{"negative_x_mirrored",
+                  kMirrored,
+                  -3,
+                  Rect(0, 0, 10, 1),
                   {7, 6, 5, 4, 3, 2, 1, 0, 0, 0, 0, 0}},
         PlaceCase{"right_edge", kBlit, 5, Rect(0, 0, 10, 1), {0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7}},
-        PlaceCase{"right_edge_mirrored", kMirrored, 5, Rect(0, 0, 10, 1),
+        PlaceCase{"right_edge_mirrored",
+                  kMirrored,
+                  5,
+                  Rect(0, 0, 10, 1),
                   {0, 0, 0, 0, 0, 10, 9, 8, 7, 6, 5, 4}},
-        PlaceCase{"both_edges_mirrored", kMirrored, -1, Rect(0, 0, 10, 1),
+        PlaceCase{"both_edges_mirrored",
+                  kMirrored,
+                  -1,
+                  Rect(0, 0, 10, 1),
                   {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 0}},
         // Source rectangles reaching outside the source are cut to it; the
         // destination moves with the part cut from the rectangle's start.
-        PlaceCase{"source_negative_x", kBlit, 0, Rect(-2, 0, 5, 1),
-                  {0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0}},
-        PlaceCase{"source_negative_x_mirrored", kMirrored, 0, Rect(-2, 0, 5, 1),
+        PlaceCase{
+            "source_negative_x", kBlit, 0, Rect(-2, 0, 5, 1), {0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0}},
+        PlaceCase{"source_negative_x_mirrored",
+                  kMirrored,
+                  0,
+                  Rect(-2, 0, 5, 1),
                   {3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        PlaceCase{"source_past_right", kBlit, 0, Rect(8, 0, 5, 1),
-                  {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        PlaceCase{"source_past_right_mirrored", kMirrored, 0, Rect(8, 0, 5, 1),
+        PlaceCase{
+            "source_past_right", kBlit, 0, Rect(8, 0, 5, 1), {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        PlaceCase{"source_past_right_mirrored",
+                  kMirrored,
+                  0,
+                  Rect(8, 0, 5, 1),
                   {0, 0, 0, 10, 9, 0, 0, 0, 0, 0, 0, 0}},
-        PlaceCase{"source_past_bottom", kBlit, 0, Rect(0, 0, 2, 5), {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        PlaceCase{"source_above", kBlit, 0, Rect(0, -1, 2, 2), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        PlaceCase{"source_outside", kBlit, 0, Rect(10, 0, 3, 1), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        PlaceCase{"source_outside_mirrored", kMirrored, 0, Rect(-5, 0, 5, 1),
+        PlaceCase{
+            "source_past_bottom", kBlit, 0, Rect(0, 0, 2, 5), {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        PlaceCase{
+            "source_above", kBlit, 0, Rect(0, -1, 2, 2), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        PlaceCase{
+            "source_outside", kBlit, 0, Rect(10, 0, 3, 1), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        PlaceCase{"source_outside_mirrored",
+                  kMirrored,
+                  0,
+                  Rect(-5, 0, 5, 1),
                   {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         PlaceCase{"zero_width", kBlit, 0, Rect(0, 0, 0, 1), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        PlaceCase{"negative_size", kMirrored, 4, Rect(5, 0, -3, -1),
+        PlaceCase{"negative_size",
+                  kMirrored,
+                  4,
+                  Rect(5, 0, -3, -1),
                   {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        PlaceCase{"destination_outside", kBlit, 12, Rect(0, 0, 10, 1),
+        PlaceCase{"destination_outside",
+                  kBlit,
+                  12,
+                  Rect(0, 0, 10, 1),
                   {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        PlaceCase{"huge_position", kMirrored, std::numeric_limits<int>::max(), Rect(0, 0, 10, 1),
+        PlaceCase{"huge_position",
+                  kMirrored,
+                  std::numeric_limits<int>::max(),
+                  Rect(0, 0, 10, 1),
                   {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        PlaceCase{"huge_negative_position", kBlit, std::numeric_limits<int>::min(),
-                  Rect(0, 0, 10, 1), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        PlaceCase{"huge_source", kBlit, 0,
+        PlaceCase{"huge_negative_position",
+                  kBlit,
+                  std::numeric_limits<int>::min(),
+                  Rect(0, 0, 10, 1),
+                  {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        PlaceCase{"huge_source",
+                  kBlit,
+                  0,
                   Rect(std::numeric_limits<int>::min(), 0, std::numeric_limits<int>::max(), 1),
                   {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        PlaceCase{"huge_source_extent", kMirrored, 0, Rect(7, 0, static_cast<int>(kImax), 1),
+        PlaceCase{"huge_source_extent",
+                  kMirrored,
+                  0,
+                  Rect(7, 0, static_cast<int>(kImax), 1),
                   {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        PlaceCase{"huge_source_extent_plain", kBlit, 0, Rect(7, 0, static_cast<int>(kImax), 1),
+        PlaceCase{"huge_source_extent_plain",
+                  kBlit,
+                  0,
+                  Rect(7, 0, static_cast<int>(kImax), 1),
                   {8, 9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -177,8 +220,8 @@ TEST(Blit, LinkViewsAreClippedToTheViewThenToTheTarget) {
     overhang.SetLink(target.get(), Rect(3, 3, 3, 3));
     auto small = MakeFilled(3, 3, kBg);
     small->Blit(&overhang, 0, 0, Rect(0, 0, 3, 3), Color::White, 1);
-    EXPECT_EQ(Pixels(*small), (std::vector<uint32_t>{0xFF000010, kBg, kBg, kBg, kBg, kBg, kBg,
-                                                     kBg, kBg}));
+    EXPECT_EQ(Pixels(*small),
+              (std::vector<uint32_t>{0xFF000010, kBg, kBg, kBg, kBg, kBg, kBg, kBg, kBg}));
     view.linkTarget = nullptr;  // no image-link cache holds a reference here
     overhang.linkTarget = nullptr;
   }
@@ -272,8 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Alpha 0 in the colour changes nothing.
         BlendCase{"colour_alpha_zero", 0xFF102030, 0xFFC86432, Color(255, 128, 0, 0), 0xFF102030,
                   true},
-        BlendCase{"grey_alpha_zero", 0x00102030, 0xFFC86432, Color(9, 9, 9, 0), 0x00102030,
-                  false}),
+        BlendCase{"grey_alpha_zero", 0x00102030, 0xFFC86432, Color(9, 9, 9, 0), 0x00102030, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Blit, RunLengthPathCopiesLongRowsAndRunsStartedMidway) {
@@ -287,8 +329,9 @@ TEST(Blit, RunLengthPathCopiesLongRowsAndRunsStartedMidway) {
 
   // Alpha classes 0 0 0 | 255 255 | 128 128 | 0; starting at column 1 and
   // at column 4 uses the rest of the run there.
-  auto mixed = MakeImage(8, 1, {0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF, 0xFF000011, 0xFF000022,
-                                0x80C8C8C8, 0x80646464, 0x00FFFFFF});
+  auto mixed = MakeImage(8, 1,
+                         {0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF, 0xFF000011, 0xFF000022, 0x80C8C8C8,
+                          0x80646464, 0x00FFFFFF});
   auto out = MakeFilled(7, 1, 0xFF646464);
   out->Blit(mixed.get(), 0, 0, Rect(1, 0, 7, 1), Color::White, 0);
   EXPECT_EQ(Pixels(*out), (std::vector<uint32_t>{0xFF646464, 0xFF646464, 0xFF000011, 0xFF000022,
@@ -299,8 +342,8 @@ TEST(Blit, RunLengthPathCopiesLongRowsAndRunsStartedMidway) {
 }
 
 TEST(Blit, PaletteSourceDrawsLikeItsPixels) {
-  const std::vector<uint32_t> px = {0xFF102030, 0x80C8C8C8, 0x00FFFFFF, 0xFF102030,
-                                    0x40FF0000, 0xFFFFFFFF};
+  const std::vector<uint32_t> px = {0xFF102030, 0x80C8C8C8, 0x00FFFFFF,
+                                    0xFF102030, 0x40FF0000, 0xFFFFFFFF};
   for (int mode : {0, 1}) {
     for (Op op : {kBlit, kMirrored}) {
       for (const Color& c : {Color::White, Color(200, 100, 50, 180), Color(90, 90, 90)}) {
@@ -378,8 +421,7 @@ TEST(BlitSubpixel, SourceRectangleOutsideTheSourceReadsNothingOutside) {
     auto b = MakeFilled(8, 8, kBg);
     a->BlitSubpixel(src.get(), 1.0f, 1.0f, Rect(-3, -2, 12, 12), Rect(0, 0, 8, 8), Color::White,
                     mode);
-    b->BlitSubpixel(src.get(), 4.0f, 3.0f, Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), Color::White,
-                    mode);
+    b->BlitSubpixel(src.get(), 4.0f, 3.0f, Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), Color::White, mode);
     EXPECT_EQ(Pixels(*a), Pixels(*b));
     a->BlitSubpixel(src.get(), 0.5f, 0.5f, Rect(4, 0, 3, 3), Rect(0, 0, 8, 8), Color::White, mode);
     a->BlitSubpixel(nullptr, 0.5f, 0.5f, Rect(0, 0, 3, 3), Rect(0, 0, 8, 8), Color::White, mode);

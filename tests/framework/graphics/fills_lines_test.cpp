@@ -110,8 +110,8 @@ TEST(FillRect, ClipsToTheImageAndKeepsTheGuardWord) {
       {Rect(-100, 2, std::numeric_limits<int>::max(), 1), {{0, 2}, {1, 2}, {2, 2}, {3, 2}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.r.x << "," << c.r.y << "," << c.r.width << ","
-                                      << c.r.height);
+    SCOPED_TRACE(::testing::Message()
+                 << c.r.x << "," << c.r.y << "," << c.r.width << "," << c.r.height);
     auto img = MakeImage(4, 3, kBlack);
     img->FillRect(c.r, Color(255, 0, 0), 0);
     ExpectPixels(*img, kBlack, Lit(c.lit, red));
@@ -187,30 +187,54 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DrawLinePixels,
     ::testing::Values(
         // Axis-parallel lines are fills: the exact colour, in either mode.
-        LineCase{"horizontal", 0, 0, 5, 0, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}},
+        LineCase{"horizontal",
+                 0,
+                 0,
+                 5,
+                 0,
+                 0,
+                 {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}},
                  0xFFFFFFFF},
-        LineCase{"horizontal_additive", 0, 0, 5, 0, 1,
-                 {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}, 0xFFFFFFFF},
-        LineCase{"horizontal_reversed_fractional", 2.7, 1, 0.2, 1, 0, {{0, 1}, {1, 1}, {2, 1}},
+        LineCase{"horizontal_additive",
+                 0,
+                 0,
+                 5,
+                 0,
+                 1,
+                 {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}},
+                 0xFFFFFFFF},
+        LineCase{"horizontal_reversed_fractional",
+                 2.7,
+                 1,
+                 0.2,
+                 1,
+                 0,
+                 {{0, 1}, {1, 1}, {2, 1}},
                  0xFFFFFFFF},
         LineCase{"vertical", 2, 4, 2, 1.5, 0, {{2, 1}, {2, 2}, {2, 3}, {2, 4}}, 0xFFFFFFFF},
-        LineCase{"vertical_other_mode", 2, 4, 2, 1.5, 7, {{2, 1}, {2, 2}, {2, 3}, {2, 4}},
-                 0xFFFFFFFF},
+        LineCase{
+            "vertical_other_mode", 2, 4, 2, 1.5, 7, {{2, 1}, {2, 2}, {2, 3}, {2, 4}}, 0xFFFFFFFF},
         // The opaque line colour rounds 255 down to 254.
         LineCase{"shallow", 0, 0, 4, 2, 0, kShallow, 0xFFFEFEFE},
         LineCase{"shallow_reversed", 4, 2, 0, 0, 0, kShallow, 0xFFFEFEFE},
         LineCase{"shallow_additive", 0, 0, 4, 2, 1, kShallow, 0xFFFFFFFF},
         // The normal line corrects its error term by the fractional start; the
         // additive one does not.
-        LineCase{"fractional", 0.5, 0.5, 4.5, 2.5, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}},
+        LineCase{"fractional",
+                 0.5,
+                 0.5,
+                 4.5,
+                 2.5,
+                 0,
+                 {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}},
                  0xFFFEFEFE},
         LineCase{"fractional_additive", 0.5, 0.5, 4.5, 2.5, 1, kShallow, 0xFFFFFFFF},
         LineCase{"rising", 0, 2, 4, 0, 0, {{0, 2}, {1, 2}, {2, 1}, {3, 1}, {4, 0}}, 0xFFFEFEFE},
         LineCase{"steep", 0, 0, 2, 4, 0, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}}, 0xFFFEFEFE},
-        LineCase{"steep_reversed", 2, 4, 0, 0, 0, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}},
-                 0xFFFEFEFE},
-        LineCase{"steep_leftward", 2, 0, 0, 4, 0, {{2, 0}, {2, 1}, {1, 2}, {1, 3}, {0, 4}},
-                 0xFFFEFEFE},
+        LineCase{
+            "steep_reversed", 2, 4, 0, 0, 0, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}}, 0xFFFEFEFE},
+        LineCase{
+            "steep_leftward", 2, 0, 0, 4, 0, {{2, 0}, {2, 1}, {1, 2}, {1, 3}, {0, 4}}, 0xFFFEFEFE},
         // y-major inside one pixel: the first pixel, then the loop starts at row
         // 2, beyond 1.9.
         LineCase{"short_steep", 1.2, 1.2, 1.7, 1.9, 0, {{1, 1}}, 0xFFFEFEFE},
@@ -240,12 +264,12 @@ TEST(DrawLine, AdditiveSaturatesAndMakesOpaque) {
 TEST(DrawLine, PixelsOutsideTheImageAreLeftOut) {
   // The same line on a small and on a large image lights the same pixels
   // where the two overlap; nothing is written beyond the small one.
-  const double lines[][4] = {{-5, -3, 20, 9},  {20, 9, -5, -3},  {3, -10, 5, 30},
-                             {-7, 7, 12, -1},  {-2.5, 3, 9.5, 4.5}, {6, 1, -30, 3}};
+  const double lines[][4] = {{-5, -3, 20, 9}, {20, 9, -5, -3},     {3, -10, 5, 30},
+                             {-7, 7, 12, -1}, {-2.5, 3, 9.5, 4.5}, {6, 1, -30, 3}};
   for (int mode : {0, 1}) {
     for (const auto& l : lines) {
-      SCOPED_TRACE(::testing::Message() << "mode " << mode << " " << l[0] << "," << l[1] << " "
-                                        << l[2] << "," << l[3]);
+      SCOPED_TRACE(::testing::Message()
+                   << "mode " << mode << " " << l[0] << "," << l[1] << " " << l[2] << "," << l[3]);
       auto small = MakeImage(8, 6, kBlack);
       auto large = MakeImage(40, 40, kBlack);
       small->DrawLine(l[0], l[1], l[2], l[3], Color::White, mode);
@@ -268,8 +292,9 @@ TEST(DrawLine, PixelsOutsideTheImageAreLeftOut) {
 TEST(DrawLine, NonFiniteAndHugeCoordinatesDrawNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const double bad[][4] = {{nan, 0, 3, 3}, {0, nan, 3, 3}, {0, 0, inf, 1},    {0, 0, 1, -inf},
-                           {0, 0, 1e300, 2}, {-1e12, 1, 3, 2}, {0, 0, 3e9, 3e9}, {nan, nan, nan, nan}};
+  const double bad[][4] = {{nan, 0, 3, 3},   {0, nan, 3, 3},      {0, 0, inf, 1},
+                           {0, 0, 1, -inf},  {0, 0, 1e300, 2},    {-1e12, 1, 3, 2},
+                           {0, 0, 3e9, 3e9}, {nan, nan, nan, nan}};
   for (const auto& l : bad) {
     for (int mode : {0, 1}) {
       auto img = MakeImage(5, 5, kBlack);

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/Matrix.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
-#include "framework/base/Matrix.h"
 
 namespace graphics_test {
 
@@ -18,7 +18,7 @@ using Kovra::Rect;
 struct ImageCall {
   std::string op;
   Kovra::Image* source = nullptr;
-  Rect rect;      // fill or destination rectangle (x, y in rect.x, rect.y for blits)
+  Rect rect;  // fill or destination rectangle (x, y in rect.x, rect.y for blits)
   Rect srcRect;
   Rect clipRect;
   Color color;
@@ -88,9 +88,8 @@ class RecordingImage : public Kovra::Image {
     call.centerX = centerX, call.centerY = centerY;
     calls.push_back(call);
   }
-  void BlitStretched(Image* source, const Rect& destRect, const Rect& srcRect,
-                     const Rect& clipRect, const Color& color, int drawMode,
-                     bool fastStretch) override {
+  void BlitStretched(Image* source, const Rect& destRect, const Rect& srcRect, const Rect& clipRect,
+                     const Color& color, int drawMode, bool fastStretch) override {
     ImageCall call = BlitCall("BlitStretched", source, 0, 0, srcRect, color, drawMode);
     call.rect = destRect;
     call.clipRect = clipRect;

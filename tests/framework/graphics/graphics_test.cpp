@@ -324,8 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceRectCase{"past the bottom edge", 5, 5, Rect(0, 31, 4, 4), false, 0, 0, Rect()},
         SourceRectCase{"left of and above the image", 5, 5, Rect(-4, -2, 10, 10), true, 9, 7,
                        Rect(0, 0, 6, 8)},
-        SourceRectCase{"wholly left of the image", 5, 5, Rect(-20, 0, 10, 10), false, 0, 0,
-                       Rect()},
+        SourceRectCase{"wholly left of the image", 5, 5, Rect(-20, 0, 10, 10), false, 0, 0, Rect()},
         SourceRectCase{"negative size", 5, 5, Rect(0, 0, -3, 4), false, 0, 0, Rect()},
         SourceRectCase{"cut by the clip", -3, 95, Rect(0, 0, 10, 10), true, 0, 95,
                        Rect(3, 0, 7, 5)}));
@@ -449,12 +448,10 @@ TEST_P(DrawImageMirrorTest, VisibleColumnsComeFromTheMirroredSide) {
 INSTANTIATE_TEST_SUITE_P(Cases, DrawImageMirrorTest,
                          ::testing::Values(MirrorCase{5, Rect(0, 0, 10, 4), 5, Rect(0, 0, 10, 4)},
                                            MirrorCase{-3, Rect(0, 0, 10, 4), 0, Rect(0, 0, 7, 4)},
-                                           MirrorCase{15, Rect(0, 0, 10, 4), 15,
-                                                      Rect(5, 0, 5, 4)},
+                                           MirrorCase{15, Rect(0, 0, 10, 4), 15, Rect(5, 0, 5, 4)},
                                            // Left of the image: the cut columns
                                            // would have landed on the right.
-                                           MirrorCase{5, Rect(-2, 0, 10, 4), 5,
-                                                      Rect(0, 0, 8, 4)}));
+                                           MirrorCase{5, Rect(-2, 0, 10, 4), 5, Rect(0, 0, 8, 4)}));
 
 TEST_F(GraphicsTest, MirrorSkipsSourcesPastTheImageAndFallsBackWithoutTheFlag) {
   SizedImage strip(10, 4);

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/KovraAppBase.h"
+#include "framework/app/app_test_support.h"
 #include "framework/base/Color.h"
+#include "framework/base/Rect.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/Graphics.h"
-#include "framework/app/KovraAppBase.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/base/Rect.h"
-#include "framework/app/app_test_support.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "framework/graphics/Image.h"
 #include "framework/app/KovraAppBase.h"
-#include "framework/graphics/MemoryImage.h"
 #include "framework/app/app_test_support.h"
+#include "framework/graphics/Image.h"
+#include "framework/graphics/MemoryImage.h"
 
 namespace {
 
@@ -33,17 +33,101 @@ struct ComputeCase {
 
 TEST(AnimInfoTest, Compute) {
   const ComputeCase cases[] = {
-      {"ping-pong of 4", Kovra::AnimType_PingPong, 10, {}, {}, 4, 0, 0, 6, 10, {}, {0, 1, 2, 3, 2, 1}, 60},
+      {"ping-pong of 4",
+       Kovra::AnimType_PingPong,
+       10,
+       {},
+       {},
+       4,
+       0,
+       0,
+       6,
+       10,
+       {},
+       {0, 1, 2, 3, 2, 1},
+       60},
       {"ping-pong of 2", Kovra::AnimType_PingPong, 10, {}, {}, 2, 0, 0, 2, 10, {}, {0, 1}, 20},
-      {"ping-pong of 1 makes no map", Kovra::AnimType_PingPong, 10, {}, {}, 1, 0, 0, 1, 10, {}, {}, 10},
-      {"ping-pong replaces a given map", Kovra::AnimType_PingPong, 5, {}, {7, 7}, 3, 0, 0, 4, 5, {}, {0, 1, 2, 1}, 20},
-      {"begin delay", Kovra::AnimType_Loop, 100, {}, {}, 3, 500, 0, 3, 100, {500, 100, 100}, {}, 700},
+      {"ping-pong of 1 makes no map",
+       Kovra::AnimType_PingPong,
+       10,
+       {},
+       {},
+       1,
+       0,
+       0,
+       1,
+       10,
+       {},
+       {},
+       10},
+      {"ping-pong replaces a given map",
+       Kovra::AnimType_PingPong,
+       5,
+       {},
+       {7, 7},
+       3,
+       0,
+       0,
+       4,
+       5,
+       {},
+       {0, 1, 2, 1},
+       20},
+      {"begin delay",
+       Kovra::AnimType_Loop,
+       100,
+       {},
+       {},
+       3,
+       500,
+       0,
+       3,
+       100,
+       {500, 100, 100},
+       {},
+       700},
       {"zero frame delay becomes 1", Kovra::AnimType_Once, 0, {}, {}, 3, 0, 0, 3, 1, {}, {}, 3},
       {"no cels counts as one", Kovra::AnimType_Loop, 4, {}, {}, 0, 0, 0, 1, 4, {}, {}, 4},
-      {"long per-frame list is cut", Kovra::AnimType_Loop, 10, {1, 2, 3, 4, 5}, {}, 3, 0, 0, 3, 10, {1, 2, 3}, {}, 6},
-      {"entries below 1 take the frame delay", Kovra::AnimType_Loop, 10, {0, -3, 7}, {}, 3, 0, 0, 3, 10, {10, 10, 7}, {}, 27},
+      {"long per-frame list is cut",
+       Kovra::AnimType_Loop,
+       10,
+       {1, 2, 3, 4, 5},
+       {},
+       3,
+       0,
+       0,
+       3,
+       10,
+       {1, 2, 3},
+       {},
+       6},
+      {"entries below 1 take the frame delay",
+       Kovra::AnimType_Loop,
+       10,
+       {0, -3, 7},
+       {},
+       3,
+       0,
+       0,
+       3,
+       10,
+       {10, 10, 7},
+       {},
+       27},
       // The end delay goes to the last frame of the map, not to cel n - 1.
-      {"end delay with a frame map", Kovra::AnimType_Loop, 10, {}, {0, 1, 2, 1, 0}, 3, 0, 50, 5, 10, {10, 10, 10, 10, 50}, {0, 1, 2, 1, 0}, 90},
+      {"end delay with a frame map",
+       Kovra::AnimType_Loop,
+       10,
+       {},
+       {0, 1, 2, 1, 0},
+       3,
+       0,
+       50,
+       5,
+       10,
+       {10, 10, 10, 10, 50},
+       {0, 1, 2, 1, 0},
+       90},
   };
   for (const ComputeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,13 +171,15 @@ class RecordingImage : public Kovra::Image {
 TEST(ImageBaseTest, DrawRectIsFourFills) {
   RecordingImage image;
   image.DrawRect(Rect(10, 20, 5, 3), Color(1, 2, 3, 4), 1);
-  EXPECT_EQ(image.rects, (std::vector<Rect>{{10, 20, 6, 1}, {10, 23, 6, 1}, {10, 21, 1, 2}, {15, 21, 1, 2}}));
+  EXPECT_EQ(image.rects,
+            (std::vector<Rect>{{10, 20, 6, 1}, {10, 23, 6, 1}, {10, 21, 1, 2}, {15, 21, 1, 2}}));
   EXPECT_EQ(image.lastColor, Color(1, 2, 3, 4));
   EXPECT_EQ(image.lastMode, 1);
 
   RecordingImage empty;
   empty.DrawRect(Rect(10, 10, 0, 0), Color::White, 0);
-  EXPECT_EQ(empty.rects, (std::vector<Rect>{{10, 10, 1, 1}, {10, 10, 1, 1}, {10, 11, 1, -1}, {10, 11, 1, -1}}));
+  EXPECT_EQ(empty.rects,
+            (std::vector<Rect>{{10, 10, 1, 1}, {10, 10, 1, 1}, {10, 11, 1, -1}, {10, 11, 1, -1}}));
 }
 
 TEST(ImageBaseTest, FillSpansIsOneFillPerSpan) {

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "framework/display/DDInterface.h"
 #include "framework/app/KovraAppBase.h"
-#include "framework/graphics/MemoryImage.h"
 #include "framework/app/app_test_support.h"
+#include "framework/display/DDInterface.h"
+#include "framework/graphics/MemoryImage.h"
 
 namespace {
 
@@ -257,7 +257,8 @@ TEST_F(ImageAppTest, PalettizeLimitIs256Colours) {
   for (int colours : {256, 257}) {
     SCOPED_TRACE(colours);
     std::vector<uint32_t> pixels;
-    for (int i = 0; i < colours; ++i) pixels.push_back(0xFF000000u | static_cast<uint32_t>(i * 7919));
+    for (int i = 0; i < colours; ++i)
+      pixels.push_back(0xFF000000u | static_cast<uint32_t>(i * 7919));
     pixels.push_back(pixels[0]);
     MemoryImage image;
     image.SetBits(pixels.data(), static_cast<int>(pixels.size()), 1);

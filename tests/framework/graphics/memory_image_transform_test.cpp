@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <ostream>
 #include <random>
@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "framework/base/Color.h"
-#include "framework/graphics/Graphics.h"
 #include "framework/base/Matrix.h"
-#include "framework/graphics/MemoryImage.h"
 #include "framework/base/Rect.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/SoftwareTriangles.h"
 
 namespace {
@@ -62,8 +62,8 @@ std::vector<uint32_t> OpaqueWords(int w, int h, uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<uint32_t> words;
   for (int i = 0; i < w * h; ++i) {
-    words.push_back(0xFF000000u | ((static_cast<uint32_t>(i) * 0x010203u + (rng() & 0x3F3F3F)) &
-                                   0xFFFFFF));
+    words.push_back(0xFF000000u |
+                    ((static_cast<uint32_t>(i) * 0x010203u + (rng() & 0x3F3F3F)) & 0xFFFFFF));
   }
   return words;
 }
@@ -100,8 +100,11 @@ class GuardedSurface {
  public:
   static constexpr int kBand = 5;
   GuardedSurface(int w, int h, Pixel fill)
-      : width(w), height(h), stride(w + 2 * kBand + 3),
-        words(static_cast<size_t>(stride) * (h + 2 * kBand), fill), fill_(fill) {}
+      : width(w),
+        height(h),
+        stride(w + 2 * kBand + 3),
+        words(static_cast<size_t>(stride) * (h + 2 * kBand), fill),
+        fill_(fill) {}
   void* Origin() { return &words[static_cast<size_t>(kBand) * stride + kBand]; }
   int Pitch() const { return stride * static_cast<int>(sizeof(Pixel)); }
   Pixel At(int x, int y) const {
@@ -252,17 +255,27 @@ Matrix3x3 RotateBy(float angle) {
 // centre: quarter turns need a half-pixel x, the half turn a half-pixel y.
 INSTANTIATE_TEST_SUITE_P(
     MemoryImageTransform, ExactTurn,
-    testing::Values(
-        TurnCase{"QuarterTurnDown", MatrixOf(0, -1, 1, 0), 6.5f, 5.0f, Rect(5, 3, 3, 4),
-                 [](int x, int y) { return std::pair{y - 3, 7 - x}; }},
-        TurnCase{"QuarterTurnUp", MatrixOf(0, 1, -1, 0), 6.5f, 5.0f, Rect(5, 3, 3, 4),
-                 [](int x, int y) { return std::pair{6 - y, x - 5}; }},
-        TurnCase{"RotateQuarter", RotateBy(std::numbers::pi_v<float> / 2), 6.5f, 5.0f,
-                 Rect(5, 3, 3, 4), [](int x, int y) { return std::pair{6 - y, x - 5}; }},
-        TurnCase{"HalfTurn", MatrixOf(-1, 0, 0, -1), 6.0f, 4.5f, Rect(4, 3, 4, 3),
-                 [](int x, int y) { return std::pair{7 - x, 5 - y}; }},
-        TurnCase{"MirrorLeftRight", MatrixOf(-1, 0, 0, 1), 6.0f, 4.5f, Rect(4, 3, 4, 3),
-                 [](int x, int y) { return std::pair{7 - x, y - 3}; }}),
+    testing::Values(TurnCase{"QuarterTurnDown", MatrixOf(0, -1, 1, 0), 6.5f, 5.0f, Rect(5, 3, 3, 4),
+                             [](int x, int y) {
+                               return std::pair{y - 3, 7 - x};
+                             }},
+                    TurnCase{"QuarterTurnUp", MatrixOf(0, 1, -1, 0), 6.5f, 5.0f, Rect(5, 3, 3, 4),
+                             [](int x, int y) {
+                               return std::pair{6 - y, x - 5};
+                             }},
+                    TurnCase{"RotateQuarter", RotateBy(std::numbers::pi_v<float> / 2), 6.5f, 5.0f,
+                             Rect(5, 3, 3, 4),
+                             [](int x, int y) {
+                               return std::pair{6 - y, x - 5};
+                             }},
+                    TurnCase{"HalfTurn", MatrixOf(-1, 0, 0, -1), 6.0f, 4.5f, Rect(4, 3, 4, 3),
+                             [](int x, int y) {
+                               return std::pair{7 - x, 5 - y};
+                             }},
+                    TurnCase{"MirrorLeftRight", MatrixOf(-1, 0, 0, 1), 6.0f, 4.5f, Rect(4, 3, 4, 3),
+                             [](int x, int y) {
+                               return std::pair{7 - x, y - 3};
+                             }}),
     [](const testing::TestParamInfo<TurnCase>& info) { return info.param.name; });
 
 // A link view resolves onto its target with the source rectangle moved by
@@ -370,9 +383,9 @@ TEST(MemoryImageTransform, OnlyTheNormalModeDrawsButTheChangeIsAlwaysReported) {
 TEST(MemoryImageTransform, UnusableSourcesDrawNothing) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  Picture wide(40000, 1, 0xFF808080u);    // wider than the rasteriser's texel range
+  Picture wide(40000, 1, 0xFF808080u);  // wider than the rasteriser's texel range
   Picture empty(0, 0, 0u);
-  Kovra::Image notMemory;                  // not a memory image
+  Kovra::Image notMemory;  // not a memory image
   notMemory.width = 4;
   notMemory.height = 4;
   Picture fine(4, 4, OpaqueWords(4, 4, 3));
@@ -408,13 +421,13 @@ TEST(MemoryImageTransform, QuadBuilderDrawsIntoAForeignSurfaceInsideTheClip) {
   GuardedSurface<uint16_t> surface(12, 9, 0xA5A5);
   MemoryImage builder(nullptr);
   builder.DrawTransformedQuad(&src, 2 + 2.5f, 3 + 2.0f, Matrix3x3(), Rect(0, 0, 12, 9),
-                              Color::White, 0, Rect(0, 0, 5, 4), surface.Origin(),
-                              surface.Pitch(), Kovra::PixelFormat_565, false);
+                              Color::White, 0, Rect(0, 0, 5, 4), surface.Origin(), surface.Pitch(),
+                              Kovra::PixelFormat_565, false);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 5; ++x) {
       const uint32_t t = words[y * 5 + x];
-      const auto expected = static_cast<uint16_t>(((t >> 8) & 0xF800) | ((t >> 5) & 0x07E0) |
-                                                  ((t >> 3) & 0x001F));
+      const auto expected =
+          static_cast<uint16_t>(((t >> 8) & 0xF800) | ((t >> 5) & 0x07E0) | ((t >> 3) & 0x001F));
       EXPECT_EQ(surface.At(2 + x, 3 + y), expected) << x << "," << y;
     }
   }
@@ -440,8 +453,8 @@ TEST(MemoryImageTriangles, ListDrawsEachTriangleOnItsOwnAtTheOffset) {
   Picture tex(4, 4, words);
   const auto square = SquareOfTwoTriangles(4);
   Picture dst(12, 10, kSentinel);
-  dst.DrawTexturedTriangles(&tex, square.data(), 2, Rect(0, 0, 12, 10), Color::White, 0, 5.0f,
-                            3.0f, false);
+  dst.DrawTexturedTriangles(&tex, square.data(), 2, Rect(0, 0, 12, 10), Color::White, 0, 5.0f, 3.0f,
+                            false);
   EXPECT_EQ(dst.Pixels(), CopiedInto(tex, Rect(0, 0, 4, 4), 12, 10, 5, 3));
 
   // The same six vertices read as a strip would add triangles (V1, V3, V2)
@@ -494,9 +507,9 @@ TEST(MemoryImageTriangles, AnyNonZeroVertexColourTurnsVertexColoursOnForItsTrian
       {"AllSet", 0xFFFFFFFFu, 0x80808080u, 0xFF00FF00u, true},
   };
   for (const Case& c : cases) {
-    const TexturedVertex tri[3] = {
-        {0.2f, 0.1f, 0.0f, 0.0f, c.c0}, {7.6f, 1.3f, 1.0f, 0.1f, c.c1},
-        {2.4f, 7.8f, 0.2f, 1.0f, c.c2}};
+    const TexturedVertex tri[3] = {{0.2f, 0.1f, 0.0f, 0.0f, c.c0},
+                                   {7.6f, 1.3f, 1.0f, 0.1f, c.c1},
+                                   {2.4f, 7.8f, 0.2f, 1.0f, c.c2}};
     Picture dst(8, 8, background);
     dst.DrawTexturedTriangles(&tex, tri, 1, Rect(0, 0, 8, 8), Color::White, 0, 0, 0, false);
     const auto expected = DrawnDirectly(&tex, tri, c.vertexColours, background);
@@ -551,17 +564,16 @@ TEST(MemoryImageTriangles, RefusedTexturesAndArgumentsDrawNothing) {
   };
   for (const Case& c : cases) {
     Picture dst(8, 8, kSentinel);
-    dst.DrawTexturedTriangles(c.texture, c.triangles, c.count, Rect(0, 0, 8, 8), Color::White, 0,
-                              0, 0, false);
+    dst.DrawTexturedTriangles(c.texture, c.triangles, c.count, Rect(0, 0, 8, 8), Color::White, 0, 0,
+                              0, false);
     EXPECT_EQ(WrittenBox(dst), Rect()) << c.name;
   }
 }
 
 TEST(MemoryImageTriangles, ClipIsCutToTheImage) {
   Picture tex(4, 4, OpaqueWords(4, 4, 81));
-  const TexturedVertex huge[3] = {{-5000.0f, -5000.0f, 0, 0, 0},
-                                  {9000.0f, -10.0f, 1, 0, 0},
-                                  {-10.0f, 9000.0f, 0, 1, 0}};
+  const TexturedVertex huge[3] = {
+      {-5000.0f, -5000.0f, 0, 0, 0}, {9000.0f, -10.0f, 1, 0, 0}, {-10.0f, 9000.0f, 0, 1, 0}};
   Picture dst(7, 5, kSentinel);
   dst.DrawTexturedTriangles(&tex, huge, 1, Rect(-100, -100, 1000, 1000), Color::White, 0, 0, 0,
                             false);
@@ -638,24 +650,23 @@ TEST_P(CoverageBlend, WeighsTheColourByCoverageAndAlpha) {
 // w = a * 255 / outA; channel = (d * (256 - w) + colour * w) >> 8.
 INSTANTIATE_TEST_SUITE_P(
     MemoryImageCoverage, CoverageBlend,
-    testing::Values(
-        CoverageCase{"ZeroCoverageLeavesThePixel", Argb(255, 1, 2, 3), Color(200, 100, 50), 0,
-                     Argb(255, 1, 2, 3)},
-        CoverageCase{"ZeroAlphaLeavesThePixel", Argb(90, 1, 2, 3), Color(200, 100, 50, 0), 255,
-                     Argb(90, 1, 2, 3)},
-        CoverageCase{"FullWhiteOverDarker", Argb(255, 254, 0, 100), Color(255, 255, 255), 255,
-                     Argb(255, 254, 254, 254)},
-        CoverageCase{"FullWhiteOverWhite", Argb(255, 255, 255, 255), Color(255, 255, 255), 255,
-                     Argb(255, 255, 255, 255)},
-        CoverageCase{"HalfOverOpaqueBlack", Argb(255, 0, 0, 0), Color(200, 100, 50), 127,
-                     Argb(255, 99, 49, 24)},
-        CoverageCase{"HalfOverTransparent", 0u, Color(200, 100, 50), 127,
-                     Argb(127, 199, 99, 49)},
-        CoverageCase{"HalfAlphaOverHalfAlpha", Argb(128, 10, 20, 30), Color(200, 100, 50, 128),
-                     255, Argb(191, 136, 73, 43)},
-        // Channels outside 0..255 are taken at their limits.
-        CoverageCase{"ColourOutOfRange", Argb(255, 0, 0, 0), Color(300, -5, 255, 999), 255,
-                     Argb(255, 254, 0, 254)}),
+    testing::Values(CoverageCase{"ZeroCoverageLeavesThePixel", Argb(255, 1, 2, 3),
+                                 Color(200, 100, 50), 0, Argb(255, 1, 2, 3)},
+                    CoverageCase{"ZeroAlphaLeavesThePixel", Argb(90, 1, 2, 3),
+                                 Color(200, 100, 50, 0), 255, Argb(90, 1, 2, 3)},
+                    CoverageCase{"FullWhiteOverDarker", Argb(255, 254, 0, 100),
+                                 Color(255, 255, 255), 255, Argb(255, 254, 254, 254)},
+                    CoverageCase{"FullWhiteOverWhite", Argb(255, 255, 255, 255),
+                                 Color(255, 255, 255), 255, Argb(255, 255, 255, 255)},
+                    CoverageCase{"HalfOverOpaqueBlack", Argb(255, 0, 0, 0), Color(200, 100, 50),
+                                 127, Argb(255, 99, 49, 24)},
+                    CoverageCase{"HalfOverTransparent", 0u, Color(200, 100, 50), 127,
+                                 Argb(127, 199, 99, 49)},
+                    CoverageCase{"HalfAlphaOverHalfAlpha", Argb(128, 10, 20, 30),
+                                 Color(200, 100, 50, 128), 255, Argb(191, 136, 73, 43)},
+                    // Channels outside 0..255 are taken at their limits.
+                    CoverageCase{"ColourOutOfRange", Argb(255, 0, 0, 0), Color(300, -5, 255, 999),
+                                 255, Argb(255, 254, 0, 254)}),
     [](const testing::TestParamInfo<CoverageCase>& info) { return info.param.name; });
 
 TEST(MemoryImageCoverage, SpansAreCutToTheImageAndTheMask) {
@@ -663,15 +674,15 @@ TEST(MemoryImageCoverage, SpansAreCutToTheImageAndTheMask) {
   const int coverX = 2, coverY = 1, pitch = 6, maskRows = 3;
   std::vector<uint8_t> mask(static_cast<size_t>(pitch) * maskRows, 255);
   const Span spans[] = {
-      {0, 0, 10},                                          // above the mask
-      {1, -5, 100},                                        // across the whole row
-      {2, 4, 2},                                           // inside
-      {3, -2147483647 - 1, 2147483647},                    // ends far left of the mask
-      {3, 7, 2147483647},                                  // runs to the int limit
-      {4, 0, 10},                                          // below the mask
-      {-1, 0, 10},                                         // above the image
-      {6, 0, 10},                                          // below the image
-      {2, 9, -4},                                          // negative length
+      {0, 0, 10},                        // above the mask
+      {1, -5, 100},                      // across the whole row
+      {2, 4, 2},                         // inside
+      {3, -2147483647 - 1, 2147483647},  // ends far left of the mask
+      {3, 7, 2147483647},                // runs to the int limit
+      {4, 0, 10},                        // below the mask
+      {-1, 0, 10},                       // above the image
+      {6, 0, 10},                        // below the image
+      {2, 9, -4},                        // negative length
   };
   Picture dst(10, 6, kSentinel);
   const int before = dst.bitsChangedCount;
@@ -680,8 +691,8 @@ TEST(MemoryImageCoverage, SpansAreCutToTheImageAndTheMask) {
   EXPECT_EQ(dst.bitsChangedCount, before + 1);
   for (int y = 0; y < 6; ++y) {
     for (int x = 0; x < 10; ++x) {
-      const bool written = (y == 1 && x >= 2 && x <= 7) || (y == 2 && x >= 4 && x <= 5) ||
-                           (y == 3 && x == 7);
+      const bool written =
+          (y == 1 && x >= 2 && x <= 7) || (y == 2 && x >= 4 && x <= 5) || (y == 3 && x == 7);
       if (written) {
         // Full weight over the sentinel's alpha 90: blue (86 + 255 * 255) >> 8.
         EXPECT_EQ(dst.At(x, y), Argb(255, 0, 0, 254)) << x << "," << y;
@@ -700,8 +711,8 @@ TEST(MemoryImageCoverage, MaskIsReadAtTheDestinationPixelsOffset) {
   for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(i * 17);
   Picture dst(4, 3, Argb(255, 0, 0, 0));
   const Span spans[] = {{0, 0, 4}, {1, 0, 4}};
-  dst.FillSpansWithCoverage(spans, 2, Color(255, 255, 255), 0, mask.data(), coverX, coverY,
-                            pitch, maskRows);
+  dst.FillSpansWithCoverage(spans, 2, Color(255, 255, 255), 0, mask.data(), coverX, coverY, pitch,
+                            maskRows);
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 4; ++x) {
       uint32_t expected = Argb(255, 0, 0, 0);

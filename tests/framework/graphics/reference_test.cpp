@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "framework/base/Color.h"
+#include "framework/base/Rect.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/base/Rect.h"
 #include "reference_model.h"
 
 namespace {

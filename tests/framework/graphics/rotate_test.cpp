@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "framework/base/Color.h"
-#include "framework/graphics/MemoryImage.h"
 #include "framework/base/Rect.h"
+#include "framework/graphics/MemoryImage.h"
 
 #include "blit_test_support.h"
 
@@ -30,7 +30,6 @@ using blit_test::Blue;
 using blit_test::Green;
 using blit_test::Red;
 using blit_test::TestImage;
-
 
 // A 4 x 3 source of opaque, all different pixels.
 std::vector<uint32_t> OpaqueSource() {
@@ -149,8 +148,7 @@ TEST(BlitRotated, TransparentNeighbourhoodLeavesDestinationInEveryMode) {
   for (int mode : {0, 1}) {
     for (const Color& color : {Color::White, Color(10, 20, 30, 40)}) {
       TestImage dst(6, 6, kSentinel);
-      dst.BlitRotated(&src, 1.3f, 0.7f, Rect(0, 0, 4, 4), Rect(0, 0, 6, 6), color, mode, 0.4, 2,
-                      2);
+      dst.BlitRotated(&src, 1.3f, 0.7f, Rect(0, 0, 4, 4), Rect(0, 0, 6, 6), color, mode, 0.4, 2, 2);
       EXPECT_EQ(dst.Pixels(), std::vector<uint32_t>(36, kSentinel));
     }
   }
@@ -187,7 +185,8 @@ TEST(BlitRotated, QuarterTurnIsCounterClockwise) {
   std::vector<uint32_t> words(64);
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
-      words[static_cast<size_t>(y * 8 + x)] = y < 4 ? (x < 4 ? red : green) : (x < 4 ? blue : white);
+      words[static_cast<size_t>(y * 8 + x)] =
+          y < 4 ? (x < 4 ? red : green) : (x < 4 ? blue : white);
     }
   }
   TestImage src(8, 8, words);
@@ -211,11 +210,11 @@ TEST(BlitRotated, QuarterTurnIsCounterClockwise) {
 
 TEST(GetRotatedBounds, BoxOfTheTurnedRectangleInsideTheClip) {
   DoubleRect box;
-  ASSERT_TRUE(MemoryImage::GetRotatedBounds(5, 6, Rect(0, 0, 4, 3), Rect(0, 0, 100, 100), 0.0,
-                                            box, 0, 0));
+  ASSERT_TRUE(
+      MemoryImage::GetRotatedBounds(5, 6, Rect(0, 0, 4, 3), Rect(0, 0, 100, 100), 0.0, box, 0, 0));
   EXPECT_EQ(box, DoubleRect(5, 6, 4, 3));
-  ASSERT_TRUE(MemoryImage::GetRotatedBounds(5, 6, Rect(0, 0, 4, 3), Rect(0, 0, 7, 100), 0.0, box,
-                                            0, 0));
+  ASSERT_TRUE(
+      MemoryImage::GetRotatedBounds(5, 6, Rect(0, 0, 4, 3), Rect(0, 0, 7, 100), 0.0, box, 0, 0));
   EXPECT_EQ(box, DoubleRect(5, 6, 2, 3));
   // A quarter turn about the centre swaps the extents.
   ASSERT_TRUE(MemoryImage::GetRotatedBounds(10, 10, Rect(0, 0, 4, 2), Rect(0, 0, 100, 100),
@@ -226,8 +225,8 @@ TEST(GetRotatedBounds, BoxOfTheTurnedRectangleInsideTheClip) {
   EXPECT_NEAR(box.height, 4, 1e-5);
   // Outside the clip: false, box untouched.
   box = DoubleRect(1, 2, 3, 4);
-  EXPECT_FALSE(MemoryImage::GetRotatedBounds(50, 50, Rect(0, 0, 4, 3), Rect(0, 0, 10, 10), 0.3,
-                                             box, 0, 0));
+  EXPECT_FALSE(
+      MemoryImage::GetRotatedBounds(50, 50, Rect(0, 0, 4, 3), Rect(0, 0, 10, 10), 0.3, box, 0, 0));
   EXPECT_EQ(box, DoubleRect(1, 2, 3, 4));
 }
 
@@ -272,10 +271,10 @@ TEST(BlitRotatedBadInput, ClipOutsideTheDestinationWritesOnlyInside) {
   // A write past the pixels would hit the guard word (and trip
   // AddressSanitizer).
   TestImage dst(5, 4, 0u);
-  dst.BlitRotated(&src, -3, -3, Rect(0, 0, 6, 6), Rect(-100, -100, 300, 300), Color::White, 0,
-                  0.25, 3, 3);
-  dst.BlitRotated(&src, 2, 1, Rect(0, 0, 6, 6), Rect(-100, -100, 300, 300), Color::White, 1, 2.0,
+  dst.BlitRotated(&src, -3, -3, Rect(0, 0, 6, 6), Rect(-100, -100, 300, 300), Color::White, 0, 0.25,
                   3, 3);
+  dst.BlitRotated(&src, 2, 1, Rect(0, 0, 6, 6), Rect(-100, -100, 300, 300), Color::White, 1, 2.0, 3,
+                  3);
   EXPECT_EQ(dst.GetBits()[5 * 4], MemoryImage::kGuardWord);
   int written = 0;
   for (uint32_t p : dst.Pixels()) written += p != 0;
@@ -291,10 +290,17 @@ TEST(BlitRotatedBadInput, NonNumbersAndHugeValuesDrawNothingAndEnd) {
     double angle;
     float cx, cy;
   } cases[] = {
-      {nan, 1, 0.2, 0, 0},   {1, nan, 0.2, 0, 0},     {1, 1, std::nan(""), 0, 0},
-      {1, 1, 0.2, nan, 0},   {1, 1, 0.2, 0, inf},     {inf, 1, 0.2, 0, 0},
-      {-inf, -inf, 0, 0, 0}, {1e30f, 1e30f, 0.2, 0, 0}, {-1e30f, 2, 0.2, 0, 0},
-      {2, 2, 1e300, 1e30f, -1e30f}, {3e38f, 3e38f, 0, 3e38f, 3e38f},
+      {nan, 1, 0.2, 0, 0},
+      {1, nan, 0.2, 0, 0},
+      {1, 1, std::nan(""), 0, 0},
+      {1, 1, 0.2, nan, 0},
+      {1, 1, 0.2, 0, inf},
+      {inf, 1, 0.2, 0, 0},
+      {-inf, -inf, 0, 0, 0},
+      {1e30f, 1e30f, 0.2, 0, 0},
+      {-1e30f, 2, 0.2, 0, 0},
+      {2, 2, 1e300, 1e30f, -1e30f},
+      {3e38f, 3e38f, 0, 3e38f, 3e38f},
   };
   for (const auto& c : cases) {
     TestImage dst(8, 8, kSentinel);
@@ -318,8 +324,8 @@ TEST(BlitRotatedBadInput, SourceOutsideTheImageIsClippedInPlace) {
     expected.BlitRotated(&src, 3, 4, Rect(0, 0, 4, 3), Rect(0, 0, 10, 10), Color::White, mode, 0.0,
                          0, 0);
     TestImage clipped(10, 10, kSentinel);
-    clipped.BlitRotated(&src, 1, 2, Rect(-2, -2, 9, 9), Rect(0, 0, 10, 10), Color::White, mode,
-                        0.0, 2, 2);
+    clipped.BlitRotated(&src, 1, 2, Rect(-2, -2, 9, 9), Rect(0, 0, 10, 10), Color::White, mode, 0.0,
+                        2, 2);
     EXPECT_EQ(clipped.Pixels(), expected.Pixels());
   }
   // Entirely outside: nothing.
@@ -370,8 +376,8 @@ TEST(BlitRotatedBadInput, NeverSamplesOutsideTheSourceRectangle) {
   for (int i = 0; i < 3000; ++i) {
     TestImage dst(20, 20, 0u);
     const double a = i % 7 == 0 ? std::numbers::pi / 2 * (i % 4) : angle(random);
-    dst.BlitRotated(&src, pos(random), pos(random), inner, Rect(0, 0, 20, 20), Color::White,
-                    i % 2, a, centre(random), centre(random));
+    dst.BlitRotated(&src, pos(random), pos(random), inner, Rect(0, 0, 20, 20), Color::White, i % 2,
+                    a, centre(random), centre(random));
     for (uint32_t p : dst.Pixels()) {
       ASSERT_EQ(Red(p), 0u) << "iteration " << i << " angle " << a;
     }

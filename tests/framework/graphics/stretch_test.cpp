@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "framework/base/Color.h"
-#include "framework/graphics/MemoryImage.h"
 #include "framework/base/Rect.h"
+#include "framework/graphics/MemoryImage.h"
 
 #include "blit_test_support.h"
 
@@ -24,7 +24,6 @@ constexpr uint32_t kSentinel = 0x5A123456;
 
 using blit_test::Argb;
 using blit_test::TestImage;
-
 
 // ---- Clipping of the rectangles ------------------------------------------
 
@@ -66,8 +65,8 @@ TEST(ClipStretchRects, DestinationsNearIntMinDrawNothing) {
     SCOPED_TRACE(testing::Message() << destRect.x << ", " << destRect.y);
     DoubleRect src;
     Rect dest;
-    EXPECT_FALSE(MemoryImage::ClipStretchRects(Rect(0, 0, 10, 10), Rect(0, 0, 20, 20), destRect,
-                                               src, dest));
+    EXPECT_FALSE(
+        MemoryImage::ClipStretchRects(Rect(0, 0, 10, 10), Rect(0, 0, 20, 20), destRect, src, dest));
     EXPECT_FALSE(MemoryImage::ClipStretchRectsMirrored(Rect(0, 0, 10, 10), Rect(0, 0, 20, 20),
                                                        destRect, src, dest));
     for (const bool fast : {true, false}) {
@@ -83,17 +82,17 @@ TEST(ClipStretchRects, DestinationsNearIntMinDrawNothing) {
 // ---- Smooth resampler ----------------------------------------------------
 
 TEST(StretchSmooth, SameSizeKeepsAveragesAndDarkensOpaque255) {
-  const std::vector<uint32_t> source = {
-      Argb(255, 255, 100, 0), Argb(255, 1, 2, 3), Argb(128, 200, 40, 8),
-      Argb(0, 77, 77, 77),    Argb(255, 0, 255, 254), Argb(255, 255, 255, 255)};
+  const std::vector<uint32_t> source = {Argb(255, 255, 100, 0), Argb(255, 1, 2, 3),
+                                        Argb(128, 200, 40, 8),  Argb(0, 77, 77, 77),
+                                        Argb(255, 0, 255, 254), Argb(255, 255, 255, 255)};
   TestImage src(3, 2, source);
   TestImage dst(3, 2, 0u);
   dst.BlitStretched(&src, Rect(0, 0, 3, 2), Rect(0, 0, 3, 2), Rect(0, 0, 3, 2), Color::White, 0,
                     false);
   // Over transparent black: alpha a, each channel (c * a) >> 8.
-  const std::vector<uint32_t> expected = {
-      Argb(255, 254, 99, 0), Argb(255, 0, 1, 2), Argb(128, 100, 20, 4),
-      0u,                    Argb(255, 0, 254, 253), Argb(255, 254, 254, 254)};
+  const std::vector<uint32_t> expected = {Argb(255, 254, 99, 0),  Argb(255, 0, 1, 2),
+                                          Argb(128, 100, 20, 4),  0u,
+                                          Argb(255, 0, 254, 253), Argb(255, 254, 254, 254)};
   EXPECT_EQ(dst.Pixels(), expected);
 }
 
@@ -113,8 +112,8 @@ TEST(StretchSmooth, HalvingAveragesTransparentBlackIntoTheColour) {
   };
   for (const Case& c : cases) {
     TestImage dst(1, 1, c.before);
-    dst.BlitStretched(&src, Rect(0, 0, 1, 1), Rect(0, 0, 2, 2), Rect(0, 0, 1, 1), Color::White,
-                      0, false);
+    dst.BlitStretched(&src, Rect(0, 0, 1, 1), Rect(0, 0, 2, 2), Rect(0, 0, 1, 1), Color::White, 0,
+                      false);
     EXPECT_EQ(dst.At(0, 0), c.after) << std::hex << c.before;
   }
 }
@@ -193,15 +192,26 @@ TEST(StretchSmooth, EnlargingFractionalWindowsAtTheEdges) {
       // Down, the window holds only the red row, which stands in for the next.
       {"one row", false, DoubleRect(0, 0.25, 1, 0.5), 1, 1, {Argb(255, 254, 0, 0)}},
       // Steps of 2/3 from 0.5: weights 128 : 129 across, then only blue.
-      {"past the right edge", true, DoubleRect(0.5, 0, 3, 1), 4, 1,
+      {"past the right edge",
+       true,
+       DoubleRect(0.5, 0, 3, 1),
+       4,
+       1,
        {Argb(255, 126, 0, 127), darkBlue, darkBlue, darkBlue}},
-      {"past the bottom edge", false, DoubleRect(0, 0.5, 1, 3), 1, 4,
+      {"past the bottom edge",
+       false,
+       DoubleRect(0, 0.5, 1, 3),
+       1,
+       4,
        {Argb(255, 126, 0, 126), darkBlue, darkBlue, darkBlue}},
       // Above the image the row fraction is taken toward zero (-0.5, not
       // 0.5): the first rows weigh red above 256 and come out pure red.
-      {"above the top edge", false, DoubleRect(0, -0.5, 1, 2), 1, 4,
-       {Argb(255, 254, 0, 0), Argb(255, 254, 0, 0), Argb(255, 211, 0, 41),
-        Argb(255, 126, 0, 126)}},
+      {"above the top edge",
+       false,
+       DoubleRect(0, -0.5, 1, 2),
+       1,
+       4,
+       {Argb(255, 254, 0, 0), Argb(255, 254, 0, 0), Argb(255, 211, 0, 41), Argb(255, 126, 0, 126)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,8 +287,8 @@ TEST(StretchFast, TakesTheNearestPixelAndBlendsOver) {
     EXPECT_EQ(dst.At(2, 0), c.translucent);
     // 1 column onto 2: the last pixel twice.
     TestImage wide(2, 1, c.before);
-    wide.BlitStretched(&src, Rect(0, 0, 2, 1), Rect(3, 0, 1, 1), Rect(0, 0, 2, 1), Color::White,
-                       0, true);
+    wide.BlitStretched(&src, Rect(0, 0, 2, 1), Rect(3, 0, 1, 1), Rect(0, 0, 2, 1), Color::White, 0,
+                       true);
     EXPECT_EQ(wide.At(0, 0), c.opaque255);
     EXPECT_EQ(wide.At(1, 0), c.opaque255);
   }
@@ -304,7 +314,8 @@ TEST(StretchFast, EnlargesByRepeatingPixels) {
 
 TEST(StretchFast, AnyColourButOpaqueWhiteLeavesTheDestination) {
   TestImage src(2, 2, Argb(255, 1, 2, 3));
-  for (const Color& color : {Color(255, 255, 255, 254), Color(0, 0, 0, 255), Color(254, 255, 255)}) {
+  for (const Color& color :
+       {Color(255, 255, 255, 254), Color(0, 0, 0, 255), Color(254, 255, 255)}) {
     TestImage dst(2, 2, kSentinel);
     const int changes = dst.bitsChangedCount;
     dst.BlitStretched(&src, Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), color, 0, true);
@@ -333,8 +344,8 @@ TEST(BlitStretchedBadInput, EmptyRectanglesDrawNothing) {
     Rect dest;
     Rect source;
   } cases[] = {
-      {Rect(0, 0, 0, 4), Rect(0, 0, 4, 4)},   {Rect(0, 0, 4, 0), Rect(0, 0, 4, 4)},
-      {Rect(0, 0, -4, 4), Rect(0, 0, 4, 4)},  {Rect(0, 0, 4, 4), Rect(0, 0, 0, 4)},
+      {Rect(0, 0, 0, 4), Rect(0, 0, 4, 4)},  {Rect(0, 0, 4, 0), Rect(0, 0, 4, 4)},
+      {Rect(0, 0, -4, 4), Rect(0, 0, 4, 4)}, {Rect(0, 0, 4, 4), Rect(0, 0, 0, 4)},
       {Rect(0, 0, 4, 4), Rect(0, 0, 4, -1)},
   };
   for (bool fast : {false, true}) {
@@ -380,10 +391,8 @@ TEST(BlitStretchedBadInput, SourceOutsideTheImageIsClipped) {
   };
   const Case cases[] = {
       // Scale 2: source -2..1 onto 0..7.
-      {Rect(-2, 0, 4, 1), {S, S, S, S, P, P, Q, Q}},
-      {Rect(0, 0, 4, 1), {P, P, Q, Q, S, S, S, S}},
-      {Rect(-1, 0, 4, 1), {S, S, P, P, Q, Q, S, S}},
-      {Rect(5, 0, 4, 1), {S, S, S, S, S, S, S, S}},
+      {Rect(-2, 0, 4, 1), {S, S, S, S, P, P, Q, Q}}, {Rect(0, 0, 4, 1), {P, P, Q, Q, S, S, S, S}},
+      {Rect(-1, 0, 4, 1), {S, S, P, P, Q, Q, S, S}}, {Rect(5, 0, 4, 1), {S, S, S, S, S, S, S, S}},
       {Rect(-9, 0, 4, 1), {S, S, S, S, S, S, S, S}},
   };
   for (const Case& c : cases) {
@@ -416,8 +425,8 @@ TEST(BlitStretchedBadInput, LinkViewReadsOnlyInsideItsTarget) {
   view.SetLink(&target, Rect(1, 0, 3, 1));
   for (bool fast : {false, true}) {
     TestImage dst(6, 1, kSentinel);
-    dst.BlitStretched(&view, Rect(0, 0, 6, 1), Rect(0, 0, 3, 1), Rect(0, 0, 6, 1), Color::White,
-                      0, fast);
+    dst.BlitStretched(&view, Rect(0, 0, 6, 1), Rect(0, 0, 3, 1), Rect(0, 0, 6, 1), Color::White, 0,
+                      fast);
     const auto pixels = dst.Pixels();
     // Columns 0..3 come from target pixels 1 and 2; 4..5 would lie beyond it.
     for (int i = 0; i < 4; ++i) EXPECT_NE(pixels[static_cast<size_t>(i)], kSentinel) << i;
@@ -436,19 +445,19 @@ TEST(BlitStretchedBadInput, DegenerateImages) {
   for (bool fast : {false, true}) {
     // From and into an empty image.
     TestImage dst(2, 2, kSentinel);
-    dst.BlitStretched(&empty, Rect(0, 0, 2, 2), Rect(0, 0, 1, 1), Rect(0, 0, 2, 2), Color::White,
-                      0, fast);
+    dst.BlitStretched(&empty, Rect(0, 0, 2, 2), Rect(0, 0, 1, 1), Rect(0, 0, 2, 2), Color::White, 0,
+                      fast);
     EXPECT_EQ(dst.Pixels(), std::vector<uint32_t>(4, kSentinel));
-    empty.BlitStretched(&one, Rect(0, 0, 5, 5), Rect(0, 0, 1, 1), Rect(0, 0, 5, 5), Color::White,
-                        0, fast);
+    empty.BlitStretched(&one, Rect(0, 0, 5, 5), Rect(0, 0, 1, 1), Rect(0, 0, 5, 5), Color::White, 0,
+                        fast);
     // 1 x 1 enlarged and a very wide image shrunk to one pixel.
     TestImage big(3, 3, 0u);
     big.BlitStretched(&one, Rect(0, 0, 3, 3), Rect(0, 0, 1, 1), Rect(0, 0, 3, 3), Color::White, 0,
                       fast);
     for (uint32_t p : big.Pixels()) EXPECT_EQ(p >> 24, 255u);
     TestImage dot(1, 1, 0u);
-    dot.BlitStretched(&wide, Rect(0, 0, 1, 1), Rect(0, 0, 5000, 1), Rect(0, 0, 1, 1),
-                      Color::White, 0, fast);
+    dot.BlitStretched(&wide, Rect(0, 0, 1, 1), Rect(0, 0, 5000, 1), Rect(0, 0, 1, 1), Color::White,
+                      0, fast);
     // The smooth weights of a 5000 : 1 shrink truncate to 0: nothing shows.
     EXPECT_EQ(dot.At(0, 0) >> 24, fast ? 255u : 0u);
   }

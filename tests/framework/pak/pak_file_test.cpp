@@ -126,7 +126,8 @@ TEST_P(PakFileTest, DiskSearches) {
 
 INSTANTIATE_TEST_SUITE_P(Interface, PakFileTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("Published") : std::string("NonePublished");
+                           return info.param ? std::string("Published")
+                                             : std::string("NonePublished");
                          });
 
 TEST(PakFilePublishTest, AHandleOpenedBeforeTheInterfaceIsClosedThroughIt) {

@@ -95,8 +95,13 @@ TEST_F(PakInterfaceTest, LineReadsDropCarriageReturnsOfEntriesAndKeepThoseOfDisk
   const Case cases[] = {
       {"entry", "lines.txt", 64, {"one\n", "\n", "twothree\n", "last"}},
       {"disk file", dir_.file("lines.txt"), 64, {"one\r\n", "\r\n", "two\rthree\n", "last\r"}},
-      {"entry, short buffer", "lines.txt", 4, {"one", "\n", "\n", "two", "thr", "ee\n", "las", "t"}},
-      {"disk file, short buffer", dir_.file("lines.txt"), 4,
+      {"entry, short buffer",
+       "lines.txt",
+       4,
+       {"one", "\n", "\n", "two", "thr", "ee\n", "las", "t"}},
+      {"disk file, short buffer",
+       dir_.file("lines.txt"),
+       4,
        {"one", "\r\n", "\r\n", "two", "\rth", "ree", "\n", "las", "t\r"}},
   };
   for (const Case& c : cases) {
@@ -138,16 +143,14 @@ TEST_F(PakInterfaceTest, SeeksAreClampedIntoTheEntry) {
     long expected;
   };
   const Case cases[] = {
-      {4, 0, 2, 10},    // the end
-      {4, -3, 2, 7},    // before the end, as fseek counts from it
-      {4, 5, 2, 10},    // beyond the end: the size
-      {4, -2, 1, 2},    // back from the current position
-      {4, -9, 1, 0},    // negative: 0
-      {4, 20, 1, 10},   // beyond: the size
-      {4, 6, 0, 6},
-      {4, -1, 0, 0},
-      {4, 11, 0, 10},
-      {4, 1, 7, 4},     // an unknown origin leaves the position
+      {4, 0, 2, 10},   // the end
+      {4, -3, 2, 7},   // before the end, as fseek counts from it
+      {4, 5, 2, 10},   // beyond the end: the size
+      {4, -2, 1, 2},   // back from the current position
+      {4, -9, 1, 0},   // negative: 0
+      {4, 20, 1, 10},  // beyond: the size
+      {4, 6, 0, 6},   {4, -1, 0, 0},
+      {4, 11, 0, 10}, {4, 1, 7, 4},  // an unknown origin leaves the position
   };
   PakFileHandle* h = pak_.FOpen("S", "rb");
   ASSERT_NE(h, nullptr);
@@ -198,7 +201,7 @@ TEST_F(PakInterfaceTest, OnlyReadModesOpenEntries) {
     const char* mode;
     bool entry;
   };
-  const Case cases[] = {{"r", true},  {"rb", true},  {"rt", true},  {"RB", true}, {"Rt", true},
+  const Case cases[] = {{"r", true},  {"rb", true},  {"rt", true}, {"RB", true},  {"Rt", true},
                         {"w", false}, {"r+", false}, {"a", false}, {"rb+", false}};
   // The disk side of the name lies in the temporary folder.
   pak_test::CurrentFolder here(dir_.path());
@@ -225,8 +228,7 @@ TEST_F(PakInterfaceTest, HandlesReadOneEntryFromSeveralThreads) {
   ASSERT_TRUE(Add("t.pak", {{"BIG", data}}));
   std::vector<std::string> results(4);
   std::vector<std::thread> threads;
-  for (auto& r : results)
-    threads.emplace_back([this, &r] { r = ReadAll("big"); });
+  for (auto& r : results) threads.emplace_back([this, &r] { r = ReadAll("big"); });
   for (auto& t : threads) t.join();
   for (const auto& r : results) EXPECT_TRUE(r == data);
 }
@@ -252,13 +254,16 @@ TEST(PakNormalizeTest, FollowsTheLookupTable) {
       {upper_drive_cwd + "/packages/xml/a.xml", "PACKAGES\\XML\\A.XML"},
       {"dir\\..\\b.png", "B.PNG"},
       {"a\\b\\..\\..\\c", "C"},
-      {"a\\..\\..\\b", "B"},        // nothing above the start to remove
+      {"a\\..\\..\\b", "B"},  // nothing above the start to remove
       {"\\..\\a", "A"},
-      {"..\\a", "..\\A"},           // a leading ".." stays
-      {".\\a", ".\\A"},             // a single "." stays
+      {"..\\a", "..\\A"},  // a leading ".." stays
+      {".\\a", ".\\A"},    // a single "." stays
       {"a\\.\\b", "A\\.\\B"},
       {"a//\\b/", "A\\B\\"},
-      {"\xE0" "Bc.Txt", "\xE0" "BC.TXT"},  // only ASCII letters change case
+      {"\xE0"
+       "Bc.Txt",
+       "\xE0"
+       "BC.TXT"},  // only ASCII letters change case
       {std::string(255, 'x'), std::string(255, 'X')},
   };
   for (const Case& c : cases) {
@@ -277,8 +282,9 @@ TEST(PakNormalizeTest, FollowsTheLookupTable) {
 TEST_F(PakInterfaceTest, EveryFormOfANameFindsTheEntry) {
   ASSERT_TRUE(Add("t.pak", {{"packages\\xml\\a.xml", "A"}, {"b.png", "B"}}));
   const std::string cwd = platform::fs::current_directory();
-  for (const std::string& name : {std::string("Packages/../Packages//xml\\A.xml"), std::string("packages\\xml\\a.xml"),
-                                  cwd + "/packages/xml/a.xml", std::string("PACKAGES/XML/A.XML")}) {
+  for (const std::string& name :
+       {std::string("Packages/../Packages//xml\\A.xml"), std::string("packages\\xml\\a.xml"),
+        cwd + "/packages/xml/a.xml", std::string("PACKAGES/XML/A.XML")}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(pak_.ExistsInPak(name));
     EXPECT_EQ(ReadAll(name), "A");
@@ -289,7 +295,8 @@ TEST_F(PakInterfaceTest, EveryFormOfANameFindsTheEntry) {
 }
 
 TEST_F(PakInterfaceTest, StoredNamesAreOnlyUpperCasedNeverNormalised) {
-  ASSERT_TRUE(Add("t.pak", {{"x/y.txt", "slash"}, {"x\\\\z.txt", "double"}, {std::string(255, 'n'), "long"}}));
+  ASSERT_TRUE(Add(
+      "t.pak", {{"x/y.txt", "slash"}, {"x\\\\z.txt", "double"}, {std::string(255, 'n'), "long"}}));
   EXPECT_FALSE(pak_.ExistsInPak("x/y.txt"));
   EXPECT_FALSE(pak_.ExistsInPak("x\\\\z.txt"));
   EXPECT_EQ(ReadAll(std::string(255, 'N')), "long");
@@ -344,11 +351,14 @@ TEST_F(PakInterfaceTest, BrokenPackagesAreRefusedWithoutAddingEntries) {
       {"shorter than the header", std::string("\xC0\x4A\xC0", 3)},
       {"header only: directory not closed", Header()},
       {"directory not closed", Header() + Record("GOOD", 0) + Record("OTHER", 0)},
-      {"record cut inside the name", Header() + std::string("\0\x0A" "GO", 4)},
+      {"record cut inside the name", Header() + std::string("\0\x0A"
+                                                            "GO",
+                                                            4)},
       {"record cut inside the size", Header() + Record("GOOD", 4).substr(0, 8)},
       {"record cut inside the time", Header() + Record("GOOD", 4).substr(0, 14)},
       {"data past the end", Header() + Record("GOOD", 5) + End() + "data"},
-      {"sizes past the end together", Header() + Record("GOOD", 4) + Record("MORE", 0xFFFFFFF0u) + End() + "data"},
+      {"sizes past the end together",
+       Header() + Record("GOOD", 4) + Record("MORE", 0xFFFFFFF0u) + End() + "data"},
       {"huge size", Header() + Record("GOOD", 0xFFFFFFFFu) + End() + "data"},
   };
   for (const Case& c : cases) {
@@ -376,7 +386,8 @@ TEST_F(PakInterfaceTest, FilesThatCannotBeMappedAreRefused) {
 }
 
 TEST_F(PakInterfaceTest, AnEmptyDirectoryIsASoundPackage) {
-  pak_test::WriteBytes(dir_.file("none.pak"), pak_test::Scrambled(pak_test::Header() + pak_test::End()));
+  pak_test::WriteBytes(dir_.file("none.pak"),
+                       pak_test::Scrambled(pak_test::Header() + pak_test::End()));
   EXPECT_TRUE(pak_.AddPakFile(dir_.file("none.pak")));
   // Only the package's own entry, which reads as the descrambled file.
   EXPECT_EQ(ReadAll("none.pak"), pak_test::Header() + pak_test::End());

@@ -57,12 +57,15 @@ inline std::string U32(uint32_t v) {
   for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
   return s;
 }
-inline std::string U64(uint64_t v) { return U32(static_cast<uint32_t>(v)) + U32(static_cast<uint32_t>(v >> 32)); }
+inline std::string U64(uint64_t v) {
+  return U32(static_cast<uint32_t>(v)) + U32(static_cast<uint32_t>(v >> 32));
+}
 inline std::string Header(uint32_t magic = Kovra::pak::kMagic, uint32_t version = 0) {
   return U32(magic) + U32(version);
 }
 inline std::string Record(const std::string& name, uint32_t size, uint64_t time = 0) {
-  return std::string(1, '\0') + std::string(1, static_cast<char>(name.size())) + name + U32(size) + U64(time);
+  return std::string(1, '\0') + std::string(1, static_cast<char>(name.size())) + name + U32(size) +
+         U64(time);
 }
 inline std::string End() { return std::string(1, static_cast<char>(0x80)); }
 

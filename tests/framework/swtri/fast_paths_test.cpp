@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "core_surface.h"
 #include "framework/swtri/SWTri.h"
 #include "framework/swtri/SWTriPixel16.h"
 #include "framework/swtri/SWTriPixel32.h"
 #include "framework/swtri/SWTriWalk.h"
-#include "core_surface.h"
 #include "span_compare.h"
 
 namespace {
@@ -28,9 +28,9 @@ using Kovra::RasterClip;
 using Kovra::TextureInfo;
 using Kovra::TriVertex;
 using namespace Kovra::swtri;
-using raster_test::GuardedSurface;
 using raster_test::CompareSpans;
 using raster_test::CompareTriangles;
+using raster_test::GuardedSurface;
 using raster_test::RandomChannel;
 using raster_test::RandomDest;
 using raster_test::RandomTexels;
@@ -39,85 +39,85 @@ using raster_test::RandomTexels;
 // Reciprocal division.
 
 TEST(SWTriFastPaths, CoverageReciprocalEqualsDivisionOverTheWholeDividendRange) {
-    for (uint32_t l = 1; l <= 256; ++l) {
-        for (uint32_t x = 0; x < kCoverageDividendLimit; ++x) {
-            if (DivideByCoverage(x, l) != x / l) {
-                FAIL() << x << " / " << l << ": " << DivideByCoverage(x, l) << ", expected " << x / l;
-            }
-        }
-        // The bound holds up to 2^24: the dividends nearest below each
-        // multiple of l at the top, where the product's error is largest.
-        for (uint32_t k = 0; k < 4096; ++k) {
-            const uint32_t x = ((1u << 24) - 1) - k;
-            ASSERT_EQ(DivideByCoverage(x, l), x / l) << x << " / " << l;
-        }
+  for (uint32_t l = 1; l <= 256; ++l) {
+    for (uint32_t x = 0; x < kCoverageDividendLimit; ++x) {
+      if (DivideByCoverage(x, l) != x / l) {
+        FAIL() << x << " / " << l << ": " << DivideByCoverage(x, l) << ", expected " << x / l;
+      }
     }
+    // The bound holds up to 2^24: the dividends nearest below each
+    // multiple of l at the top, where the product's error is largest.
+    for (uint32_t k = 0; k < 4096; ++k) {
+      const uint32_t x = ((1u << 24) - 1) - k;
+      ASSERT_EQ(DivideByCoverage(x, l), x / l) << x << " / " << l;
+    }
+  }
 }
 
 // The over operator as it was written with three divisions.
 uint32_t CompositeByDivision(uint32_t d, uint32_t s, uint32_t tR, uint32_t tG, uint32_t tB) {
-    const uint32_t da = d >> 24;
-    const uint32_t dR = (((d & 0xFF0000u) * da) >> 8) & 0xFF0000u;
-    const uint32_t dG = (((d & 0xFF00u) * da) >> 8) & 0xFF00u;
-    const uint32_t dB = (((d & 0xFFu) * da) >> 8) & 0xFFu;
-    const uint32_t inv = 256 - s;
-    const uint32_t l = 256 - ((inv * (256 - da)) >> 8);
-    if (l == 0) return 0;
-    const uint32_t red = ((inv * dR + tR) / l) & 0xFF0000u;
-    const uint32_t green = ((inv * dG + tG) / l) & 0xFF00u;
-    const uint32_t blue = ((inv * dB + tB) / l) & 0xFFu;
-    return ((l - 1) << 24) | red | green | blue;
+  const uint32_t da = d >> 24;
+  const uint32_t dR = (((d & 0xFF0000u) * da) >> 8) & 0xFF0000u;
+  const uint32_t dG = (((d & 0xFF00u) * da) >> 8) & 0xFF00u;
+  const uint32_t dB = (((d & 0xFFu) * da) >> 8) & 0xFFu;
+  const uint32_t inv = 256 - s;
+  const uint32_t l = 256 - ((inv * (256 - da)) >> 8);
+  if (l == 0) return 0;
+  const uint32_t red = ((inv * dR + tR) / l) & 0xFF0000u;
+  const uint32_t green = ((inv * dG + tG) / l) & 0xFF00u;
+  const uint32_t blue = ((inv * dB + tB) / l) & 0xFFu;
+  return ((l - 1) << 24) | red | green | blue;
 }
 
 TEST(SWTriFastPaths, CompositeEqualsDivisionForEveryWeightAndCoverage) {
-    std::mt19937 rng(4242);
-    std::uniform_int_distribution<uint32_t> any;
-    // Every source weight against every destination alpha, random channels;
-    // the source bytes in place as the stores and the Gouraud members build them.
-    for (uint32_t s = 0; s <= 256; ++s) {
-        for (uint32_t da = 0; da <= 255; ++da) {
-            for (int k = 0; k < 4; ++k) {
-                const uint32_t d = (da << 24) | (any(rng) & 0xFFFFFFu);
-                const uint32_t c = any(rng);
-                const uint32_t tR = c & 0xFF000000u, tG = (c << 8) & 0xFF0000u, tB = (c << 8) & 0xFF00u;
-                ASSERT_EQ(Composite8888(d, s, tR, tG, tB), CompositeByDivision(d, s, tR, tG, tB))
-                    << std::hex << "d 0x" << d << " s 0x" << s << " c 0x" << c;
-            }
-        }
+  std::mt19937 rng(4242);
+  std::uniform_int_distribution<uint32_t> any;
+  // Every source weight against every destination alpha, random channels;
+  // the source bytes in place as the stores and the Gouraud members build them.
+  for (uint32_t s = 0; s <= 256; ++s) {
+    for (uint32_t da = 0; da <= 255; ++da) {
+      for (int k = 0; k < 4; ++k) {
+        const uint32_t d = (da << 24) | (any(rng) & 0xFFFFFFu);
+        const uint32_t c = any(rng);
+        const uint32_t tR = c & 0xFF000000u, tG = (c << 8) & 0xFF0000u, tB = (c << 8) & 0xFF00u;
+        ASSERT_EQ(Composite8888(d, s, tR, tG, tB), CompositeByDivision(d, s, tR, tG, tB))
+            << std::hex << "d 0x" << d << " s 0x" << s << " c 0x" << c;
+      }
     }
+  }
 }
 
 // ---------------------------------------------------------------------------
 // Vector span loops against the scalar ones.
 
 TEST(SWTriFastPaths, NearestCopyRowsEqualScalar) {
-    std::mt19937 rng(888);
-    for (int k = 0; k < 4; ++k) CompareSpans<TexOp888<0>>(rng, "TexOp888<0>");
+  std::mt19937 rng(888);
+  for (int k = 0; k < 4; ++k) CompareSpans<TexOp888<0>>(rng, "TexOp888<0>");
 }
 
 TEST(SWTriFastPaths, GouraudVectorSpansEqualScalar) {
-    std::mt19937 rng(20261214);
-    CompareSpans<GouraudOp8888>(rng, "GouraudOp8888");
-    CompareSpans<GouraudOp888>(rng, "GouraudOp888");
+  std::mt19937 rng(20261214);
+  CompareSpans<GouraudOp8888>(rng, "GouraudOp8888");
+  CompareSpans<GouraudOp888>(rng, "GouraudOp888");
 }
 
 template <template <unsigned> class Op, unsigned... K>
 void CompareSixteen(std::mt19937& rng, const char* name, std::integer_sequence<unsigned, K...>) {
-    (CompareSpans<Op<K>>(rng, std::string(name) + "<" + std::to_string(K) + ">"), ...);
+  (CompareSpans<Op<K>>(rng, std::string(name) + "<" + std::to_string(K) + ">"), ...);
 }
 
 // Every 32-bit textured member, the bilinear ones stepping their sample points
 // in vector lanes included.
 TEST(SWTriFastPaths, ThirtyTwoBitTexturedVectorSpansEqualScalar) {
-    std::mt19937 rng(8888);
-    CompareSixteen<TexOp8888>(rng, "TexOp8888", std::make_integer_sequence<unsigned, 16>{});
-    CompareSixteen<TexOp888>(rng, "TexOp888", std::make_integer_sequence<unsigned, 16>{});
+  std::mt19937 rng(8888);
+  CompareSixteen<TexOp8888>(rng, "TexOp8888", std::make_integer_sequence<unsigned, 16>{});
+  CompareSixteen<TexOp888>(rng, "TexOp888", std::make_integer_sequence<unsigned, 16>{});
 }
 
 TEST(SWTriFastPaths, SixteenBitTexturedVectorSpansEqualScalar) {
-    std::mt19937 rng(565555);
-    CompareSixteen<TexOp565>(rng, "TexOp565", std::make_integer_sequence<unsigned, 16>{});
-    CompareSixteen<TexOp555>(rng, "TexOp555", std::make_integer_sequence<unsigned, 16>{});
+  std::mt19937 rng(565555);
+  CompareSixteen<TexOp565>(rng, "TexOp565", std::make_integer_sequence<unsigned, 16>{});
+  CompareSixteen<TexOp555>(rng, "TexOp555", std::make_integer_sequence<unsigned, 16>{});
 }
 
 #if KOVRA_SWTRI_SSE2
@@ -127,52 +127,53 @@ TEST(SWTriFastPaths, SixteenBitTexturedVectorSpansEqualScalar) {
 // and the lone first pixel of an odd span leaving its neighbour untouched.
 template <class L, bool kPremultiplied>
 void CompareStore16Pair(std::mt19937& rng, const char* name) {
-    std::uniform_int_distribution<uint32_t> any;
-    for (uint32_t a = 0; a < 256; ++a) {
-        for (int round = 0; round < 64; ++round) {
-            const uint32_t a1 = round % 4 == 0 ? a : any(rng) & 0xFF;
-            const uint32_t c0 = any(rng), c1 = any(rng);
-            const bool skip0 = round % 5 == 1, skip1 = round % 7 == 2, pair = round % 3 != 0;
-            const __m128i cLanes = sse2::Pair(c0, c1);
-            const __m128i aLanes = _mm_set_epi16(static_cast<short>(a1), static_cast<short>(a1),
-                                                 static_cast<short>(a1), static_cast<short>(a1),
-                                                 static_cast<short>(a), static_cast<short>(a),
-                                                 static_cast<short>(a), static_cast<short>(a));
-            const __m128i skip = _mm_set_epi16(skip1 ? -1 : 0, skip1 ? -1 : 0, skip1 ? -1 : 0, skip1 ? -1 : 0,
-                                               skip0 ? -1 : 0, skip0 ? -1 : 0, skip0 ? -1 : 0, skip0 ? -1 : 0);
-            uint16_t expected[3] = {static_cast<uint16_t>(any(rng)), static_cast<uint16_t>(any(rng)),
-                                    static_cast<uint16_t>(any(rng))};
-            uint16_t actual[3] = {expected[0], expected[1], expected[2]};
-            if (!skip0) Store16<L, kPremultiplied>(expected, a, c0);
-            if (pair && !skip1) Store16<L, kPremultiplied>(expected + 1, a1, c1);
-            sse2::Store16Pair<L, kPremultiplied>(actual, aLanes, cLanes, skip, pair);
-            for (int i = 0; i < 3; ++i) {
-                ASSERT_EQ(expected[i], actual[i]) << name << " a " << a << " a1 " << a1 << " round " << round
-                                                  << " pixel " << i;
-            }
-        }
+  std::uniform_int_distribution<uint32_t> any;
+  for (uint32_t a = 0; a < 256; ++a) {
+    for (int round = 0; round < 64; ++round) {
+      const uint32_t a1 = round % 4 == 0 ? a : any(rng) & 0xFF;
+      const uint32_t c0 = any(rng), c1 = any(rng);
+      const bool skip0 = round % 5 == 1, skip1 = round % 7 == 2, pair = round % 3 != 0;
+      const __m128i cLanes = sse2::Pair(c0, c1);
+      const __m128i aLanes =
+          _mm_set_epi16(static_cast<short>(a1), static_cast<short>(a1), static_cast<short>(a1),
+                        static_cast<short>(a1), static_cast<short>(a), static_cast<short>(a),
+                        static_cast<short>(a), static_cast<short>(a));
+      const __m128i skip =
+          _mm_set_epi16(skip1 ? -1 : 0, skip1 ? -1 : 0, skip1 ? -1 : 0, skip1 ? -1 : 0,
+                        skip0 ? -1 : 0, skip0 ? -1 : 0, skip0 ? -1 : 0, skip0 ? -1 : 0);
+      uint16_t expected[3] = {static_cast<uint16_t>(any(rng)), static_cast<uint16_t>(any(rng)),
+                              static_cast<uint16_t>(any(rng))};
+      uint16_t actual[3] = {expected[0], expected[1], expected[2]};
+      if (!skip0) Store16<L, kPremultiplied>(expected, a, c0);
+      if (pair && !skip1) Store16<L, kPremultiplied>(expected + 1, a1, c1);
+      sse2::Store16Pair<L, kPremultiplied>(actual, aLanes, cLanes, skip, pair);
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(expected[i], actual[i])
+            << name << " a " << a << " a1 " << a1 << " round " << round << " pixel " << i;
+      }
     }
+  }
 }
 
 TEST(SWTriFastPaths, SixteenBitPairStoreEqualsScalarStore) {
-    std::mt19937 rng(1655);
-    CompareStore16Pair<Layout565, false>(rng, "565 straight");
-    CompareStore16Pair<Layout565, true>(rng, "565 premultiplied");
-    CompareStore16Pair<Layout555, false>(rng, "555 straight");
-    CompareStore16Pair<Layout555, true>(rng, "555 premultiplied");
+  std::mt19937 rng(1655);
+  CompareStore16Pair<Layout565, false>(rng, "565 straight");
+  CompareStore16Pair<Layout565, true>(rng, "565 premultiplied");
+  CompareStore16Pair<Layout555, false>(rng, "555 straight");
+  CompareStore16Pair<Layout555, true>(rng, "555 premultiplied");
 }
 #endif
 
 TEST(SWTriFastPaths, VectorTrianglesEqualScalar) {
-    std::mt19937 rng(91);
-    CompareTriangles<GouraudOp8888>(rng, "GouraudOp8888");
-    CompareTriangles<GouraudOp888>(rng, "GouraudOp888");
-    CompareTriangles<GouraudModulatedOp8888>(rng, "GouraudModulatedOp8888");
-    CompareTriangles<GouraudModulatedOp888>(rng, "GouraudModulatedOp888");
-    CompareTriangles<TexOp565<9>>(rng, "TexOp565<9>");
-    CompareTriangles<TexOp565<15>>(rng, "TexOp565<15>");
-    CompareTriangles<TexOp555<13>>(rng, "TexOp555<13>");
-    CompareTriangles<TexOp555<6>>(rng, "TexOp555<6>");
+  std::mt19937 rng(91);
+  CompareTriangles<GouraudOp8888>(rng, "GouraudOp8888");
+  CompareTriangles<GouraudOp888>(rng, "GouraudOp888");
+  CompareTriangles<GouraudModulatedOp8888>(rng, "GouraudModulatedOp8888");
+  CompareTriangles<GouraudModulatedOp888>(rng, "GouraudModulatedOp888");
+  CompareTriangles<TexOp565<9>>(rng, "TexOp565<9>");
+  CompareTriangles<TexOp565<15>>(rng, "TexOp565<15>");
+  CompareTriangles<TexOp555<13>>(rng, "TexOp555<13>");
+  CompareTriangles<TexOp555<6>>(rng, "TexOp555<6>");
 }
 
 // ---------------------------------------------------------------------------
@@ -180,31 +181,40 @@ TEST(SWTriFastPaths, VectorTrianglesEqualScalar) {
 // limits included, leaves the clipper as it went in, in order.
 
 TEST(SWTriFastPaths, TrianglesInsideTheClipLeaveTheClipperUnchanged) {
-    std::mt19937 rng(7);
-    const float left = 3, right = 67, top = -5, bottom = 40;
-    std::uniform_real_distribution<float> x(left, right), y(top, bottom);
-    std::uniform_int_distribution<int> edge(0, 5);
-    for (int n = 0; n < 2000; ++n) {
-        TriVertex v[3];
-        for (TriVertex& p : v) {
-            p = TriVertex{x(rng), y(rng), 0.25f, 0.75f, 0x80402010u};
-            switch (edge(rng)) {  // put some vertices on a limit
-                case 0: p.x = left; break;
-                case 1: p.x = right; break;
-                case 2: p.y = top; break;
-                case 3: p.y = bottom; break;
-                default: break;
-            }
-        }
-        const TriVertex* in[3] = {&v[0], &v[1], &v[2]};
-        const TriVertex* out[Kovra::kClipListSize];
-        Kovra::ClipVertexPool pool;
-        ASSERT_EQ(Kovra::ClipPolygonToRect(pool, out, in, left, right, top, bottom), 3);
-        EXPECT_EQ(out[0], &v[0]);
-        EXPECT_EQ(out[1], &v[1]);
-        EXPECT_EQ(out[2], &v[2]);
-        EXPECT_EQ(out[3], nullptr);
+  std::mt19937 rng(7);
+  const float left = 3, right = 67, top = -5, bottom = 40;
+  std::uniform_real_distribution<float> x(left, right), y(top, bottom);
+  std::uniform_int_distribution<int> edge(0, 5);
+  for (int n = 0; n < 2000; ++n) {
+    TriVertex v[3];
+    for (TriVertex& p : v) {
+      p = TriVertex{x(rng), y(rng), 0.25f, 0.75f, 0x80402010u};
+      switch (edge(rng)) {  // put some vertices on a limit
+        case 0:
+          p.x = left;
+          break;
+        case 1:
+          p.x = right;
+          break;
+        case 2:
+          p.y = top;
+          break;
+        case 3:
+          p.y = bottom;
+          break;
+        default:
+          break;
+      }
     }
+    const TriVertex* in[3] = {&v[0], &v[1], &v[2]};
+    const TriVertex* out[Kovra::kClipListSize];
+    Kovra::ClipVertexPool pool;
+    ASSERT_EQ(Kovra::ClipPolygonToRect(pool, out, in, left, right, top, bottom), 3);
+    EXPECT_EQ(out[0], &v[0]);
+    EXPECT_EQ(out[1], &v[1]);
+    EXPECT_EQ(out[2], &v[2]);
+    EXPECT_EQ(out[3], nullptr);
+  }
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core_surface.h"
 #include "framework/swtri/SWTri.h"
 #include "framework/swtri/SWTriWalk.h"
-#include "core_surface.h"
 
 namespace raster_test {
 
@@ -26,113 +26,120 @@ using Kovra::swtri::SpanAttrs;
 
 // Channels around the thresholds of the untextured members and the clamps.
 inline int32_t RandomChannel(std::mt19937& rng) {
-    static constexpr int32_t kEdges[] = {0,        -1,       0x80000,  0x80001, 0xF00000,
-                                         0xF00001, 0xFFFFFF, 0x1000000, 0x7FFFFFFF, INT32_MIN};
-    std::uniform_int_distribution<int> pick(0, 19);
-    const int k = pick(rng);
-    if (k < 10) return kEdges[k];
-    return std::uniform_int_distribution<int32_t>(-0x20000, 0x1010000)(rng);
+  static constexpr int32_t kEdges[] = {0,        -1,       0x80000,   0x80001,    0xF00000,
+                                       0xF00001, 0xFFFFFF, 0x1000000, 0x7FFFFFFF, INT32_MIN};
+  std::uniform_int_distribution<int> pick(0, 19);
+  const int k = pick(rng);
+  if (k < 10) return kEdges[k];
+  return std::uniform_int_distribution<int32_t>(-0x20000, 0x1010000)(rng);
 }
 
 inline uint32_t RandomDest(std::mt19937& rng) {
-    const uint32_t x = std::uniform_int_distribution<uint32_t>()(rng);
-    switch (x & 3) {
-        case 0: return x | 0xFF000000u;
-        case 1: return x & 0x00FFFFFFu;
-        default: return x;
-    }
+  const uint32_t x = std::uniform_int_distribution<uint32_t>()(rng);
+  switch (x & 3) {
+    case 0:
+      return x | 0xFF000000u;
+    case 1:
+      return x & 0x00FFFFFFu;
+    default:
+      return x;
+  }
 }
 
 inline std::vector<uint32_t> RandomTexels(std::mt19937& rng, size_t n) {
-    std::vector<uint32_t> t(n);
-    for (uint32_t& x : t) x = RandomDest(rng);
-    return t;
+  std::vector<uint32_t> t(n);
+  for (uint32_t& x : t) x = RandomDest(rng);
+  return t;
 }
 
 template <class Op, class Pixel = typename Op::Pixel>
 inline void CompareSpans(std::mt19937& rng, const std::string& name) {
-    std::uniform_int_distribution<int> dim(1, 12);
-    std::uniform_int_distribution<int> len(1, 37);
-    std::uniform_int_distribution<int32_t> coord(-0x30000, 0x100000);
-    std::uniform_int_distribution<int32_t> step(-0x30000, 0x30000);
-    std::uniform_int_distribution<int32_t> channelStep(-0x80000, 0x80000);
-    std::uniform_int_distribution<int32_t> modChannel(-20, 280);
-    std::uniform_int_distribution<uint32_t> any;
-    for (int round = 0; round < 600; ++round) {
-        const int w = dim(rng), h = dim(rng);
-        const std::vector<uint32_t> texels = RandomTexels(rng, static_cast<size_t>(w) * h);
-        const TextureInfo tex{texels.data(), w, w * h};
-        const ModulateColor mod{modChannel(rng), modChannel(rng), modChannel(rng), modChannel(rng)};
-        FixedVertex copy[3] = {};
-        Op::Prepare(copy, &mod);
-        const Op op(&tex, &mod);
-        SpanAttrs q{RandomChannel(rng), RandomChannel(rng), RandomChannel(rng), RandomChannel(rng),
-                    coord(rng), coord(rng)};
-        SpanAttrs dq{channelStep(rng), channelStep(rng), channelStep(rng), channelStep(rng), step(rng),
-                     step(rng)};
-        if (round % 5 == 0) dq.a = dq.r = dq.g = dq.b = 0;  // a threshold held over the span
-        if (round % 3 == 0) {  // along one texel row, as axis-aligned sprites draw
-            dq.v = 0;
-            if (round % 2 == 0) dq.u = 0x10000;
-            if (round % 4 == 0) dq.u = std::abs(dq.u);
-        }
-        if (round % 7 == 0) {  // wild coordinates and wrapping steps
-            q.u = static_cast<int32_t>(any(rng));
-            q.v = static_cast<int32_t>(any(rng));
-            dq.u = static_cast<int32_t>(any(rng));
-            dq.a = static_cast<int32_t>(any(rng));
-        }
-        const int n = len(rng);
-        std::vector<Pixel> scalar(static_cast<size_t>(n) + 2), vector;
-        for (Pixel& d : scalar) d = static_cast<Pixel>(RandomDest(rng));
-        vector = scalar;
-        op.SpanScalar(scalar.data() + 1, n, q, dq);
-        op.SpanVector(vector.data() + 1, n, q, dq);
-        for (int i = 0; i < n + 2; ++i) {
-            ASSERT_EQ(scalar[i], vector[i]) << name << " round " << round << " pixel " << i << std::hex
-                                            << ": scalar 0x" << scalar[i] << ", vector 0x" << vector[i];
-        }
+  std::uniform_int_distribution<int> dim(1, 12);
+  std::uniform_int_distribution<int> len(1, 37);
+  std::uniform_int_distribution<int32_t> coord(-0x30000, 0x100000);
+  std::uniform_int_distribution<int32_t> step(-0x30000, 0x30000);
+  std::uniform_int_distribution<int32_t> channelStep(-0x80000, 0x80000);
+  std::uniform_int_distribution<int32_t> modChannel(-20, 280);
+  std::uniform_int_distribution<uint32_t> any;
+  for (int round = 0; round < 600; ++round) {
+    const int w = dim(rng), h = dim(rng);
+    const std::vector<uint32_t> texels = RandomTexels(rng, static_cast<size_t>(w) * h);
+    const TextureInfo tex{texels.data(), w, w * h};
+    const ModulateColor mod{modChannel(rng), modChannel(rng), modChannel(rng), modChannel(rng)};
+    FixedVertex copy[3] = {};
+    Op::Prepare(copy, &mod);
+    const Op op(&tex, &mod);
+    SpanAttrs q{RandomChannel(rng), RandomChannel(rng), RandomChannel(rng),
+                RandomChannel(rng), coord(rng),         coord(rng)};
+    SpanAttrs dq{channelStep(rng), channelStep(rng), channelStep(rng),
+                 channelStep(rng), step(rng),        step(rng)};
+    if (round % 5 == 0) dq.a = dq.r = dq.g = dq.b = 0;  // a threshold held over the span
+    if (round % 3 == 0) {  // along one texel row, as axis-aligned sprites draw
+      dq.v = 0;
+      if (round % 2 == 0) dq.u = 0x10000;
+      if (round % 4 == 0) dq.u = std::abs(dq.u);
     }
+    if (round % 7 == 0) {  // wild coordinates and wrapping steps
+      q.u = static_cast<int32_t>(any(rng));
+      q.v = static_cast<int32_t>(any(rng));
+      dq.u = static_cast<int32_t>(any(rng));
+      dq.a = static_cast<int32_t>(any(rng));
+    }
+    const int n = len(rng);
+    std::vector<Pixel> scalar(static_cast<size_t>(n) + 2), vector;
+    for (Pixel& d : scalar) d = static_cast<Pixel>(RandomDest(rng));
+    vector = scalar;
+    op.SpanScalar(scalar.data() + 1, n, q, dq);
+    op.SpanVector(vector.data() + 1, n, q, dq);
+    for (int i = 0; i < n + 2; ++i) {
+      ASSERT_EQ(scalar[i], vector[i]) << name << " round " << round << " pixel " << i << std::hex
+                                      << ": scalar 0x" << scalar[i] << ", vector 0x" << vector[i];
+    }
+  }
 }
 
 // Whole triangles through the walker, vector loop against scalar loop.
 template <class Op>
 struct ScalarOnly : Op {
-    using Op::Op;
-    void Span(typename Op::Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-        Op::SpanScalar(dst, count, q, dq);
-    }
+  using Op::Op;
+  void Span(typename Op::Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+    Op::SpanScalar(dst, count, q, dq);
+  }
 };
 
 template <class Op>
 inline void CompareTriangles(std::mt19937& rng, const char* name) {
-    using Pixel = typename Op::Pixel;
-    std::uniform_int_distribution<int32_t> pos(-8 * 65536, 56 * 65536);
-    std::uniform_int_distribution<int32_t> texPos(-2 * 65536, 34 * 65536);
-    std::uniform_int_distribution<uint32_t> any;
-    const std::vector<uint32_t> texels = RandomTexels(rng, 32 * 32);
-    const TextureInfo tex{texels.data(), 32, 32 * 32};
-    const ModulateColor mod{200, 255, 128, 64};
-    for (int n = 0; n < 60; ++n) {
-        FixedVertex tri[3];
-        for (FixedVertex& v : tri) {
-            const uint32_t c = any(rng);
-            v = FixedVertex{pos(rng), pos(rng), static_cast<int32_t>((c >> 24) << 16),
-                            static_cast<int32_t>(((c >> 16) & 0xFF) << 16),
-                            static_cast<int32_t>(((c >> 8) & 0xFF) << 16),
-                            static_cast<int32_t>((c & 0xFF) << 16), texPos(rng), texPos(rng)};
-        }
-        GuardedSurface<Pixel> a(48, 48), b(48, 48);
-        for (int y = 0; y < 48; ++y) {
-            for (int x = 0; x < 48; ++x) a.At(x, y) = b.At(x, y) = static_cast<Pixel>(RandomDest(rng));
-        }
-        const RasterClip clip = a.clip();
-        DrawTriangleWith<Op>(tri, a.pixels(), a.pitch(), &tex, &mod, &clip);
-        DrawTriangleWith<ScalarOnly<Op>>(tri, b.pixels(), b.pitch(), &tex, &mod, &clip);
-        ASSERT_TRUE(a.GuardIntact()) << name;
-        ASSERT_TRUE(b.GuardIntact()) << name;
-        ASSERT_EQ(a.Picture(), b.Picture()) << name << " triangle " << n;
+  using Pixel = typename Op::Pixel;
+  std::uniform_int_distribution<int32_t> pos(-8 * 65536, 56 * 65536);
+  std::uniform_int_distribution<int32_t> texPos(-2 * 65536, 34 * 65536);
+  std::uniform_int_distribution<uint32_t> any;
+  const std::vector<uint32_t> texels = RandomTexels(rng, 32 * 32);
+  const TextureInfo tex{texels.data(), 32, 32 * 32};
+  const ModulateColor mod{200, 255, 128, 64};
+  for (int n = 0; n < 60; ++n) {
+    FixedVertex tri[3];
+    for (FixedVertex& v : tri) {
+      const uint32_t c = any(rng);
+      v = FixedVertex{pos(rng),
+                      pos(rng),
+                      static_cast<int32_t>((c >> 24) << 16),
+                      static_cast<int32_t>(((c >> 16) & 0xFF) << 16),
+                      static_cast<int32_t>(((c >> 8) & 0xFF) << 16),
+                      static_cast<int32_t>((c & 0xFF) << 16),
+                      texPos(rng),
+                      texPos(rng)};
     }
+    GuardedSurface<Pixel> a(48, 48), b(48, 48);
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 48; ++x) a.At(x, y) = b.At(x, y) = static_cast<Pixel>(RandomDest(rng));
+    }
+    const RasterClip clip = a.clip();
+    DrawTriangleWith<Op>(tri, a.pixels(), a.pitch(), &tex, &mod, &clip);
+    DrawTriangleWith<ScalarOnly<Op>>(tri, b.pixels(), b.pitch(), &tex, &mod, &clip);
+    ASSERT_TRUE(a.GuardIntact()) << name;
+    ASSERT_TRUE(b.GuardIntact()) << name;
+    ASSERT_EQ(a.Picture(), b.Picture()) << name << " triangle " << n;
+  }
 }
 
 }  // namespace raster_test

@@ -11,10 +11,14 @@ enum class Encoding { kEightBit, kUtf8, kUtf16LE, kUtf16BE };
 
 inline const char* EncodingName(Encoding encoding) {
   switch (encoding) {
-    case Encoding::kEightBit: return "8-bit";
-    case Encoding::kUtf8: return "UTF-8";
-    case Encoding::kUtf16LE: return "UTF-16LE";
-    case Encoding::kUtf16BE: return "UTF-16BE";
+    case Encoding::kEightBit:
+      return "8-bit";
+    case Encoding::kUtf8:
+      return "UTF-8";
+    case Encoding::kUtf16LE:
+      return "UTF-16LE";
+    case Encoding::kUtf16BE:
+      return "UTF-16BE";
   }
   return "?";
 }

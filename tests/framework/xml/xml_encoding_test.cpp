@@ -28,8 +28,8 @@ class XmlEncodings : public ::testing::Test {
   }
   // The document in every encoding that can hold it, each read back.
   void ExpectSameInEveryEncoding(const std::wstring& doc, const std::string& expected) {
-    for (Encoding encoding : {Encoding::kEightBit, Encoding::kUtf8, Encoding::kUtf16LE,
-                              Encoding::kUtf16BE}) {
+    for (Encoding encoding :
+         {Encoding::kEightBit, Encoding::kUtf8, Encoding::kUtf16LE, Encoding::kUtf16BE}) {
       if (encoding == Encoding::kEightBit && !xml_test::FitsEightBit(doc)) continue;
       EXPECT_EQ(Read(Encode(doc, encoding)), expected)
           << xml_test::EncodingName(encoding) << " of " << xml_test::Show(doc);
@@ -54,14 +54,12 @@ TEST_F(XmlEncodings, OneDocumentSameElementsInEveryEncoding) {
   // Beyond one byte: Cyrillic, an ideographic space (whitespace), and a
   // character beyond U+FFFF, which arrives as its surrogate pair from UTF-8
   // and from UTF-16 alike.
-  ExpectSameInEveryEncoding(
-      L"<\u0416 \u0431=\"\u0432\"\u3000c=d>\xD83D\xDE00 \u4E2D</\u0416>",
-      "|<\\x{0416} c=d \\x{0431}=\\x{0432}>\n"
-      "\\x{0416}|\"\\x{D83D}\\x{DE00} \\x{4E2D}\"\n"
-      "\\x{0416}|</\\x{0416}>");
+  ExpectSameInEveryEncoding(L"<\u0416 \u0431=\"\u0432\"\u3000c=d>\xD83D\xDE00 \u4E2D</\u0416>",
+                            "|<\\x{0416} c=d \\x{0431}=\\x{0432}>\n"
+                            "\\x{0416}|\"\\x{D83D}\\x{DE00} \\x{4E2D}\"\n"
+                            "\\x{0416}|</\\x{0416}>");
   // Line numbers count the line feeds of every reader.
-  ExpectSameInEveryEncoding(L"<a>\n\u00e9\n<b\n<",
-                            "|<a>\na|\"\\x{00E9}\"\n!Unexpected '<' @4");
+  ExpectSameInEveryEncoding(L"<a>\n\u00e9\n<b\n<", "|<a>\na|\"\\x{00E9}\"\n!Unexpected '<' @4");
 }
 
 TEST_F(XmlEncodings, UnmarkedUtf8IsReadByteForUnit) {
@@ -127,7 +125,9 @@ TEST_F(XmlEncodings, Utf16EdgeCases) {
   EXPECT_EQ(Read(Utf16({0xFEFF, '<', 'a'}) + "x"), "!Unexpected End of File @1");
   EXPECT_EQ(Read("\xFF\xFE"), "");
   EXPECT_EQ(Read("\xFE\xFF"), "");
-  EXPECT_EQ(Read("\xFF\xFE" "x"), "");
+  EXPECT_EQ(Read("\xFF\xFE"
+                 "x"),
+            "");
   EXPECT_EQ(Read(Utf16({0xFEFF, '<', 'a', 0x00E9, '/', '>'}, true)),
             "|<a\\x{00E9}>\na\\x{00E9}|</a\\x{00E9}>");
   // Broken surrogate pairs are decoding errors, not a silent end.
@@ -135,7 +135,8 @@ TEST_F(XmlEncodings, Utf16EdgeCases) {
             "|<a>\n!Illegal Character @2");
   EXPECT_EQ(Read(Utf16({0xFEFF, '<', 'a', '>', 0xDC00, '<', '/', 'a', '>'})),
             "|<a>\n!Illegal Character @1");
-  EXPECT_EQ(Read(Utf16({0xFEFF, '<', 'a', '/', '>', 0xD83D})), "|<a>\na|</a>\n!Illegal Character @1");
+  EXPECT_EQ(Read(Utf16({0xFEFF, '<', 'a', '/', '>', 0xD83D})),
+            "|<a>\na|</a>\n!Illegal Character @1");
   EXPECT_EQ(Read(Utf16({0xFEFF, '<', 'a', '>', 0xD83D, 0xDE00, '<', '/', 'a', '>'}, true)),
             "|<a>\na|\"\\x{D83D}\\x{DE00}\"\na|</a>");
   // Only the first unit may be a mark; later ones are characters.

@@ -110,7 +110,8 @@ std::vector<Event> ReadOurs(const std::string& path, std::string* failure) {
         }
         e.kind = 'P';
         size_t start = 0;
-        while (start < element.instruction.size() && IsXmlSpace(element.instruction[start])) ++start;
+        while (start < element.instruction.size() && IsXmlSpace(element.instruction[start]))
+          ++start;
         e.data = element.instruction.substr(start);
         break;
       }
@@ -132,14 +133,14 @@ class ExpatReader {
  public:
   // False (with expat's message) when expat finds the document malformed.
   bool Read(const std::string& bytes, Encoding encoding, std::string* error) {
-    XML_Parser parser =
-        XML_ParserCreate(encoding == Encoding::kEightBit ? "ISO-8859-1" : nullptr);
+    XML_Parser parser = XML_ParserCreate(encoding == Encoding::kEightBit ? "ISO-8859-1" : nullptr);
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, &ExpatReader::OnStart, &ExpatReader::OnEnd);
     XML_SetCharacterDataHandler(parser, &ExpatReader::OnText);
     XML_SetProcessingInstructionHandler(parser, &ExpatReader::OnInstruction);
     XML_SetCommentHandler(parser, &ExpatReader::OnComment);
-    const bool ok = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1) == XML_STATUS_OK;
+    const bool ok =
+        XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1) == XML_STATUS_OK;
     if (!ok)
       *error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " on line " +
                std::to_string(XML_GetCurrentLineNumber(parser));
@@ -152,8 +153,8 @@ class ExpatReader {
 
  private:
   static std::wstring Wide(const XML_Char* text, int length = -1) {
-    return platform::utf8_to_utf16(length < 0 ? std::string_view(text)
-                                              : std::string_view(text, static_cast<size_t>(length)));
+    return platform::utf8_to_utf16(
+        length < 0 ? std::string_view(text) : std::string_view(text, static_cast<size_t>(length)));
   }
   static ExpatReader& Self(void* data) { return *static_cast<ExpatReader*>(data); }
 
@@ -275,23 +276,27 @@ class DocumentGenerator {
     return word;
   }
   std::wstring Reference(bool in_value) {
-    static const wchar_t* const kText[] = {L"&amp;", L"&lt;", L"&gt;", L"&quot;", L"&apos;",
-                                           L"&#65;", L"&#x416;", L"&#233;", L"&#x1F600;",
-                                           L"&amp;lt;", L"&#0065;"};
+    static const wchar_t* const kText[] = {L"&amp;",     L"&lt;",     L"&gt;",    L"&quot;",
+                                           L"&apos;",    L"&#65;",    L"&#x416;", L"&#233;",
+                                           L"&#x1F600;", L"&amp;lt;", L"&#0065;"};
     static const wchar_t* const kValue[] = {L"&#10;", L"&#9;", L"&#x20;"};
     if (in_value && Chance(3)) return PickOf(kValue);
     return PickOf(kText);
   }
   std::wstring Text() {
-    static const wchar_t* const kPunctuation[] = {L"'", L"/", L"=", L"?", L"!", L",", L".",
+    static const wchar_t* const kPunctuation[] = {L"'", L"/", L"=", L"?", L"!", L",",  L".",
                                                   L";", L":", L"-", L"(", L")", L"]]", L"#"};
     std::wstring text;
     for (int n = 1 + Pick(8); n > 0; --n) {
       const int which = Pick(10);
-      if (which < 5) text += Word();
-      else if (which < 7) text += Gap();
-      else if (which < 9) text += Reference(false);
-      else text += PickOf(kPunctuation);
+      if (which < 5)
+        text += Word();
+      else if (which < 7)
+        text += Gap();
+      else if (which < 9)
+        text += Reference(false);
+      else
+        text += PickOf(kPunctuation);
     }
     return text;
   }
@@ -300,9 +305,12 @@ class DocumentGenerator {
     std::wstring value;
     for (int n = Pick(6); n > 0; --n) {
       const int which = Pick(10);
-      if (which < 5) value += Word();
-      else if (which < 7) value += Reference(true);
-      else value += PickOf(kPunctuation);
+      if (which < 5)
+        value += Word();
+      else if (which < 7)
+        value += Reference(true);
+      else
+        value += PickOf(kPunctuation);
     }
     if (Chance(6)) value += L"/";
     return value;
@@ -339,10 +347,14 @@ class DocumentGenerator {
     doc += Space() + L">";
     for (int n = Pick(6); n > 0; --n) {
       const int which = Pick(10);
-      if (which < 4) doc += Text();
-      else if (which < 8) Element(doc, depth + 1);
-      else if (which < 9) doc += Comment();
-      else doc += Instruction();
+      if (which < 4)
+        doc += Text();
+      else if (which < 8)
+        Element(doc, depth + 1);
+      else if (which < 9)
+        doc += Comment();
+      else
+        doc += Instruction();
     }
     doc += L"</" + name + Space() + L">";
   }
@@ -386,8 +398,8 @@ class XmlAgainstExpat : public ::testing::Test {
   // and compares; returns the number of comparisons made.
   int Compare(const std::wstring& doc, const std::string& label) {
     int compared = 0;
-    for (Encoding encoding : {Encoding::kEightBit, Encoding::kUtf8, Encoding::kUtf16LE,
-                              Encoding::kUtf16BE}) {
+    for (Encoding encoding :
+         {Encoding::kEightBit, Encoding::kUtf8, Encoding::kUtf16LE, Encoding::kUtf16BE}) {
       if (encoding == Encoding::kEightBit && !xml_test::FitsEightBit(doc)) continue;
       const std::string bytes = xml_test::Encode(doc, encoding);
       const std::string where = label + " in " + xml_test::EncodingName(encoding);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/Utils.h"
 #include "framework/pak/PakFormat.h"
 #include "framework/pak/PakInterface.h"
-#include "framework/base/Utils.h"
 #include "support/TempDir.h"
 #include "xml_test_support.h"
 
@@ -52,97 +52,107 @@ void RunCases(XmlReader& fixture, const std::vector<Case>& cases, bool with_path
 class XmlTokens : public XmlReader {};
 
 TEST_F(XmlTokens, TagsAttributesAndSelfClosing) {
-  RunCases(*this, {
-      {"empty file", "", ""},
-      {"whitespace only", " \r\n\t \n", ""},
-      {"unquoted and bare attributes", R"(<a b="c" d=e f>)", "<a b=c d=e f=>"},
-      {"apostrophes do not delimit", "<a b='c'>", "<a b='c'>"},
-      {"spaces around =", R"(<a b = "c" d= "e"  g =h>)", "<a b=c d=e g=h>"},
-      {"empty quoted value", R"(<a b="" c="d">)", "<a b= c=d>"},
-      {"repeated name keeps the last", R"(<a x="1" x="2"/>)", "<a x=2>\n</a>"},
-      {"attributes ordered by code", R"(<a b="1" B="2" a="3">)", "<a B=2 a=3 b=1>"},
-      {"quoted stretch in a tag", R"(<a b="x <y> = /z">)", "<a b=x <y> = /z>"},
-      {"self-closing", "<a/>", "<a>\n</a>"},
-      {"self-closing with space", "<a />", "<a>\n</a>"},
-      {"self-closing after value", R"(<a b="c"/>)", "<a b=c>\n</a>"},
-      {"self-closing after value and space", R"(<a b="c" />)", "<a b=c>\n</a>"},
-      {"bare name with slash", "<a b/>", "<a b/=>"},
-      {"unquoted value with slash", "<a href=x/>", "<a href=x>\n</a>"},
-      {"empty value then slash", R"(<a b=""/>)", "<a b=>\n</a>"},
-      // A slash inside the quotes belongs to the value: the tag stays open.
-      {"quoted value ending in slash", R"(<a href="x/"><b/></a>)",
-       "<a href=x/>\n<b>\n</b>\n</a>"},
-      {"quoted slash value, then a closing slash", R"(<a b="x/"/>)", "<a b=x/>\n</a>"},
-      {"quoted slash in a name", R"(<a"/">)", "<a/>"},
-      // The value of a self-closing tag is decoded once.
-      {"self-closing value decoded once", "<a b=&amp;lt;/>", "<a b=&lt;>\n</a>"},
-      {"names and values are decoded", R"(<a&amp;b c&lt;="&quot;&#x41;">)", "<a&b c<=\"A>"},
-      {"end tag with trailing space", "<a></a >", "<a>\n</a>"},
-      {"tag across lines", "<a\r\n  b=\"1\"\n\tc=2\n>", "<a b=1 c=2>"},
-      {"quoted line end kept", "<a b=\"x\r\ny\">", "<a b=x\\x{000D}\\x{000A}y>"},
-      {"no-break space separates", "<a\xA0" "b=1>", "<a b=1>"},
-      {"control character inside quotes", "<a b=\"\x01\">", "<a b=\\x{0001}>"},
-      {"nul inside quotes", "<a b=\"x\0y\">"s, "<a b=x\\x{0000}y>"},
-      {"open elements at the end are not reported", "<a><b>", "<a>\n<b>"},
-  });
+  RunCases(
+      *this,
+      {
+          {"empty file", "", ""},
+          {"whitespace only", " \r\n\t \n", ""},
+          {"unquoted and bare attributes", R"(<a b="c" d=e f>)", "<a b=c d=e f=>"},
+          {"apostrophes do not delimit", "<a b='c'>", "<a b='c'>"},
+          {"spaces around =", R"(<a b = "c" d= "e"  g =h>)", "<a b=c d=e g=h>"},
+          {"empty quoted value", R"(<a b="" c="d">)", "<a b= c=d>"},
+          {"repeated name keeps the last", R"(<a x="1" x="2"/>)", "<a x=2>\n</a>"},
+          {"attributes ordered by code", R"(<a b="1" B="2" a="3">)", "<a B=2 a=3 b=1>"},
+          {"quoted stretch in a tag", R"(<a b="x <y> = /z">)", "<a b=x <y> = /z>"},
+          {"self-closing", "<a/>", "<a>\n</a>"},
+          {"self-closing with space", "<a />", "<a>\n</a>"},
+          {"self-closing after value", R"(<a b="c"/>)", "<a b=c>\n</a>"},
+          {"self-closing after value and space", R"(<a b="c" />)", "<a b=c>\n</a>"},
+          {"bare name with slash", "<a b/>", "<a b/=>"},
+          {"unquoted value with slash", "<a href=x/>", "<a href=x>\n</a>"},
+          {"empty value then slash", R"(<a b=""/>)", "<a b=>\n</a>"},
+          // A slash inside the quotes belongs to the value: the tag stays open.
+          {"quoted value ending in slash", R"(<a href="x/"><b/></a>)",
+           "<a href=x/>\n<b>\n</b>\n</a>"},
+          {"quoted slash value, then a closing slash", R"(<a b="x/"/>)", "<a b=x/>\n</a>"},
+          {"quoted slash in a name", R"(<a"/">)", "<a/>"},
+          // The value of a self-closing tag is decoded once.
+          {"self-closing value decoded once", "<a b=&amp;lt;/>", "<a b=&lt;>\n</a>"},
+          {"names and values are decoded", R"(<a&amp;b c&lt;="&quot;&#x41;">)", "<a&b c<=\"A>"},
+          {"end tag with trailing space", "<a></a >", "<a>\n</a>"},
+          {"tag across lines", "<a\r\n  b=\"1\"\n\tc=2\n>", "<a b=1 c=2>"},
+          {"quoted line end kept", "<a b=\"x\r\ny\">", "<a b=x\\x{000D}\\x{000A}y>"},
+          {"no-break space separates",
+           "<a\xA0"
+           "b=1>",
+           "<a b=1>"},
+          {"control character inside quotes", "<a b=\"\x01\">", "<a b=\\x{0001}>"},
+          {"nul inside quotes", "<a b=\"x\0y\">"s, "<a b=x\\x{0000}y>"},
+          {"open elements at the end are not reported", "<a><b>", "<a>\n<b>"},
+      });
 }
 
 TEST_F(XmlTokens, TextCommentsInstructionsAndDeclarations) {
-  RunCases(*this, {
-      {"text folded", "<a>  x \n\t  y  </a>", "<a>\n\"x y\"\n</a>"},
-      {"quoted text keeps everything", "<a> say  \"a  <b>  c\"   now </a>",
-       "<a>\n\"say \"a  <b>  c\" now\"\n</a>"},
-      {"text around child", "<a> x <b/> y </a>", "<a>\n\"x\"\n<b>\n</b>\n\"y\"\n</a>"},
-      {"entities one pass", "<a>&lt;&amp;lt;&gt;&quot;&apos;&nbsp;&cr;</a>",
-       "<a>\n\"<&lt;>\"' \\x{000A}\"\n</a>"},
-      // Unknown references stay as written; numeric ones are decoded.
-      {"unknown and numeric references", "<a>&foo; &#65;&#x42; AT&T; x</a>",
-       "<a>\n\"&foo; AB AT&T; x\"\n</a>"},
-      {"comment skipped", "<r><!-- note --></r>", "<r>\n</r>"},
-      {"comment with dashes and tags", "<r><!-- <a> -- - --></r>", "<r>\n</r>"},
-      {"comment splits text", "<r>a<!-- c -->b</r>", "<r>\n\"a\"\n\"b\"\n</r>"},
-      {"comment needs whitespace", "<!--x-->", "<!--x-->"},
-      {"declaration", "<?xml version=\"1.0\"?>", "<?xml| version=\"1.0\"?>"},
-      {"instruction without data", "<?pi?>", "<?pi|?>"},
-      {"instruction keeps ? and spaces", "<?pi  a?b ?>", "<?pi|  a?b ?>"},
-      {"instruction never decoded", "<?pi &lt;?>", "<?pi| &lt;?>"},
-      {"CDATA is a start tag", "<![CDATA[x]]>", "<![CDATA[x]]>"},
-  });
+  RunCases(*this,
+           {
+               {"text folded", "<a>  x \n\t  y  </a>", "<a>\n\"x y\"\n</a>"},
+               {"quoted text keeps everything", "<a> say  \"a  <b>  c\"   now </a>",
+                "<a>\n\"say \"a  <b>  c\" now\"\n</a>"},
+               {"text around child", "<a> x <b/> y </a>", "<a>\n\"x\"\n<b>\n</b>\n\"y\"\n</a>"},
+               {"entities one pass", "<a>&lt;&amp;lt;&gt;&quot;&apos;&nbsp;&cr;</a>",
+                "<a>\n\"<&lt;>\"' \\x{000A}\"\n</a>"},
+               // Unknown references stay as written; numeric ones are decoded.
+               {"unknown and numeric references", "<a>&foo; &#65;&#x42; AT&T; x</a>",
+                "<a>\n\"&foo; AB AT&T; x\"\n</a>"},
+               {"comment skipped", "<r><!-- note --></r>", "<r>\n</r>"},
+               {"comment with dashes and tags", "<r><!-- <a> -- - --></r>", "<r>\n</r>"},
+               {"comment splits text", "<r>a<!-- c -->b</r>", "<r>\n\"a\"\n\"b\"\n</r>"},
+               {"comment needs whitespace", "<!--x-->", "<!--x-->"},
+               {"declaration", "<?xml version=\"1.0\"?>", "<?xml| version=\"1.0\"?>"},
+               {"instruction without data", "<?pi?>", "<?pi|?>"},
+               {"instruction keeps ? and spaces", "<?pi  a?b ?>", "<?pi|  a?b ?>"},
+               {"instruction never decoded", "<?pi &lt;?>", "<?pi| &lt;?>"},
+               {"CDATA is a start tag", "<![CDATA[x]]>", "<![CDATA[x]]>"},
+           });
 }
 
 TEST_F(XmlTokens, PathsFollowOpenElements) {
-  RunCases(*this, {
-      {"nested", "<a><b>t</b><c/></a>",
-       "|<a>\na|<b>\na/b|\"t\"\na/b|</b>\na|<c>\na/c|</c>\na|</a>"},
-      {"declaration never closed", "<!DOCTYPE doc><a/>",
-       "|<!DOCTYPE doc=>\n!DOCTYPE|<a>\n!DOCTYPE/a|</a>"},
-      {"instruction inside", "<a><?p x?></a>", "|<a>\na|<?p| x?>\na|</a>"},
-  }, true);
+  RunCases(*this,
+           {
+               {"nested", "<a><b>t</b><c/></a>",
+                "|<a>\na|<b>\na/b|\"t\"\na/b|</b>\na|<c>\na/c|</c>\na|</a>"},
+               {"declaration never closed", "<!DOCTYPE doc><a/>",
+                "|<!DOCTYPE doc=>\n!DOCTYPE|<a>\n!DOCTYPE/a|</a>"},
+               {"instruction inside", "<a><?p x?></a>", "|<a>\na|<?p| x?>\na|</a>"},
+           },
+           true);
 }
 
 // Every row of the failure table, with its text and the line of the
 // offending character.
 TEST_F(XmlTokens, FailuresNameTheirCauseAndLine) {
-  RunCases(*this, {
-      {"< inside a tag", "<a\n <b>", "!Unexpected '<' @2"},
-      {"> before any tag", ">", "!Unexpected '>' @1"},
-      {"> in text", "<a>\nx>y</a>", "<a>\n!Unexpected '>' @2"},
-      {"end tag with nothing open", "</a>", "!Unexpected End @1"},
-      {"end tag mismatch", "<a></a b>", "<a>\n!End 'a b' Doesn't Match Start 'a' @1"},
-      {"end tag mismatch, nested", "<a>\n<b>\n</a>", "<a>\n<b>\n!End 'a' Doesn't Match Start 'b' @3"},
-      {"control character", "<a>\n\n\x01</a>", "<a>\n!Illegal Character @3"},
-      {"nul in a tag", "<a\0>"s, "!Illegal Character @1"},
-      {"end inside a tag", "<a", "!Unexpected End of File @1"},
-      {"end inside text", "<a>text", "<a>\n!Unexpected End of File @1"},
-      {"end inside a comment", "<!-- x\n", "!Unexpected End of File @2"},
-      {"end inside an instruction", "<?pi x", "!Unexpected End of File @1"},
-      {"end inside quotes", "<a b=\"x>", "!Unexpected End of File @1"},
-      {"quoted text swallows the rest", "<a>\"</a>", "<a>\n!Unexpected End of File @1"},
-      {"text after the last tag", "<a/>tail", "<a>\n</a>\n!Unexpected End of File @1"},
-      {"line feeds of comments count", "<!-- \n\n -->\n<a>\n</b>",
-       "<a>\n!End 'b' Doesn't Match Start 'a' @5"},
-      {"third line", "<a>\n<b>\n<c <d>", "<a>\n<b>\n!Unexpected '<' @3"},
-  });
+  RunCases(*this,
+           {
+               {"< inside a tag", "<a\n <b>", "!Unexpected '<' @2"},
+               {"> before any tag", ">", "!Unexpected '>' @1"},
+               {"> in text", "<a>\nx>y</a>", "<a>\n!Unexpected '>' @2"},
+               {"end tag with nothing open", "</a>", "!Unexpected End @1"},
+               {"end tag mismatch", "<a></a b>", "<a>\n!End 'a b' Doesn't Match Start 'a' @1"},
+               {"end tag mismatch, nested", "<a>\n<b>\n</a>",
+                "<a>\n<b>\n!End 'a' Doesn't Match Start 'b' @3"},
+               {"control character", "<a>\n\n\x01</a>", "<a>\n!Illegal Character @3"},
+               {"nul in a tag", "<a\0>"s, "!Illegal Character @1"},
+               {"end inside a tag", "<a", "!Unexpected End of File @1"},
+               {"end inside text", "<a>text", "<a>\n!Unexpected End of File @1"},
+               {"end inside a comment", "<!-- x\n", "!Unexpected End of File @2"},
+               {"end inside an instruction", "<?pi x", "!Unexpected End of File @1"},
+               {"end inside quotes", "<a b=\"x>", "!Unexpected End of File @1"},
+               {"quoted text swallows the rest", "<a>\"</a>", "<a>\n!Unexpected End of File @1"},
+               {"text after the last tag", "<a/>tail", "<a>\n</a>\n!Unexpected End of File @1"},
+               {"line feeds of comments count", "<!-- \n\n -->\n<a>\n</b>",
+                "<a>\n!End 'b' Doesn't Match Start 'a' @5"},
+               {"third line", "<a>\n<b>\n<c <d>", "<a>\n<b>\n!Unexpected '<' @3"},
+           });
 }
 
 TEST_F(XmlReader, ReaderLifecycle) {
@@ -328,8 +338,7 @@ TEST_F(XmlInPackage, ProbeRewindsToTheFirstByte) {
   });
   EXPECT_EQ(Render(ParseFile("cr.xml")), "<a b=1>\n</a>");
   // Not a mark once the carriage return counts: read byte for unit.
-  EXPECT_EQ(Render(ParseFile("crmark.xml")),
-            "\"\\x{00EF}\\x{00BB} \\x{00BF}\"\n<a>\n</a>");
+  EXPECT_EQ(Render(ParseFile("crmark.xml")), "\"\\x{00EF}\\x{00BB} \\x{00BF}\"\n<a>\n</a>");
   EXPECT_EQ(Render(ParseFile("short.xml")), "!Unexpected End of File @1");
 }
 

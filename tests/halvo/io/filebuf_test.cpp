@@ -23,7 +23,8 @@ namespace {
 
 // The open modes (declared here: the C library has a trunc of its own).
 constexpr int in = halvo::open_mode::in, out = halvo::open_mode::out, ate = halvo::open_mode::ate,
-              app = halvo::open_mode::app, trunc = halvo::open_mode::trunc, binary = halvo::open_mode::binary;
+              app = halvo::open_mode::app, trunc = halvo::open_mode::trunc,
+              binary = halvo::open_mode::binary;
 using halvo::io::FileBuf;
 using traits = std::char_traits<char>;
 
@@ -47,8 +48,10 @@ const Mode kModes[] = {
     {std::ios_base::in | std::ios_base::binary, true, false},
     {std::ios_base::out | std::ios_base::trunc | std::ios_base::binary, false, false},
     {std::ios_base::out | std::ios_base::app | std::ios_base::binary, false, true},
-    {std::ios_base::in | std::ios_base::out | std::ios_base::trunc | std::ios_base::binary, true, false},
-    {std::ios_base::in | std::ios_base::out | std::ios_base::ate | std::ios_base::binary, true, false},
+    {std::ios_base::in | std::ios_base::out | std::ios_base::trunc | std::ios_base::binary, true,
+     false},
+    {std::ios_base::in | std::ios_base::out | std::ios_base::ate | std::ios_base::binary, true,
+     false},
 };
 
 class Differential {
@@ -79,13 +82,15 @@ class Differential {
     }
     note("mode " + std::to_string(halvo::to_open_mode(mode_.std_mode)) + " buffering " +
          std::to_string(buffering) + " initial '" + initial + "'");
-    if (!ours.open(ours_path_.c_str(), halvo::to_open_mode(mode_.std_mode))) return fail("open (ours)");
+    if (!ours.open(ours_path_.c_str(), halvo::to_open_mode(mode_.std_mode)))
+      return fail("open (ours)");
     if (!theirs.open(theirs_path_, mode_.std_mode)) return fail("open (theirs)");
 
     // With append, C's "a" starts at the end and ours where the first write
     // takes it: start both at the end.
-    if (mode_.appends) same("seekoff(0, end)", std::streamoff(ours.pubseekoff(0, std::ios_base::end)),
-                            std::streamoff(theirs.pubseekoff(0, std::ios_base::end)));
+    if (mode_.appends)
+      same("seekoff(0, end)", std::streamoff(ours.pubseekoff(0, std::ios_base::end)),
+           std::streamoff(theirs.pubseekoff(0, std::ios_base::end)));
     const int steps = pick(10, 80);
     for (int step = 0; step < steps && error_.empty(); ++step) one_step(ours, theirs);
     if (!error_.empty()) return error_;
@@ -249,7 +254,8 @@ class Differential {
           // did not write out, and count the file's bytes without it.)
           if (after_move) {
             // Past the end std::filebuf reports a negative count; ours 0.
-            same("in_avail after a move", ours.in_avail(), std::max<std::streamsize>(theirs.in_avail(), 0));
+            same("in_avail after a move", ours.in_avail(),
+                 std::max<std::streamsize>(theirs.in_avail(), 0));
           } else {
             same("in_avail > 0", ours.in_avail() > 0, theirs.in_avail() > 0);
           }
@@ -296,7 +302,7 @@ class Differential {
   bool bumped_ = false;  // the last read delivered a character through sbumpc
   char last_char_ = 0;   // that character
   bool theirs_may_hold_output_ = false;
-  bool moved_ = false;   // the last operation moved to a position (the get area is empty)
+  bool moved_ = false;  // the last operation moved to a position (the get area is empty)
   size_t read_size_hint_ = 40;
   std::string trace_, error_;
 };
@@ -331,13 +337,17 @@ class MemoryFile : public halvo::AbstractFile {
   int write(const void* buffer, int count) override {
     write_requests.push_back(count);
     if (fail_writes) return 0;
-    if (data.size() < static_cast<size_t>(position + count)) data.resize(static_cast<size_t>(position + count));
+    if (data.size() < static_cast<size_t>(position + count))
+      data.resize(static_cast<size_t>(position + count));
     std::memcpy(data.data() + position, buffer, static_cast<size_t>(count));
     position += count;
     return count;
   }
   int seek(int offset, int origin) override {
-    const int base = origin == 0 ? 0 : origin == 1 ? position : origin == 2 ? static_cast<int>(data.size()) : -1;
+    const int base = origin == 0   ? 0
+                     : origin == 1 ? position
+                     : origin == 2 ? static_cast<int>(data.size())
+                                   : -1;
     if (base < 0 || base + offset < 0) return -1;
     position = base + offset;
     return position;
@@ -491,19 +501,19 @@ class SwapCase : public std::codecvt<char, char, std::mbstate_t> {
     if (c >= 'A' && c <= 'Z') return static_cast<char>(c + 32);
     return c;
   }
-  result convert(const char* from, const char* from_end, const char*& from_next, char* to, char* to_end,
-                 char*& to_next) const {
+  result convert(const char* from, const char* from_end, const char*& from_next, char* to,
+                 char* to_end, char*& to_next) const {
     while (from != from_end && to != to_end) *to++ = swap(*from++);
     from_next = from;
     to_next = to;
     return from == from_end ? ok : partial;
   }
-  result do_out(state_type&, const char* from, const char* from_end, const char*& from_next, char* to,
-                char* to_end, char*& to_next) const override {
+  result do_out(state_type&, const char* from, const char* from_end, const char*& from_next,
+                char* to, char* to_end, char*& to_next) const override {
     return convert(from, from_end, from_next, to, to_end, to_next);
   }
-  result do_in(state_type&, const char* from, const char* from_end, const char*& from_next, char* to,
-               char* to_end, char*& to_next) const override {
+  result do_in(state_type&, const char* from, const char* from_end, const char*& from_next,
+               char* to, char* to_end, char*& to_next) const override {
     return convert(from, from_end, from_next, to, to_end, to_next);
   }
   bool do_always_noconv() const noexcept override { return false; }
@@ -514,8 +524,8 @@ class SwapCase : public std::codecvt<char, char, std::mbstate_t> {
 // conversion of variable width.
 class DoubleHash : public std::codecvt<char, char, std::mbstate_t> {
  protected:
-  result do_out(state_type&, const char* from, const char* from_end, const char*& from_next, char* to,
-                char* to_end, char*& to_next) const override {
+  result do_out(state_type&, const char* from, const char* from_end, const char*& from_next,
+                char* to, char* to_end, char*& to_next) const override {
     while (from != from_end) {
       const int need = *from == '#' ? 2 : 1;
       if (to_end - to < need) break;
@@ -527,8 +537,8 @@ class DoubleHash : public std::codecvt<char, char, std::mbstate_t> {
     to_next = to;
     return from == from_end ? ok : partial;
   }
-  result do_in(state_type&, const char* from, const char* from_end, const char*& from_next, char* to,
-               char* to_end, char*& to_next) const override {
+  result do_in(state_type&, const char* from, const char* from_end, const char*& from_next,
+               char* to, char* to_end, char*& to_next) const override {
     result r = ok;
     while (from != from_end && to != to_end) {
       if (*from == '#') {
@@ -551,7 +561,8 @@ class DoubleHash : public std::codecvt<char, char, std::mbstate_t> {
     if (r == ok && from != from_end) r = partial;
     return r;
   }
-  int do_length(state_type&, const char* from, const char* from_end, std::size_t max) const override {
+  int do_length(state_type&, const char* from, const char* from_end,
+                std::size_t max) const override {
     const char* p = from;
     while (p != from_end && max > 0) {
       if (*p == '#') {
@@ -612,7 +623,8 @@ TEST_F(FileBufTest, VariableWidthConversionMeasuresThePosition) {
   EXPECT_EQ(buf.sbumpc(), 'a');
   EXPECT_EQ(buf.sbumpc(), '#');
   EXPECT_EQ(buf.pubseekoff(0, std::ios_base::cur), std::streampos(3));
-  EXPECT_EQ(buf.pubseekoff(1, std::ios_base::cur), std::streampos(-1));  // only 0 with a variable width
+  EXPECT_EQ(buf.pubseekoff(1, std::ios_base::cur),
+            std::streampos(-1));  // only 0 with a variable width
   for (int c; (c = buf.sbumpc()) != traits::eof();) text += static_cast<char>(c);
   EXPECT_EQ(text, "b##c");
   EXPECT_EQ(buf.pubseekoff(0, std::ios_base::cur), std::streampos(9));
@@ -660,8 +672,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"CR LF across a buffer boundary", "ab\r\ncd\r\n", 3, "ab\ncd\n"},
                       TextCase{"CR LF with a one-character buffer", "\r\n\r\n", 1, "\n\n"},
                       TextCase{"lone CR", "a\rb\r", 2, "a\rb\r"},
-                      TextCase{"Ctrl-Z ends the text", std::string("ab\x1a" "cd", 5), 0, "ab"},
-                      TextCase{"Ctrl-Z in a later buffer", std::string("abcdef\x1a" "gh", 9), 4, "abcdef"}));
+                      TextCase{"Ctrl-Z ends the text",
+                               std::string("ab\x1a"
+                                           "cd",
+                                           5),
+                               0, "ab"},
+                      TextCase{"Ctrl-Z in a later buffer",
+                               std::string("abcdef\x1a"
+                                           "gh",
+                                           9),
+                               4, "abcdef"}));
 
 TEST_F(FileBufTest, TextModeRefusesNonZeroOffsets) {
   dir.write("t.txt", "a\r\nb\r\nc");
@@ -734,8 +754,9 @@ TEST_F(FileBufTest, LastCharacterCanBePutBackAtTheEnd) {
 }
 
 TEST_F(FileBufTest, ClosingAnAttachedBufferLeavesTheHandleOpen) {
-  const auto handle = platform::fs::open(path("h.bin"), platform::fs::access_read | platform::fs::access_write,
-                                         platform::fs::share_read, platform::fs::Disposition::create_or_replace);
+  const auto handle =
+      platform::fs::open(path("h.bin"), platform::fs::access_read | platform::fs::access_write,
+                         platform::fs::share_read, platform::fs::Disposition::create_or_replace);
   ASSERT_NE(handle, platform::fs::invalid_handle);
   {
     FileBuf buf(handle, out | binary);
@@ -787,7 +808,8 @@ TEST_F(FileBufTest, MissingFileWarningThroughTheBuffer) {
   write_config("[!] *\n[halvo.io] *\n");
   FileBuf buf;
   EXPECT_EQ(buf.open(path("missing.cfg").c_str(), in), nullptr);
-  EXPECT_EQ(log_text().rfind("[halvo.io] warning: '" + path("missing.cfg") + "' open failed: ", 0), 0u);
+  EXPECT_EQ(log_text().rfind("[halvo.io] warning: '" + path("missing.cfg") + "' open failed: ", 0),
+            0u);
 }
 
 }  // namespace

@@ -112,7 +112,8 @@ TEST(Box2Test, CornersAreKeptAsGiven) {
 }
 
 TEST(Conversions, IntToFloatIsExactForPixelValues) {
-  EXPECT_EQ(halvo::math::vector2f_from_point(Point2<int>(-1024, 768)), Vector2<float>(-1024.0f, 768.0f));
+  EXPECT_EQ(halvo::math::vector2f_from_point(Point2<int>(-1024, 768)),
+            Vector2<float>(-1024.0f, 768.0f));
   EXPECT_EQ(halvo::math::vector2f_from_point(halvo::math::Vector2<int>(16777216, -16777216)),
             Vector2<float>(16777216.0f, -16777216.0f));
 }
@@ -122,7 +123,8 @@ TEST(Conversions, FloatToPointRoundsHalfAwayFromZero) {
     float value;
     int expected;
   };
-  const float below_half = std::nextafter(0.5f, 0.0f);  // 0.49999997: float addition would round it up
+  const float below_half =
+      std::nextafter(0.5f, 0.0f);  // 0.49999997: float addition would round it up
   const Case cases[] = {
       {2.5f, 3},
       {-2.5f, -3},
@@ -201,13 +203,14 @@ TEST(MathStreams, ValuesTravelAsTheirRawLittleEndianBytes) {
   stream_round_trip(halvo::math::Vector2<int>(1, 2), i32(1) + i32(2));
   stream_round_trip(Dimensions2<int>(50, 60), i32(50) + i32(60));
   // 1.0f is 00 00 80 3f, -2.0f is 00 00 00 c0, 0.5f is 00 00 00 3f.
-  const std::string one("\x00\x00\x80\x3f", 4), minus_two("\x00\x00\x00\xc0", 4), half("\x00\x00\x00\x3f", 4),
-      zero(4, '\0');
+  const std::string one("\x00\x00\x80\x3f", 4), minus_two("\x00\x00\x00\xc0", 4),
+      half("\x00\x00\x00\x3f", 4), zero(4, '\0');
   stream_round_trip(Vector2<float>(1.0f, -2.0f), one + minus_two);
   stream_round_trip(Box2(0.5f, 1.0f, -2.0f, 0.0f), half + one + minus_two + zero);
   stream_round_trip(halvo::math::Vector3<float>(1.0f, 0.0f, -2.0f), one + zero + minus_two);
   stream_round_trip(halvo::math::Point3<int>(1, 2, 3), i32(1) + i32(2) + i32(3));
-  stream_round_trip(halvo::math::Quaternion<float>(0.5f, 0.0f, -2.0f, 1.0f), half + zero + minus_two + one);
+  stream_round_trip(halvo::math::Quaternion<float>(0.5f, 0.0f, -2.0f, 1.0f),
+                    half + zero + minus_two + one);
 }
 
 TEST(MathStreams, ShortInputFailsTheStream) {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/pak/pak_test_support.h"
 #include "halvo/AbstractFactory.h"
 #include "halvo/FileStream.h"
 #include "halvo/mobrin/PakIFStream.h"
 #include "halvo/stream.h"
-#include "framework/pak/pak_test_support.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -128,7 +128,8 @@ TEST_F(PakStreamTest, BlockReadsAreAllOrNothing) {
 }
 
 TEST_F(PakStreamTest, ATruncatedStreamFailsInsteadOfReadingPastTheEntry) {
-  pak_test::WritePackage(dir_.file("cut.pak"), {{"anim\\cut.a3d", bytes_.substr(0, bytes_.size() - 6)}});
+  pak_test::WritePackage(dir_.file("cut.pak"),
+                         {{"anim\\cut.a3d", bytes_.substr(0, bytes_.size() - 6)}});
   ASSERT_TRUE(pak_.AddPakFile(dir_.file("cut.pak")));
   halvo::mobrin::PakIFStream in("anim/cut.a3d");
   ASSERT_TRUE(in.is_open());

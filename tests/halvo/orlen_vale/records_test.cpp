@@ -87,8 +87,8 @@ bool operator==(const AttachedParticlesRecord& a, const AttachedParticlesRecord&
   return a.image_id == b.image_id && a.psi == b.psi && a.offset == b.offset;
 }
 bool operator==(const ShyupItemRecord& a, const ShyupItemRecord& b) {
-  return a.path == b.path && a.image_id == b.image_id && a.value == b.value && a.placed == b.placed &&
-         a.position == b.position && a.dimensions == b.dimensions;
+  return a.path == b.path && a.image_id == b.image_id && a.value == b.value &&
+         a.placed == b.placed && a.position == b.position && a.dimensions == b.dimensions;
 }
 bool operator==(const ConstellationRecord& a, const ConstellationRecord& b) {
   return a.name == b.name && a.stars == b.stars && a.links == b.links;
@@ -102,12 +102,14 @@ namespace {
 TEST_F(SaveRecords, AttachedParticlesGoldenBytes) {
   const AttachedParticlesRecord record{"spark", "fx/dust.psi", Vector2<int>(-2, 3)};
   // int32 0 (version), string image_id, string psi, int32 x, int32 y.
-  const std::string expected = i32(0) + i32(5) + "spark" + i32(11) + "fx/dust.psi" + i32(-2) + i32(3);
+  const std::string expected =
+      i32(0) + i32(5) + "spark" + i32(11) + "fx/dust.psi" + i32(-2) + i32(3);
   EXPECT_EQ(hex(bytes_of(record)), hex(expected));
   EXPECT_EQ(read_alone<AttachedParticlesRecord>(expected), record);
 
   // A default record: empty strings, (0, 0).
-  EXPECT_EQ(hex(bytes_of(AttachedParticlesRecord{})), hex(i32(0) + i32(0) + i32(0) + i32(0) + i32(0)));
+  EXPECT_EQ(hex(bytes_of(AttachedParticlesRecord{})),
+            hex(i32(0) + i32(0) + i32(0) + i32(0) + i32(0)));
 }
 
 TEST_F(SaveRecords, AttachedParticlesMapIsKeyedByName) {
@@ -116,9 +118,9 @@ TEST_F(SaveRecords, AttachedParticlesMapIsKeyedByName) {
       {"dust", {"img_b", "b.psi", Vector2<int>(0, -1)}},
   };
   // int32 count, then per entry in ascending key order the key and the record.
-  const std::string expected = i32(2) + i32(4) + "dust" + i32(0) + i32(5) + "img_b" + i32(5) + "b.psi" +
-                               i32(0) + i32(-1) + i32(5) + "smoke" + i32(0) + i32(5) + "img_a" + i32(5) +
-                               "a.psi" + i32(1) + i32(2);
+  const std::string expected = i32(2) + i32(4) + "dust" + i32(0) + i32(5) + "img_b" + i32(5) +
+                               "b.psi" + i32(0) + i32(-1) + i32(5) + "smoke" + i32(0) + i32(5) +
+                               "img_a" + i32(5) + "a.psi" + i32(1) + i32(2);
   EXPECT_EQ(hex(bytes_of(particles)), hex(expected));
   EXPECT_EQ((read_alone<std::map<std::string, AttachedParticlesRecord>>(expected)), particles);
 }
@@ -132,8 +134,8 @@ TEST_F(SaveRecords, ShyupItemGoldenBytesFollowTheWireOrder) {
   item.position = Point2<int>(10, -1);
   // int32 0, path, value as int32, placed as one byte, image id, position x
   // and y, dimensions width and height (the default 50 by 50).
-  const std::string expected =
-      i32(0) + i32(8) + "g/item_1" + i32(7) + "\x01" + i32(3) + "pic" + i32(10) + i32(-1) + i32(50) + i32(50);
+  const std::string expected = i32(0) + i32(8) + "g/item_1" + i32(7) + "\x01" + i32(3) + "pic" +
+                               i32(10) + i32(-1) + i32(50) + i32(50);
   EXPECT_EQ(hex(bytes_of(item)), hex(expected));
   EXPECT_EQ(read_alone<ShyupItemRecord>(expected), item);
 }
@@ -163,10 +165,10 @@ TEST_F(SaveRecords, ConstellationRoundTrip) {
   const std::string bytes = bytes_of(sky);
   // int32 count 2, then the first record: int32 0, name, the stars as a
   // vector of strings, the links as a map of sets.
-  const std::string first_record = i32(0) + i32(4) + "bear" + i32(4) + i32(1) + "a" + i32(1) + "b" + i32(1) +
-                                   "c" + i32(1) + "a" + i32(3) + i32(1) + "a" + i32(1) + i32(1) + "b" +
-                                   i32(1) + "b" + i32(2) + i32(1) + "a" + i32(1) + "c" + i32(1) + "c" +
-                                   i32(1) + i32(1) + "b";
+  const std::string first_record = i32(0) + i32(4) + "bear" + i32(4) + i32(1) + "a" + i32(1) + "b" +
+                                   i32(1) + "c" + i32(1) + "a" + i32(3) + i32(1) + "a" + i32(1) +
+                                   i32(1) + "b" + i32(1) + "b" + i32(2) + i32(1) + "a" + i32(1) +
+                                   "c" + i32(1) + "c" + i32(1) + i32(1) + "b";
   EXPECT_EQ(hex(bytes), hex(i32(2) + first_record + i32(0) + i32(0) + i32(0) + i32(0)));
   EXPECT_EQ(read_alone<std::vector<ConstellationRecord>>(bytes), sky);
 }
@@ -190,9 +192,11 @@ TEST_F(SaveRecords, ValueRecordsReadTheSameWhateverTheVersionWord) {
   constellation.name = "n";
   constellation.stars = {"s"};
   for (int32_t version : any_versions) {
-    EXPECT_EQ(read_alone<AttachedParticlesRecord>(patched(bytes_of(particles), 0, version)), particles);
+    EXPECT_EQ(read_alone<AttachedParticlesRecord>(patched(bytes_of(particles), 0, version)),
+              particles);
     EXPECT_EQ(read_alone<ShyupItemRecord>(patched(bytes_of(item), 0, version)), item);
-    EXPECT_EQ(read_alone<ConstellationRecord>(patched(bytes_of(constellation), 0, version)), constellation);
+    EXPECT_EQ(read_alone<ConstellationRecord>(patched(bytes_of(constellation), 0, version)),
+              constellation);
   }
 }
 
@@ -245,7 +249,9 @@ struct TaskListState {
   void write(OStream& out) const {
     out << task_list << taken << flags << saved_contexts << materials << stages;
   }
-  void read(IStream& in) { in >> task_list >> taken >> flags >> saved_contexts >> materials >> stages; }
+  void read(IStream& in) {
+    in >> task_list >> taken >> flags >> saved_contexts >> materials >> stages;
+  }
 };
 
 TaskListState sample_state() {
@@ -311,7 +317,8 @@ TEST_F(SaveRecords, MapKeysShareTheirObjectsWithEveryOtherReference) {
 
   // One ownership per object, shared by every pointer read for it: the cup
   // is held by the task list, the flag map, the attic context and `cup`.
-  EXPECT_FALSE(cup.owner_before(attic.pending_items.back()) || attic.pending_items.back().owner_before(cup));
+  EXPECT_FALSE(cup.owner_before(attic.pending_items.back()) ||
+               attic.pending_items.back().owner_before(cup));
   EXPECT_EQ(cup.use_count(), 4);
 
   ASSERT_EQ(back.stages.size(), 3u);

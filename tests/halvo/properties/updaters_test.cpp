@@ -41,8 +41,8 @@ Stored<T> store(const std::string& text, T initial) {
 template <class P>
 std::vector<std::remove_cvref_t<P>> pass(const std::string& text) {
   std::vector<std::remove_cvref_t<P>> received;
-  auto updater =
-      make_property_value_updater<P>(std::function<void(P)>([&](P value) { received.push_back(value); }));
+  auto updater = make_property_value_updater<P>(
+      std::function<void(P)>([&](P value) { received.push_back(value); }));
   updater->update(text);
   return received;
 }
@@ -91,16 +91,18 @@ INSTANTIATE_TEST_SUITE_P(
         ScalarCase{"", false, 0, 0u, 0.0f},
         // The leading number counts; the rest is dropped.
         ScalarCase{"12abc", false, 12, 12u, 12.0f}, ScalarCase{"abc", false, 0, 0u, 0.0f},
-        ScalarCase{"  +42", false, 42, 42u, 42.0f}, ScalarCase{"\t\n-7x", false, -7, 4294967289u, -7.0f},
-        ScalarCase{"- 7", false, 0, 0u, 0.0f}, ScalarCase{"12 34", false, 12, 12u, 12.0f},
-        ScalarCase{"2.75", false, 2, 2u, 2.75f}, ScalarCase{"-0.5", false, 0, 0u, -0.5f},
-        ScalarCase{"1e3", false, 1, 1u, 1000.0f}, ScalarCase{".5", false, 0, 0u, 0.5f},
+        ScalarCase{"  +42", false, 42, 42u, 42.0f},
+        ScalarCase{"\t\n-7x", false, -7, 4294967289u, -7.0f}, ScalarCase{"- 7", false, 0, 0u, 0.0f},
+        ScalarCase{"12 34", false, 12, 12u, 12.0f}, ScalarCase{"2.75", false, 2, 2u, 2.75f},
+        ScalarCase{"-0.5", false, 0, 0u, -0.5f}, ScalarCase{"1e3", false, 1, 1u, 1000.0f},
+        ScalarCase{".5", false, 0, 0u, 0.5f},
         // An unsigned takes the int's bit pattern.
         ScalarCase{"-1", false, -1, 4294967295u, -1.0f},
         ScalarCase{"-2147483648", false, INT_MIN, 2147483648u, -2147483648.0f},
         // Beyond the int range the nearest limit is taken.
         ScalarCase{"4294967295", false, INT_MAX, 2147483647u, 4294967295.0f},
-        ScalarCase{"-99999999999999999999999", false, INT_MIN, 2147483648u, static_cast<float>(-1e23)}));
+        ScalarCase{"-99999999999999999999999", false, INT_MIN, 2147483648u,
+                   static_cast<float>(-1e23)}));
 
 TEST(FloatConversion, FloatTextBeyondTheFloatRangeGivesInfinity) {
   EXPECT_EQ(pass<float>("1e300"), std::vector<float>{std::numeric_limits<float>::infinity()});
@@ -128,8 +130,8 @@ TEST(StringConversion, TextPassesUnchangedByValueAndByReference) {
 TEST(StringConversion, ByValueSetterGetsItsOwnCopy) {
   std::string text = "original";
   std::string received;
-  auto updater =
-      make_property_value_updater<std::string>(std::function<void(std::string)>([&](std::string value) {
+  auto updater = make_property_value_updater<std::string>(
+      std::function<void(std::string)>([&](std::string value) {
         value += "!";  // changing the copy must not reach the caller's text
         received = value;
       }));
@@ -188,9 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PairCase{"12 34", std::pair(12, 4)}, PairCase{"1x2", std::pair(1, 2)},
                     PairCase{"1,2abc", std::pair(1, 2)}, PairCase{"7", std::nullopt},
                     PairCase{"7;", std::nullopt}, PairCase{"7; 8; 9", std::nullopt},
-                    PairCase{"", std::nullopt}, PairCase{"abc", std::nullopt}, PairCase{"1;;2", std::nullopt},
+                    PairCase{"", std::nullopt}, PairCase{"abc", std::nullopt},
+                    PairCase{"1;;2", std::nullopt},
                     // A number that does not fit an int ends the list.
-                    PairCase{"99999999999; 1", std::nullopt}, PairCase{"1; 99999999999", std::nullopt}));
+                    PairCase{"99999999999; 1", std::nullopt},
+                    PairCase{"1; 99999999999", std::nullopt}));
 
 // ---------------------------------------------------------------- colours
 
@@ -224,8 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ColorCase{"1; 2; 3; 4", Kovra::Color(1, 2, 3, 4), Kovra::Color(1, 2, 3, 4)},
                     ColorCase{"1; 2; 3; 4; 5", std::nullopt, Kovra::Color(1, 2, 3, 4)},
                     // Components are taken as they are.
-                    ColorCase{"300; -5; 0", Kovra::Color(300, -5, 0, 255), Kovra::Color(300, -5, 0, 255)},
-                    ColorCase{"1; 2", std::nullopt, std::nullopt}, ColorCase{"", std::nullopt, std::nullopt},
+                    ColorCase{"300; -5; 0", Kovra::Color(300, -5, 0, 255),
+                              Kovra::Color(300, -5, 0, 255)},
+                    ColorCase{"1; 2", std::nullopt, std::nullopt},
+                    ColorCase{"", std::nullopt, std::nullopt},
                     ColorCase{"red", std::nullopt, std::nullopt}));
 
 // ---------------------------------------------------------------- integer lists
@@ -314,8 +320,8 @@ class Holder {
 TEST(PropertyValueUpdaterCalls, CallableFormTakesBoundOperations) {
   Holder holder;
   using std::placeholders::_1;
-  auto position =
-      make_property_value_updater<const Point2<int>&>(std::bind(&Holder::set_position, &holder, _1));
+  auto position = make_property_value_updater<const Point2<int>&>(
+      std::bind(&Holder::set_position, &holder, _1));
   auto count = make_property_value_updater<int>(std::bind(&Holder::set_count, &holder, _1));
   auto flag = make_property_value_updater<bool>([&holder](bool value) { holder.set_flag(value); });
   position->update("-3; 4");
@@ -342,13 +348,17 @@ TEST(PropertyValueUpdaterCalls, UpdaterOutlivesTheMakerAsSharedPointer) {
 TEST(WrittenForms, ReadBackToTheSameValues) {
   EXPECT_EQ(halvo::to_string(true), "true");
   EXPECT_EQ(halvo::to_string(false), "false");
-  for (bool flag : {true, false}) EXPECT_EQ(pass<bool>(halvo::to_string(flag)), std::vector<bool>{flag});
+  for (bool flag : {true, false})
+    EXPECT_EQ(pass<bool>(halvo::to_string(flag)), std::vector<bool>{flag});
 
-  for (const Point2<int> point : {Point2<int>(0, -7), Point2<int>(12, 34), Point2<int>(INT_MIN, INT_MAX)}) {
-    EXPECT_EQ(pass<const Point2<int>&>(halvo::math::to_string(point)), std::vector<Point2<int>>{point});
+  for (const Point2<int> point :
+       {Point2<int>(0, -7), Point2<int>(12, 34), Point2<int>(INT_MIN, INT_MAX)}) {
+    EXPECT_EQ(pass<const Point2<int>&>(halvo::math::to_string(point)),
+              std::vector<Point2<int>>{point});
   }
   const Dimensions2<int> size(640, 480);
-  EXPECT_EQ(pass<const Dimensions2<int>&>(halvo::math::to_string(size)), std::vector<Dimensions2<int>>{size});
+  EXPECT_EQ(pass<const Dimensions2<int>&>(halvo::math::to_string(size)),
+            std::vector<Dimensions2<int>>{size});
   const Vector2<int> offset(-3, 5);
   EXPECT_EQ(store(halvo::math::to_string(offset), Vector2<int>()).value, offset);
 }

@@ -1,8 +1,8 @@
 // The package builder run end to end: packages it makes are read back
 // byte-identical through the package-aware file functions, listed and
 // extracted; damaged input and unsafe names are refused.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -62,7 +62,8 @@ std::string WithoutCR(const std::string& s) {
 }
 
 void SetTime(const std::string& path, int64_t seconds, uint32_t ns) {
-  const std::chrono::sys_time<std::chrono::nanoseconds> t{std::chrono::seconds(seconds) + std::chrono::nanoseconds(ns)};
+  const std::chrono::sys_time<std::chrono::nanoseconds> t{std::chrono::seconds(seconds) +
+                                                          std::chrono::nanoseconds(ns)};
   fs::last_write_time(path, std::chrono::file_clock::from_sys(t));
 }
 
@@ -205,8 +206,9 @@ TEST_F(PakToolTest, ListAndExtractRefuseDamagedPackages) {
   WriteBytes(src_.file("bad.pak"), Scrambled(Header() + Record("A", 10) + End() + "short"));
   for (const char* command : {"list", "extract"}) {
     SCOPED_TRACE(command);
-    const ToolRun run = std::string(command) == "list" ? RunPak(src_, {command, src_.file("bad.pak")})
-                                                   : RunPak(src_, {command, src_.file("bad.pak"), src_.file("o")});
+    const ToolRun run = std::string(command) == "list"
+                            ? RunPak(src_, {command, src_.file("bad.pak")})
+                            : RunPak(src_, {command, src_.file("bad.pak"), src_.file("o")});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("past the end"), std::string::npos) << run.err;
   }
@@ -214,8 +216,8 @@ TEST_F(PakToolTest, ListAndExtractRefuseDamagedPackages) {
 }
 
 TEST_F(PakToolTest, ExtractRefusesNamesThatLeaveTheFolder) {
-  const char* names[] = {"..\\evil",       "a\\..\\..\\evil", "\\evil",  "/evil", "C:\\evil",
-                         "C:evil",         "a\\\\evil",       ".\\evil", "..",    ""};
+  const char* names[] = {"..\\evil", "a\\..\\..\\evil", "\\evil",  "/evil", "C:\\evil",
+                         "C:evil",   "a\\\\evil",       ".\\evil", "..",    ""};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     pak_test::WritePackage(src_.file("bad.pak"), {{"ok.txt", "fine"}, {name, "evil"}});
