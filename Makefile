@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test sanitize fuzz bench ci-time clean
+.PHONY: all deps configure build run test sanitize fuzz fuzz-run bench ci-time clean
 
 all: build
 
@@ -30,8 +30,14 @@ sanitize:
 
 # libFuzzer binaries (clang); `make fuzz` builds them into build-fuzz/bin.
 fuzz: deps
-	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build build-fuzz -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS each (default 60), from its seeds; what
+# they find goes to build-fuzz/found/.
+FUZZ_SECONDS ?= 60
+fuzz-run: fuzz
+	tools/fuzz-run $(FUZZ_SECONDS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
