@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <type_traits>
@@ -143,6 +146,20 @@ int display_depth() {
     if (text == "16") return 16;
     if (text == "15") return 15;
     if (text == "32") return 32;
+    // A mistyped choice is said, once while it stays the same (the display
+    // asks on every start), and the desktop's depth is kept as if none was
+    // made.
+    static std::mutex mutex;
+    static auto* reported = new std::optional<std::string>;  // outlives exiting threads
+    std::lock_guard lock(mutex);
+    if (!reported->has_value() || **reported != text) {
+      *reported = std::string(text);
+      std::fprintf(stderr,
+                   "HALVO_DISPLAY_DEPTH=\"%s\" is not a depth this program can draw in "
+                   "(16, 15 or 32, or unset for the desktop's); using the desktop's\n",
+                   env);
+      std::fflush(stderr);
+    }
   }
   return desktop().bits_per_pixel;
 }

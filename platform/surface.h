@@ -332,7 +332,9 @@ class Display {
 // converted when presented), else the desktop's bits per pixel (32 on the
 // SDL back-end)
 // (tests set the headless desktop to 8 or 24 for the refusal paths).
-// 0 follows the desktop again.
+// 0 follows the desktop again. Any other value of HALVO_DISPLAY_DEPTH
+// (empty included) is reported on standard error, once while it stays the
+// same, and the desktop's depth is used as when it is unset.
 void set_display_depth(int bits);
 int display_depth();
 

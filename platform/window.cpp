@@ -4,13 +4,22 @@
 // headless one in fake_window.cpp.
 #include "platform/window.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/fake_window.h"
@@ -37,7 +46,6 @@ struct State {
   std::vector<Window*> windows;
   std::vector<Timer> timers;
   Backend backend = Backend::Sdl;
-  bool fallback_noted = false;
   DesktopInfo headless_desktop;
   Point headless_cursor{};
   Window* headless_over = nullptr;
@@ -56,8 +64,14 @@ State& state() {
 // kept for the loop instead of killing it half-way. Handlers someone else
 // installed are left alone.
 std::atomic<bool> end_requested{false};
+// Counts every request, also those the loop has taken already: a message
+// box shown on another thread must not miss one.
+std::atomic<uint32_t> end_request_count{0};
 
-extern "C" void on_end_signal(int) { end_requested.store(true); }
+extern "C" void on_end_signal(int) {
+  end_requested.store(true);
+  end_request_count.fetch_add(1);
+}
 
 struct EndSignals {
   EndSignals() {
@@ -256,10 +270,72 @@ Rect adjust_window_rect(const Rect& client, bool windowed) {
 void set_backend(Backend backend) { state().backend = backend; }
 Backend backend() { return state().backend; }
 
+namespace {
+
+bool shows_nothing(std::string_view driver) { return driver == "dummy" || driver == "offscreen"; }
+
+// The drivers SDL_VIDEODRIVER names: one, or (for SDLs that take a list)
+// several separated by commas.
+std::vector<std::string_view> named_drivers(std::string_view asked) {
+  std::vector<std::string_view> names;
+  while (!asked.empty()) {
+    const size_t comma = asked.find(',');
+    if (comma != 0) names.push_back(asked.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    asked.remove_prefix(comma + 1);
+  }
+  return names;
+}
+
+std::string env_text(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+VideoEnvironment video_environment() {
+  return VideoEnvironment{env_text("SDL_VIDEODRIVER"), env_text("DISPLAY"),
+                          env_text("WAYLAND_DISPLAY")};
+}
+
+VideoStart choose_video_start(const VideoEnvironment& env) {
+  const std::vector<std::string_view> named = named_drivers(env.video_driver);
+  if (!named.empty()) {
+    // Whether a driver that shows something can work here is SDL's to find
+    // out; only drivers that show nothing make a run without a display.
+    return std::all_of(named.begin(), named.end(), shows_nothing) ? VideoStart::Headless
+                                                                  : VideoStart::Display;
+  }
+  if (!env.x11_display.empty() || !env.wayland_display.empty()) return VideoStart::Display;
+  return VideoStart::NoDisplay;
+}
+
+bool video_driver_accepted(const VideoEnvironment& env, std::string_view driver) {
+  const std::vector<std::string_view> named = named_drivers(env.video_driver);
+  return !shows_nothing(driver) || std::find(named.begin(), named.end(), driver) != named.end();
+}
+
+std::string no_display_text(const VideoEnvironment& env) {
+  const std::string x11 = "DISPLAY=" + env.x11_display;
+  const std::string wayland = "WAYLAND_DISPLAY=" + env.wayland_display;
+  std::string text = "no display is available: ";
+  if (env.x11_display.empty() && env.wayland_display.empty()) {
+    text += "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  } else if (env.wayland_display.empty()) {
+    text += x11 + " could not be opened";
+  } else if (env.x11_display.empty()) {
+    text += wayland + " could not be opened";
+  } else {
+    text += "neither " + x11 + " nor " + wayland + " could be opened";
+  }
+  return text + " (SDL_VIDEODRIVER=dummy runs the program without one)";
+}
+
 bool has_window_system() {
   if (state().backend != Backend::Sdl || !sdl::video_ready()) return false;
   const std::string driver = sdl::driver_name();
-  return !driver.empty() && driver != "dummy" && driver != "offscreen";
+  return !driver.empty() && !shows_nothing(driver);
 }
 
 std::string last_error_text() {
@@ -272,16 +348,8 @@ std::unique_ptr<Window> create_window(const WindowConfig& config) {
   if (config.mode == WindowMode::MessageOnly || state().backend == Backend::Headless) {
     return std::make_unique<FakeWindow>(config);
   }
-  if (!sdl::video_ready()) {
-    // No display to be had: run headless rather than not at all.
-    State& s = state();
-    if (!s.fallback_noted) {
-      s.fallback_noted = true;
-      std::fprintf(stderr, "platform: no video (%s); running without a window\n",
-                   last_error_text().c_str());
-    }
-    return std::make_unique<FakeWindow>(config);
-  }
+  // Without video there is no window: a program that ran on unseen could
+  // only be stopped from outside (last_error_text says why).
   return sdl::create_window(config);
 }
 
@@ -500,6 +568,7 @@ struct BoxState {
   std::mutex mutex;
   int answer = 0;
   std::vector<ShownMessageBox> shown;
+  MessageBoxPresenter presenter;
 };
 
 BoxState& boxes() {
@@ -521,18 +590,138 @@ int first_button(uint32_t type) {
   }
 }
 
-}  // namespace
-
-int message_box(Window* owner, std::string_view text, std::string_view caption, uint32_t type) {
-  int answer = 0;
-  if (has_window_system() && sdl::message_box(owner, text, caption, type, answer)) return answer;
-
-  BoxState& b = boxes();
-  std::lock_guard lock(b.mutex);
-  answer = b.answer != 0 ? b.answer : first_button(type);
+void print_box(std::string_view text, std::string_view caption) {
   std::fprintf(stderr, "[message box] %.*s: %.*s\n", static_cast<int>(caption.size()),
                caption.data(), static_cast<int>(text.size()), text.data());
   std::fflush(stderr);
+}
+
+// The processes a thread of this one has started and not yet reaped; empty
+// when the system does not say.
+std::vector<pid_t> thread_children(pid_t thread) {
+  std::ifstream list("/proc/self/task/" + std::to_string(thread) + "/children");
+  std::vector<pid_t> children;
+  for (pid_t pid = 0; list >> pid;) children.push_back(pid);
+  return children;
+}
+
+// A request to end the program: a signal (also one the loop has taken since
+// `requests` were counted), or SDL's quit or a window's close waiting in its
+// queue.
+bool end_pending(uint32_t requests) {
+  return end_requested.load() || end_request_count.load() != requests || sdl::end_event_pending();
+}
+
+// Watches, while the calling thread waits for a box, for a request to end
+// the program, and then ends the box as its close button would. The thread
+// cannot be woken from its wait: SDL shows the box from a process it starts
+// for it (a fork of this one, or zenity) and waits for that process, riding
+// out interrupted waits. So the box's process is ended, which SDL reports as
+// a box that failed; the processes the thread had started before the box are
+// spared. (A box SDL had to show in this process, when it could not start
+// one, waits for its answer.)
+class BoxWatch {
+ public:
+  BoxWatch()
+      : thread_(gettid()),
+        spared_(thread_children(thread_)),
+        requests_(end_request_count.load()),
+        watcher_([this] { watch(); }) {}
+  ~BoxWatch() { finish(); }
+  BoxWatch(const BoxWatch&) = delete;
+  BoxWatch& operator=(const BoxWatch&) = delete;
+
+  // Stops watching once the box is gone; true when a request ended it.
+  bool finish() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    if (watcher_.joinable()) watcher_.join();
+    return ended_;
+  }
+
+ private:
+  void watch() {
+    std::unique_lock lock(mutex_);
+    // A person waits for the box: a look every 20 ms costs nothing and ends
+    // it before anyone notices.
+    while (!changed_.wait_for(lock, std::chrono::milliseconds(20), [this] { return done_; })) {
+      if (!ended_ && !end_pending(requests_)) continue;
+      ended_ = true;
+      // Again on every look: the box's process may start only after the
+      // request came.
+      for (pid_t child : thread_children(thread_)) {
+        if (std::find(spared_.begin(), spared_.end(), child) == spared_.end()) {
+          kill(child, SIGKILL);  // it shows the box and holds nothing to save
+        }
+      }
+    }
+  }
+
+  const pid_t thread_;
+  const std::vector<pid_t> spared_;
+  const uint32_t requests_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool done_ = false;
+  bool ended_ = false;
+  std::thread watcher_;
+};
+
+}  // namespace
+
+int message_box_close_answer(uint32_t type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+      return IDCANCEL;
+    case MB_YESNO:
+      return IDNO;
+    case MB_ABORTRETRYIGNORE:
+      return IDABORT;
+    default:  // OK alone, as an unknown type is shown
+      return IDOK;
+  }
+}
+
+void set_message_box_presenter(MessageBoxPresenter presenter) {
+  BoxState& b = boxes();
+  std::lock_guard lock(b.mutex);
+  b.presenter = std::move(presenter);
+}
+
+int message_box(Window* owner, std::string_view text, std::string_view caption, uint32_t type) {
+  MessageBoxPresenter presenter;
+  {
+    BoxState& b = boxes();
+    std::lock_guard lock(b.mutex);
+    presenter = b.presenter;
+  }
+  if (presenter || has_window_system()) {
+    // A request to end that still waits for the loop answers at once.
+    bool ended = end_pending(end_request_count.load());
+    std::optional<int> shown;
+    if (!ended) {
+      BoxWatch watch;
+      shown = presenter ? presenter(owner, text, caption, type)
+                        : sdl::message_box(owner, text, caption, type);
+      ended = watch.finish();
+    }
+    if (ended) {
+      // Nobody answered: the text is not lost with the box.
+      print_box(text, caption);
+      return message_box_close_answer(type);
+    }
+    if (shown) return *shown == kMessageBoxClosed ? message_box_close_answer(type) : *shown;
+  }
+
+  BoxState& b = boxes();
+  std::lock_guard lock(b.mutex);
+  const int answer = b.answer != 0 ? b.answer : first_button(type);
+  print_box(text, caption);
   if (b.shown.size() < 1000) {  // a test's record, not an unbounded log
     b.shown.push_back(ShownMessageBox{std::string(text), std::string(caption), type, answer});
   }

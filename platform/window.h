@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -179,17 +180,48 @@ class Window {
 };
 
 // Creates a window on the current back-end. Null when the window system
-// refused (the reason is in platform::last_error_text()).
+// refused or there is no display (the reason is in
+// platform::last_error_text()).
 std::unique_ptr<Window> create_window(const WindowConfig& config);
 
 enum class Backend {
   Sdl,       // SDL's video (a real display, or its dummy driver)
   Headless,  // platform::FakeWindow, no SDL at all
 };
-// The back-end for windows created from now on. The default is SDL; when
-// SDL's video cannot start, create_window falls back to headless.
+// The back-end for windows created from now on. The default is SDL. A run
+// without a display is one asked for: SDL_VIDEODRIVER=dummy (or offscreen),
+// or the headless back-end. Otherwise SDL's video starts only when a display
+// is expected, and a driver that shows nothing, which SDL settles for when
+// no display answers, counts as no video: SDL windows then cannot be made
+// and create_window says that no display is available.
 void set_backend(Backend backend);
 Backend backend();
+
+// What the environment says about the display: SDL_VIDEODRIVER, DISPLAY and
+// WAYLAND_DISPLAY, each empty when unset.
+struct VideoEnvironment {
+  std::string video_driver;
+  std::string x11_display;
+  std::string wayland_display;
+};
+VideoEnvironment video_environment();  // the process's
+
+enum class VideoStart {
+  Display,    // start SDL's video, which must find a display
+  Headless,   // start it with the driver asked for, which shows nothing
+  NoDisplay,  // nothing could show a window: do not start it
+};
+// Before SDL's video starts: a driver named in SDL_VIDEODRIVER is SDL's to
+// try (one showing nothing makes a headless run); without one a display is
+// expected only when DISPLAY or WAYLAND_DISPLAY names one.
+VideoStart choose_video_start(const VideoEnvironment& env);
+// After it started on `driver`: false for a driver that shows nothing
+// ("dummy", "offscreen") that SDL_VIDEODRIVER did not ask for.
+bool video_driver_accepted(const VideoEnvironment& env, std::string_view driver);
+// Why there is no display, for the user: which variables are unset, or
+// which display could not be opened, and how to run without one.
+std::string no_display_text(const VideoEnvironment& env);
+
 // True when message boxes and windows reach a person: SDL with a video
 // driver other than "dummy" or "offscreen".
 bool has_window_system();
@@ -259,10 +291,32 @@ bool cursor_visible();
 // --- message boxes ------------------------------------------------------------
 // Shows a message box (type: MB_* buttons and icon) and returns the ID* of
 // the pressed button. With a window system it is SDL's box (blocking, as a
-// system box is). Headless it never blocks: the caption and text go to
-// standard error and the configured answer is returned.
+// system box is). Closing it answers as its close button does
+// (message_box_close_answer), and so does a request to end the program
+// while it is up or still waiting for the loop: a signal (SIGTERM, SIGINT,
+// SIGHUP), or SDL's quit or a window's close in its queue. The box then goes
+// away, its text goes to standard error, and the request stays for the
+// loop. Headless it never blocks: the caption and text go to standard error
+// and the configured answer is returned.
 int message_box(Window* owner, std::string_view text_utf8, std::string_view caption_utf8,
                 uint32_t type);
+// The answer of a box closed instead of answered: IDCANCEL where the box has
+// Cancel, IDNO for Yes/No, IDABORT for Abort/Retry/Ignore, IDOK for OK alone
+// (and a type it does not know, shown with OK alone).
+int message_box_close_answer(uint32_t type);
+
+// What shows a box to a person and waits: SDL's box, or for tests a
+// presenter of their own (used then also without a window system). It
+// returns the pressed button's id, kMessageBoxClosed when the box was closed
+// without one, or nothing when no box could be shown (the headless answer is
+// given then). A request to end the program ends the processes the showing
+// thread started since the box began (SDL shows its boxes from one), so a
+// presenter blocks in a child process of its own, as SDL's does.
+inline constexpr int kMessageBoxClosed = -1;
+using MessageBoxPresenter = std::function<std::optional<int>(
+    Window* owner, std::string_view text_utf8, std::string_view caption_utf8, uint32_t type)>;
+// An empty presenter restores SDL's.
+void set_message_box_presenter(MessageBoxPresenter presenter);
 // The answer of headless boxes; 0 (the default) answers the box's first
 // button (IDOK, IDYES, IDABORT or IDRETRY).
 void set_headless_message_box_answer(int answer);

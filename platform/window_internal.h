@@ -2,6 +2,7 @@
 // Shared state of the window layer between its common part, the headless
 // back-end and the SDL back-end. Internal to the platform layer.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/window.h"
@@ -47,9 +48,14 @@ void* create_system_cursor(SystemCursor kind);
 void* create_color_cursor(const uint32_t* argb, int width, int height, int hot_x, int hot_y);
 void free_cursor(void* cursor);
 void set_cursor(void* cursor, bool show);
-// Shows SDL's box; false when SDL could not show one.
-bool message_box(Window* owner, std::string_view text, std::string_view caption, uint32_t type,
-                 int& answer);
+// True when SDL's queue holds a quit or a window's close that the loop has
+// not taken yet. It only looks into the queue, so any thread may ask.
+bool end_event_pending();
+// Shows SDL's box and waits for it: the pressed button's id,
+// kMessageBoxClosed when it was closed without one, nothing when SDL could
+// not show one (or its box was ended from outside).
+std::optional<int> message_box(Window* owner, std::string_view text, std::string_view caption,
+                               uint32_t type);
 void shutdown();
 
 }  // namespace platform::sdl

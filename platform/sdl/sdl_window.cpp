@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/input_translator.h"
@@ -231,15 +233,29 @@ void translate(SdlWindow* window, const InputEvent& event) {
 
 bool video_ready() {
   if (g_video == Video::Untried) {
+    const VideoEnvironment env = video_environment();
+    if (choose_video_start(env) == VideoStart::NoDisplay) {
+      // SDL would settle for a driver that shows nothing (over SSH, say),
+      // and a program nobody can see would run on for good.
+      g_video = Video::Failed;
+      detail::set_error(no_display_text(env));
+      return false;
+    }
     // A close of the last window is the application's to decide, not a
     // quit; the first click on an inactive window still counts.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-      g_video = Video::Ready;
-    } else {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       g_video = Video::Failed;
-      detail::set_error(SDL_GetError());
+      detail::set_error(std::string("no display is available: ") + SDL_GetError());
+    } else if (const char* driver = SDL_GetCurrentVideoDriver();
+               !video_driver_accepted(env, driver ? driver : "")) {
+      // The display named could not be opened and SDL fell back.
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      g_video = Video::Failed;
+      detail::set_error(no_display_text(env));
+    } else {
+      g_video = Video::Ready;
     }
   }
   return g_video == Video::Ready;
@@ -457,38 +473,35 @@ void set_cursor(void* cursor, bool show) {
   SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
-bool message_box(Window* owner, std::string_view text, std::string_view caption, uint32_t type,
-                 int& answer) {
-  if (!video_ready()) return false;
+std::optional<int> message_box(Window* owner, std::string_view text, std::string_view caption,
+                               uint32_t type) {
+  if (!video_ready()) return std::nullopt;
   struct Button {
     int id;
     const char* label;
   };
   std::vector<Button> buttons;
-  int close_answer = IDCANCEL;
   switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
       buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
       break;
     case MB_ABORTRETRYIGNORE:
       buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
-      close_answer = IDABORT;
       break;
     case MB_YESNOCANCEL:
       buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
       break;
     case MB_YESNO:
       buttons = {{IDYES, "Yes"}, {IDNO, "No"}};
-      close_answer = IDNO;
       break;
     case MB_RETRYCANCEL:
       buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
       break;
     default:
       buttons = {{IDOK, "OK"}};
-      close_answer = IDOK;
       break;
   }
+  const int close_answer = message_box_close_answer(type);
   const size_t default_index = std::min<size_t>(((type & MB_DEFMASK) >> 8), buttons.size() - 1);
   std::vector<SDL_MessageBoxButtonData> data;
   for (size_t i = 0; i < buttons.size(); ++i) {
@@ -521,13 +534,29 @@ bool message_box(Window* owner, std::string_view text, std::string_view caption,
   const SDL_MessageBoxData box{
       flags,       parent, title.c_str(), message.c_str(), static_cast<int>(data.size()),
       data.data(), nullptr};
+  // SDL shows the box from a process of its own (a fork of this one, or
+  // zenity) and waits for it; a request to end the program ends that process
+  // (window.cpp), which SDL reports as a box that failed.
   int pressed = -1;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) {
     detail::set_error(SDL_GetError());
-    return false;
+    return std::nullopt;
   }
-  answer = pressed < 0 ? close_answer : pressed;
-  return true;
+  return pressed < 0 ? kMessageBoxClosed : pressed;
+}
+
+bool end_event_pending() {
+  if (g_video != Video::Ready) return false;
+  if (SDL_HasEvent(SDL_QUIT)) return true;
+  SDL_Event events[256];
+  const int count = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < count; ++i) {
+    // As the pump, which drops the events of windows not ours.
+    if (events[i].window.event == SDL_WINDOWEVENT_CLOSE && from_id(events[i].window.windowID)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void shutdown() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -426,21 +427,49 @@ TEST_F(Surfaces, PrimaryCoversTheWindowAreaInTheDisplayDepth) {
 }
 
 TEST_F(Surfaces, DepthSettingFromTheEnvironment) {
+  const char* before = std::getenv("HALVO_DISPLAY_DEPTH");
+  const std::optional<std::string> saved =
+      before ? std::optional<std::string>(before) : std::nullopt;
+  DesktopInfo d;
+  d.bits_per_pixel = 24;  // none of the depths one can ask for
+  set_headless_desktop(&d);
   struct Case {
-    const char* value;
+    const char* value;  // null: unset
     int depth;
+    bool reported;
   };
-  const Case cases[] = {{"16", 16}, {"15", 15}, {"32", 32},  {"24", 32},
-                        {"8", 32},  {"", 32},   {"16x", 32}, {"-16", 32}};
+  // An unknown value is said on standard error, once while it stays the
+  // same, and the desktop's depth is used as when none is set.
+  const Case cases[] = {{"16", 16, false},    {"15", 15, false}, {"32", 32, false},
+                        {nullptr, 24, false}, {"24", 24, true},  {"24", 24, false},
+                        {"8", 24, true},      {"", 24, true},    {"16x", 24, true},
+                        {"-16", 24, true},    {"16", 16, false}, {"32 ", 24, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
-    setenv("HALVO_DISPLAY_DEPTH", c.value, 1);
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value) {
+      setenv("HALVO_DISPLAY_DEPTH", c.value, 1);
+    } else {
+      unsetenv("HALVO_DISPLAY_DEPTH");
+    }
+    testing::internal::CaptureStderr();
     EXPECT_EQ(display_depth(), c.depth);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (c.reported) {
+      EXPECT_NE(said.find("HALVO_DISPLAY_DEPTH=\"" + std::string(c.value) + "\""),
+                std::string::npos)
+          << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
   }
   setenv("HALVO_DISPLAY_DEPTH", "16", 1);
   set_display_depth(32);  // a depth set by the program wins
   EXPECT_EQ(display_depth(), 32);
-  unsetenv("HALVO_DISPLAY_DEPTH");
+  if (saved) {
+    setenv("HALVO_DISPLAY_DEPTH", saved->c_str(), 1);
+  } else {
+    unsetenv("HALVO_DISPLAY_DEPTH");
+  }
 }
 
 TEST_F(Surfaces, PrimaryKeepsTheClippersWindowAfterTheClipperIsGone) {

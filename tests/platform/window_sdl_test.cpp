@@ -1,19 +1,25 @@
 // The SDL back-end under SDL's dummy video driver: SDL's own events, pushed
 // into its queue, come out of the message queue as the same triples the
-// headless window gives; nothing needs a display.
+// headless window gives, and a quit or a close in the queue ends a box that
+// waits for a person; nothing needs a display. Without one, and without a
+// run that asks for none, SDL's video does not start.
 #include <SDL.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fake_window.h"
 #include "platform/win_codes.h"
 #include "platform/window.h"
+#include "support/ChildProcess.h"
 #include "window_test_support.h"
 
 namespace {
@@ -43,6 +49,7 @@ class SdlDummyWindow : public testing::Test {
     drain();
   }
   void TearDown() override {
+    set_message_box_presenter(nullptr);
     window_.reset();
     clear_messages();
   }
@@ -246,6 +253,156 @@ TEST_F(SdlDummyWindow, FullScreenScalesTheAreaToTheDesktopMode) {
   full->present_clear(0);
   full.reset();
   drain();
+}
+
+// --- boxes that wait for a person -----------------------------------------------------
+// The box runs in a process the showing thread starts and waits for, as
+// SDL's own boxes do, and the event comes while it is up.
+
+TEST_F(SdlDummyWindow, AQuitOrACloseInSdlsQueueEndsABoxAsItsCloseButtonWould) {
+  struct Case {
+    const char* what;
+    bool quit;  // else the close of the window
+    uint32_t type;
+    int answer;
+    std::vector<Triple> left_for_the_loop;
+  };
+  const Case cases[] = {
+      {"quit", true, MB_OK | MB_ICONERROR, IDOK, {{WM_ENDSESSION, 1, 0}}},
+      {"close", false, MB_YESNO, IDNO, {{WM_CLOSE, 0, 0}}},
+      {"quit", true, MB_ABORTRETRYIGNORE, IDABORT, {{WM_ENDSESSION, 1, 0}}},
+      {"close", false, MB_OKCANCEL, IDCANCEL, {{WM_CLOSE, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.what << " " << c.type);
+    SDL_Event e{};
+    if (c.quit) {
+      e.type = SDL_QUIT;
+    } else {
+      e.type = SDL_WINDOWEVENT;
+      e.window.windowID = SDL_GetWindowID(sdl_);
+      e.window.event = SDL_WINDOWEVENT_CLOSE;
+    }
+    int box_signal = 0;
+    bool pushed = false;
+    set_message_box_presenter(
+        [&](Window*, std::string_view, std::string_view, uint32_t) -> std::optional<int> {
+          test_support::ChildProcess box("/bin/sleep", {"infinity"}, {});
+          if (!box.started()) return std::nullopt;
+          pushed = SDL_PushEvent(&e) == 1;
+          box_signal = box.Wait().signal;
+          return std::nullopt;  // SDL's answer for a box ended from outside
+        });
+    testing::internal::CaptureStderr();
+    const int answer = message_box(window_.get(), "Please set your desktop color depth to 16 bit.",
+                                   "FATAL ERROR", c.type);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(box_signal, SIGKILL);
+    EXPECT_NE(said.find("Please set your desktop color depth"), std::string::npos) << said;
+    EXPECT_EQ(drain(), c.left_for_the_loop);
+  }
+}
+
+TEST_F(SdlDummyWindow, AQuitWaitingForTheLoopAnswersWithoutShowingTheBox) {
+  int shown = 0;
+  set_message_box_presenter(
+      [&](Window*, std::string_view, std::string_view, uint32_t) -> std::optional<int> {
+        ++shown;
+        return IDYES;
+      });
+  // The close of a window that is not ours is no request: the pump drops it.
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = 987654;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  push(e);
+  EXPECT_EQ(message_box(window_.get(), "Play again?", "Orlen Vale", MB_YESNO), IDYES);
+  EXPECT_EQ(shown, 1);
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  EXPECT_EQ(message_box(window_.get(), "Play again?", "Orlen Vale", MB_YESNO), IDNO);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(drain(), (std::vector<Triple>{{WM_ENDSESSION, 1, 0}}));
+  EXPECT_EQ(message_box(window_.get(), "Play again?", "Orlen Vale", MB_YESNO), IDYES);
+  EXPECT_EQ(shown, 2);
+}
+
+// --- starting without a display -------------------------------------------------------
+
+// The variables that choose the display, set for one test and put back,
+// with SDL's video started afresh on either side.
+class DisplayVariables {
+ public:
+  explicit DisplayVariables(const VideoEnvironment& env) {
+    shutdown_video();
+    set("SDL_VIDEODRIVER", env.video_driver);
+    set("DISPLAY", env.x11_display);
+    set("WAYLAND_DISPLAY", env.wayland_display);
+  }
+  ~DisplayVariables() {
+    shutdown_video();
+    for (const Saved& v : saved_) {
+      if (v.value) {
+        setenv(v.name, v.value->c_str(), 1);
+      } else {
+        unsetenv(v.name);
+      }
+    }
+  }
+  DisplayVariables(const DisplayVariables&) = delete;
+  DisplayVariables& operator=(const DisplayVariables&) = delete;
+
+ private:
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  void set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.push_back(Saved{name, old ? std::optional<std::string>(old) : std::nullopt});
+    if (value.empty()) {
+      unsetenv(name);
+    } else {
+      setenv(name, value.c_str(), 1);
+    }
+  }
+  std::vector<Saved> saved_;
+};
+
+TEST(SdlVideoStart, WithoutADisplayNoWindowIsMadeAndTheReasonIsGiven) {
+  struct Case {
+    const char* what;
+    VideoEnvironment env;  // SDL_VIDEODRIVER, DISPLAY, WAYLAND_DISPLAY
+    bool window;
+    const char* reason;  // in last_error_text() when there is no window
+  };
+  const Case cases[] = {
+      // SDL would settle for its off-screen driver here; it is not started.
+      {"neither display", {"", "", ""}, false, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {"x11 asked for without one", {"x11", "", ""}, false, "no display is available: "},
+      {"dummy asked for", {"dummy", "", ""}, true, ""},
+      {"offscreen asked for", {"offscreen", "", ""}, true, ""},
+  };
+  set_backend(Backend::Sdl);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DisplayVariables variables(c.env);
+    WindowConfig config;
+    config.title = "start";
+    std::unique_ptr<Window> window = create_window(config);
+    EXPECT_EQ(window != nullptr, c.window) << last_error_text();
+    EXPECT_FALSE(has_window_system());
+    if (!c.window) {
+      EXPECT_NE(last_error_text().find(c.reason), std::string::npos) << last_error_text();
+      EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    }
+    window.reset();
+    clear_messages();
+  }
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The window layer through its headless back-end: input events become the
 // (message, wparam, lparam) triples the window procedure decodes, the
 // application area is mapped when scaled, timers follow the clock, message
-// boxes answer without blocking.
+// boxes answer without blocking, a box that waits for a person gives way to
+// its close answer when the program is asked to end, and the environment
+// decides whether a run expects a display.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <csignal>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -15,6 +21,7 @@
 #include "platform/fake_window.h"
 #include "platform/win_codes.h"
 #include "platform/window.h"
+#include "support/ChildProcess.h"
 #include "window_test_support.h"
 
 namespace {
@@ -647,6 +654,185 @@ TEST_F(HeadlessWindow, MessageBoxAnswersWithoutBlocking) {
   EXPECT_EQ(shown.back().type, MB_YESNO);
   EXPECT_EQ(shown.back().answer, IDNO);
   clear_headless_message_boxes();
+}
+
+// --- boxes that wait for a person -----------------------------------------------------
+// A box shown to a person runs in a process of its own that the showing
+// thread starts and waits for, as SDL's boxes do; the presenters here do the
+// same with a process that never ends by itself.
+
+constexpr const char* kForever = "/bin/sleep";
+
+class BlockingBox : public HeadlessWindow {
+ protected:
+  void SetUp() override {
+    HeadlessWindow::SetUp();
+    clear_headless_message_boxes();
+    // The layer's handler turns a termination into a request; without it the
+    // signals raised below would end the test program.
+    struct sigaction current {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &current), 0);
+    ASSERT_NE(current.sa_handler, SIG_DFL);
+  }
+  void TearDown() override {
+    set_message_box_presenter(nullptr);
+    clear_headless_message_boxes();
+    drain();  // takes any request left for the loop
+    HeadlessWindow::TearDown();
+  }
+};
+
+TEST_F(BlockingBox, ClosingTheBoxAnswersAsItsCloseButton) {
+  struct Case {
+    uint32_t type;
+    int closed;
+  };
+  const Case cases[] = {{MB_OK | MB_ICONERROR, IDOK},
+                        {MB_OKCANCEL, IDCANCEL},
+                        {MB_YESNO, IDNO},
+                        {MB_YESNOCANCEL, IDCANCEL},
+                        {MB_RETRYCANCEL, IDCANCEL},
+                        {MB_ABORTRETRYIGNORE, IDABORT},
+                        {0x0F, IDOK}};
+  set_message_box_presenter([](Window*, std::string_view, std::string_view,
+                               uint32_t) -> std::optional<int> { return kMessageBoxClosed; });
+  for (const Case& c : cases) {
+    EXPECT_EQ(message_box(window_.get(), "text", "caption", c.type), c.closed) << c.type;
+  }
+  // A pressed button is the answer; a box that could not be shown gives the
+  // headless answer and is recorded as one.
+  set_message_box_presenter([](Window*, std::string_view, std::string_view,
+                               uint32_t) -> std::optional<int> { return IDRETRY; });
+  EXPECT_EQ(message_box(window_.get(), "text", "caption", MB_RETRYCANCEL), IDRETRY);
+  EXPECT_TRUE(headless_message_boxes().empty());
+  set_message_box_presenter([](Window*, std::string_view, std::string_view,
+                               uint32_t) -> std::optional<int> { return std::nullopt; });
+  EXPECT_EQ(message_box(window_.get(), "text", "caption", MB_YESNO), IDYES);
+  EXPECT_EQ(headless_message_boxes().size(), 1u);
+  EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(BlockingBox, ARequestToEndTheProgramEndsTheBoxAsItsCloseButtonWould) {
+  // A process this thread started before the box is not the box's.
+  test_support::ChildProcess elder(kForever, {"infinity"}, {});
+  ASSERT_TRUE(elder.started());
+
+  struct Case {
+    uint32_t type;
+    int answer;
+    bool before_the_box;  // the request comes before the box's process starts
+  };
+  const Case cases[] = {{MB_OK | MB_ICONERROR, IDOK, false},
+                        {MB_YESNO, IDNO, false},
+                        {MB_OKCANCEL, IDCANCEL, true},
+                        {MB_ABORTRETRYIGNORE, IDABORT, false},
+                        {MB_YESNOCANCEL, IDCANCEL, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << (c.before_the_box ? " before" : " during"));
+    int box_signal = 0;
+    set_message_box_presenter(
+        [&](Window*, std::string_view, std::string_view, uint32_t) -> std::optional<int> {
+          // The session asks the program to end while the box waits.
+          if (c.before_the_box) raise(SIGTERM);
+          test_support::ChildProcess box(kForever, {"infinity"}, {});
+          if (!box.started()) return std::nullopt;
+          if (!c.before_the_box) raise(SIGTERM);
+          box_signal = box.Wait().signal;
+          // How SDL reports a box whose process was ended from outside.
+          return std::nullopt;
+        });
+    testing::internal::CaptureStderr();
+    const int answer = message_box(window_.get(), "Please set your desktop color depth to 16 bit.",
+                                   "FATAL ERROR", c.type);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(box_signal, SIGKILL);
+    // Nobody answered: the text still reaches standard error, the headless
+    // record stays empty, and the request is still there for the loop.
+    EXPECT_NE(said.find("FATAL ERROR: Please set your desktop color depth to 16 bit."),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(headless_message_boxes().empty());
+    EXPECT_EQ(drain(), (std::vector<Triple>{{WM_ENDSESSION, 1, 0}}));
+  }
+
+  ASSERT_TRUE(elder.Signal(SIGTERM));
+  EXPECT_EQ(elder.Wait().signal, SIGTERM);  // still running until now
+}
+
+TEST_F(BlockingBox, ARequestWaitingForTheLoopAnswersWithoutShowingTheBox) {
+  bool shown = false;
+  set_message_box_presenter(
+      [&](Window*, std::string_view, std::string_view, uint32_t) -> std::optional<int> {
+        shown = true;
+        return IDYES;
+      });
+  raise(SIGTERM);
+  EXPECT_EQ(message_box(window_.get(), "Play again?", "Orlen Vale", MB_YESNO), IDNO);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(drain(), (std::vector<Triple>{{WM_ENDSESSION, 1, 0}}));
+  // Once the loop has it, boxes are shown again.
+  EXPECT_EQ(message_box(window_.get(), "Play again?", "Orlen Vale", MB_YESNO), IDYES);
+  EXPECT_TRUE(shown);
+}
+
+// --- starting without a display -------------------------------------------------------
+
+TEST(VideoStart, TheEnvironmentDecidesWhetherADisplayIsExpected) {
+  struct Case {
+    const char* what;
+    VideoEnvironment env;  // SDL_VIDEODRIVER, DISPLAY, WAYLAND_DISPLAY
+    VideoStart start;
+    // Whether the run may go on when SDL settles for "offscreen" and
+    // "dummy", the drivers that show nothing.
+    bool offscreen_accepted;
+    bool dummy_accepted;
+  };
+  const Case cases[] = {
+      {"an X display", {"", ":0", ""}, VideoStart::Display, false, false},
+      {"a Wayland display", {"", "", "wayland-0"}, VideoStart::Display, false, false},
+      {"both", {"", ":0", "wayland-0"}, VideoStart::Display, false, false},
+      {"neither (over SSH)", {"", "", ""}, VideoStart::NoDisplay, false, false},
+      {"neither, dummy asked for", {"dummy", "", ""}, VideoStart::Headless, false, true},
+      {"neither, offscreen asked for", {"offscreen", "", ""}, VideoStart::Headless, true, false},
+      {"a display, dummy asked for", {"dummy", ":0", ""}, VideoStart::Headless, false, true},
+      // SDL's to try; it fails without the display, and says so.
+      {"neither, x11 asked for", {"x11", "", ""}, VideoStart::Display, false, false},
+      {"neither, wayland asked for", {"wayland", "", ""}, VideoStart::Display, false, false},
+      {"an X display, kmsdrm asked for", {"KMSDRM", ":0", ""}, VideoStart::Display, false, false},
+      {"x11, else dummy", {"x11,dummy", "", ""}, VideoStart::Display, false, true},
+      {"dummy, else offscreen", {"dummy,offscreen", "", ""}, VideoStart::Headless, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(choose_video_start(c.env), c.start);
+    EXPECT_EQ(video_driver_accepted(c.env, "offscreen"), c.offscreen_accepted);
+    EXPECT_EQ(video_driver_accepted(c.env, "dummy"), c.dummy_accepted);
+    for (const char* shows : {"x11", "wayland", "KMSDRM"}) {
+      EXPECT_TRUE(video_driver_accepted(c.env, shows)) << shows;
+    }
+  }
+}
+
+TEST(VideoStart, TheUserIsToldWhyThereIsNoDisplay) {
+  struct Case {
+    VideoEnvironment env;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"", "", ""}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {{"", ":77", ""}, "DISPLAY=:77 could not be opened"},
+      {{"", "", "wayland-9"}, "WAYLAND_DISPLAY=wayland-9 could not be opened"},
+      {{"", ":77", "wayland-9"},
+       "neither DISPLAY=:77 nor WAYLAND_DISPLAY=wayland-9 could be opened"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = no_display_text(c.env);
+    EXPECT_EQ(text.rfind("no display is available: ", 0), 0u) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    // And how to run without one.
+    EXPECT_NE(text.find("SDL_VIDEODRIVER=dummy"), std::string::npos) << text;
+  }
 }
 
 // --- cursors ------------------------------------------------------------------------

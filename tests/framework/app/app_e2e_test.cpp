@@ -1,11 +1,14 @@
 // The program run end to end as its own process under SDL's dummy video and
 // audio drivers: it starts, runs its updates, gets a close request and ends
-// with exit code 0, leaving its settings in the store.
+// with exit code 0, leaving its settings in the store. Without a display and
+// without asking for a run without one, the game says so and ends with an
+// error.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/settings.h"
 #include "support/ChildProcess.h"
@@ -61,6 +64,40 @@ TEST(AppEndToEndTest, GameProgramEndsCleanlyWhenAskedToClose) {
 
   EXPECT_EQ(ReadDword(dir, "SOFTWARE\\Halvo77\\UnnamedProduct", "InProgress", &found), 0u);
   EXPECT_TRUE(found);
+}
+
+TEST(AppEndToEndTest, GameProgramWithoutADisplaySaysSoAndFails) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> display;  // the variables that choose the display
+    const char* reason;
+  };
+  const Case cases[] = {
+      // Over SSH: SDL would settle for its off-screen driver and the game
+      // would run unseen for good.
+      {"no display", {}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {"x11 asked for without one", {"SDL_VIDEODRIVER=x11"}, "no display is available"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir dir;
+    std::vector<std::string> env;
+    for (const std::string& v : test_support::HeadlessEnvironment(dir)) {
+      if (v.rfind("SDL_VIDEODRIVER=", 0) != 0) env.push_back(v);
+    }
+    env.insert(env.end(), c.display.begin(), c.display.end());
+    // Standard error joins the output, where the reason is to be read.
+    ChildProcess game("/bin/sh", {"-c", "exec \"$0\" 2>&1", APP_MAIN_PROGRAM}, env);
+    ASSERT_TRUE(game.started());
+    // A game that came up anyway is ended by the ChildProcess.
+    ASSERT_FALSE(game.WaitForOutput("ready\n")) << game.Output();
+    const ChildProcess::Outcome run = game.Wait();
+    const std::string output = game.Output();
+    ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << output;
+    EXPECT_EQ(run.exitCode, 1) << output;
+    EXPECT_NE(output.find("no display is available"), std::string::npos) << output;
+    EXPECT_NE(output.find(c.reason), std::string::npos) << output;
+  }
 }
 
 }  // namespace
