@@ -35,7 +35,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -45,36 +44,16 @@
 #include "framework/pak/PakFile.h"
 #include "framework/pak/PakFormat.h"
 #include "framework/pak/PakInterface.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/fs.h"
 
 namespace {
 
-void Check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "fuzz_pak: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz_support::Published;
+using fuzz_support::ScratchFolder;
+constexpr const char* kTarget = "fuzz_pak";
 
-std::string g_folder;
-
-void RemoveFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_folder, ec);
-}
-
-const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string base = platform::fs::private_temp_folder();
-    if (base.empty()) base = std::filesystem::temp_directory_path().string() + "/";
-    std::string made = base + "fuzz_pak-XXXXXX";
-    if (!mkdtemp(made.data())) std::abort();
-    g_folder = made;
-    std::atexit(RemoveFolder);
-    return made + "/";
-  }();
-  return folder;
-}
+void Check(bool condition, const char* what) { fuzz_support::Check(condition, kTarget, what); }
 
 std::string Upper(std::string text) {
   for (char& c : text)
@@ -102,7 +81,7 @@ using Model = std::map<std::string, Winner>;
 // earlier ones.
 void AddPackage(PakInterface& pak, Model& model, const std::string& file_name, const uint8_t* bytes,
                 size_t size) {
-  const std::string path = Folder() + file_name;
+  const std::string path = ScratchFolder(kTarget) + file_name;
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
@@ -246,18 +225,6 @@ void Search(const Model& model, const std::string& folder) {
   } while (++i < 10000 && PakFindNextFile(s, &data));
   PakFindClose(s);
 }
-
-// Publishes an interface for its own life and puts the old one back.
-class Published {
- public:
-  explicit Published(PakInterfaceBase* pak) : old_(PublishedPakInterface().exchange(pak)) {}
-  ~Published() { PublishedPakInterface().store(old_); }
-  Published(const Published&) = delete;
-  Published& operator=(const Published&) = delete;
-
- private:
-  PakInterfaceBase* old_;
-};
 
 }  // namespace
 

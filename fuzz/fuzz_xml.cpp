@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -25,36 +24,16 @@
 #include "framework/pak/PakFormat.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/xml/XMLParser.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/fs.h"
 
 namespace {
 
-void Check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "fuzz_xml: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz_support::Published;
+using fuzz_support::ScratchFolder;
+constexpr const char* kTarget = "fuzz_xml";
 
-std::string g_folder;
-
-void RemoveFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_folder, ec);
-}
-
-const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string base = platform::fs::private_temp_folder();
-    if (base.empty()) base = std::filesystem::temp_directory_path().string() + "/";
-    std::string made = base + "fuzz_xml-XXXXXX";
-    Check(mkdtemp(made.data()) != nullptr, "cannot make a temporary folder");
-    g_folder = made;
-    std::atexit(RemoveFolder);
-    return made + "/";
-  }();
-  return folder;
-}
+void Check(bool condition, const char* what) { fuzz_support::Check(condition, kTarget, what); }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -127,24 +106,12 @@ Reading Read(Kovra::XMLParser& parser, const std::string& name, size_t size,
   return reading;
 }
 
-// Publishes an interface for its own life and puts the old one back.
-class Published {
- public:
-  explicit Published(PakInterfaceBase* pak) : old_(PublishedPakInterface().exchange(pak)) {}
-  ~Published() { PublishedPakInterface().store(old_); }
-  Published(const Published&) = delete;
-  Published& operator=(const Published&) = delete;
-
- private:
-  PakInterfaceBase* old_;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string document(reinterpret_cast<const char*>(data), size);
-  const std::string disk_name = Folder() + "input.xml";
-  const std::string package_name = Folder() + "xml.pak";
+  const std::string disk_name = ScratchFolder(kTarget) + "input.xml";
+  const std::string package_name = ScratchFolder(kTarget) + "xml.pak";
   WriteFile(disk_name, document);
   WriteFile(package_name, PackageOf(document));
 

@@ -1,0 +1,61 @@
+#pragma once
+// What the fuzz targets share: a check that stops the run with a reason, a
+// scratch folder of their own removed at exit, and the published package
+// interface swapped for a scope.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "framework/pak/PakInterface.h"
+#include "platform/fs.h"
+
+namespace fuzz_support {
+
+// A failed check is a finding: libFuzzer keeps the input that aborted.
+inline void Check(bool condition, const char* target, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "%s: %s\n", target, what);
+    std::abort();
+  }
+}
+
+namespace detail {
+inline std::string& MadeFolder() {
+  static std::string folder;
+  return folder;
+}
+inline void RemoveMadeFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(MadeFolder(), ec);
+}
+}  // namespace detail
+
+// A private folder made on first use (ending in '/'), removed when the
+// process ends; one per process.
+inline const std::string& ScratchFolder(const char* target) {
+  static const std::string folder = [target] {
+    std::string base = platform::fs::private_temp_folder();
+    if (base.empty()) base = std::filesystem::temp_directory_path().string() + "/";
+    std::string made = base + target + "-XXXXXX";
+    Check(mkdtemp(made.data()) != nullptr, target, "cannot make a temporary folder");
+    detail::MadeFolder() = made;
+    std::atexit(detail::RemoveMadeFolder);
+    return made + "/";
+  }();
+  return folder;
+}
+
+// Publishes an interface for its own life and puts the old one back.
+class Published {
+ public:
+  explicit Published(PakInterfaceBase* pak) : old_(PublishedPakInterface().exchange(pak)) {}
+  ~Published() { PublishedPakInterface().store(old_); }
+  Published(const Published&) = delete;
+  Published& operator=(const Published&) = delete;
+
+ private:
+  PakInterfaceBase* old_;
+};
+
+}  // namespace fuzz_support
