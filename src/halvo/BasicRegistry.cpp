@@ -81,6 +81,7 @@ void BasicRegistry::clear_tables() {
   read_info_.clear();
   block_objects_.clear();
   object_blocks_.clear();
+  gone_.clear();
   pending_kind_ = ThingKind::unknown;
   pending_tag_ = 0;
   next_identity_ = 2;
@@ -148,6 +149,13 @@ bool BasicRegistry::read_reference(IStream& stream, ReferencePair& pair, int32_t
       pair.thing = thing;
       return false;
     }
+    if (gone_.count(value)) {
+      char text[96];
+      std::snprintf(text, sizeof text, "Invalid reference (%d) to a thing that no longer exists.",
+                    static_cast<int>(value));
+      stream.format_error(text);
+      return false;
+    }
   }
   const bool need = pair.factory == nullptr;
   AbstractFactory* factory = read_factory(stream, need);
@@ -208,6 +216,33 @@ void BasicRegistry::forget(const void* thing) {
   remove_object(info->second.tag);
 }
 
+void BasicRegistry::mark_gone(const void* thing) noexcept {
+  if (!thing) return;
+  const auto info = read_info_.find(thing);
+  if (info == read_info_.end()) return;
+  const int32_t tag = info->second.tag;
+  read_info_.erase(info);
+  const auto found = things_read_.find(tag);
+  if (found != things_read_.end() && found->second == thing) things_read_.erase(found);
+  // Unlike remove_object, no count is added: the thing is gone already.
+  const auto block = object_blocks_.find(thing);
+  if (block != object_blocks_.end()) {
+    block_objects_.erase(block->second);
+    object_blocks_.erase(block);
+  }
+  const auto object = block_objects_.find(thing);
+  if (object != block_objects_.end()) {
+    if (object->second) object_blocks_.erase(object->second);
+    block_objects_.erase(object);
+  }
+  try {
+    gone_.insert(tag);
+  } catch (...) {
+    // Without memory for the mark the tag is only forgotten: a later
+    // reference to it then fails as an unknown one, still never freed.
+  }
+}
+
 BasicRegistry::ThingKind BasicRegistry::kind_of(const void* thing) const {
   const auto found = read_info_.find(thing);
   return found == read_info_.end() ? ThingKind::unknown : found->second.kind;
@@ -232,7 +267,7 @@ bool BasicRegistry::skip_reference(IStream& stream) {
   int32_t tag = 0;
   stream >> tag;
   if (!stream.good() || tag == 0) return false;
-  if (tag != 1 && things_read_.count(tag)) return true;
+  if (tag != 1 && (things_read_.count(tag) || gone_.count(tag))) return true;
   read_factory(stream, false);
   return true;
 }
@@ -308,7 +343,10 @@ PtrRefs* check_count_block(IStream& in, Object* object, bool created, PtrRefsDat
     data->use_count = 0;
     data->weak_count = 0;
   }
-  if (!registry) return data ? static_cast<PtrRefs*>(data) : nullptr;
+  if (!registry) {
+    if (is_new) in.pin(made);
+    return data ? static_cast<PtrRefs*>(data) : nullptr;
+  }
 
   bool valid;
   if (!data) {
@@ -320,6 +358,9 @@ PtrRefs* check_count_block(IStream& in, Object* object, bool created, PtrRefsDat
     valid = object && !claimed;
     if (valid) {
       registry->note_block(data, object);
+      // Whatever the block holds stays alive until the outermost read ends,
+      // however the references to it made in between are dropped.
+      in.pin(made);
     } else {
       registry->forget(data);
       made->destroy();  // never given out: counts 0, 0, and the object is not its own

@@ -85,6 +85,8 @@ requires std::is_base_of_v<Object, T> OStream& operator<<(OStream& out, const Re
 // the failure destroyed.
 template <class T>
 requires std::is_base_of_v<Object, T> IStream& operator>>(IStream& in, Refs<T>& target) {
+  // The block made below is pinned until the outermost read ends.
+  IStream::ReadScope scope(in);
   if (!in.registry()) in.create_default_registry();
   bool created = false;
   Object* found = nullptr;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "halvo/Exception.h"
@@ -126,6 +127,10 @@ class BasicRegistry : public Registry {
   void note_block(const void* block, const void* object);
   // Erases the tag that stands for the thing (it was destroyed).
   void forget(const void* thing);
+  // The thing, read earlier in this pass, no longer exists: its tag now
+  // stands for nothing that can be handed out, and a later reference to it
+  // is a format error. Null or a thing not read here does nothing.
+  void mark_gone(const void* thing) noexcept;
 
   // Factory names read so far (ids 1 to this count are valid).
   size_t factories_read() const { return factories_read_.size(); }
@@ -174,6 +179,8 @@ class BasicRegistry : public Registry {
   // Count blocks read -> the object each was made for, and back.
   std::unordered_map<const void*, const void*> block_objects_;
   std::unordered_map<const void*, const void*> object_blocks_;
+  // Tags of things read in this pass and destroyed since.
+  std::unordered_set<int32_t> gone_;
   ThingKind pending_kind_ = ThingKind::unknown;
   int32_t pending_tag_ = 0;
   // Identities of things written come from this counter: never 0 or 1.

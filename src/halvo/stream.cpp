@@ -288,6 +288,8 @@ IStream::IStream() = default;
 IStream::IStream(std::streambuf* buffer, Registry* registry) { init(buffer, registry); }
 
 IStream::~IStream() {
+  // Only a read that is still open holds pins; none is when the stream goes.
+  release_pins();
   if (registry() == legacy_registry_) set_registry(nullptr);
   delete legacy_registry_;
 }
@@ -409,6 +411,7 @@ void IStream::read_header() {
 Object* IStream::read_object(AbstractFactory* factory, bool (*accepts)(const Object*),
                              bool* created) {
   if (created) *created = false;
+  ReadScope scope(*this);
   if (!registry()) create_default_registry();
   int32_t tag = 0;
   ReferencePair pair;
@@ -518,6 +521,7 @@ void IStream::destroy_failed(AbstractFactory* factory, Object* object) {
 }
 
 void* IStream::read_block(AbstractFactory* factory, int32_t capacity) {
+  ReadScope scope(*this);
   if (!registry()) create_default_registry();
   int32_t tag = 0;
   ReferencePair pair;
@@ -593,6 +597,40 @@ void* IStream::read_block(AbstractFactory* factory, int32_t capacity) {
     throw;
   }
   return storage;
+}
+
+void IStream::pin(PtrRefs* block) {
+  if (!block || open_reads_ == 0) return;
+  pinned_.push_back(block);
+  block->add_ref();
+}
+
+void IStream::release_pins() noexcept {
+  if (pinned_.empty()) return;
+  std::vector<PtrRefs*> pinned;
+  pinned.swap(pinned_);
+  // First the use counts: an object that nothing else holds is destroyed
+  // now. Its destructor may release other pinned blocks; the weak counts,
+  // still held, keep every pinned block valid until it is looked at below.
+  for (PtrRefs* block : pinned) {
+    if (--block->use_count <= 0) block->dispose();
+  }
+  // Then the registry learns which things are gone, before the blocks that
+  // nothing holds any more are freed with their weak counts. The registry
+  // knows a block by the address of its counts.
+  auto* registry = dynamic_cast<BasicRegistry*>(this->registry());
+  for (PtrRefs* block : pinned) {
+    if (registry) {
+      const PtrRefsData* data = block;
+      if (block->use_count <= 0) registry->mark_gone(registry->block_object(data));
+      // A block about to be freed, or whose object is gone, can no longer
+      // be joined. (A block whose object the stream destroyed after a failed
+      // body keeps a use count nobody returns, and goes with its last weak
+      // count.)
+      if (block->use_count <= 0 || block->weak_count <= 1) registry->mark_gone(data);
+    }
+    block->release_weak();
+  }
 }
 
 bool IStream::skip_object() {

@@ -243,15 +243,46 @@ class IStream : public virtual Stream {
   // damaged stream cannot exhaust the call stack.
   static constexpr int32_t max_object_depth = 1000;
 
+  // One read of the stream: an object, a shared plain value, a counted
+  // reference or a container. Reads nest. Until the outermost one ends, the
+  // stream keeps a count of every count block it made (see pin): an object
+  // that a body lets go of, or that a failed object held, is not destroyed
+  // while an enclosing object is still being read, and once it is, its tag
+  // is no longer handed out.
+  class ReadScope {
+   public:
+    explicit ReadScope(IStream& in) : in_(in) { ++in_.open_reads_; }
+    ~ReadScope() {
+      if (--in_.open_reads_ == 0) in_.release_pins();
+    }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+   private:
+    IStream& in_;
+  };
+
+  // Holds one count of a count block that this stream made until the
+  // outermost read ends. Then objects that nothing else holds are destroyed
+  // and their tags (and those of their blocks) stand for things that no
+  // longer exist: a later reference to them is a format error. Outside any
+  // read nothing is pinned.
+  void pin(PtrRefs* block);
+
  private:
   Object* construct_object(AbstractFactory* factory, const int32_t& tag,
                            bool (*accepts)(const Object*));
   // Destroys an object whose body failed through its factory.
   void destroy_failed(AbstractFactory* factory, Object* object);
 
+  // Gives back the pins when the outermost read ends.
+  void release_pins() noexcept;
+
   Registry1* legacy_registry_ = nullptr;
   int32_t header_length_ = 0;
   int32_t depth_ = 0;
+  int32_t open_reads_ = 0;
+  std::vector<PtrRefs*> pinned_;
 };
 
 // ---- Values ------------------------------------------------------------------------
@@ -333,7 +364,6 @@ IStream& read_plain(IStream& in, T& value) {
 #define HALVO_STREAM_VALUE(type)                                                                   \
   inline OStream& operator<<(OStream& out, type value) { return detail::write_value(out, value); } \
   inline IStream& operator>>(IStream& in, type& value) { return detail::read_value(in, value); }
-HALVO_STREAM_VALUE(bool)
 HALVO_STREAM_VALUE(char)
 HALVO_STREAM_VALUE(signed char)
 HALVO_STREAM_VALUE(unsigned char)
@@ -347,6 +377,17 @@ HALVO_STREAM_VALUE(unsigned long long)
 HALVO_STREAM_VALUE(float)
 HALVO_STREAM_VALUE(double)
 #undef HALVO_STREAM_VALUE
+
+// One byte. A damaged stream may hold any byte there: every byte other than
+// 0 reads as true, since a bool can hold no third value.
+inline OStream& operator<<(OStream& out, bool value) { return detail::write_value(out, value); }
+inline IStream& operator>>(IStream& in, bool& value) {
+  unsigned char byte = 0;
+  if (!in.input_guard()) return in;
+  in.read_raw(&byte, 1);
+  if (in.good()) value = byte != 0;
+  return in;
+}
 
 // A "long" of the formats is 4 bytes: classes write int32_t/uint32_t for it.
 // long itself (and int64_t, size_t, which are long here) is refused, so a
@@ -408,6 +449,8 @@ template <class C>
 IStream& read_sequence(IStream& in, C& container) {
   using T = typename C::value_type;
   container.clear();
+  // Elements dropped on the way (a failed one) stay alive until the read ends.
+  IStream::ReadScope scope(in);
   const int32_t count = read_sequence_count(in, min_wire_size<T>());
   if (count <= 0) return in;
   if constexpr (requires { container.reserve(0); }) {
@@ -431,6 +474,8 @@ template <class C>
 IStream& read_set(IStream& in, C& container) {
   using T = typename C::value_type;
   container.clear();
+  // Elements dropped as duplicates stay alive until the read ends.
+  IStream::ReadScope scope(in);
   int32_t count = 0;
   in >> count;
   if (!in.good() || !check_count(in, count, min_wire_size<T>())) return in;
@@ -448,6 +493,9 @@ IStream& read_map(IStream& in, M& container) {
   using K = typename M::key_type;
   using V = typename M::mapped_type;
   container.clear();
+  // A value replaced by a repeated key stays alive until the read ends, so
+  // later references to it within the read stay valid.
+  IStream::ReadScope scope(in);
   int32_t count = 0;
   in >> count;
   if (!in.good() || !check_count(in, count, min_wire_size<K>() + min_wire_size<V>())) return in;

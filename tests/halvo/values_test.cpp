@@ -60,6 +60,21 @@ TEST(StreamValues, ScalarsAreTheirRawLittleEndianBytes) {
   round_trip(std::pair<int16_t, bool>{7, true}, i16(7) + "\x01");
 }
 
+TEST(StreamValues, AnyByteOtherThanZeroReadsAsTrue) {
+  for (const char stored : {'\x00', '\x01', '\x02', '\xff'}) {
+    Reading r(std::string(1, stored), false);
+    bool read = stored == 0;  // overwritten either way
+    r.in >> read;
+    EXPECT_EQ(read, stored != 0) << int(stored);
+    EXPECT_EQ(r.in.state(), 0);
+    // Written back, it is the byte a bool always writes.
+    std::stringbuf buffer;
+    OStream out(&buffer);
+    out << read;
+    EXPECT_EQ(buffer.str(), std::string(1, stored ? '\x01' : '\x00'));
+  }
+}
+
 // long is 8 bytes here, where a "long" of the formats is 4: it does not
 // stream at all, in either direction, nor do the types that are long here
 // (int64_t, size_t) or enumerations over it. 64-bit values are long long.
