@@ -157,6 +157,26 @@ void present_pixels(Window* window, const void* bits, int width, int height, int
   if (s.have_thread && s.presenting_thread == std::this_thread::get_id()) show(window, entry);
 }
 
+void record_presented_frame(Window* window, std::vector<uint32_t> xrgb, int width, int height) {
+  if (!window || width <= 0 || height <= 0 ||
+      xrgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    return;
+  }
+  PresentState& s = present_state();
+  std::lock_guard lock(s.mutex);
+  if (!s.alive.contains(window)) return;
+  WindowFrame& entry = s.windows[window];
+  entry.frame.width = width;
+  entry.frame.height = height;
+  entry.frame.pixels = std::move(xrgb);
+  ++entry.frame.serial;
+  // No 2D format matches it: the next 2D present converts its whole frame.
+  entry.format = PixelFormat{0, 0, 0, 0, 0};
+  entry.waiting = false;
+  ++entry.shown;
+  s.last_window = window;
+}
+
 PresentedFrame presented_frame(const Window* window) {
   PresentState& s = present_state();
   std::lock_guard lock(s.mutex);

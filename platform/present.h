@@ -40,6 +40,11 @@ struct PresentedFrame {
 void present_pixels(Window* window, const void* bits, int width, int height, int pitch,
                     const PixelFormat& format, const Rect* changed = nullptr);
 
+// Keeps a frame that something else already showed in the window (the 3D
+// device presents its back buffer itself) as the window's presented frame:
+// width x height 0x00RRGGBB pixels, rows top down. Counts as shown.
+void record_presented_frame(Window* window, std::vector<uint32_t> xrgb, int width, int height);
+
 // The window's last presented frame (empty, serial 0, when none).
 PresentedFrame presented_frame(const Window* window);
 // The last frame presented to any window, kept after the window is gone

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "framework/base/Utils.h"
+#include "framework/device3d/D3DInterface.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
@@ -49,6 +50,7 @@ uint32_t KovraAppBase::CurrentThreadId() {
 KovraAppBase::KovraAppBase() {
   gKovraApp = this;
   gImageHost = this;
+  gD3DHost = this;
   for (size_t i = 0; i < AddClampTable.size(); ++i)
     AddClampTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
 
@@ -141,6 +143,7 @@ KovraAppBase::~KovraAppBase() {
   liveImages.clear();
   if (gKovraApp == this) gKovraApp = nullptr;
   if (gImageHost == this) gImageHost = nullptr;
+  if (gD3DHost == this) gD3DHost = nullptr;
 
   delete instanceMutex;
   instanceMutex = nullptr;
@@ -241,9 +244,27 @@ void KovraAppBase::RemoveMemoryImage(MemoryImage* image) {
   if (ddInterface != nullptr) {
     CriticalSectionLock lock(ddInterface->lock);
     liveImages.erase(image);
+    ddInterface->ForgetImage(image);
   } else {
     liveImages.erase(image);
   }
+}
+
+void KovraAppBase::RemoveImageTexture(MemoryImage* image) {
+  if (ddInterface != nullptr) ddInterface->ForgetImage(image);
+}
+
+bool KovraAppBase::ReadBackImageTexture(MemoryImage* image) {
+  return ddInterface != nullptr && ddInterface->d3dInterface != nullptr &&
+         ddInterface->d3dInterface->ReadBackImage(image);
+}
+
+bool KovraAppBase::WriteRegistryText(const std::string& valueName, const std::string& text) {
+  return RegistryWriteString(valueName, text);
+}
+
+void KovraAppBase::EraseRegistryValue(const std::string& valueName) {
+  RegistryEraseValue(StringToWString(valueName));
 }
 
 void KovraAppBase::RetainLinkedTexture(Image* target) {

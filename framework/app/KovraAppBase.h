@@ -22,6 +22,7 @@
 
 #include "framework/base/Buffer.h"
 #include "framework/base/Rect.h"
+#include "framework/device3d/D3DHost.h"
 #include "framework/graphics/ImageHost.h"
 #include "framework/widgets/WidgetManager.h"  // ButtonListener, DialogListener
 
@@ -124,7 +125,10 @@ enum class CursorKind : int {
   AlwaysDrawn = 12,
 };
 
-class KovraAppBase : public ButtonListener, public DialogListener, public ImageHost {
+class KovraAppBase : public ButtonListener,
+                     public DialogListener,
+                     public ImageHost,
+                     public D3DHost {
  public:
   static constexpr int kCursorKindCount = 13;
 
@@ -292,6 +296,16 @@ class KovraAppBase : public ButtonListener, public DialogListener, public ImageH
   void RetainLinkedTexture(Image* target) override;
   void ReleaseLinkedTexture(Image* target) override;
   NativeDisplay* GetNativeDisplay() override;
+  // The display's 3D back-end drops the image's textures, or copies them
+  // back into its bits.
+  void RemoveImageTexture(MemoryImage* image) override;
+  bool ReadBackImageTexture(MemoryImage* image) override;
+
+  // What the 3D back-end asks of the application: whether it is minimised,
+  // and the registry values it records its failures in.
+  bool IsAppMinimized() const override { return isMinimized; }
+  bool WriteRegistryText(const std::string& valueName, const std::string& text) override;
+  void EraseRegistryValue(const std::string& valueName) override;
   const uint8_t* GetAddClampTable() override { return AddClampTable.data(); }
   // Saturates the sum of two 8-bit channels: entry i is min(i, 255).
   std::array<uint8_t, 512> AddClampTable{};
@@ -365,6 +379,9 @@ class KovraAppBase : public ButtonListener, public DialogListener, public ImageH
   int cursorAreaHeight = 64;
   int refreshRate = 100;
   bool threeDChanged = false;
+  // 3D unless the stored "Is3D" setting or HALVO_3D (read when the display
+  // is made) says otherwise; a failed 3D start falls back to 2D and stores
+  // that choice.
   bool threeDWanted = true;
   bool inSystemPopup = false;
   bool allowPageFlip = true;

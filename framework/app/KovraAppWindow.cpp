@@ -4,8 +4,12 @@
 // bracket around system message boxes, and the window procedure that both
 // windows share.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "framework/app/KovraAppBase.h"
 #include "framework/base/Utils.h"
@@ -37,6 +41,23 @@ platform::Point FullScreenClientArea() {
   const platform::Rect work = platform::desktop().work_area;
   const int caption = platform::kFrameTop - platform::kFrameBottom;
   return platform::Point{work.width(), work.height() - caption};
+}
+
+// HALVO_3D=1 runs with 3D acceleration, HALVO_3D=0 without, whatever the
+// stored setting says; unset leaves the choice to the setting. Any other
+// value is said on stderr and changes nothing.
+std::optional<bool> ThreeDFromEnvironment() {
+  const char* env = std::getenv("HALVO_3D");
+  if (env == nullptr) return std::nullopt;
+  const std::string_view text(env);
+  if (text == "1") return true;
+  if (text == "0") return false;
+  std::fprintf(stderr,
+               "HALVO_3D=\"%s\" is not a 3D choice this program knows (accepted: 1 for 3D, 0 "
+               "for 2D, or unset for the stored setting); going on as if it were unset\n",
+               env);
+  std::fflush(stderr);
+  return std::nullopt;
 }
 
 bool IsQueuedMessage(uint32_t message) {
@@ -128,8 +149,12 @@ void KovraAppBase::CreateMainWindow() {
     ddInterface = new DDInterface(this);
     ddInterface->cursorAreaWidth = cursorAreaWidth;
     ddInterface->cursorAreaHeight = cursorAreaHeight;
+    // The stored choice is the one a switch wrote back at the last exit;
+    // a 3D failure erased it, so that 3D is not tried again by itself.
     bool stored = false;
-    if (RegistryReadBoolean("Is3D", &stored)) ddInterface->is3D = threeDWanted;
+    if (RegistryReadBoolean("Is3D", &stored)) threeDWanted = stored;
+    if (const std::optional<bool> wanted = ThreeDFromEnvironment()) threeDWanted = *wanted;
+    ddInterface->is3D = threeDWanted;
   }
 
   const int result = InitDisplay();

@@ -482,7 +482,7 @@ bool DDImage::FillPolygon(const int* points, int count, const Rect& clipRect, co
 
 void DDImage::FillRect(const Rect& rect, const Color& color, int drawMode) {
   if (DrawsThroughDirect3D()) {
-    if (display->d3dInterface) display->d3dInterface->FillRect(rect, color, drawMode);
+    if (display->d3dInterface) display->d3dInterface->FillRectangle(rect, color, drawMode);
     return;
   }
   CommitBits();
@@ -524,7 +524,8 @@ bool DDImage::LineDrawnBeforeSurface(double x1, double y1, double x2, double y2,
                                      int drawMode, bool smooth) {
   if (DrawsThroughDirect3D()) {
     // Both lines are the back-end's one line.
-    if (display->d3dInterface) display->d3dInterface->DrawLine(x1, y1, x2, y2, color, drawMode);
+    if (display->d3dInterface)
+      display->d3dInterface->DrawLineSegment(x1, y1, x2, y2, color, drawMode);
     return true;
   }
   if (HasAlpha || HasTrans || DisplayIs3D()) {

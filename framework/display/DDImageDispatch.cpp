@@ -25,6 +25,8 @@ D3DInterface* Direct3DOf(const DDImage& image) {
   return image.display != nullptr ? image.display->d3dInterface.get() : nullptr;
 }
 
+MemoryImage* TextureSource(Image* image) { return dynamic_cast<MemoryImage*>(image); }
+
 bool DrawsInMemoryCopy(const DDImage& image) {
   if (image.HasAlpha || image.HasTrans) return true;
   const DDInterface* display = image.display;
@@ -86,6 +88,7 @@ namespace {
 
 using DDImageDraw::Direct3DOf;
 using DDImageDraw::DrawsInMemoryCopy;
+using DDImageDraw::TextureSource;
 
 // Resolves a link view onto its target and keeps the source rectangle inside
 // the view and inside the target, so that the surface routines, which do
@@ -134,7 +137,8 @@ void DDImage::Blit(Image* source, int x, int y, const Rect& srcRect, const Color
     }
     // Without a surface to take the copy the image still goes through 3D.
     if (d3d != nullptr) {
-      d3d->Blit(image, static_cast<float>(dx), static_cast<float>(dy), src, color, drawMode, false);
+      d3d->DrawImage(TextureSource(image), static_cast<float>(dx), static_cast<float>(dy), src,
+                     color, drawMode, false);
     }
     return;
   }
@@ -176,8 +180,8 @@ void DDImage::BlitMirrored(Image* source, int x, int y, const Rect& srcRect, con
     Image* image = source;
     if (!MoveSourceToLinkTarget(image, src)) return;
     if (D3DInterface* d3d = Direct3DOf(*this)) {
-      d3d->BlitMirrored(image, static_cast<float>(x), static_cast<float>(y), src, color, drawMode,
-                        false);
+      d3d->DrawImageMirrored(TextureSource(image), static_cast<float>(x), static_cast<float>(y),
+                             src, color, drawMode, false);
     }
     return;
   }
@@ -233,9 +237,9 @@ void DDImage::BlitSubpixel(Image* source, float x, float y, const Rect& srcRect,
   const DoubleRect inside =
       destArea.Intersection(DoubleRect(clipRect.x, clipRect.y, clipRect.width, clipRect.height));
   if (inside.width == destArea.width && inside.height == destArea.height) {
-    d3d->Blit(image, x, y, src, color, drawMode, true);
+    d3d->DrawImage(TextureSource(image), x, y, src, color, drawMode, true);
   } else if (inside.width != 0 && inside.height != 0) {
-    d3d->BlitClipped(image, x, y, src, clipRect, color, drawMode);
+    d3d->DrawImageAtF(TextureSource(image), x, y, src, clipRect, color, drawMode);
   }
 }
 

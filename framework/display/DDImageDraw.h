@@ -14,12 +14,18 @@ namespace Kovra {
 
 class DDImage;
 class D3DInterface;
+class Image;
+class MemoryImage;
 struct SurfaceLockDesc;
 
 namespace DDImageDraw {
 
 // The Direct3D back-end of the image's display, or null.
 D3DInterface* Direct3DOf(const DDImage& image);
+
+// The image as the Direct3D back-end takes it (it makes textures of memory
+// images only); null for any other kind.
+MemoryImage* TextureSource(Image* image);
 
 // True when a drawing call must go to the image's memory copy rather than to
 // its surface: a surface cannot keep per-pixel alpha or transparency, and

@@ -11,6 +11,7 @@
 
 #include "framework/device3d/D3DInterface.h"
 #include "framework/display/DDImage.h"
+#include "framework/display/DDImageDraw.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/SurfaceFormat.h"
 #include "framework/graphics/RotateWalk.h"
@@ -148,8 +149,8 @@ void DDImage::BlitRotated(Image* source, float x, float y, const Rect& srcRect,
   CommitBits();
   if (DrawsThroughDirect3D()) {
     if (display->d3dInterface != nullptr) {
-      display->d3dInterface->BlitRotated(image, x, y, clipRect, color, drawMode, angle, centerX,
-                                         centerY, src);
+      display->d3dInterface->DrawImageRotated(DDImageDraw::TextureSource(image), x, y, clipRect,
+                                              color, drawMode, angle, centerX, centerY, src);
     }
     return;
   }

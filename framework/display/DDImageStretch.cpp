@@ -18,6 +18,7 @@ namespace {
 
 using DDImageDraw::Direct3DOf;
 using DDImageDraw::DrawsInMemoryCopy;
+using DDImageDraw::TextureSource;
 
 enum class StretchKernel { Normal, Additive };
 
@@ -175,7 +176,8 @@ void StretchInto(DDImage& dest, Image* source, const Rect& destRect, const Rect&
   dest.CommitBits();
   if (dest.DrawsThroughDirect3D()) {
     if (D3DInterface* d3d = Direct3DOf(dest)) {
-      d3d->BlitStretched(image, destRect, src, clipRect, color, drawMode, fastStretch, mirrored);
+      d3d->DrawImageStretched(TextureSource(image), destRect, src, clipRect, color, drawMode,
+                              fastStretch, mirrored);
     }
     return;
   }
@@ -300,7 +302,8 @@ void DDImage::BlitTransformed(Image* source, float x, float y, const Matrix3x3& 
 
   if (DrawsThroughDirect3D()) {
     if (D3DInterface* d3d = Direct3DOf(*this)) {
-      d3d->BlitTransformed(image, clipRect, color, drawMode, src, matrix, linear, x, y, true);
+      d3d->DrawImageMatrix(TextureSource(image), &clipRect, color, drawMode, src, matrix, linear, x,
+                           y, true);
     }
     return;
   }
@@ -329,8 +332,9 @@ void DDImage::DrawTexturedTriangles(Image* texture, const TexturedVertex* triang
 
   if (DrawsThroughDirect3D()) {
     if (D3DInterface* d3d = Direct3DOf(*this)) {
-      d3d->DrawTexturedTriangles(triangles, numTriangles, color.ToInt(), drawMode, t.image, offsetX,
-                                 offsetY, linear, t.uOffset, t.vOffset, t.uScale, t.vScale);
+      d3d->DrawTexturedTriangles(triangles, numTriangles, color.ToInt(), drawMode,
+                                 TextureSource(t.image), offsetX, offsetY, linear, t.uOffset,
+                                 t.vOffset, t.uScale, t.vScale);
     }
     return;
   }

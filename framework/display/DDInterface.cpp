@@ -183,7 +183,7 @@ void DDInterface::RemoveDisplayImage(DDImage* image) {
 }
 
 void DDInterface::ForgetImage(MemoryImage* image) {
-  if (d3dInterface) d3dInterface->RemoveMemoryImage(image);
+  if (d3dInterface) d3dInterface->RemoveImageTextures(image);
 }
 
 void DDInterface::RebuildScreenImage() {
@@ -398,8 +398,8 @@ bool DDInterface::CreateCursorArea(std::shared_ptr<platform::Surface>& area, DDI
 // With 3D on, the Direct3D back-end is set up last, for the display as it
 // now stands.
 int DDInterface::FinishInit() {
-  if (is3D && !(d3dInterface && d3dInterface->Init(this, windowed))) {
-    errorText = "3D init error: " + (d3dInterface ? d3dInterface->errorText : std::string());
+  if (is3D && !(d3dInterface && d3dInterface->InitFromDisplay(this))) {
+    errorText = "3D init error: " + gD3DErrorText;
     return RESULT_3D_FAIL;
   }
   initialised = true;
@@ -409,7 +409,7 @@ int DDInterface::FinishInit() {
 void DDInterface::ReleaseSurfaces() {
   CriticalSectionLock guard(lock);
   initialised = false;
-  if (d3dInterface) d3dInterface->Cleanup();
+  if (d3dInterface) d3dInterface->ReleaseDevice();
   delete oldCursorAreaImage;
   oldCursorAreaImage = nullptr;
   delete newCursorAreaImage;
@@ -443,15 +443,20 @@ bool DDInterface::Redraw(const Rect* rect) {
   } inRedrawScope(inRedraw);
 
   if (is3D && d3dInterface && d3dInterface->HasDevice()) {
-    if (!d3dInterface->errorText.empty()) {
+    // A device call failed while the frame was drawn: 3D goes off. The
+    // application's wish goes with it, since every Init copies it into the
+    // flag: the recovery that follows the failed present starts in 2D, and
+    // the game keeps drawing through 2D from the next frame on.
+    if (!gD3DErrorText.empty()) {
       is3D = false;
+      if (app != nullptr) app->threeDWanted = false;
       return false;
     }
     if (cursorDrawer && screenImage != nullptr) {
       Graphics g(screenImage);
       cursorDrawer->Draw(g, wantedCursorX, wantedCursorY);
     }
-    return d3dInterface->Present();
+    return d3dInterface->PresentScene();
   }
   if (!primarySurface || !drawSurface) return false;
 

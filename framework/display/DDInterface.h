@@ -12,6 +12,7 @@
 
 #include "framework/base/Rect.h"
 #include "framework/base/Utils.h"
+#include "framework/device3d/D3DHost.h"
 #include "framework/graphics/NativeDisplay.h"
 
 namespace platform {
@@ -40,7 +41,7 @@ struct CursorArea;
 // fast forms by it.
 inline std::atomic<bool> gStandardChannelOrder{true};
 
-class DDInterface : public NativeDisplay {
+class DDInterface : public NativeDisplay, public D3DDisplay {
  public:
   enum Result {
     RESULT_OK = 0,
@@ -93,6 +94,14 @@ class DDInterface : public NativeDisplay {
 
   // The application as its images see it (null without one).
   ImageHost* GetImageHost() const;
+
+  // What the Direct3D back-end reads of the display.
+  platform::Window* GetD3DWindow() const override { return window; }
+  int GetD3DWidth() const override { return displayWidth; }
+  int GetD3DHeight() const override { return displayHeight; }
+  int GetD3DRefreshRate() const override { return static_cast<int>(refreshRate); }
+  bool IsD3DWindowed() const override { return windowed; }
+  CriticalSection& GetD3DLock() override { return lock; }
 
   KovraAppBase* app;
   std::unique_ptr<D3DInterface> d3dInterface;

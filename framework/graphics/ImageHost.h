@@ -25,6 +25,11 @@ class ImageHost {
   virtual bool Is3DActive() = 0;
   // Saturates the sum of two 8-bit channels: entry i is min(i, 255).
   virtual const uint8_t* GetAddClampTable() = 0;
+  // The 3D back-end's textures of an image: copied back into its bits
+  // (false when none are current), or dropped. A host without the back-end
+  // has none.
+  virtual bool ReadBackImageTexture(MemoryImage*) { return false; }
+  virtual void RemoveImageTexture(MemoryImage*) {}
 
  protected:
   ~ImageHost() = default;

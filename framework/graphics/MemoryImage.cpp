@@ -69,10 +69,8 @@ const NativeDisplay* AppDisplay(ImageHost* app) {
   return display != nullptr && display->bitsPerPixel != 0 ? display : nullptr;
 }
 
-// ARGB pixels for an image that has neither bits nor a palette form: taken
-// back from its native table when there is one and the display's format is
-// known; otherwise blank (reading a hardware texture back comes with the 3D
-// back-end).
+// ARGB pixels from a native table when there is one and the display's
+// format is known; otherwise blank.
 void ArgbFromNativeTable(const uint32_t* native, const NativeDisplay* display, uint32_t* out,
                          size_t count) {
   if (native != nullptr && display != nullptr) {
@@ -202,10 +200,14 @@ uint32_t* MemoryImage::GetBits() {
     return bits.get();
   }
 
-  // The native table stays: it still matches the pixels.
+  // The native table stays: it still matches the pixels. Without one the
+  // pixels may be kept only by the 3D back-end's textures (after a purge);
+  // textures older than the last change give nothing back.
   bits.reset(new uint32_t[count + 1]);
-  ArgbFromNativeTable(nativeAlphaData.get(), AppDisplay(app), bits.get(), count);
   bits[count] = kGuardWord;
+  if (nativeAlphaData || textureData == nullptr || app == nullptr ||
+      !app->ReadBackImageTexture(this))
+    ArgbFromNativeTable(nativeAlphaData.get(), AppDisplay(app), bits.get(), count);
   return bits.get();
 }
 
@@ -370,9 +372,9 @@ void MemoryImage::DeleteSoftwareBuffers() {
   rlAlphaData.reset();
 }
 
-// Hardware textures are made by the 3D back-end, which is not part of this
-// build: no image has one to drop yet.
-void MemoryImage::ReleaseHardwareTexture() {}
+void MemoryImage::ReleaseHardwareTexture() {
+  if (textureData != nullptr && app != nullptr) app->RemoveImageTexture(this);
+}
 
 void MemoryImage::DeleteExtraBuffers() {
   DeleteSoftwareBuffers();

@@ -14,7 +14,7 @@ namespace Kovra {
 
 class ImageHost;
 class NativeDisplay;
-struct TextureData;
+class TextureGrid;
 
 // Texture flags: how the 3D back-end makes an image's texture.
 enum TextureFlag {
@@ -154,7 +154,8 @@ class MemoryImage : public Image {
   ImageHost* app = nullptr;
   std::unique_ptr<uint32_t[]> bits;  // width x height words and the guard word
   int bitsChangedCount = 0;
-  TextureData* textureData = nullptr;  // the 3D back-end's; not copied
+  // The 3D back-end's textures of the image (it owns them); not copied.
+  TextureGrid* textureData = nullptr;
   int textureFlags = TextureFlag_A8R8G8B8;
   std::unique_ptr<uint32_t[]> colorTable;   // 256 words
   std::unique_ptr<uint8_t[]> colorIndices;  // width x height bytes

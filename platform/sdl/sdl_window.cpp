@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/input_translator.h"
+#include "platform/sdl/sdl_device3d.h"
 #include "platform/win_codes.h"
 #include "platform/window_internal.h"
 
@@ -55,7 +56,10 @@ class SdlWindow final : public Window {
     g_mouse_over.compare_exchange_strong(self, nullptr);
     if (capture_) SDL_CaptureMouse(SDL_FALSE);
     if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (renderer_) {
+      note_renderer_destroyed(renderer_);  // a 3D device's textures go with it
+      SDL_DestroyRenderer(renderer_);
+    }
     SDL_SetWindowData(window_, kDataKey, nullptr);
     SDL_DestroyWindow(window_);
   }
@@ -168,6 +172,15 @@ class SdlWindow final : public Window {
                   xrgb + static_cast<size_t>(y) * width, row);
     }
     SDL_UnlockTexture(texture_);
+    show_texture(texture_);
+  }
+
+  SDL_Renderer* renderer() { return ensure_renderer() ? renderer_ : nullptr; }
+
+  // Shows a texture scaled into the presentation rectangle, black around.
+  bool show_texture(SDL_Texture* texture) {
+    if (!ensure_renderer()) return false;
+    SDL_SetRenderTarget(renderer_, nullptr);  // a 3D device draws into a target of its own
     // The area's place in window pixels, scaled to the renderer's output
     // (which differs on high-density displays).
     const Rect area = presentation_rect();
@@ -184,12 +197,14 @@ class SdlWindow final : public Window {
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    SDL_RenderCopy(renderer_, texture, nullptr, &dst);
     SDL_RenderPresent(renderer_);
+    return true;
   }
 
   void present_clear(uint32_t xrgb) override {
     if (!ensure_renderer()) return;
+    SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(xrgb >> 16), static_cast<Uint8>(xrgb >> 8),
                            static_cast<Uint8>(xrgb), 255);
     SDL_RenderClear(renderer_);
@@ -288,6 +303,20 @@ std::unique_ptr<Window> create_window(const WindowConfig& config) {
   return std::make_unique<SdlWindow>(c, w);
 }
 
+SDL_Renderer* renderer_of(Window* window) {
+  for (SdlWindow* w : sdl_windows()) {
+    if (w == window) return w->renderer();
+  }
+  return nullptr;
+}
+
+bool present_texture(Window* window, SDL_Texture* texture) {
+  for (SdlWindow* w : sdl_windows()) {
+    if (w == window) return w->show_texture(texture);
+  }
+  return false;
+}
+
 void pump() {
   if (g_video != Video::Ready) return;
   SDL_Event e;
@@ -328,6 +357,10 @@ void pump() {
       }
       case SDL_TEXTINPUT:
         translate(from_id(e.text.windowID), InputEvent::text_input(e.text.text));
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        note_render_reset();
         break;
       case SDL_WINDOWEVENT: {
         SdlWindow* w = from_id(e.window.windowID);

@@ -105,42 +105,50 @@ class RecordingD3D : public Kovra::D3DInterface {
   };
   std::vector<Call> calls;
 
-  void Blit(Image* source, float x, float y, const Rect& srcRect, const Color&, int drawMode,
-            bool subpixel) override {
+  void DrawImage(MemoryImage* source, float x, float y, const Rect& srcRect, const Color&,
+                 int drawMode, bool subpixel) override {
     Call c{"Blit", source, x, y, srcRect, {}, {}, drawMode, subpixel};
     c.sourceWidth = source->width;
     c.sourceHeight = source->height;
-    if (auto* m = dynamic_cast<MemoryImage*>(source)) c.firstPixel = m->GetBits()[0];
+    c.firstPixel = source->GetBits()[0];
     calls.push_back(c);
   }
-  void BlitClipped(Image* source, float x, float y, const Rect& srcRect, const Rect& clipRect,
-                   const Color&, int drawMode) override {
+  void DrawImageAtF(MemoryImage* source, float x, float y, const Rect& srcRect,
+                    const Rect& clipRect, const Color&, int drawMode) override {
     calls.push_back({"BlitClipped", source, x, y, srcRect, {}, clipRect, drawMode, false});
   }
-  void BlitMirrored(Image* source, float x, float y, const Rect& srcRect, const Color&,
-                    int drawMode, bool subpixel) override {
+  void DrawImageMirrored(MemoryImage* source, float x, float y, const Rect& srcRect, const Color&,
+                         int drawMode, bool subpixel) override {
     calls.push_back({"BlitMirrored", source, x, y, srcRect, {}, {}, drawMode, subpixel});
   }
-  void BlitStretched(Image* source, const Rect& destRect, const Rect& srcRect, const Rect& clipRect,
-                     const Color&, int drawMode, bool, bool mirror) override {
+  void DrawImageStretched(MemoryImage* source, const Rect& destRect, const Rect& srcRect,
+                          const Rect& clipRect, const Color&, int drawMode, bool,
+                          bool mirror) override {
     calls.push_back({"BlitStretched", source, 0, 0, srcRect, destRect, clipRect, drawMode, mirror});
   }
-  int BlitTransformed(Image* source, const Rect& clipRect, const Color&, int drawMode,
-                      const Rect& srcRect, const Matrix3x3&, bool, float x, float y,
-                      bool center) override {
-    calls.push_back({"BlitTransformed", source, x, y, srcRect, {}, clipRect, drawMode, center});
-    return 1;
+  void DrawImageMatrix(MemoryImage* source, const Rect* clipRect, const Color&, int drawMode,
+                       const Rect& srcRect, const Matrix3x3&, bool, float x, float y,
+                       bool center) override {
+    calls.push_back({"BlitTransformed",
+                     source,
+                     x,
+                     y,
+                     srcRect,
+                     {},
+                     clipRect ? *clipRect : Rect(),
+                     drawMode,
+                     center});
   }
-  int DrawTexturedTriangles(const TexturedVertex*, int, uint32_t, int drawMode, Image* texture,
-                            float offsetX, float offsetY, bool, float uOffset, float vOffset,
-                            float uScale, float vScale) override {
+  bool DrawTexturedTriangles(const TexturedVertex*, int, uint32_t, int drawMode,
+                             MemoryImage* texture, float offsetX, float offsetY, bool,
+                             float uOffset, float vOffset, float uScale, float vScale) override {
     Call c{"DrawTexturedTriangles", texture, offsetX, offsetY, {}, {}, {}, drawMode, false};
     c.uvScaleOffset[0] = uScale;
     c.uvScaleOffset[1] = vScale;
     c.uvScaleOffset[2] = uOffset;
     c.uvScaleOffset[3] = vOffset;
     calls.push_back(c);
-    return 1;
+    return true;
   }
 };
 

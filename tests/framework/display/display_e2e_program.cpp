@@ -1,7 +1,8 @@
 // A program built like the game's main function whose widget manager draws a
 // fixed picture into the screen image every frame. After some updates it
 // compares the frame the window was last given with the draw surface the
-// picture went into, prints the outcome, and closes its window.
+// picture went into (with 3D on, it reports what the window was given),
+// prints the outcome, and closes its window.
 #include <cstdio>
 #include <memory>
 
@@ -51,6 +52,14 @@ class PictureApp : public Kovra::KovraAppBase {
     Kovra::DDInterface* display = ddInterface;
     platform::pump_presents();
     const platform::PresentedFrame frame = platform::presented_frame(mainWindow.load());
+    if (display != nullptr && display->is3D) {
+      // The frame went through the 3D device: there is no draw surface to
+      // compare with, only what the window was given.
+      std::printf("depth=%u 3d=1 frames=%d\n", display->bitsPerPixel, widgets->frames);
+      std::printf("frame=%s\n", frame.width == 1024 && frame.height == 768 ? "window" : "none");
+      std::printf("red=%06x background=%06x\n", frame.pixel(150, 120), frame.pixel(5, 5));
+      return;
+    }
     if (display == nullptr || !display->drawSurface) {
       std::printf("frame=nosurface\n");
       return;

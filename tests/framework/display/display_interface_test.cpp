@@ -366,14 +366,16 @@ TEST(Cursor, InstallingTheSameDrawerTwiceChangesNothing) {
 // A Direct3D back-end that has a device and presents.
 class DeviceD3D : public Kovra::D3DInterface {
  public:
-  bool Init(DDInterface*, bool) override {
+  bool InitFromDisplay(Kovra::D3DDisplay*) override {
     hasDevice = true;
     return true;
   }
-  bool Present() override {
+  bool HasDevice() const override { return hasDevice; }
+  bool PresentScene() override {
     ++presents;
     return true;
   }
+  bool hasDevice = false;
   int presents = 0;
 };
 
@@ -394,10 +396,11 @@ TEST(Redraw, ThreeDPathClearsTheInRedrawFlagSoTheCursorDrawsAfterASwitchTo2D) {
   EXPECT_FALSE(f.display.inRedraw);
 
   // A recorded Direct3D error turns 3D off.
-  d3d->errorText = "device lost";
+  Kovra::gD3DErrorText = "device lost";
   EXPECT_FALSE(f.display.Redraw());
   EXPECT_FALSE(f.display.is3D);
   EXPECT_FALSE(f.display.inRedraw);
+  Kovra::gD3DErrorText.clear();
 
   // In 2D the cursor thread draws again, before any 2D frame too.
   ASSERT_EQ(f.display.Init(f.window.get(), true), DDInterface::RESULT_OK);

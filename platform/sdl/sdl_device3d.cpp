@@ -1,0 +1,1161 @@
+// The 3D device over SDL's renderer. It draws into a render target texture
+// of the back buffer's size on the window's own renderer (SDL allows one per
+// window; the window's 2D presents use the same) and presents it scaled into
+// the window as the 2D presents do.
+//
+// How the device's conventions are met on SDL:
+// - Pixel centres are at integer coordinates for the device and at +0.5 for
+//   SDL: every position moves by half a pixel.
+// - Screen-aligned quads of one colour, which is what images and filled
+//   rectangles are drawn with, become texture copies (or filled rectangles)
+//   with whole-texel source rectangles and the edges the device's fill rule
+//   gives (pixel centres from the left edge up to, not including, the right).
+//   SDL's software renderer maps textures onto triangles only roughly (a 2 x 2
+//   texture stretched over a quad shows one texel) and filters linearly only
+//   when copying, so copies are what keeps images exact there.
+// - SDL takes texture coordinates in 0..1 only. Other triangles are split
+//   along the lines where u or v is a whole number (wrap) or 0 and 1 (clamp);
+//   each piece is moved back into 0..1 (wrap) or pinned to the edge texel
+//   (clamp). Nothing is sampled in software.
+// - Lines are stepped here into points by the device's rule (the last pixel
+//   is left out, each segment takes its first vertex's colour): SDL's
+//   software renderer rounds slanted lines and straight ones differently.
+// - 16-bit textures are widened to 8888 for SDL by repeating each channel's
+//   top bits, alike on every renderer (SDL's software renderer would shift
+//   5:6:5 instead).
+// - Blend factor pairs: SRCALPHA/INVSRCALPHA -> blend, SRCALPHA/ONE -> add,
+//   ZERO/SRCCOLOR and DESTCOLOR/ZERO -> modulate, ONE/ZERO -> none; any
+//   other pair a composed mode where the renderer takes one, otherwise the
+//   nearest of those (ONE as destination adds, ZERO as source modulates, ZERO
+//   as destination replaces, the rest blends).
+// - A render reset SDL reports, or a loss the failure hook injects, loses the
+//   device: its SDL textures and target are released, draws do nothing and
+//   presents fail until reset() makes them again from the memory copies.
+#include "platform/sdl/sdl_device3d.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/device3d.h"
+#include "platform/present.h"
+#include "platform/window_internal.h"
+
+namespace platform::sdl {
+
+namespace {
+
+using namespace platform::d3d;
+
+class SdlTexture3D;
+class SdlDevice3D;
+
+// What a device and its textures share: the window's renderer, until the
+// window destroys it.
+struct Context {
+  Context();
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  SDL_Renderer* renderer = nullptr;
+  Window* window = nullptr;
+  SdlDevice3D* device = nullptr;  // null once the device is gone
+  std::vector<SdlTexture3D*> textures;
+  bool software = false;  // reading the target back is cheap
+  bool custom_blend = false;
+  int max_texture_size = 4096;
+};
+
+std::vector<Context*>& contexts() {
+  static auto* v = new std::vector<Context*>;
+  return *v;
+}
+
+Context::Context() { contexts().push_back(this); }
+Context::~Context() { std::erase(contexts(), this); }
+
+// Render resets SDL reported so far (main thread only).
+uint64_t g_render_resets = 0;
+
+// Takes reset events the window layer has not pumped yet.
+void take_reset_events() {
+  SDL_Event events[8];
+  int n = 0;
+  while ((n = SDL_PeepEvents(events, 8, SDL_GETEVENT, SDL_RENDER_TARGETS_RESET,
+                             SDL_RENDER_DEVICE_RESET)) > 0) {
+    g_render_resets += static_cast<uint64_t>(n);
+  }
+}
+
+int align16(int n) { return (n + 15) & ~15; }
+
+// --- geometry ------------------------------------------------------------------
+
+// A vertex being drawn: position in target pixels (centres at integers),
+// texture coordinates, colour channels 0..255.
+struct Vtx {
+  float x = 0, y = 0, u = 0, v = 0;
+  float r = 255, g = 255, b = 255, a = 255;
+  float at(int axis) const { return axis == 0 ? x : axis == 1 ? y : axis == 2 ? u : v; }
+  friend bool operator==(const Vtx&, const Vtx&) = default;
+};
+
+Vtx lerp(const Vtx& p, const Vtx& c, float t) {
+  Vtx o;
+  o.x = p.x + (c.x - p.x) * t;
+  o.y = p.y + (c.y - p.y) * t;
+  o.u = p.u + (c.u - p.u) * t;
+  o.v = p.v + (c.v - p.v) * t;
+  o.r = p.r + (c.r - p.r) * t;
+  o.g = p.g + (c.g - p.g) * t;
+  o.b = p.b + (c.b - p.b) * t;
+  o.a = p.a + (c.a - p.a) * t;
+  return o;
+}
+
+// Keeps the part of polygon `in` where component `axis` is at least
+// (`above`) or at most `limit`.
+void clip(const std::vector<Vtx>& in, int axis, float limit, bool above, std::vector<Vtx>& out) {
+  out.clear();
+  const size_t n = in.size();
+  if (n < 2) return;
+  auto inside = [&](const Vtx& p) { return above ? p.at(axis) >= limit : p.at(axis) <= limit; };
+  for (size_t i = 0; i < n; ++i) {
+    const Vtx& p = in[(i + n - 1) % n];
+    const Vtx& c = in[i];
+    const bool pi = inside(p), ci = inside(c);
+    if (pi != ci) out.push_back(lerp(p, c, (limit - p.at(axis)) / (c.at(axis) - p.at(axis))));
+    if (ci) out.push_back(c);
+  }
+}
+
+// The slabs a coordinate range is cut into: (low, high) bounds, infinite at
+// the ends.
+std::vector<std::pair<float, float>> slabs(float lo, float hi, bool wrap) {
+  constexpr float kInf = INFINITY;
+  std::vector<float> cuts;
+  if (wrap) {
+    for (float k = std::floor(lo) + 1; k < hi; k += 1) cuts.push_back(k);
+  } else {
+    if (lo < 0 && hi > 0) cuts.push_back(0);
+    if (lo < 1 && hi > 1) cuts.push_back(1);
+  }
+  std::vector<std::pair<float, float>> out;
+  float from = -kInf;
+  for (float c : cuts) {
+    out.emplace_back(from, c);
+    from = c;
+  }
+  out.emplace_back(from, kInf);
+  return out;
+}
+
+// Splits a convex polygon so that each piece's texture coordinates lie in
+// 0..1: moved back by whole numbers (wrap) or pinned to the edge (clamp) of a
+// texture of width x height texels. Calls emit(piece) for each piece.
+template <typename Emit>
+void split_texture_space(const std::vector<Vtx>& poly, bool wrap_u, bool wrap_v, int width,
+                         int height, Emit emit) {
+  float u0 = poly[0].u, u1 = u0, v0 = poly[0].v, v1 = v0;
+  for (const Vtx& p : poly) {
+    u0 = std::min(u0, p.u);
+    u1 = std::max(u1, p.u);
+    v0 = std::min(v0, p.v);
+    v1 = std::max(v1, p.v);
+  }
+  // A piece wholly past an edge takes the edge texel's centre: SDL's
+  // software renderer reads past the texture at exactly 1.
+  auto settle = [](float t, float lo, float hi, bool wrap, int size) {
+    if (wrap) return std::clamp(t - std::floor((lo + hi) / 2), 0.0f, 1.0f);
+    const float half = 0.5f / static_cast<float>(size);
+    if (hi <= 0) return half;
+    if (lo >= 1) return 1 - half;
+    return std::clamp(t, 0.0f, 1.0f);
+  };
+  // A texture repeated more often than this is drawn clamped, not in
+  // thousands of pieces.
+  constexpr size_t kMostPieces = 256;
+  const auto us = slabs(u0, u1, wrap_u);
+  const auto vs = slabs(v0, v1, wrap_v);
+  if (us.size() * vs.size() > kMostPieces) {
+    std::vector<Vtx> piece = poly;
+    for (Vtx& p : piece) {
+      p.u = std::clamp(p.u, 0.0f, 1.0f);
+      p.v = std::clamp(p.v, 0.0f, 1.0f);
+    }
+    emit(piece);
+    return;
+  }
+  std::vector<Vtx> a, b, c, d;
+  for (const auto& [ulo, uhi] : us) {
+    clip(poly, 2, ulo, true, a);
+    clip(a, 2, uhi, false, b);
+    if (b.size() < 3) continue;
+    const float ulo_in = std::max(ulo, u0), uhi_in = std::min(uhi, u1);
+    for (const auto& [vlo, vhi] : vs) {
+      clip(b, 3, vlo, true, c);
+      clip(c, 3, vhi, false, d);
+      if (d.size() < 3) continue;
+      const float vlo_in = std::max(vlo, v0), vhi_in = std::min(vhi, v1);
+      for (Vtx& p : d) {
+        p.u = settle(p.u, ulo_in, uhi_in, wrap_u, width);
+        p.v = settle(p.v, vlo_in, vhi_in, wrap_v, height);
+      }
+      emit(d);
+    }
+  }
+}
+
+// Positions beyond this many pixels around the target are clipped before
+// SDL sees them (its software renderer converts them to integers).
+constexpr float kGuardBand = 8192;
+
+SDL_BlendFactor sdl_factor(uint32_t blend, bool alpha) {
+  switch (blend) {
+    case 1:
+      return SDL_BLENDFACTOR_ZERO;
+    case 2:
+      return SDL_BLENDFACTOR_ONE;
+    case 3:
+      return alpha ? SDL_BLENDFACTOR_SRC_ALPHA : SDL_BLENDFACTOR_SRC_COLOR;
+    case 4:
+      return alpha ? SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA : SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR;
+    case 5:
+      return SDL_BLENDFACTOR_SRC_ALPHA;
+    case 6:
+      return SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+    case 7:
+      return SDL_BLENDFACTOR_DST_ALPHA;
+    case 8:
+      return SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA;
+    case 9:
+      return alpha ? SDL_BLENDFACTOR_DST_ALPHA : SDL_BLENDFACTOR_DST_COLOR;
+    case 10:
+      return alpha ? SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA : SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR;
+    default:
+      return SDL_BLENDFACTOR_ONE;
+  }
+}
+
+// --- texture -------------------------------------------------------------------
+
+class SdlTexture3D final : public Texture3D {
+ public:
+  SdlTexture3D(std::shared_ptr<Context> context, int width, int height, TextureFormat format)
+      : context_(std::move(context)),
+        width_(width),
+        height_(height),
+        format_(format),
+        pitch_(align16(width * bytes_per_texel(format))),
+        bytes_(static_cast<size_t>(pitch_) * static_cast<size_t>(height), 0) {
+    context_->textures.push_back(this);
+  }
+  ~SdlTexture3D() override;
+
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  TextureFormat format() const override { return format_; }
+
+  uint32_t lock(LockedRect& out) override {
+    uint32_t result = device3d_fault(Device3DCall::LockTexture);
+    if (result == D3D_OK && locked_) result = D3DERR_INVALIDCALL;
+    if (result != D3D_OK) return result;
+    locked_ = true;
+    out.pitch = pitch_;
+    out.bits = bytes_.data();
+    return D3D_OK;
+  }
+
+  uint32_t unlock() override {
+    uint32_t result = device3d_fault(Device3DCall::UnlockTexture);
+    if (result == D3D_OK && !locked_) result = D3DERR_INVALIDCALL;
+    if (result != D3D_OK) return result;
+    locked_ = false;
+    upload();
+    return D3D_OK;
+  }
+
+  Context* context() const { return context_.get(); }
+  SDL_Texture* sdl() const { return texture_; }
+
+  // Makes the SDL texture from the memory copy; false when SDL refuses.
+  bool make() {
+    drop(true);
+    if (!context_->renderer) return false;
+    texture_ = SDL_CreateTexture(context_->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                 SDL_TEXTUREACCESS_STATIC, width_, height_);
+    if (!texture_) return false;
+    upload();
+    return true;
+  }
+
+  // Lets go of the SDL texture; `destroy` false when SDL already freed it.
+  void drop(bool destroy) {
+    if (texture_ && destroy && context_->renderer) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+  }
+
+ private:
+  void upload() {
+    if (!texture_) return;
+    if (format_ == TextureFormat::A8R8G8B8) {
+      SDL_UpdateTexture(texture_, nullptr, bytes_.data(), pitch_);
+      return;
+    }
+    wide_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+    for (int y = 0; y < height_; ++y) {
+      const uint8_t* row = &bytes_[static_cast<size_t>(y) * pitch_];
+      uint32_t* out = &wide_[static_cast<size_t>(y) * width_];
+      for (int x = 0; x < width_; ++x) {
+        uint16_t t;
+        std::memcpy(&t, row + 2 * x, 2);
+        out[x] = texel_to_argb(format_, t);
+      }
+    }
+    SDL_UpdateTexture(texture_, nullptr, wide_.data(), width_ * 4);
+  }
+
+  std::shared_ptr<Context> context_;
+  int width_;
+  int height_;
+  TextureFormat format_;
+  int pitch_;
+  std::vector<uint8_t> bytes_;  // the memory copy, in the texture's own format
+  std::vector<uint32_t> wide_;  // 16-bit texels widened for SDL
+  bool locked_ = false;
+  SDL_Texture* texture_ = nullptr;
+};
+
+// --- device ----------------------------------------------------------------------
+
+class SdlDevice3D final : public Device3D {
+ public:
+  SdlDevice3D(std::shared_ptr<Context> context, const PresentParameters& parameters)
+      : context_(std::move(context)), parameters_(parameters) {
+    context_->device = this;
+    resets_seen_ = g_render_resets;
+    set_defaults();
+  }
+
+  ~SdlDevice3D() override {
+    release_target();
+    context_->device = nullptr;
+  }
+
+  // Makes the target; false when SDL refuses.
+  bool start() {
+    if (!make_target()) return false;
+    clear_target();
+    return true;
+  }
+
+  void forget_texture(SdlTexture3D* texture) {
+    for (SdlTexture3D*& bound : textures_) {
+      if (bound == texture) bound = nullptr;
+    }
+  }
+
+  // The window destroys its renderer: SDL frees the target with it.
+  void renderer_gone() { target_ = nullptr; }
+
+  uint32_t get_caps(DeviceCaps& out) override {
+    const uint32_t result = device3d_fault(Device3DCall::GetCaps);
+    if (result != D3D_OK) return result;
+    out = DeviceCaps{context_->max_texture_size, context_->max_texture_size, 0};
+    return D3D_OK;
+  }
+
+  uint32_t create_texture(int width, int height, TextureFormat format,
+                          std::unique_ptr<Texture3D>& out) override {
+    out.reset();
+    const uint32_t result = device3d_fault(Device3DCall::CreateTexture);
+    if (result != D3D_OK) return result;
+    const int most = context_->max_texture_size;
+    if (bytes_per_texel(format) == 0 || width < 1 || height < 1 || width > most || height > most) {
+      return D3DERR_INVALIDCALL;
+    }
+    auto texture = std::make_unique<SdlTexture3D>(context_, width, height, format);
+    // A lost device makes it at the reset.
+    if (!lost_ && context_->renderer && !texture->make()) return D3DERR_OUTOFVIDEOMEMORY;
+    out = std::move(texture);
+    return D3D_OK;
+  }
+
+  uint32_t set_render_state(RenderState state, uint32_t value) override {
+    const uint32_t result = device3d_fault(Device3DCall::SetRenderState);
+    if (result != D3D_OK) return result;
+    const auto s = static_cast<uint32_t>(state);
+    if (s >= kRenderStateCount) return D3DERR_INVALIDCALL;
+    render_states_[s] = value;
+    return D3D_OK;
+  }
+
+  uint32_t set_texture_stage_state(int stage, StageState state, uint32_t value) override {
+    const uint32_t result = device3d_fault(Device3DCall::SetTextureStageState);
+    if (result != D3D_OK) return result;
+    const auto s = static_cast<uint32_t>(state);
+    if (stage < 0 || stage >= kMaxTextureStages || s >= kStageStateCount) {
+      return D3DERR_INVALIDCALL;
+    }
+    stage_states_[stage][s] = value;
+    return D3D_OK;
+  }
+
+  uint32_t set_texture(int stage, Texture3D* texture) override {
+    const uint32_t result = device3d_fault(Device3DCall::SetTexture);
+    if (result != D3D_OK) return result;
+    auto* own = dynamic_cast<SdlTexture3D*>(texture);
+    if (stage < 0 || stage >= kMaxTextureStages || (texture && !own) ||
+        (own && own->context() != context_.get())) {
+      return D3DERR_INVALIDCALL;
+    }
+    textures_[stage] = own;
+    return D3D_OK;
+  }
+
+  uint32_t set_vertex_shader(uint32_t vertex_format) override {
+    const uint32_t result = device3d_fault(Device3DCall::SetVertexShader);
+    if (result != D3D_OK) return result;
+    vertex_shader_ = vertex_format;
+    return D3D_OK;
+  }
+
+  uint32_t set_viewport(const Viewport& viewport) override {
+    const uint32_t result = device3d_fault(Device3DCall::SetViewport);
+    if (result != D3D_OK) return result;
+    if (viewport.x < 0 || viewport.y < 0 || viewport.width < 1 || viewport.height < 1 ||
+        int64_t{viewport.x} + viewport.width > width_ ||
+        int64_t{viewport.y} + viewport.height > height_) {
+      return D3DERR_INVALIDCALL;
+    }
+    viewport_ = viewport;
+    if (bound()) apply_viewport();
+    return D3D_OK;
+  }
+
+  uint32_t begin_scene() override {
+    const uint32_t result = device3d_fault(Device3DCall::BeginScene);
+    if (result != D3D_OK) return result;
+    if (in_scene_) return D3DERR_INVALIDCALL;
+    in_scene_ = true;
+    notice_loss();
+    return D3D_OK;
+  }
+
+  uint32_t end_scene() override {
+    const uint32_t result = device3d_fault(Device3DCall::EndScene);
+    if (result != D3D_OK) return result;
+    if (!in_scene_) return D3DERR_INVALIDCALL;
+    in_scene_ = false;
+    unbind();
+    return D3D_OK;
+  }
+
+  uint32_t clear(uint32_t flags, uint32_t color, float /*z*/, uint32_t /*stencil*/) override {
+    const uint32_t result = device3d_fault(Device3DCall::Clear);
+    if (result != D3D_OK) return result;
+    if (flags != kClearTarget) return D3DERR_INVALIDCALL;  // no depth or stencil buffer
+    Binding binding(*this);
+    if (!binding) return D3D_OK;
+    SDL_Renderer* r = context_->renderer;
+    SDL_SetRenderDrawColor(r, static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8),
+                           static_cast<Uint8>(color), 255);
+    if (viewport_.x == 0 && viewport_.y == 0 && viewport_.width == width_ &&
+        viewport_.height == height_) {
+      SDL_RenderClear(r);
+    } else {
+      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+      SDL_RenderFillRect(r, nullptr);  // the viewport
+    }
+    return D3D_OK;
+  }
+
+  uint32_t draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
+                             uint32_t stride) override {
+    const uint32_t result = device3d_fault(Device3DCall::DrawPrimitive);
+    if (result != D3D_OK) return result;
+    const uint32_t n = vertex_count(type, primitive_count);
+    if (n == 0 || !vertices || stride < sizeof(ScreenVertex)) return D3DERR_INVALIDCALL;
+    Binding binding(*this);
+    if (!binding) return D3D_OK;  // lost: nothing to draw on
+    const Shading shade = shading();
+    work_.resize(n);
+    const auto* from = static_cast<const uint8_t*>(vertices);
+    for (uint32_t i = 0; i < n; ++i) {
+      ScreenVertex sv;
+      std::memcpy(&sv, from + size_t{i} * stride, sizeof(sv));
+      Vtx& w = work_[i];
+      w.x = sv.x;
+      w.y = sv.y;
+      w.u = sv.u;
+      w.v = sv.v;
+      w.r = shade.diffuse_rgb ? static_cast<float>((sv.diffuse >> 16) & 0xFF) : 255.0f;
+      w.g = shade.diffuse_rgb ? static_cast<float>((sv.diffuse >> 8) & 0xFF) : 255.0f;
+      w.b = shade.diffuse_rgb ? static_cast<float>(sv.diffuse & 0xFF) : 255.0f;
+      w.a = shade.diffuse_alpha ? static_cast<float>(sv.diffuse >> 24) : 255.0f;
+    }
+    if (type == PrimitiveType::LineList || type == PrimitiveType::LineStrip) {
+      draw_lines(type == PrimitiveType::LineStrip);
+    } else {
+      draw_triangles(type, shade.texture);
+    }
+    return D3D_OK;
+  }
+
+  uint32_t test_cooperative_level() override {
+    const uint32_t result = device3d_fault(Device3DCall::TestCooperativeLevel);
+    if (result == D3DERR_DEVICELOST) lose();
+    if (result != D3D_OK) return result;
+    if (!context_->renderer) return D3DERR_DEVICENOTRESET;  // the window is gone
+    notice_loss();
+    return lost_ ? D3DERR_DEVICELOST : D3D_OK;
+  }
+
+  uint32_t reset(const PresentParameters& parameters) override {
+    const uint32_t result = device3d_fault(Device3DCall::Reset);
+    if (result != D3D_OK) return result;
+    if (!context_->renderer) return D3DERR_NOTAVAILABLE;
+    if (parameters.back_buffer_width < 0 || parameters.back_buffer_height < 0 ||
+        parameters.back_buffer_width > kMostBackBuffer ||
+        parameters.back_buffer_height > kMostBackBuffer) {
+      return D3DERR_INVALIDCALL;
+    }
+    // The reset answers every loss reported so far.
+    take_reset_events();
+    resets_seen_ = g_render_resets;
+    release_sdl();
+    parameters_.back_buffer_width = parameters.back_buffer_width;
+    parameters_.back_buffer_height = parameters.back_buffer_height;
+    parameters_.windowed = parameters.windowed;
+    parameters_.refresh_rate = parameters.refresh_rate;
+    set_defaults();
+    lost_ = true;
+    if (!make_target()) return D3DERR_OUTOFVIDEOMEMORY;
+    for (SdlTexture3D* t : context_->textures) {
+      if (!t->make()) {
+        release_sdl();
+        return D3DERR_OUTOFVIDEOMEMORY;
+      }
+    }
+    lost_ = false;
+    clear_target();
+    return D3D_OK;
+  }
+
+  uint32_t present() override {
+    const uint32_t result = device3d_fault(Device3DCall::Present);
+    if (result != D3D_OK) return result;
+    notice_loss();
+    if (lost_ || !context_->renderer || !target_) return D3DERR_DEVICELOST;
+    if (context_->software) {
+      int w = 0, h = 0;
+      std::vector<uint32_t> frame = read_back_buffer(w, h);
+      if (!frame.empty()) record_presented_frame(context_->window, std::move(frame), w, h);
+    }
+    present_texture(context_->window, target_);
+    return D3D_OK;
+  }
+
+  std::vector<uint32_t> read_back_buffer(int& width, int& height) override {
+    width = 0;
+    height = 0;
+    Binding binding(*this);
+    if (!binding) return {};
+    SDL_Renderer* r = context_->renderer;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+    // SDL reads inside the viewport only.
+    SDL_RenderSetViewport(r, nullptr);
+    const int read =
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width_ * 4);
+    apply_viewport();
+    if (read != 0) return {};
+    for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
+    width = width_;
+    height = height_;
+    return pixels;
+  }
+
+ private:
+  static constexpr int kMostBackBuffer = 16384;
+
+  // Binds the target for one call; outside a scene the window gets its
+  // renderer back afterwards. False when there is nothing to draw on.
+  class Binding {
+   public:
+    explicit Binding(SdlDevice3D& d) : d_(d), ok_(d.bind()) {}
+    ~Binding() {
+      if (ok_ && !d_.in_scene_) d_.unbind();
+    }
+    explicit operator bool() const { return ok_; }
+
+   private:
+    SdlDevice3D& d_;
+    bool ok_;
+  };
+
+  struct Shading {
+    SdlTexture3D* texture = nullptr;  // sampled
+    bool diffuse_rgb = true;
+    bool diffuse_alpha = true;
+  };
+
+  void set_defaults() {
+    for (uint32_t s = 0; s < kRenderStateCount; ++s) render_states_[s] = default_render_state(s);
+    for (int stage = 0; stage < kMaxTextureStages; ++stage) {
+      for (uint32_t s = 0; s < kStageStateCount; ++s) {
+        stage_states_[stage][s] = default_stage_state(stage, s);
+      }
+      textures_[stage] = nullptr;
+    }
+    vertex_shader_ = 0;
+    width_ = parameters_.back_buffer_width;
+    height_ = parameters_.back_buffer_height;
+    if ((width_ == 0 || height_ == 0) && parameters_.window) {
+      width_ = parameters_.window->client_rect().width();
+      height_ = parameters_.window->client_rect().height();
+    }
+    width_ = std::clamp(width_, 1, kMostBackBuffer);
+    height_ = std::clamp(height_, 1, kMostBackBuffer);
+    viewport_ = Viewport{0, 0, width_, height_, 0.0f, 1.0f};
+    in_scene_ = false;
+  }
+
+  uint32_t stage0(StageState s) const { return stage_states_[0][static_cast<uint32_t>(s)]; }
+
+  // What stage 0 takes from the texture and from the diffuse colour. A
+  // stage without a texture reads opaque white. Operations other than
+  // selecting and modulating are drawn as modulating.
+  Shading shading() const {
+    auto uses = [](uint32_t op, uint32_t arg1, uint32_t arg2, bool& texture, bool& diffuse) {
+      texture = diffuse = false;
+      auto take = [&](uint32_t arg) {
+        if ((arg & 0xF) == kTextureArgTexture) {
+          texture = true;
+        } else {
+          diffuse = true;
+        }
+      };
+      switch (op) {
+        case kTextureOpDisable:
+          diffuse = true;
+          break;
+        case kTextureOpSelectArg1:
+          take(arg1);
+          break;
+        case kTextureOpSelectArg2:
+          take(arg2);
+          break;
+        default:
+          take(arg1);
+          take(arg2);
+          break;
+      }
+    };
+    bool color_texture = false, color_diffuse = true, alpha_texture = false, alpha_diffuse = true;
+    const uint32_t color_op = stage0(StageState::ColorOp);
+    uses(color_op, stage0(StageState::ColorArg1), stage0(StageState::ColorArg2), color_texture,
+         color_diffuse);
+    // A disabled stage disables its alpha too.
+    uses(color_op == kTextureOpDisable ? kTextureOpDisable : stage0(StageState::AlphaOp),
+         stage0(StageState::AlphaArg1), stage0(StageState::AlphaArg2), alpha_texture,
+         alpha_diffuse);
+    Shading s;
+    SdlTexture3D* bound = textures_[0];
+    if (bound && bound->sdl() && (color_texture || alpha_texture)) s.texture = bound;
+    s.diffuse_rgb = color_diffuse;
+    s.diffuse_alpha = alpha_diffuse;
+    return s;
+  }
+
+  SDL_BlendMode blend_mode() const {
+    if (render_states_[static_cast<uint32_t>(RenderState::AlphaBlendEnable)] == 0) {
+      return SDL_BLENDMODE_NONE;
+    }
+    const uint32_t src = render_states_[static_cast<uint32_t>(RenderState::SrcBlend)];
+    const uint32_t dst = render_states_[static_cast<uint32_t>(RenderState::DestBlend)];
+    constexpr uint32_t kZero = 1, kOne = 2, kSrcColor = 3, kSrcAlpha = 5, kInvSrcAlpha = 6,
+                       kDestColor = 9;
+    if (src == kSrcAlpha && dst == kInvSrcAlpha) return SDL_BLENDMODE_BLEND;
+    if (src == kSrcAlpha && dst == kOne) return SDL_BLENDMODE_ADD;
+    if ((src == kZero && dst == kSrcColor) || (src == kDestColor && dst == kZero)) {
+      return SDL_BLENDMODE_MOD;
+    }
+    if (src == kOne && dst == kZero) return SDL_BLENDMODE_NONE;
+    if (context_->custom_blend) {
+      return SDL_ComposeCustomBlendMode(sdl_factor(src, false), sdl_factor(dst, false),
+                                        SDL_BLENDOPERATION_ADD, sdl_factor(src, true),
+                                        sdl_factor(dst, true), SDL_BLENDOPERATION_ADD);
+    }
+    if (dst == kOne) return SDL_BLENDMODE_ADD;
+    if (src == kZero) return SDL_BLENDMODE_MOD;
+    if (dst == kZero) return SDL_BLENDMODE_NONE;
+    return SDL_BLENDMODE_BLEND;
+  }
+
+  bool linear_filter() const {
+    const auto linear = static_cast<uint32_t>(TextureFilter::Linear);
+    return stage0(StageState::MagFilter) >= linear || stage0(StageState::MinFilter) >= linear;
+  }
+
+  // The triangles of a primitive, as vertex indices, without those the cull
+  // mode removes. Odd strip triangles are turned to keep one winding.
+  void triangles(PrimitiveType type, std::vector<uint32_t>& out) const {
+    out.clear();
+    const auto n = static_cast<uint32_t>(work_.size());
+    auto add = [&](uint32_t a, uint32_t b, uint32_t c) {
+      out.push_back(a);
+      out.push_back(b);
+      out.push_back(c);
+    };
+    if (type == PrimitiveType::TriangleList) {
+      for (uint32_t i = 0; i + 2 < n; i += 3) add(i, i + 1, i + 2);
+    } else if (type == PrimitiveType::TriangleStrip) {
+      for (uint32_t i = 0; i + 2 < n; ++i) {
+        if (i % 2 == 0) {
+          add(i, i + 1, i + 2);
+        } else {
+          add(i + 1, i, i + 2);
+        }
+      }
+    } else {
+      for (uint32_t i = 1; i + 1 < n; ++i) add(0, i, i + 1);
+    }
+    const uint32_t cull = render_states_[static_cast<uint32_t>(RenderState::CullMode)];
+    if (cull != 2 && cull != 3) return;
+    // On the screen, with y downwards, a positive cross product turns
+    // clockwise.
+    size_t kept = 0;
+    for (size_t t = 0; t < out.size(); t += 3) {
+      const Vtx& a = work_[out[t]];
+      const Vtx& b = work_[out[t + 1]];
+      const Vtx& c = work_[out[t + 2]];
+      const float cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+      const bool culled = cull == 2 ? cross > 0 : cross < 0;
+      if (culled) continue;
+      for (size_t k = 0; k < 3; ++k) out[kept + k] = out[t + k];
+      kept += 3;
+    }
+    out.resize(kept);
+  }
+
+  // Two triangles over an axis-aligned rectangle, split along its diagonal,
+  // of one colour, with texture coordinates following x and y: drawn as
+  // copies (one per piece the address modes cut it into) or a filled
+  // rectangle. False, having drawn nothing, when the triangles are not such
+  // a rectangle or a piece would not start and end on whole texels.
+  bool draw_rectangle(const std::vector<uint32_t>& tris, SdlTexture3D* texture) {
+    if (tris.size() != 6) return false;
+    const Vtx t1[3] = {work_[tris[0]], work_[tris[1]], work_[tris[2]]};
+    const Vtx t2[3] = {work_[tris[3]], work_[tris[4]], work_[tris[5]]};
+    // The two shared corners, and one more of each triangle.
+    Vtx shared[3], only1, only2;
+    int n_shared = 0, n_only1 = 0;
+    for (const Vtx& p : t1) {
+      if (std::find(std::begin(t2), std::end(t2), p) != std::end(t2)) {
+        shared[n_shared++] = p;
+      } else {
+        only1 = p;
+        ++n_only1;
+      }
+    }
+    if (n_shared != 2 || n_only1 != 1) return false;
+    int n_only2 = 0;
+    for (const Vtx& p : t2) {
+      if (std::find(shared, shared + 2, p) == shared + 2) {
+        only2 = p;
+        ++n_only2;
+      }
+    }
+    if (n_only2 != 1) return false;
+    const Vtx& a = shared[0];
+    const Vtx& b = shared[1];
+    if (a.x == b.x || a.y == b.y) return false;  // the shared edge must be the diagonal
+    auto is_corner = [&](const Vtx& p, const Vtx& sx, const Vtx& sy) {
+      return p.x == sx.x && p.y == sy.y;
+    };
+    const bool one_way = is_corner(only1, a, b) && is_corner(only2, b, a);
+    const bool other_way = is_corner(only1, b, a) && is_corner(only2, a, b);
+    if (!one_way && !other_way) return false;
+    const Vtx corners[4] = {a, b, only1, only2};
+    for (const Vtx& p : corners) {
+      if (p.r != a.r || p.g != a.g || p.b != a.b || p.a != a.a) return false;
+    }
+    // Texture coordinates: u from x alone, v from y alone.
+    const Vtx& left = a.x < b.x ? a : b;
+    const Vtx& right = a.x < b.x ? b : a;
+    const Vtx& top = a.y < b.y ? a : b;
+    const Vtx& bottom = a.y < b.y ? b : a;
+    for (const Vtx& p : corners) {
+      if (p.u != (p.x == left.x ? left.u : right.u)) return false;
+      if (p.v != (p.y == top.y ? top.v : bottom.v)) return false;
+    }
+    constexpr float kFar = 1e6f;
+    for (float c : {left.x, right.x, top.y, bottom.y, left.u, right.u, top.v, bottom.v}) {
+      if (!(std::fabs(c) < kFar)) return false;
+    }
+    SDL_Renderer* r = context_->renderer;
+    const auto red = static_cast<Uint8>(a.r), green = static_cast<Uint8>(a.g),
+               blue = static_cast<Uint8>(a.b), alpha = static_cast<Uint8>(a.a);
+    if (!texture) {
+      // The pixels whose centres lie in [left, right) x [top, bottom).
+      const float x0 = std::ceil(left.x), x1 = std::ceil(right.x);
+      const float y0 = std::ceil(top.y), y1 = std::ceil(bottom.y);
+      if (x1 > x0 && y1 > y0) {
+        const SDL_FRect dst{x0 - viewport_.x, y0 - viewport_.y, x1 - x0, y1 - y0};
+        SDL_SetRenderDrawBlendMode(r, blend_mode());
+        SDL_SetRenderDrawColor(r, red, green, blue, alpha);
+        SDL_RenderFillRectF(r, &dst);
+      }
+      return true;
+    }
+    const auto x_spans =
+        spans(left.x, right.x, left.u, right.u, texture->width(),
+              stage0(StageState::AddressU) == static_cast<uint32_t>(TextureAddress::Wrap));
+    const auto y_spans =
+        spans(top.y, bottom.y, top.v, bottom.v, texture->height(),
+              stage0(StageState::AddressV) == static_cast<uint32_t>(TextureAddress::Wrap));
+    if (x_spans.empty() || y_spans.empty()) return false;
+    SDL_Texture* t = texture->sdl();
+    SDL_SetTextureBlendMode(t, blend_mode());
+    SDL_SetTextureScaleMode(t, linear_filter() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    SDL_SetTextureColorMod(t, red, green, blue);
+    SDL_SetTextureAlphaMod(t, alpha);
+    for (const Span& sy : y_spans) {
+      for (const Span& sx : x_spans) {
+        const SDL_Rect src{sx.texel, sy.texel, sx.texels, sy.texels};
+        const SDL_FRect dst{sx.from - viewport_.x, sy.from - viewport_.y, sx.to - sx.from,
+                            sy.to - sy.from};
+        int flip = SDL_FLIP_NONE;
+        if (sx.flip) flip |= SDL_FLIP_HORIZONTAL;
+        if (sy.flip) flip |= SDL_FLIP_VERTICAL;
+        SDL_RenderCopyExF(r, t, &src, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+      }
+    }
+    return true;
+  }
+
+  // One piece of a rectangle along one axis: the pixels [from, to) and the
+  // texels they show.
+  struct Span {
+    float from = 0, to = 0;
+    int texel = 0, texels = 0;
+    bool flip = false;
+  };
+
+  // Cuts the edge from p0 to p1 (texture coordinate t0 to t1, over `size`
+  // texels) where the address mode cuts texture space. Empty when the
+  // texture coordinates do not change along the edge, or a piece would not
+  // start and end on whole texels.
+  static std::vector<Span> spans(float p0, float p1, float t0, float t1, int size, bool wrap) {
+    std::vector<Span> out;
+    if (t0 == t1) return out;
+    const float lo = std::min(t0, t1), hi = std::max(t0, t1);
+    const auto slab_list = slabs(lo, hi, wrap);
+    // A texture repeated more often than this goes to the triangles.
+    if (slab_list.size() > 16) return out;
+    const auto n = static_cast<float>(size);
+    for (const auto& [slo, shi] : slab_list) {
+      const float a = std::max(slo, lo), b = std::min(shi, hi);
+      if (!(b > a)) continue;
+      // Where the piece lies along the edge.
+      float pa = p0 + (a - t0) / (t1 - t0) * (p1 - p0);
+      float pb = p0 + (b - t0) / (t1 - t0) * (p1 - p0);
+      const bool reversed = pa > pb;
+      if (reversed) std::swap(pa, pb);
+      Span span;
+      span.from = std::ceil(pa);
+      span.to = std::ceil(pb);
+      if (span.to <= span.from) continue;
+      const float k = wrap ? std::floor((a + b) / 2) : 0.0f;
+      const float sa = std::clamp(a - k, 0.0f, 1.0f) * n, sb = std::clamp(b - k, 0.0f, 1.0f) * n;
+      if (sa == sb) {
+        // Clamped: the edge texel, stretched.
+        span.texel = sa <= 0 ? 0 : size - 1;
+        span.texels = 1;
+      } else {
+        if (std::fabs(sa - std::round(sa)) > 1e-3f || std::fabs(sb - std::round(sb)) > 1e-3f) {
+          return {};
+        }
+        span.texel = static_cast<int>(std::round(sa));
+        span.texels = static_cast<int>(std::round(sb)) - span.texel;
+        // Texture coordinates falling from left to right.
+        span.flip = reversed;
+      }
+      out.push_back(span);
+    }
+    return out;
+  }
+
+  void draw_triangles(PrimitiveType type, SdlTexture3D* texture) {
+    triangles(type, indices_);
+    if (indices_.empty()) return;
+    if (draw_rectangle(indices_, texture)) return;
+    const bool wrap_u = stage0(StageState::AddressU) == static_cast<uint32_t>(TextureAddress::Wrap);
+    const bool wrap_v = stage0(StageState::AddressV) == static_cast<uint32_t>(TextureAddress::Wrap);
+    const float vx = static_cast<float>(viewport_.x) - 0.5f;
+    const float vy = static_cast<float>(viewport_.y) - 0.5f;
+    geometry_.clear();
+    auto emit = [&](const std::vector<Vtx>& piece) {
+      auto sdl_vertex = [&](const Vtx& p) {
+        auto channel = [](float c) {
+          return static_cast<Uint8>(std::clamp(c, 0.0f, 255.0f) + 0.5f);
+        };
+        return SDL_Vertex{{p.x - vx, p.y - vy},
+                          {channel(p.r), channel(p.g), channel(p.b), channel(p.a)},
+                          {std::clamp(p.u, 0.0f, 1.0f), std::clamp(p.v, 0.0f, 1.0f)}};
+      };
+      for (size_t i = 1; i + 1 < piece.size(); ++i) {
+        geometry_.push_back(sdl_vertex(piece[0]));
+        geometry_.push_back(sdl_vertex(piece[i]));
+        geometry_.push_back(sdl_vertex(piece[i + 1]));
+      }
+    };
+    const float gx0 = static_cast<float>(viewport_.x) - kGuardBand;
+    const float gy0 = static_cast<float>(viewport_.y) - kGuardBand;
+    const float gx1 = static_cast<float>(viewport_.x + viewport_.width) + kGuardBand;
+    const float gy1 = static_cast<float>(viewport_.y + viewport_.height) + kGuardBand;
+    std::vector<Vtx>& poly = poly_;
+    std::vector<Vtx>& tmp = tmp_;
+    for (size_t t = 0; t < indices_.size(); t += 3) {
+      poly.assign({work_[indices_[t]], work_[indices_[t + 1]], work_[indices_[t + 2]]});
+      bool finite = true, far = false, outside_texture = false;
+      for (const Vtx& p : poly) {
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.u) &&
+                 std::isfinite(p.v);
+        far = far || p.x < gx0 || p.x > gx1 || p.y < gy0 || p.y > gy1;
+        outside_texture = outside_texture || p.u < 0 || p.u > 1 || p.v < 0 || p.v > 1;
+      }
+      if (!finite) continue;
+      if (far) {
+        clip(poly, 0, gx0, true, tmp);
+        clip(tmp, 0, gx1, false, poly);
+        clip(poly, 1, gy0, true, tmp);
+        clip(tmp, 1, gy1, false, poly);
+        if (poly.size() < 3) continue;
+      }
+      if (texture && outside_texture) {
+        split_texture_space(poly, wrap_u, wrap_v, texture->width(), texture->height(), emit);
+      } else {
+        emit(poly);
+      }
+    }
+    if (geometry_.empty()) return;
+    SDL_Renderer* r = context_->renderer;
+    SDL_Texture* t = texture ? texture->sdl() : nullptr;
+    if (t) {
+      SDL_SetTextureBlendMode(t, blend_mode());
+      SDL_SetTextureScaleMode(t, linear_filter() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      SDL_SetTextureColorMod(t, 255, 255, 255);
+      SDL_SetTextureAlphaMod(t, 255);
+    } else {
+      SDL_SetRenderDrawBlendMode(r, blend_mode());
+    }
+    SDL_RenderGeometry(r, t, geometry_.data(), static_cast<int>(geometry_.size()), nullptr, 0);
+  }
+
+  // Steps a segment by the device's rule: along the longer axis, the pixels
+  // whose centres lie from the start up to, not including, the end.
+  void step_segment(const Vtx& a, const Vtx& b) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0)) return;
+    const bool x_major = std::fabs(dx) >= std::fabs(dy);
+    const float from = x_major ? a.x : a.y, to = x_major ? b.x : b.y;
+    const float slope = x_major ? dy / dx : dx / dy;
+    const float minor_from = x_major ? a.y : a.x;
+    float first = 0, last = 0;
+    if (to > from) {
+      first = std::ceil(from);
+      last = std::ceil(to) - 1;
+    } else {
+      first = std::floor(to) + 1;
+      last = std::floor(from);
+    }
+    // Only the steps inside the viewport can show.
+    const float lo = static_cast<float>(x_major ? viewport_.x : viewport_.y) - 1;
+    const float hi = lo + static_cast<float>(x_major ? viewport_.width : viewport_.height) + 2;
+    first = std::max(first, lo);
+    last = std::min(last, hi);
+    const float vx = static_cast<float>(viewport_.x) - 0.5f;
+    const float vy = static_cast<float>(viewport_.y) - 0.5f;
+    for (float c = first; c <= last; c += 1) {
+      const float m = std::floor(minor_from + (c - from) * slope + 0.5f);
+      const float px = x_major ? c : m, py = x_major ? m : c;
+      points_.push_back(SDL_FPoint{px - vx, py - vy});
+    }
+  }
+
+  void draw_lines(bool strip) {
+    SDL_Renderer* r = context_->renderer;
+    SDL_SetRenderDrawBlendMode(r, blend_mode());
+    const size_t n = work_.size();
+    const size_t step = strip ? 1 : 2;
+    for (size_t i = 0; i + 1 < n; i += step) {
+      points_.clear();
+      step_segment(work_[i], work_[i + 1]);
+      if (points_.empty()) continue;
+      const Vtx& c = work_[i];
+      SDL_SetRenderDrawColor(r, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g),
+                             static_cast<Uint8>(c.b), static_cast<Uint8>(c.a));
+      SDL_RenderDrawPointsF(r, points_.data(), static_cast<int>(points_.size()));
+    }
+  }
+
+  bool bound() const {
+    return context_->renderer && target_ && SDL_GetRenderTarget(context_->renderer) == target_;
+  }
+
+  bool bind() {
+    if (lost_ || !context_->renderer || !target_) return false;
+    if (SDL_GetRenderTarget(context_->renderer) != target_) {
+      if (SDL_SetRenderTarget(context_->renderer, target_) != 0) return false;
+      apply_viewport();
+    }
+    return true;
+  }
+
+  void unbind() {
+    if (bound()) SDL_SetRenderTarget(context_->renderer, nullptr);
+  }
+
+  void apply_viewport() {
+    const SDL_Rect rect{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
+    SDL_RenderSetViewport(context_->renderer, &rect);
+  }
+
+  bool make_target() {
+    release_target();
+    if (!context_->renderer) return false;
+    target_ = SDL_CreateTexture(context_->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                SDL_TEXTUREACCESS_TARGET, width_, height_);
+    if (!target_) return false;
+    // The back buffer has no alpha to blend with when it is shown.
+    SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+    return true;
+  }
+
+  void clear_target() {
+    if (!bind()) return;
+    SDL_SetRenderDrawColor(context_->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(context_->renderer);
+    if (!in_scene_) unbind();
+  }
+
+  void release_target() {
+    if (!target_) return;
+    unbind();
+    if (context_->renderer) SDL_DestroyTexture(target_);
+    target_ = nullptr;
+  }
+
+  void release_sdl() {
+    release_target();
+    for (SdlTexture3D* t : context_->textures) t->drop(true);
+  }
+
+  void lose() {
+    if (lost_) return;
+    lost_ = true;
+    release_sdl();
+  }
+
+  // A render reset SDL reported since the last look loses the device.
+  void notice_loss() {
+    take_reset_events();
+    if (g_render_resets != resets_seen_) {
+      resets_seen_ = g_render_resets;
+      lose();
+    }
+  }
+
+  std::shared_ptr<Context> context_;
+  PresentParameters parameters_;
+  int width_ = 0;  // the back buffer
+  int height_ = 0;
+  SDL_Texture* target_ = nullptr;
+  uint32_t render_states_[kRenderStateCount] = {};
+  uint32_t stage_states_[kMaxTextureStages][kStageStateCount] = {};
+  SdlTexture3D* textures_[kMaxTextureStages] = {};
+  uint32_t vertex_shader_ = 0;
+  Viewport viewport_;
+  bool in_scene_ = false;
+  bool lost_ = false;
+  uint64_t resets_seen_ = 0;
+  // Reused from draw to draw.
+  std::vector<Vtx> work_;
+  std::vector<uint32_t> indices_;
+  std::vector<SDL_Vertex> geometry_;
+  std::vector<SDL_FPoint> points_;
+  std::vector<Vtx> poly_;
+  std::vector<Vtx> tmp_;
+};
+
+SdlTexture3D::~SdlTexture3D() {
+  if (context_->device) context_->device->forget_texture(this);
+  drop(true);
+  std::erase(context_->textures, this);
+}
+
+class SdlDirect3D final : public Direct3D {
+ public:
+  uint32_t create_device(const PresentParameters& parameters,
+                         std::unique_ptr<Device3D>& out) override {
+    out.reset();
+    const uint32_t result = device3d_fault(Device3DCall::CreateDevice);
+    if (result != D3D_OK) return result;
+    if (!parameters.window || parameters.back_buffer_width < 0 ||
+        parameters.back_buffer_height < 0) {
+      return D3DERR_INVALIDCALL;
+    }
+    SDL_Renderer* renderer = renderer_of(parameters.window);
+    if (!renderer) return D3DERR_NOTAVAILABLE;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 ||
+        (info.flags & SDL_RENDERER_TARGETTEXTURE) == 0) {
+      return D3DERR_NOTAVAILABLE;
+    }
+    auto context = std::make_shared<Context>();
+    context->renderer = renderer;
+    context->window = parameters.window;
+    context->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // No limit reported (the software renderer): as large as the game asks.
+    int most = std::min(info.max_texture_width, info.max_texture_height);
+    context->max_texture_size = most > 0 ? std::min(most, 4096) : 4096;
+    const SDL_BlendMode custom = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+    SDL_BlendMode before = SDL_BLENDMODE_NONE;
+    SDL_GetRenderDrawBlendMode(renderer, &before);
+    context->custom_blend = SDL_SetRenderDrawBlendMode(renderer, custom) == 0;
+    SDL_SetRenderDrawBlendMode(renderer, before);
+    auto device = std::make_unique<SdlDevice3D>(context, parameters);
+    if (!device->start()) return D3DERR_OUTOFVIDEOMEMORY;
+    out = std::move(device);
+    return D3D_OK;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Direct3D> create_direct3d() {
+  if (!video_ready()) return nullptr;
+  return std::make_unique<SdlDirect3D>();
+}
+
+void note_renderer_destroyed(SDL_Renderer* renderer) {
+  for (Context* c : contexts()) {
+    if (c->renderer != renderer) continue;
+    for (SdlTexture3D* t : c->textures) t->drop(false);
+    if (c->device) c->device->renderer_gone();
+    c->renderer = nullptr;
+    c->window = nullptr;
+  }
+}
+
+void note_render_reset() { ++g_render_resets; }
+
+}  // namespace platform::sdl

@@ -1,0 +1,35 @@
+#pragma once
+// The links between the SDL 3D device (sdl_device3d.cpp) and SDL's windows
+// (sdl_window.cpp): a window has one SDL renderer, which its 2D presents and
+// the device share. Internal to the platform layer.
+#include <memory>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace platform {
+class Window;
+class Direct3D;
+}  // namespace platform
+
+namespace platform::sdl {
+
+// The Direct3D over SDL's renderer; null when SDL's video cannot start.
+std::unique_ptr<Direct3D> create_direct3d();
+
+// --- the window side ---------------------------------------------------------
+// The window's renderer, made on first use; null for a window that is not an
+// SDL window or when no renderer can be made.
+SDL_Renderer* renderer_of(Window* window);
+// Shows `texture` in the window as its 2D presents show a frame: scaled into
+// the presentation rectangle with the aspect kept and centred, black around.
+// Leaves the window itself as the render target.
+bool present_texture(Window* window, SDL_Texture* texture);
+
+// --- the device side, told by the window layer ---------------------------------
+// The window is about to destroy its renderer, and every texture with it.
+void note_renderer_destroyed(SDL_Renderer* renderer);
+// SDL reported that render targets or the render device were reset.
+void note_render_reset();
+
+}  // namespace platform::sdl
