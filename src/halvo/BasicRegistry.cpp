@@ -200,6 +200,13 @@ void BasicRegistry::remove_object(int32_t tag) {
   const auto block = object_blocks_.find(thing);
   if (block != object_blocks_.end()) {
     ++static_cast<PtrRefsData*>(const_cast<void*>(block->second))->use_count;
+  }
+  unlink_block(thing);
+}
+
+void BasicRegistry::unlink_block(const void* thing) noexcept {
+  const auto block = object_blocks_.find(thing);
+  if (block != object_blocks_.end()) {
     block_objects_.erase(block->second);
     object_blocks_.erase(block);
   }
@@ -225,16 +232,7 @@ void BasicRegistry::mark_gone(const void* thing) noexcept {
   const auto found = things_read_.find(tag);
   if (found != things_read_.end() && found->second == thing) things_read_.erase(found);
   // Unlike remove_object, no count is added: the thing is gone already.
-  const auto block = object_blocks_.find(thing);
-  if (block != object_blocks_.end()) {
-    block_objects_.erase(block->second);
-    object_blocks_.erase(block);
-  }
-  const auto object = block_objects_.find(thing);
-  if (object != block_objects_.end()) {
-    if (object->second) object_blocks_.erase(object->second);
-    block_objects_.erase(object);
-  }
+  unlink_block(thing);
   try {
     gone_.insert(tag);
   } catch (...) {

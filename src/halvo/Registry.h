@@ -158,6 +158,8 @@ class BasicRegistry : public Registry {
   bool write_factory_reference(OStream& stream, const char* name, FactoryLayout layout);
 
  private:
+  // Drops the pairing of an object and its count block, from either side.
+  void unlink_block(const void* thing) noexcept;
   struct NameHash {
     size_t operator()(const std::string& name) const { return name_hash(name.data(), name.size()); }
   };
