@@ -633,6 +633,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Failures are reported to the log; nothing of it is wanted here.
   static const bool silenced = (halvo::set_log_limit(7, -2147483647), true);
   (void)silenced;
-  fuzz_object_stream::check_input(std::string(reinterpret_cast<const char*>(data), size));
+  // HALVO_FUZZ_MODE=0..7 holds one way of reading (buffer kind and exception
+  // mask, as the first byte's low three bits say) for a run of its own.
+  static const int held = [] {
+    const char* mode = std::getenv("HALVO_FUZZ_MODE");
+    return mode && mode[0] >= '0' && mode[0] <= '7' && !mode[1] ? mode[0] - '0' : -1;
+  }();
+  std::string input(reinterpret_cast<const char*>(data), size);
+  if (held >= 0 && !input.empty()) input[0] = static_cast<char>((input[0] & ~7) | held);
+  fuzz_object_stream::check_input(input);
   return 0;
 }
