@@ -129,6 +129,40 @@ uint32_t default_stage_state(int stage, uint32_t state) {
   }
 }
 
+void DeviceStates::reset() {
+  for (uint32_t s = 0; s < kRenderStateCount; ++s) render[s] = default_render_state(s);
+  for (int n = 0; n < kMaxTextureStages; ++n) {
+    for (uint32_t s = 0; s < kStageStateCount; ++s) stage[n][s] = default_stage_state(n, s);
+  }
+}
+
+uint32_t DeviceStates::set_render(RenderState state, uint32_t value) {
+  const auto s = static_cast<uint32_t>(state);
+  if (s >= kRenderStateCount) return d3d::D3DERR_INVALIDCALL;
+  render[s] = value;
+  return d3d::D3D_OK;
+}
+
+uint32_t DeviceStates::set_stage(int stage_number, StageState state, uint32_t value) {
+  const auto s = static_cast<uint32_t>(state);
+  if (stage_number < 0 || stage_number >= kMaxTextureStages || s >= kStageStateCount) {
+    return d3d::D3DERR_INVALIDCALL;
+  }
+  stage[stage_number][s] = value;
+  return d3d::D3D_OK;
+}
+
+uint32_t DeviceStates::render_value(RenderState state) const {
+  const auto s = static_cast<uint32_t>(state);
+  return s < kRenderStateCount ? render[s] : 0;
+}
+
+uint32_t DeviceStates::stage_value(int stage_number, StageState state) const {
+  const auto s = static_cast<uint32_t>(state);
+  if (stage_number < 0 || stage_number >= kMaxTextureStages || s >= kStageStateCount) return 0;
+  return stage[stage_number][s];
+}
+
 std::unique_ptr<Direct3D> create_direct3d(uint32_t sdk_version) {
   // As the system's own: an object for another interface version is refused.
   if (sdk_version != d3d::kSdkVersion) return nullptr;

@@ -151,6 +151,21 @@ inline constexpr uint32_t kTextureArgTexture = 2;
 uint32_t default_render_state(uint32_t state);
 uint32_t default_stage_state(int stage, uint32_t state);
 
+// The render and stage states a device keeps (both back-ends).
+struct DeviceStates {
+  uint32_t render[kRenderStateCount] = {};
+  uint32_t stage[kMaxTextureStages][kStageStateCount] = {};
+
+  // Back to the values of a new device.
+  void reset();
+  // D3DERR_INVALIDCALL for a state or stage out of range (nothing stored).
+  uint32_t set_render(RenderState state, uint32_t value);
+  uint32_t set_stage(int stage_number, StageState state, uint32_t value);
+  // 0 for a state or stage out of range.
+  uint32_t render_value(RenderState state) const;
+  uint32_t stage_value(int stage_number, StageState state) const;
+};
+
 struct DeviceCaps {
   int max_texture_width = 2048;
   int max_texture_height = 2048;

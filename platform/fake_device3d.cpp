@@ -156,13 +156,8 @@ FakeDevice3D::FakeDevice3D(std::shared_ptr<FakeD3DState> state, const PresentPar
 FakeDevice3D::~FakeDevice3D() { erase_one(state_->devices_, this); }
 
 void FakeDevice3D::set_defaults() {
-  for (uint32_t s = 0; s < kRenderStateCount; ++s) render_states_[s] = default_render_state(s);
-  for (int stage = 0; stage < kMaxTextureStages; ++stage) {
-    for (uint32_t s = 0; s < kStageStateCount; ++s) {
-      stage_states_[stage][s] = default_stage_state(stage, s);
-    }
-    textures_[stage] = nullptr;
-  }
+  states_.reset();
+  for (FakeTexture3D*& bound : textures_) bound = nullptr;
   vertex_shader_ = 0;
   viewport_ = Viewport{0, 0, back_buffer_width(), back_buffer_height(), 0.0f, 1.0f};
   in_scene_ = false;
@@ -210,15 +205,10 @@ FakeDrawState FakeDevice3D::draw_state() const {
   return s;
 }
 
-uint32_t FakeDevice3D::render_state(RenderState state) const {
-  const auto s = static_cast<uint32_t>(state);
-  return s < kRenderStateCount ? render_states_[s] : 0;
-}
+uint32_t FakeDevice3D::render_state(RenderState state) const { return states_.render_value(state); }
 
 uint32_t FakeDevice3D::stage_state(int stage, StageState state) const {
-  const auto s = static_cast<uint32_t>(state);
-  if (stage < 0 || stage >= kMaxTextureStages || s >= kStageStateCount) return 0;
-  return stage_states_[stage][s];
+  return states_.stage_value(stage, state);
 }
 
 FakeTexture3D* FakeDevice3D::texture(int stage) const {
@@ -266,25 +256,19 @@ uint32_t FakeDevice3D::create_texture(int width, int height, TextureFormat forma
 
 uint32_t FakeDevice3D::set_render_state(RenderState state, uint32_t value) {
   uint32_t result = device3d_fault(Device3DCall::SetRenderState);
-  const auto s = static_cast<uint32_t>(state);
-  if (result == D3D_OK && s >= kRenderStateCount) result = D3DERR_INVALIDCALL;
-  if (result == D3D_OK) render_states_[s] = value;
+  if (result == D3D_OK) result = states_.set_render(state, value);
   FakeD3DCall& c = record(Device3DCall::SetRenderState, result);
-  c.state = s;
+  c.state = static_cast<uint32_t>(state);
   c.value = value;
   return result;
 }
 
 uint32_t FakeDevice3D::set_texture_stage_state(int stage, StageState state, uint32_t value) {
   uint32_t result = device3d_fault(Device3DCall::SetTextureStageState);
-  const auto s = static_cast<uint32_t>(state);
-  if (result == D3D_OK && (stage < 0 || stage >= kMaxTextureStages || s >= kStageStateCount)) {
-    result = D3DERR_INVALIDCALL;
-  }
-  if (result == D3D_OK) stage_states_[stage][s] = value;
+  if (result == D3D_OK) result = states_.set_stage(stage, state, value);
   FakeD3DCall& c = record(Device3DCall::SetTextureStageState, result);
   c.stage = stage;
-  c.state = s;
+  c.state = static_cast<uint32_t>(state);
   c.value = value;
   return result;
 }

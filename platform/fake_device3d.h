@@ -205,8 +205,7 @@ class FakeDevice3D final : public Device3D {
   std::shared_ptr<FakeD3DState> state_;
   int serial_;
   PresentParameters parameters_;
-  uint32_t render_states_[kRenderStateCount] = {};
-  uint32_t stage_states_[kMaxTextureStages][kStageStateCount] = {};
+  DeviceStates states_;
   FakeTexture3D* textures_[kMaxTextureStages] = {};
   uint32_t vertex_shader_ = 0;
   Viewport viewport_;

@@ -388,22 +388,12 @@ class SdlDevice3D final : public Device3D {
 
   uint32_t set_render_state(RenderState state, uint32_t value) override {
     const uint32_t result = device3d_fault(Device3DCall::SetRenderState);
-    if (result != D3D_OK) return result;
-    const auto s = static_cast<uint32_t>(state);
-    if (s >= kRenderStateCount) return D3DERR_INVALIDCALL;
-    render_states_[s] = value;
-    return D3D_OK;
+    return result != D3D_OK ? result : states_.set_render(state, value);
   }
 
   uint32_t set_texture_stage_state(int stage, StageState state, uint32_t value) override {
     const uint32_t result = device3d_fault(Device3DCall::SetTextureStageState);
-    if (result != D3D_OK) return result;
-    const auto s = static_cast<uint32_t>(state);
-    if (stage < 0 || stage >= kMaxTextureStages || s >= kStageStateCount) {
-      return D3DERR_INVALIDCALL;
-    }
-    stage_states_[stage][s] = value;
-    return D3D_OK;
+    return result != D3D_OK ? result : states_.set_stage(stage, state, value);
   }
 
   uint32_t set_texture(int stage, Texture3D* texture) override {
@@ -605,13 +595,8 @@ class SdlDevice3D final : public Device3D {
   };
 
   void set_defaults() {
-    for (uint32_t s = 0; s < kRenderStateCount; ++s) render_states_[s] = default_render_state(s);
-    for (int stage = 0; stage < kMaxTextureStages; ++stage) {
-      for (uint32_t s = 0; s < kStageStateCount; ++s) {
-        stage_states_[stage][s] = default_stage_state(stage, s);
-      }
-      textures_[stage] = nullptr;
-    }
+    states_.reset();
+    for (SdlTexture3D*& bound : textures_) bound = nullptr;
     vertex_shader_ = 0;
     width_ = parameters_.back_buffer_width;
     height_ = parameters_.back_buffer_height;
@@ -625,7 +610,7 @@ class SdlDevice3D final : public Device3D {
     in_scene_ = false;
   }
 
-  uint32_t stage0(StageState s) const { return stage_states_[0][static_cast<uint32_t>(s)]; }
+  uint32_t stage0(StageState s) const { return states_.stage_value(0, s); }
 
   // What stage 0 takes from the texture and from the diffuse colour. A
   // stage without a texture reads opaque white. Operations other than
@@ -673,11 +658,11 @@ class SdlDevice3D final : public Device3D {
   }
 
   SDL_BlendMode blend_mode() const {
-    if (render_states_[static_cast<uint32_t>(RenderState::AlphaBlendEnable)] == 0) {
+    if (states_.render_value(RenderState::AlphaBlendEnable) == 0) {
       return SDL_BLENDMODE_NONE;
     }
-    const uint32_t src = render_states_[static_cast<uint32_t>(RenderState::SrcBlend)];
-    const uint32_t dst = render_states_[static_cast<uint32_t>(RenderState::DestBlend)];
+    const uint32_t src = states_.render_value(RenderState::SrcBlend);
+    const uint32_t dst = states_.render_value(RenderState::DestBlend);
     constexpr uint32_t kZero = 1, kOne = 2, kSrcColor = 3, kSrcAlpha = 5, kInvSrcAlpha = 6,
                        kDestColor = 9;
     if (src == kSrcAlpha && dst == kInvSrcAlpha) return SDL_BLENDMODE_BLEND;
@@ -725,7 +710,7 @@ class SdlDevice3D final : public Device3D {
     } else {
       for (uint32_t i = 1; i + 1 < n; ++i) add(0, i, i + 1);
     }
-    const uint32_t cull = render_states_[static_cast<uint32_t>(RenderState::CullMode)];
+    const uint32_t cull = states_.render_value(RenderState::CullMode);
     if (cull != 2 && cull != 3) return;
     // On the screen, with y downwards, a positive cross product turns
     // clockwise.
@@ -1077,8 +1062,7 @@ class SdlDevice3D final : public Device3D {
   int width_ = 0;  // the back buffer
   int height_ = 0;
   SDL_Texture* target_ = nullptr;
-  uint32_t render_states_[kRenderStateCount] = {};
-  uint32_t stage_states_[kMaxTextureStages][kStageStateCount] = {};
+  DeviceStates states_;
   SdlTexture3D* textures_[kMaxTextureStages] = {};
   uint32_t vertex_shader_ = 0;
   Viewport viewport_;
