@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "platform/present.h"
+#include "platform/system.h"
 
 namespace platform {
 
@@ -141,25 +142,10 @@ int display_depth() {
   const int set = g_display_depth.load();
   if (set > 0) return set;
   // The user's choice for a run: 16 (or 15, or 32) in the environment.
-  if (const char* env = std::getenv("HALVO_DISPLAY_DEPTH")) {
-    const std::string_view text(env);
-    if (text == "16") return 16;
-    if (text == "15") return 15;
-    if (text == "32") return 32;
-    // A mistyped choice is said, once while it stays the same (the display
-    // asks on every start), and the desktop's depth is kept as if none was
-    // made.
-    static std::mutex mutex;
-    static auto* reported = new std::optional<std::string>;  // outlives exiting threads
-    std::lock_guard lock(mutex);
-    if (!reported->has_value() || **reported != text) {
-      *reported = std::string(text);
-      std::fprintf(stderr,
-                   "HALVO_DISPLAY_DEPTH=\"%s\" is not a depth this program can draw in "
-                   "(16, 15 or 32, or unset for the desktop's); using the desktop's\n",
-                   env);
-      std::fflush(stderr);
-    }
+  if (const std::optional<std::string> choice =
+          environment_choice("HALVO_DISPLAY_DEPTH", {"16", "15", "32"}, "display depth",
+                             "16, 15 or 32, or unset for the desktop's")) {
+    return std::stoi(*choice);
   }
   return desktop().bits_per_pixel;
 }

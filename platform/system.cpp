@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -186,6 +187,29 @@ void set_os_version_for_tests(const OsVersion* version) {
   std::lock_guard<std::mutex> lock(g_os_mutex);
   g_os_override = version != nullptr;
   g_os_version = version ? *version : OsVersion{};
+}
+
+std::optional<std::string> environment_choice(const char* name,
+                                              std::initializer_list<std::string_view> accepted,
+                                              const char* what, const char* help) {
+  const char* env = std::getenv(name);
+  if (env == nullptr) return std::nullopt;
+  const std::string_view text(env);
+  for (std::string_view choice : accepted) {
+    if (text == choice) return std::string(text);
+  }
+  static std::mutex mutex;
+  static auto* reported = new std::map<std::string, std::string>;  // outlives exiting threads
+  std::lock_guard lock(mutex);
+  const auto said = reported->find(name);
+  if (said == reported->end() || said->second != text) {
+    (*reported)[name] = std::string(text);
+    std::fprintf(stderr,
+                 "%s=\"%s\" is not a %s this program knows (%s); going on as if it were unset\n",
+                 name, env, what, help);
+    std::fflush(stderr);
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

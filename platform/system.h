@@ -4,6 +4,8 @@
 // written against), error texts, the debugger check, debug output, system
 // information, thread priorities and the operating-system version answer.
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,5 +47,14 @@ struct OsVersion {
 };
 OsVersion os_version();
 void set_os_version_for_tests(const OsVersion* version);  // nullptr restores
+
+// A run-time choice from the environment: the variable's value when it is
+// one of `accepted`, nothing when it is unset. Any other value is said on
+// stderr as not a `what` this program knows, with `help` (once while it
+// stays the same: callers ask on every start of the display), and counts as
+// unset.
+std::optional<std::string> environment_choice(const char* name,
+                                              std::initializer_list<std::string_view> accepted,
+                                              const char* what, const char* help);
 
 }  // namespace platform

@@ -44,20 +44,13 @@ platform::Point FullScreenClientArea() {
 }
 
 // HALVO_3D=1 runs with 3D acceleration, HALVO_3D=0 without, whatever the
-// stored setting says; unset leaves the choice to the setting. Any other
-// value is said on stderr and changes nothing.
+// stored setting says; unset (or a value it does not know) leaves the choice
+// to the setting.
 std::optional<bool> ThreeDFromEnvironment() {
-  const char* env = std::getenv("HALVO_3D");
-  if (env == nullptr) return std::nullopt;
-  const std::string_view text(env);
-  if (text == "1") return true;
-  if (text == "0") return false;
-  std::fprintf(stderr,
-               "HALVO_3D=\"%s\" is not a 3D choice this program knows (accepted: 1 for 3D, 0 "
-               "for 2D, or unset for the stored setting); going on as if it were unset\n",
-               env);
-  std::fflush(stderr);
-  return std::nullopt;
+  const std::optional<std::string> choice = platform::environment_choice(
+      "HALVO_3D", {"1", "0"}, "3D choice", "1 for 3D, 0 for 2D, or unset for the stored setting");
+  if (!choice) return std::nullopt;
+  return *choice == "1";
 }
 
 bool IsQueuedMessage(uint32_t message) {
