@@ -133,18 +133,6 @@ uint32_t FakeTexture3D::texel(int x, int y) const {
   return v;
 }
 
-void FakeTexture3D::set_texel(int x, int y, uint32_t value) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  const int bytes = bytes_per_texel(format_);
-  uint8_t* p = &bytes_[static_cast<size_t>(y) * pitch_ + static_cast<size_t>(x) * bytes];
-  if (bytes == 4) {
-    std::memcpy(p, &value, 4);
-  } else {
-    const auto v = static_cast<uint16_t>(value);
-    std::memcpy(p, &v, 2);
-  }
-}
-
 // --- device ----------------------------------------------------------------------
 
 FakeDevice3D::FakeDevice3D(std::shared_ptr<FakeD3DState> state, const PresentParameters& parameters)

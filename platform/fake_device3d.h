@@ -110,7 +110,6 @@ class FakeD3DState {
   FakeTexture3D* texture(int serial) const;
   int live_textures() const { return static_cast<int>(textures_.size()); }
   int devices_made() const { return device_serial_; }
-  int textures_made() const { return texture_serial_; }
 
  private:
   friend class FakeDevice3D;
@@ -142,8 +141,6 @@ class FakeTexture3D final : public Texture3D {
   // One texel as stored (0 outside the texture), and as 0xAARRGGBB.
   uint32_t texel(int x, int y) const;
   uint32_t argb(int x, int y) const { return texel_to_argb(format_, texel(x, y)); }
-  // Writes a texel directly (tests preparing contents).
-  void set_texel(int x, int y, uint32_t value);
 
  private:
   std::shared_ptr<FakeD3DState> state_;

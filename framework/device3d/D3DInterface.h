@@ -78,7 +78,6 @@ class D3DInterface {
   // Drops every image's textures, the device and the Direct3D object.
   virtual void ReleaseDevice();
   virtual bool HasDevice() const { return device_ != nullptr; }
-  platform::Device3D* GetDevice() const { return device_.get(); }
 
   // ---- Textures (TextureGrid.cpp) -----------------------------------------
   // Makes sure the image has current textures; false when it has none.
