@@ -28,12 +28,10 @@
 // was found). The stream bad-input test checks that the files match, and
 // rewrites the generated ones when run as
 //   HALVO_WRITE_FUZZ_SEEDS=1 build/bin/halvo_stream_bad_input_test --gtest_filter='FuzzSeeds.*'
-#include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <list>
 #include <map>
@@ -44,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "halvo/AbstractFactory.h"
 #include "halvo/Exception.h"
 #include "halvo/FileStream.h"
@@ -113,30 +112,15 @@ class SequentialBuf : public std::streambuf {
   std::string written_;
 };
 
-// The file the file and package streams read: in a folder of this process's
-// own, removed at exit, unless a test gives one of its own.
+// The file the file and package streams read: in the fuzz scratch folder,
+// unless a test gives a folder of its own.
 std::string scratch_folder;
-std::string made_folder;
-
-void remove_made_folder() {
-  std::error_code ec;
-  std::filesystem::remove_all(made_folder, ec);
-}
 
 void use_scratch_folder(const std::string& folder) { scratch_folder = folder; }
 
 std::string scratch_file() {
-  if (scratch_folder.empty()) {
-    if (made_folder.empty()) {
-      std::string folder =
-          (std::filesystem::temp_directory_path() / "fuzz_object_stream-XXXXXX").string();
-      if (!mkdtemp(folder.data())) std::abort();
-      made_folder = folder;
-      std::atexit(remove_made_folder);
-    }
-    scratch_folder = made_folder;
-  }
-  return scratch_folder + "/input.bin";
+  if (!scratch_folder.empty()) return scratch_folder + "/input.bin";
+  return fuzz_support::ScratchFolder("fuzz_object_stream") + "input.bin";
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
