@@ -310,6 +310,13 @@ class KovraAppBase : public ButtonListener,
   // Saturates the sum of two 8-bit channels: entry i is min(i, 255).
   std::array<uint8_t, 512> AddClampTable{};
 
+  // Designers' aids, started from the debug keys: a numbered screenshot of
+  // the application area, a dump of every live image with an HTML report of
+  // their memory, and a message box of video statistics.
+  void TakeScreenshot();
+  void DumpImages();
+  void BuildVideoStats();
+
   // Loop.
   void AccumulateElapsedTime();
   void ClearUpdateBacklog();
