@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "framework/pak/PakInterface.h"
@@ -57,5 +58,12 @@ class Published {
  private:
   PakInterfaceBase* old_;
 };
+
+// Writes the bytes as the whole file.
+inline void WriteFile(const char* target, const std::string& path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  Check(static_cast<bool>(out), target, "cannot write a temporary file");
+}
 
 }  // namespace fuzz_support
