@@ -7,10 +7,9 @@
 #include <cstdlib>
 
 #include "framework/base/Utils.h"
-#include "framework/device3d/D3DInterface.h"
 #include "framework/display/DDInterface.h"
-#include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/imagelib/ImageLib.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/sound/MusicInterface.h"
@@ -59,6 +58,9 @@ KovraAppBase::KovraAppBase() {
   productVersion = ReadProductVersion(modulePath);
   const size_t slash = modulePath.find_last_of("/\\");
   programFolder = slash == std::string::npos ? std::string() : modulePath.substr(0, slash);
+
+  // The optional JPEG 2000 decoder, given back by the destructor.
+  ImageLib::InitJPEG2000();
 
   loadTime = platform::clock::tick_ms();
   const uint32_t now = platform::clock::tick_ms();
@@ -115,6 +117,7 @@ KovraAppBase::~KovraAppBase() {
   delete resourceManager;
   resourceManager = nullptr;
 
+  // Every shared image left goes with its entry, handles or not.
   sharedImages.clear();
 
   delete ddInterface;
@@ -147,6 +150,7 @@ KovraAppBase::~KovraAppBase() {
 
   delete instanceMutex;
   instanceMutex = nullptr;
+  ImageLib::CloseJPEG2000();
 }
 
 // ---- ButtonListener ----------------------------------------------------------
@@ -224,40 +228,7 @@ void KovraAppBase::SetString(const std::string& id, const std::wstring& text) {
   strings[id] = text;
 }
 
-// ---- Live images -------------------------------------------------------------
-
-// The set is guarded by the display lock, since images are made and
-// destroyed on the loading thread too; before a display exists only the
-// main thread runs.
-NativeDisplay* KovraAppBase::GetNativeDisplay() { return ddInterface; }
-
-void KovraAppBase::AddMemoryImage(MemoryImage* image) {
-  if (ddInterface != nullptr) {
-    CriticalSectionLock lock(ddInterface->lock);
-    liveImages.insert(image);
-  } else {
-    liveImages.insert(image);
-  }
-}
-
-void KovraAppBase::RemoveMemoryImage(MemoryImage* image) {
-  if (ddInterface != nullptr) {
-    CriticalSectionLock lock(ddInterface->lock);
-    liveImages.erase(image);
-    ddInterface->ForgetImage(image);
-  } else {
-    liveImages.erase(image);
-  }
-}
-
-void KovraAppBase::RemoveImageTexture(MemoryImage* image) {
-  if (ddInterface != nullptr) ddInterface->ForgetImage(image);
-}
-
-bool KovraAppBase::ReadBackImageTexture(MemoryImage* image) {
-  return ddInterface != nullptr && ddInterface->d3dInterface != nullptr &&
-         ddInterface->d3dInterface->ReadBackImage(image);
-}
+// ---- What the 3D back-end asks of the application ------------------------------
 
 bool KovraAppBase::WriteRegistryText(const std::string& valueName, const std::string& text) {
   return RegistryWriteString(valueName, text);
@@ -265,34 +236,6 @@ bool KovraAppBase::WriteRegistryText(const std::string& valueName, const std::st
 
 void KovraAppBase::EraseRegistryValue(const std::string& valueName) {
   RegistryEraseValue(StringToWString(valueName));
-}
-
-void KovraAppBase::RetainLinkedTexture(Image* target) {
-  if (target == nullptr) return;
-  if (ddInterface != nullptr) {
-    CriticalSectionLock lock(ddInterface->lock);
-    ++linkedTextureRefs[target];
-  } else {
-    ++linkedTextureRefs[target];
-  }
-}
-
-// A target nobody took a reference on is left alone, so a stray release
-// can never free an image twice.
-void KovraAppBase::ReleaseLinkedTexture(Image* target) {
-  if (target == nullptr) return;
-  bool last = false;
-  {
-    std::unique_ptr<CriticalSectionLock> lock;
-    if (ddInterface != nullptr) lock = std::make_unique<CriticalSectionLock>(ddInterface->lock);
-    auto it = linkedTextureRefs.find(target);
-    if (it == linkedTextureRefs.end()) return;
-    if (--it->second <= 0) {
-      linkedTextureRefs.erase(it);
-      last = true;
-    }
-  }
-  if (last) delete target;
 }
 
 // ---- Sound and music volume ----------------------------------------------------

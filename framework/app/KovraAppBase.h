@@ -11,10 +11,12 @@
 // else lives on the main thread.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -22,8 +24,10 @@
 
 #include "framework/base/Buffer.h"
 #include "framework/base/Rect.h"
+#include "framework/base/Utils.h"  // CriticalSection
 #include "framework/device3d/D3DHost.h"
 #include "framework/graphics/ImageHost.h"
+#include "framework/graphics/SharedImage.h"
 #include "framework/widgets/WidgetManager.h"  // ButtonListener, DialogListener
 
 namespace platform {
@@ -76,12 +80,6 @@ struct QueuedMessage {
   uint32_t message = 0;
   MessageWParam wparam = 0;
   MessageLParam lparam = 0;
-};
-
-// One entry of the shared-image map.
-struct SharedImage {
-  DDImage* image = nullptr;
-  int refCount = 0;
 };
 
 // A demo marker: a name and the update number it marks.
@@ -204,7 +202,16 @@ class KovraAppBase : public ButtonListener,
   virtual void Mute(bool automatic);
   virtual void Unmute(bool automatic);
   virtual double GetLoadingProgress();
-  // LoadImageFile and GetSharedImage arrive with the display images.
+  // Decodes an image file (or makes the view of its image link) into a new
+  // display image owned by the caller; null when nothing decodes.
+  virtual std::unique_ptr<DDImage> LoadImageFile(const std::string& path, bool commitBits);
+  // A handle on the one shared image of the name and variant (letter case
+  // aside), loaded by the call that made the entry; a name starting with
+  // '!' gets an empty display image for the caller to fill. The handle
+  // holds no image when the file does not load. `isNew` tells whether this
+  // call made the entry.
+  virtual SharedImageHandle GetSharedImage(const std::string& fileName, const std::string& variant,
+                                           bool* isNew = nullptr);
   virtual void SwitchScreenMode(bool windowed, bool threeD, bool force);
   virtual void SwitchWindowMode(bool windowed);
   virtual void ReapplyScreenMode();
@@ -287,14 +294,25 @@ class KovraAppBase : public ButtonListener,
   bool RegistryReadBoolean(const std::string& valueName, bool* value);
   void RegistryEraseValue(const std::wstring& valueName);
 
-  // Live images. Shared images, their purge and the image copies arrive
-  // with the display images.
+  // Live images, shared images and image copies.
   void AddMemoryImage(MemoryImage* image) override;
   void RemoveMemoryImage(MemoryImage* image) override;
-  // References on the targets of image link views: a view holds one on its
-  // target, and the target is deleted with the last one given back.
+  // References on the targets of image link views, counted by the image
+  // link cache: a view holds one on its target, and the target is deleted
+  // with the last one given back.
   void RetainLinkedTexture(Image* target) override;
   void ReleaseLinkedTexture(Image* target) override;
+  // A new display image on the application's display, owned by the caller.
+  MemoryImage* NewDisplayImage() override;
+  // Deletes every shared entry (with its image) whose count is 0, when a
+  // release has asked for it since the last purge. Every update calls it.
+  void PurgeUnusedSharedImages();
+  // A new display image of the rectangle's size holding that part of the
+  // image (its pixels word for word; transparent outside the image), with
+  // its cel layout and animation; null without an image or for a negative
+  // size.
+  std::unique_ptr<DDImage> CopyImageRegion(Image* image, const Rect& rect);
+  std::unique_ptr<DDImage> CopyImage(Image* image);
   NativeDisplay* GetNativeDisplay() override;
   // The display's 3D back-end drops the image's textures, or copies them
   // back into its bits.
@@ -487,9 +505,11 @@ class KovraAppBase : public ButtonListener,
 
   // Images, cursors, overlays, dialogs, strings.
   std::set<MemoryImage*> liveImages;
-  std::map<Image*, int> linkedTextureRefs;
-  std::map<std::pair<std::string, std::string>, SharedImage> sharedImages;
-  bool purgeSharedImages = false;
+  // Keyed by the upper-cased file name and variant; guarded by the display
+  // lock. Entries are never moved, so handles may point at them.
+  std::map<std::pair<std::string, std::string>, SharedImageEntry> sharedImages;
+  // Set by the release that brings an entry's count to 0 (on any thread).
+  std::atomic<bool> purgeSharedImages{false};
   std::array<std::shared_ptr<BaseCursorDrawer>, kCursorKindCount> cursorDrawers;
   CursorKind cursorKind = CursorKind::Arrow;
   bool customCursorsEnabled = false;
@@ -541,6 +561,15 @@ class KovraAppBase : public ButtonListener,
  protected:
   std::thread loadingThread;
   std::jthread cursorThread;
+
+  // Guards the loading marks of the shared entries: a second caller for an
+  // entry still being loaded waits here, never under the display lock.
+  std::mutex sharedImageLoadLock;
+  std::condition_variable sharedImageLoaded;
+  // Guards the live and shared images while there is no display (whose
+  // lock guards them otherwise); see ImageLock.
+  CriticalSection imageLockWithoutDisplay;
+  CriticalSection& ImageLock();
 
  private:
   // The steps of one ProcessTick pass.

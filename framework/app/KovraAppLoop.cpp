@@ -364,7 +364,7 @@ void KovraAppBase::UpdateOnce() {
   ++updateCount;
   if (!isMinimized && widgetManager != nullptr) widgetManager->UpdateFrame();
   if (musicInterface != nullptr) musicInterface->Update();
-  // Unused shared images are purged here once the display images exist.
+  PurgeUnusedSharedImages();
 }
 
 void KovraAppBase::UpdateFraction(float fraction) {

@@ -1,8 +1,9 @@
 #pragma once
 // What images need of the program that holds them: the set of live images,
-// the references on link targets, the display's native format and whether
-// drawing goes through the 3D device. The application implements it, so
-// images never see the application's own header.
+// the references on link targets, the display's native format, whether
+// drawing goes through the 3D device, and new images for its display. The
+// application implements it, so images never see the application's own
+// header.
 #include <cstdint>
 
 namespace Kovra {
@@ -30,6 +31,10 @@ class ImageHost {
   // has none.
   virtual bool ReadBackImageTexture(MemoryImage*) { return false; }
   virtual void RemoveImageTexture(MemoryImage*) {}
+  // A new, empty image for the program's display (owned by the caller), for
+  // code below the display that loads images. Null when the host makes no
+  // display images; the caller then makes a plain memory image.
+  virtual MemoryImage* NewDisplayImage() { return nullptr; }
 
  protected:
   ~ImageHost() = default;

@@ -20,6 +20,7 @@
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/imagelib/ImageLinkCache.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ TEST_F(LinkViewCopy, CopyHoldsItsOwnReferenceAndTheTargetIsFreedOnce) {
     MemoryImage copy(*view);
     EXPECT_EQ(copy.linkTarget, target);
     EXPECT_EQ(copy.linkRect, Rect(2, 3, 4, 4));
-    EXPECT_EQ(app.linkedTextureRefs[target], 2);
+    EXPECT_EQ(Kovra::ImageLinkCache::Instance().ReferenceCount(target), 2);
     // The copy draws what the view shows.
     MemoryImage dst(&app);
     FillWith(dst, 4, 4, [](int, int) { return kGround; });
@@ -320,12 +321,11 @@ TEST_F(LinkViewCopy, CopyHoldsItsOwnReferenceAndTheTargetIsFreedOnce) {
     EXPECT_EQ(dst.GetBits()[0], 0xFF000000u | (2 * 8 + 3));
   }
   // The copy gave back only its own reference: the target is still alive.
-  ASSERT_EQ(app.linkedTextureRefs.count(target), 1u);
-  EXPECT_EQ(app.linkedTextureRefs[target], 1);
+  ASSERT_EQ(Kovra::ImageLinkCache::Instance().ReferenceCount(target), 1);
   EXPECT_EQ(target->GetWidth(), 8);
 
   view.reset();  // the last reference frees the target, once
-  EXPECT_EQ(app.linkedTextureRefs.count(target), 0u);
+  EXPECT_EQ(Kovra::ImageLinkCache::Instance().ReferenceCount(target), 0);
 }
 
 // ---------------------------------------------------------------------------
