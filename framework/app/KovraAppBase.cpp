@@ -49,6 +49,7 @@ uint32_t KovraAppBase::CurrentThreadId() {
 KovraAppBase::KovraAppBase() {
   gKovraApp = this;
   gImageHost = this;
+  gFontHost = this;
   gD3DHost = this;
   for (size_t i = 0; i < AddClampTable.size(); ++i)
     AddClampTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
@@ -146,6 +147,7 @@ KovraAppBase::~KovraAppBase() {
   liveImages.clear();
   if (gKovraApp == this) gKovraApp = nullptr;
   if (gImageHost == this) gImageHost = nullptr;
+  if (gFontHost == this) gFontHost = nullptr;
   if (gD3DHost == this) gD3DHost = nullptr;
 
   delete instanceMutex;

@@ -26,6 +26,7 @@
 #include "framework/base/Rect.h"
 #include "framework/base/Utils.h"  // CriticalSection
 #include "framework/device3d/D3DHost.h"
+#include "framework/fonts/FontHost.h"
 #include "framework/graphics/ImageHost.h"
 #include "framework/graphics/SharedImage.h"
 #include "framework/widgets/WidgetManager.h"  // ButtonListener, DialogListener
@@ -126,6 +127,7 @@ enum class CursorKind : int {
 class KovraAppBase : public ButtonListener,
                      public DialogListener,
                      public ImageHost,
+                     public FontHost,
                      public D3DHost {
  public:
   static constexpr int kCursorKindCount = 13;
@@ -170,7 +172,7 @@ class KovraAppBase : public ButtonListener,
   virtual int ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, uint32_t type);
   virtual int ShowMessageBoxA(const std::string& text, const std::string& caption, uint32_t type);
   virtual void ShowFatalErrorW(const std::wstring& text);
-  virtual void ShowFatalErrorA(const std::string& text);
+  void ShowFatalErrorA(const std::string& text) override;
   virtual void LogError(const std::string& text);
   virtual void DeferDelete(Widget* widget);
   virtual void OnOpenUrlFailed(const std::string& url);
@@ -210,8 +212,8 @@ class KovraAppBase : public ButtonListener,
   // '!' gets an empty display image for the caller to fill. The handle
   // holds no image when the file does not load. `isNew` tells whether this
   // call made the entry.
-  virtual SharedImageHandle GetSharedImage(const std::string& fileName, const std::string& variant,
-                                           bool* isNew = nullptr);
+  SharedImageHandle GetSharedImage(const std::string& fileName, const std::string& variant,
+                                   bool* isNew = nullptr) override;
   virtual void SwitchScreenMode(bool windowed, bool threeD, bool force);
   virtual void SwitchWindowMode(bool windowed);
   virtual void ReapplyScreenMode();

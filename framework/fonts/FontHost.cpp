@@ -1,0 +1,7 @@
+#include "framework/fonts/FontHost.h"
+
+namespace Kovra {
+
+FontHost* gFontHost = nullptr;
+
+}  // namespace Kovra
