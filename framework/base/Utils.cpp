@@ -454,6 +454,10 @@ std::string ResolvePath(const std::string& relative_path, const std::string& bas
   return result;
 }
 
+std::string GetPathFrom(const std::string& relative_path, const std::string& folder) {
+  return ResolvePath(relative_path, folder);
+}
+
 bool FileExists(const std::string& path) { return !platform::fs::list(path).empty(); }
 
 int64_t GetFileModifiedTime(const std::string& path) {

@@ -98,6 +98,9 @@ std::string GetFullPath(const std::string& path);
 // Joins a relative path to a base folder, resolving leading "." and ".."
 // components; a path with a drive ("x:...") is returned unchanged.
 std::string ResolvePath(const std::string& relative_path, const std::string& base_dir);
+// The name callers of the font and resource code use for ResolvePath: a file
+// named relative to a folder (given with or without its final separator).
+std::string GetPathFrom(const std::string& relative_path, const std::string& folder);
 // Wildcards are allowed.
 bool FileExists(const std::string& path);
 // Seconds since 1970-01-01 UTC of the first entry found; 0 when none.

@@ -6,6 +6,7 @@
 // subclass's command handler. The parser knows no command itself; it keeps
 // the defines (named values) and the conversions handlers use to turn
 // parameters into strings, numbers and lists.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -61,6 +62,17 @@ class DescParserW {
     CommandEnd_NewLine = 2,    // an unindented line starts a new command
   };
 
+  // Bounds that keep damaged or hostile descriptors from exhausting the
+  // stack or the memory. Parenthesised lists nest at most this deep, also
+  // after names inside them are replaced by their values.
+  static constexpr int kMaxListDepth = 64;
+  // Characters in one command.
+  static constexpr size_t kMaxCommandLength = size_t{1} << 20;
+  // What the conversions may copy out of defines during one load, counted as
+  // one per value plus one per character: a few short commands that name
+  // each other would otherwise grow without bound.
+  static constexpr int64_t kMaxDefineCopies = int64_t{1} << 22;
+
   DescParserW() = default;
   DescParserW(const DescParserW&) = delete;
   DescParserW& operator=(const DescParserW&) = delete;
@@ -98,6 +110,17 @@ class DescParserW {
   std::wstring currentCommand;
   // Upper-cased name -> value. The parser owns the values.
   std::map<std::wstring, DataElement*> defines;
+
+ protected:
+  // Counts a copy of a define's value against kMaxDefineCopies; reports
+  // "Define Expansion Too Large" and returns false once the allowance of the
+  // current load is spent. Commands that copy define values call it first.
+  bool ChargeDefineCopy(const DataElement* value);
+
+ private:
+  bool ResolveInto(const ListDataElement& source, ListDataElement* destination, int depth);
+
+  int64_t defineCopiesLeft_ = kMaxDefineCopies;
 };
 
 }  // namespace Kovra

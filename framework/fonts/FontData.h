@@ -98,6 +98,8 @@ class FontData : public DescParserW {
   bool Load(FontHost* app, const std::string& fileName);
   bool LoadFromWidthsFile(MemoryImage* image, const std::string& widthsFileName);
   bool GetLayer(const DataElement* parameter, FontLayer** out);
+  // The define command copies define values too, under the same allowance.
+  using DescParserW::ChargeDefineCopy;
 
   bool loaded = false;
   int32_t refCount = 0;
@@ -109,6 +111,13 @@ class FontData : public DescParserW {
   std::map<std::wstring, FontLayer*> layerMap;  // upper-cased name
   std::string sourceFile;
   std::string errorHeader;
+
+  // Character pages the descriptor's commands have allocated over all
+  // layers, copies included. Bounded, so that a short descriptor that copies
+  // full layers over and over cannot ask for gigabytes (a full layer is
+  // about 6 MB); real fonts use a few pages per layer.
+  static constexpr int32_t kMaxCommandPages = 1024;
+  int32_t commandPages = 0;
 };
 
 }  // namespace Kovra

@@ -36,10 +36,19 @@ class ActiveFontLayer {
   ActiveFontLayer& operator=(const ActiveFontLayer&) = delete;
   ~ActiveFontLayer();
 
+  // v scaled for this layer: v x numerator / divisor, truncated toward zero
+  // and held to the int range. Measuring and drawing both scale through it,
+  // so a text measures exactly as wide as it draws.
+  int Scale(int64_t v) const;
+
   FontLayer* baseLayer = nullptr;
   MemoryImage* image = nullptr;
   bool ownsImage = false;  // a rescaled copy, deleted with this layer
   std::array<std::unique_ptr<RectPage>, 256> glyphRects;
+  // The factor the layer was built with; 1 / 1 when not rescaled.
+  double scaleNumerator = 1.0;
+  double scaleDivisor = 1.0;
+  bool rescaled = false;
 };
 
 struct GlyphDrawEntry {
@@ -100,8 +109,21 @@ class ImageFont : public Font {
   std::list<ActiveFontLayer> activeLayers;
   double scale = 1.0;
 
-  // One queue for every image font, so all drawing is serialised.
+  // One queue for every image font, so all drawing is serialised. Measuring
+  // and changing the settings take it too, since either may rebuild the
+  // active layers a draw on another thread is reading.
   static CriticalSection sDrawLock;
+
+  // A rescaled layer image larger than this many pixels (as large as any
+  // image file may be) is not made: the layer keeps an empty image and
+  // draws nothing.
+  static constexpr int64_t kMaxRescaledPixels = int64_t{1} << 25;
+
+ private:
+  int MeasureKerned(uint32_t c, uint32_t previous);
+  int MeasureString(const std::wstring& text);
+  void DrawText(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
+                std::vector<Rect>* glyphRects, int* width);
 };
 
 }  // namespace Kovra

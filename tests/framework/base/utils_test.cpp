@@ -381,6 +381,34 @@ TEST(ResolvePath, Table) {
         << c.relative << " against " << c.base;
 }
 
+// A file named inside a descriptor, against the descriptor's folder as
+// GetFileDir gives it (no final separator).
+TEST(GetPathFrom, FileAgainstTheFolderOfItsDescriptor) {
+  struct Case {
+    const char* relative;
+    const char* folder;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"main.png", "fonts", "fonts/main.png"},
+      {"main.png", "data/fonts", "data/fonts/main.png"},
+      {"main.png", "data\\fonts", "data\\fonts\\main.png"},
+      {"img/main.png", "data\\fonts", "data\\fonts\\img\\main.png"},
+      {"img\\main.png", "data/fonts", "data\\fonts\\img\\main.png"},
+      {"./main.png", "data/fonts", "data/fonts/main.png"},
+      {"../img/main.png", "data/fonts", "data/img/main.png"},
+      {"..\\..\\main.png", "a\\b", "main.png"},
+      {"C:\\art\\main.png", "data/fonts", "C:\\art\\main.png"},
+      {"c:main.png", "fonts", "c:main.png"},
+      {"/art/main.png", "fonts", "/art/main.png"},
+      {"main.png", "", "main.png"},
+      {"img\\main.png", "", "img\\main.png"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Kovra::GetPathFrom(c.relative, c.folder), c.result)
+        << c.relative << " against " << c.folder;
+}
+
 TEST(ResolvePath, FullPathIsAgainstTheCurrentDirectory) {
   const std::string current = platform::fs::current_directory();
   ASSERT_LT(current.size(), 256u);
