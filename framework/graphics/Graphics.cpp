@@ -289,9 +289,11 @@ void Graphics::DrawImage(Image* image, int x, int y, const Rect& srcRect) {
     return;
   }
   const Rect visible = Rect(tx, ty, source.width, source.height).Intersection(clipRect);
-  const Rect part(resolved.x + visible.x - tx, resolved.y + visible.y - ty, visible.width,
+  if (visible.width < 1 || visible.height < 1) return;
+  // Inside the drawn rectangle the offsets are below its size, so the sums
+  // cannot overflow even when the position lies near the int range's ends.
+  const Rect part(resolved.x + (visible.x - tx), resolved.y + (visible.y - ty), visible.width,
                   visible.height);
-  if (part.width < 1 || part.height < 1) return;
   destImage->Blit(drawn, visible.x, visible.y, part, ImageColor(), drawMode);
 }
 

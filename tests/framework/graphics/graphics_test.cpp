@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -327,7 +328,13 @@ INSTANTIATE_TEST_SUITE_P(
         SourceRectCase{"wholly left of the image", 5, 5, Rect(-20, 0, 10, 10), false, 0, 0, Rect()},
         SourceRectCase{"negative size", 5, 5, Rect(0, 0, -3, 4), false, 0, 0, Rect()},
         SourceRectCase{"cut by the clip", -3, 95, Rect(0, 0, 10, 10), true, 0, 95,
-                       Rect(3, 0, 7, 5)}));
+                       Rect(3, 0, 7, 5)},
+        // Far outside: the source offsets must not be summed with the
+        // position (an overflow the sanitizer reports).
+        SourceRectCase{"at the int range's low end", INT_MIN + 1, INT_MIN + 1, Rect(4, 4, 10, 10),
+                       false, 0, 0, Rect()},
+        SourceRectCase{"at the int range's high end", INT_MAX - 2, INT_MAX - 2, Rect(4, 4, 10, 10),
+                       false, 0, 0, Rect()}));
 
 TEST_F(GraphicsTest, ScaledDrawImageKeepsTheScaleOriginFixed) {
   g.scaleX = g.scaleY = 2.0f;
