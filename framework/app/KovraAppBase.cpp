@@ -51,6 +51,7 @@ KovraAppBase::KovraAppBase() {
   gImageHost = this;
   gFontHost = this;
   gD3DHost = this;
+  gWidgetHost = this;
   for (size_t i = 0; i < AddClampTable.size(); ++i)
     AddClampTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
 
@@ -149,6 +150,7 @@ KovraAppBase::~KovraAppBase() {
   if (gImageHost == this) gImageHost = nullptr;
   if (gFontHost == this) gFontHost = nullptr;
   if (gD3DHost == this) gD3DHost = nullptr;
+  if (gWidgetHost == this) gWidgetHost = nullptr;
 
   delete instanceMutex;
   instanceMutex = nullptr;

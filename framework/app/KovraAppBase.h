@@ -29,6 +29,7 @@
 #include "framework/fonts/FontHost.h"
 #include "framework/graphics/ImageHost.h"
 #include "framework/graphics/SharedImage.h"
+#include "framework/widgets/WidgetHost.h"
 #include "framework/widgets/WidgetManager.h"  // ButtonListener, DialogListener
 
 namespace platform {
@@ -128,7 +129,8 @@ class KovraAppBase : public ButtonListener,
                      public DialogListener,
                      public ImageHost,
                      public FontHost,
-                     public D3DHost {
+                     public D3DHost,
+                     public WidgetHost {
  public:
   static constexpr int kCursorKindCount = 13;
 
@@ -265,6 +267,14 @@ class KovraAppBase : public ButtonListener,
 
   // Cursors.
   void SetCursorKind(CursorKind kind);
+  void SetCursorKind(int kind) override { SetCursorKind(static_cast<CursorKind>(kind)); }
+  bool IsAppActive() const override { return isActive; }
+  // Shown in place of the current kind's cursor while set (a movie's own
+  // cursor); null gives the kind's cursor back.
+  void SetOverrideCursor(const platform::Cursor* cursor) override {
+    overrideCursor = cursor;
+    RefreshCursor();
+  }
   CursorKind GetCursorKind() const { return cursorKind; }
   bool SetCursorImage(CursorKind kind, DDImage* image);
   void SetCursorDrawer(CursorKind kind, std::shared_ptr<BaseCursorDrawer> drawer);

@@ -103,7 +103,7 @@ Dialog* KovraAppBase::NewDialog(int id, bool modal, const std::wstring& header,
                                 const std::wstring& lines, const std::wstring& footer,
                                 int buttonMode) {
   Dialog* dialog = new Dialog(nullptr, nullptr, id, modal, header, lines, footer, buttonMode);
-  dialog->listener = this;
+  dialog->dialogListener = this;
   return dialog;
 }
 
@@ -147,7 +147,6 @@ bool KovraAppBase::KillDialog(int id, bool removeWidget, bool deleteWidget) {
   const auto it = dialogs.find(id);
   if (it == dialogs.end()) return false;
   Dialog* dialog = it->second;
-  if (dialog->result == -1) dialog->result = 0;
   dialogList.remove(dialog);
   dialogs.erase(it);
   if ((removeWidget || deleteWidget) && widgetManager) widgetManager->RemoveWidget(dialog);

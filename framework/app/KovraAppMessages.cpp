@@ -141,7 +141,7 @@ void KovraAppBase::DeliverQueuedMessage(const QueuedMessage& entry) {
     }
     case win::WM_SYSCOLORCHANGE:
     case win::WM_DISPLAYCHANGE:
-      wm->SysColorChanged();
+      wm->SysColorChangedAll();
       wm->MarkAllDirty();
       return;
     case win::WM_TIMER:

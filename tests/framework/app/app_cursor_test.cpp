@@ -150,6 +150,18 @@ TEST_F(CursorTest, OverrideCursorWinsOverTheKind) {
   EXPECT_EQ(Shown(), platform::system_cursor(SystemCursor::Wait));
 }
 
+// A widget (a movie showing its own cursor) sets the override through the
+// widget host; it shows at once and clearing it gives the kind's cursor back.
+TEST_F(CursorTest, OverrideFromAWidgetShowsAtOnceAndClears) {
+  app->SetCursorKind(CursorKind::TextBeam);
+  const platform::Cursor* beam = Shown();
+  Kovra::WidgetHost* host = app.get();
+  host->SetOverrideCursor(platform::system_cursor(SystemCursor::Wait));
+  EXPECT_EQ(Shown(), platform::system_cursor(SystemCursor::Wait));
+  host->SetOverrideCursor(nullptr);
+  EXPECT_EQ(Shown(), beam);
+}
+
 TEST_F(CursorTest, DrawersForUnknownKindsAreIgnored) {
   auto drawer = std::make_shared<NullDrawer>();
   Kovra::DDImage image;

@@ -39,7 +39,7 @@ class DialogApp : public KovraAppBase {
   Dialog* NewDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
                     const std::wstring& footer, int buttonMode) override {
     auto* dialog = new FixedDialog(nullptr, nullptr, id, modal, header, lines, footer, buttonMode);
-    dialog->listener = this;
+    dialog->dialogListener = this;
     return dialog;
   }
   void BeginSystemPopup() override {
@@ -204,9 +204,9 @@ TEST_F(AppDialogsTest, ASecondDialogWithTheSameIdReplacesTheFirst) {
   EXPECT_EQ(app.GetDialog(5), second);
   EXPECT_EQ(app.GetDialog(6), third);
   EXPECT_EQ(app.GetDialogCount(), 2);
-  EXPECT_EQ(first->result, 0);        // killed unanswered
-  EXPECT_EQ(answered->result, 1000);  // the answer stays
-  EXPECT_EQ(second->result, -1);
+  EXPECT_EQ(first->result, Dialog::kNoResult);  // killed unanswered
+  EXPECT_EQ(answered->result, 1000);            // the answer stays
+  EXPECT_EQ(second->result, Dialog::kNoResult);
   EXPECT_FALSE(app.widgetManager->HasWidget(first));
   EXPECT_TRUE(IsDeferred(app, first));
   EXPECT_TRUE(IsDeferred(app, answered));
@@ -222,7 +222,7 @@ TEST_F(AppDialogsTest, KillingAnUnknownIdChangesNothing) {
   EXPECT_EQ(app.GetDialogCount(), 1);
   EXPECT_EQ(app.deferredDeletes.size(), deferred);
   EXPECT_EQ(app.modalCloses, 0);
-  EXPECT_EQ(dialog->result, -1);
+  EXPECT_EQ(dialog->result, Dialog::kNoResult);
 }
 
 TEST_F(AppDialogsTest, ModalDialogsTakeAndGiveBackTheModalState) {
