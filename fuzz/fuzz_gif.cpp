@@ -33,55 +33,20 @@
 
 namespace {
 
-using fuzz_support::CountingPak;
-using fuzz_support::Published;
-using fuzz_support::SamePixels;
-using fuzz_support::ScratchFolder;
 constexpr const char* kTarget = "fuzz_gif";
-
-void Check(bool condition, const char* what) { fuzz_support::Check(condition, kTarget, what); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::string folder = ScratchFolder(kTarget);
-  fuzz_support::WriteFile(kTarget, folder + "in.gif", bytes.data(), bytes.size());
-  fuzz_support::WriteFile(kTarget, folder + "_in.gif", bytes.data(), bytes.size());
-  const std::string package = fuzz_support::PackageOf(kTarget, "gif\\entry.gif", bytes);
-  fuzz_support::WriteFile(kTarget, folder + "gif.pak", package.data(), package.size());
-
-  CountingPak pak;
-  Check(pak.AddPakFile(folder + "gif.pak"), "cannot add the package");
-  const Published published(&pak);
-
-  std::unique_ptr<ImageLib::Image> image = ImageLib::GetGIFImage(folder + "in.gif");
-  Check(pak.open == 0, "a file left open");
-  if (image) {
-    Check(ImageLib::SizeAllowed(image->width, image->height) && image->bits != nullptr,
-          "a size not allowed");
-    // A few bytes can ask for the largest allowed image; reading it twice
-    // more would only slow the run down.
-    if (int64_t{image->width} * image->height > (int64_t{1} << 20)) return 0;
-  }
-  std::unique_ptr<ImageLib::Image> entry = ImageLib::GetGIFImage("GIF/Entry.gif");
-  Check(pak.open == 0, "a package entry left open");
-  Check((image == nullptr) == (entry == nullptr), "the package entry loads otherwise");
-
-  std::unique_ptr<ImageLib::Image> probed = ImageLib::GetImage(folder + "in", true, 0x123456);
-  Check(pak.open == 0, "a probed file left open");
-  Check((image == nullptr) == (probed == nullptr), "the probe loads otherwise");
-  if (!image) return 0;
-
-  Check(SamePixels(*image, *entry), "the package entry reads otherwise");
-  Check(probed->width == image->width && probed->height == image->height,
-        "the probe's size differs");
-  const size_t count = static_cast<size_t>(image->width) * image->height;
+  const fuzz_support::ThreeReads reads =
+      fuzz_support::ReadThreeWays(kTarget, bytes, "gif", ImageLib::GetGIFImage, int64_t{1} << 20);
+  if (reads.file == nullptr) return 0;
+  const size_t count = static_cast<size_t>(reads.file->width) * reads.file->height;
   for (size_t i = 0; i < count; ++i) {
-    const uint32_t p = image->bits[i];
-    Check(p == 0 || p >> 24 == 0xFF, "a colour neither opaque nor transparent black");
-    Check(probed->bits[i] == ((p & 0xFFFFFF) | (p & 0xFF) << 24),
-          "the companion's alpha is not its blue");
+    const uint32_t p = reads.file->bits[i];
+    fuzz_support::Check(p == 0 || p >> 24 == 0xFF, kTarget,
+                        "a colour neither opaque nor transparent black");
   }
   return 0;
 }

@@ -30,10 +30,6 @@
 
 namespace {
 
-using fuzz_support::CountingPak;
-using fuzz_support::Published;
-using fuzz_support::SamePixels;
-using fuzz_support::ScratchFolder;
 constexpr const char* kTarget = "fuzz_tga";
 
 void Check(bool condition, const char* what) { fuzz_support::Check(condition, kTarget, what); }
@@ -42,41 +38,14 @@ void Check(bool condition, const char* what) { fuzz_support::Check(condition, kT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::string folder = ScratchFolder(kTarget);
-  fuzz_support::WriteFile(kTarget, folder + "in.tga", bytes.data(), bytes.size());
-  fuzz_support::WriteFile(kTarget, folder + "_in.tga", bytes.data(), bytes.size());
-  const std::string package = fuzz_support::PackageOf(kTarget, "tga\\entry.tga", bytes);
-  fuzz_support::WriteFile(kTarget, folder + "tga.pak", package.data(), package.size());
-
-  CountingPak pak;
-  Check(pak.AddPakFile(folder + "tga.pak"), "cannot add the package");
-  const Published published(&pak);
-
-  std::unique_ptr<ImageLib::Image> image = ImageLib::GetTGAImage(folder + "in.tga");
-  Check(pak.open == 0, "a file left open");
-  std::unique_ptr<ImageLib::Image> entry = ImageLib::GetTGAImage("TGA/Entry.tga");
-  Check(pak.open == 0, "a package entry left open");
-  Check((image == nullptr) == (entry == nullptr), "the package entry loads otherwise");
-
-  std::unique_ptr<ImageLib::Image> probed = ImageLib::GetImage(folder + "in", true, 0x123456);
-  Check(pak.open == 0, "a probed file left open");
-  Check((image == nullptr) == (probed == nullptr), "the probe loads otherwise");
-  if (!image) return 0;
+  const fuzz_support::ThreeReads reads = fuzz_support::ReadThreeWays(
+      kTarget, bytes, "tga", ImageLib::GetTGAImage, ImageLib::kMaxImagePixels);
+  if (reads.file == nullptr) return 0;
 
   Check(size >= 18, "an image from less than a header");
   const int width = data[12] | data[13] << 8;
   const int height = data[14] | data[15] << 8;
-  Check(image->width == width && image->height == height, "not the header's size");
-  Check(ImageLib::SizeAllowed(width, height) && image->bits != nullptr, "a size not allowed");
+  Check(reads.file->width == width && reads.file->height == height, "not the header's size");
   Check(size >= 18 + static_cast<size_t>(width) * height * 4, "more pixels than the file holds");
-  Check(SamePixels(*image, *entry), "the package entry reads otherwise");
-
-  Check(probed->width == width && probed->height == height, "the probe's size differs");
-  const size_t count = static_cast<size_t>(width) * height;
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t p = image->bits[i];
-    Check(probed->bits[i] == ((p & 0xFFFFFF) | (p & 0xFF) << 24),
-          "the companion's alpha is not its blue");
-  }
   return 0;
 }
