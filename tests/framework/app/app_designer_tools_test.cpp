@@ -92,7 +92,7 @@ uint32_t PaintedPixel(int x, int y) {
 class FixedSoundCount : public Kovra::DSoundManager {
  public:
   FixedSoundCount() : DSoundManager(nullptr, false) {}
-  int GetNumSounds() const override { return 3; }
+  int GetNumSounds() override { return 3; }
 };
 
 class DesignerToolsTest : public ::testing::Test {

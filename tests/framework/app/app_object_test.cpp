@@ -15,6 +15,8 @@
 
 #include "app_test_support.h"
 #include "framework/app/KovraAppBase.h"
+#include "framework/sound/BassMusicInterface.h"
+#include "framework/sound/FModMusicInterface.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/widgets/Dialog.h"
 #include "framework/widgets/WidgetManager.h"
