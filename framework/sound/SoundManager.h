@@ -24,6 +24,7 @@ namespace Kovra {
 
 class SoundInstance;
 class DSoundInstance;
+struct FMOD_INSTANCE;
 
 class SoundManager {
  public:
@@ -112,11 +113,19 @@ class DSoundManager : public SoundManager {
   bool LoadMp3(int soundId, const std::string& fileName);
   bool LoadOgg(int soundId, const std::string& fileName);
   bool LoadAu(int soundId, const std::string& fileName);
-  // A static buffer for the id in the format, replacing nothing (the id was
-  // released first); false when the device refuses it.
-  bool CreateSoundBuffer(int soundId, int channels, uint32_t samplesPerSecond, int bitsPerSample,
-                         uint32_t bytes);
+  // A static buffer in the format, not yet an id's; null when the device
+  // refuses it. Loaders fill it whole and then hand it to InstallSound, so no
+  // id ever holds a half-decoded sound.
+  std::unique_ptr<platform::SoundBuffer> CreateSoundBuffer(int channels, uint32_t samplesPerSecond,
+                                                           int bitsPerSample, uint32_t bytes);
+  void InstallSound(int soundId, std::unique_ptr<platform::SoundBuffer> buffer, uint32_t bytes);
+  // The cache path of a sound name, empty for names that have none (absolute,
+  // two characters or less, or with a ".." component).
+  std::string CachePathFor(const std::string& fileName) const;
 
+  // Serialises whole loads (a name is looked up and loaded once) without
+  // holding the table while a file decodes.
+  std::recursive_mutex loadLock;
   // Guards the sound table: loads run on worker threads while the main
   // thread takes instances.
   std::recursive_mutex tableLock;
@@ -131,6 +140,8 @@ class DSoundManager : public SoundManager {
   uint32_t lastReclaimTime = 0;
   std::unique_ptr<platform::SoundDevice> device;
   bool useFmod = false;
+  // The shared second music library, held while the device exists (MP3).
+  FMOD_INSTANCE* fmod = nullptr;
   std::string cacheFolder;
 
   friend class DSoundInstance;
