@@ -40,6 +40,24 @@ class MusicInterface {
   virtual void SetMusicAmplify(int /*songId*/, double /*amplify*/) {}
   // Once per fixed update: fades advance here.
   virtual void Update() {}
+
+ protected:
+  // One update of a running fade: the step is added; above the maximum the
+  // volume stays there and the fade ends; below 0.0 it becomes 0.0, the fade
+  // ends and the answer is true (the song is stopped when asked to). A
+  // volume of exactly 0.0 is not below.
+  static bool AdvanceFade(double& volume, double& step, double maxVolume) {
+    volume += step;
+    if (volume > maxVolume) {
+      volume = maxVolume;
+      step = 0.0;
+    } else if (volume < 0.0) {
+      volume = 0.0;
+      step = 0.0;
+      return true;
+    }
+    return false;
+  }
 };
 
 }  // namespace Kovra
