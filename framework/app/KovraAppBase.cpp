@@ -253,6 +253,8 @@ MusicInterface* KovraAppBase::CreateMusicInterface(WindowHandle window) {
   return new BassMusicInterface(window);
 }
 
+SoundManager* KovraAppBase::GetSoundManager() { return soundManager; }
+
 void KovraAppBase::PlaySound(int id) {
   if (soundManager == nullptr) return;
   if (SoundInstance* instance = soundManager->GetSoundInstance(id)) instance->Play(false, true);

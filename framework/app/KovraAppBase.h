@@ -29,6 +29,7 @@
 #include "framework/fonts/FontHost.h"
 #include "framework/graphics/ImageHost.h"
 #include "framework/graphics/SharedImage.h"
+#include "framework/resources/ResourceHost.h"
 #include "framework/widgets/WidgetHost.h"
 #include "framework/widgets/WidgetManager.h"  // ButtonListener, DialogListener
 
@@ -48,6 +49,7 @@ class DDImage;
 class MemoryImage;
 class Image;
 class DSoundManager;
+class SoundManager;
 class MusicInterface;
 class Dialog;
 class Widget;
@@ -130,7 +132,8 @@ class KovraAppBase : public ButtonListener,
                      public ImageHost,
                      public FontHost,
                      public D3DHost,
-                     public WidgetHost {
+                     public WidgetHost,
+                     public ResourceHost {
  public:
   static constexpr int kCursorKindCount = 13;
 
@@ -208,7 +211,7 @@ class KovraAppBase : public ButtonListener,
   virtual double GetLoadingProgress();
   // Decodes an image file (or makes the view of its image link) into a new
   // display image owned by the caller; null when nothing decodes.
-  virtual std::unique_ptr<DDImage> LoadImageFile(const std::string& path, bool commitBits);
+  std::unique_ptr<DDImage> LoadImageFile(const std::string& path, bool commitBits) override;
   // A handle on the one shared image of the name and variant (letter case
   // aside), loaded by the call that made the entry; a name starting with
   // '!' gets an empty display image for the caller to fill. The handle
@@ -226,7 +229,7 @@ class KovraAppBase : public ButtonListener,
   virtual void AddDialog(Dialog* dialog);
   virtual void AddDialog(int id, Dialog* dialog);
   virtual void KillDialog(Dialog* dialog);
-  virtual void KillDialog(int id);
+  void KillDialog(int id) override;
   virtual bool KillDialog(int id, bool removeWidget, bool deleteWidget);
   virtual int GetDialogCount();
   virtual void OnModalOpen();
@@ -242,7 +245,7 @@ class KovraAppBase : public ButtonListener,
   virtual void PresentFrame(int flags);
   virtual void OnPreInit();
   virtual void RunMainLoop();
-  virtual bool PumpMessagesOnce(bool* updated);
+  bool PumpMessagesOnce(bool* updated) override;
   virtual bool UpdateAppStep();
   virtual bool IsMainWindowEnabled();
 
@@ -254,6 +257,11 @@ class KovraAppBase : public ButtonListener,
   // String table.
   std::wstring GetString(const std::string& id, const std::wstring& defaultText) const;
   void SetString(const std::string& id, const std::wstring& text);
+
+  // What the resource manager asks of the application: its sound effects
+  // manager (null before Init makes it) and its font host (itself).
+  SoundManager* GetSoundManager() override;
+  FontHost* GetFontHost() override { return this; }
 
   // Display.
   bool Is3DActive() override;

@@ -196,7 +196,10 @@ std::unique_ptr<DDImage> KovraAppBase::LoadImageFile(const std::string& path, bo
       return std::unique_ptr<DDImage>(display);
     }
   }
-  std::unique_ptr<ImageLib::Image> decoded = ImageLib::GetImage(path);
+  // The colour of an image found only as its alpha companion is the one the
+  // calling thread's loader asked for (a resource's alphacolor).
+  std::unique_ptr<ImageLib::Image> decoded =
+      ImageLib::GetImage(path, true, ImageLib::CurrentAlphaOnlyColor());
   if (decoded == nullptr) return nullptr;
   std::unique_ptr<DDImage> image = MakeDisplayImage(ddInterface);
   image->filePath = path;

@@ -98,6 +98,18 @@ std::unique_ptr<Image> GetColorImage(const std::string& name, std::string& base)
 
 }  // namespace
 
+namespace {
+thread_local uint32_t tCurrentAlphaOnlyColor = kDefaultAlphaOnlyColor;
+}  // namespace
+
+uint32_t CurrentAlphaOnlyColor() { return tCurrentAlphaOnlyColor; }
+
+ScopedAlphaOnlyColor::ScopedAlphaOnlyColor(uint32_t color) : previous_(tCurrentAlphaOnlyColor) {
+  tCurrentAlphaOnlyColor = color;
+}
+
+ScopedAlphaOnlyColor::~ScopedAlphaOnlyColor() { tCurrentAlphaOnlyColor = previous_; }
+
 std::unique_ptr<Image> GetImage(const std::string& name, bool lookForAlpha,
                                 uint32_t alphaOnlyColor) {
   std::string base;

@@ -45,6 +45,25 @@ bool SizeAllowed(int64_t width, int64_t height);
 // blue channel becomes the alpha).
 constexpr uint32_t kDefaultAlphaOnlyColor = 0xFFFFFF;
 
+// The alpha-only colour of the calling thread, for loads by name that do not
+// pass one (the application's LoadImageFile); kDefaultAlphaOnlyColor unless
+// a scope below sets another. Per thread, so that a loading thread never
+// sees the colour another thread set.
+uint32_t CurrentAlphaOnlyColor();
+
+// Sets the calling thread's alpha-only colour for its life and puts the
+// earlier one back.
+class ScopedAlphaOnlyColor {
+ public:
+  explicit ScopedAlphaOnlyColor(uint32_t color);
+  ~ScopedAlphaOnlyColor();
+  ScopedAlphaOnlyColor(const ScopedAlphaOnlyColor&) = delete;
+  ScopedAlphaOnlyColor& operator=(const ScopedAlphaOnlyColor&) = delete;
+
+ private:
+  uint32_t previous_;
+};
+
 // `name` with or without extension; without one every format is tried in
 // order (.tga .jpg .gif .png .j2k .jp2). With `lookForAlpha` the companions
 // "_<file>" and "<base>_" supply the alpha. Null when nothing loads.
