@@ -121,6 +121,8 @@ KovraAppBase::~KovraAppBase() {
   widgetManager = nullptr;
   delete resourceManager;
   resourceManager = nullptr;
+  // The overlay images live on the display that goes below.
+  ReleaseStatisticsOverlays();
 
   // Every shared image left goes with its entry, handles or not.
   sharedImages.clear();
@@ -154,6 +156,8 @@ KovraAppBase::~KovraAppBase() {
   if (gFontHost == this) gFontHost = nullptr;
   if (gD3DHost == this) gD3DHost = nullptr;
   if (gWidgetHost == this) gWidgetHost = nullptr;
+
+  WriteDemoFile();
 
   delete instanceMutex;
   instanceMutex = nullptr;
@@ -212,17 +216,6 @@ void KovraAppBase::OnCloseRequest() {}
 std::string KovraAppBase::GetExtraDiagnostics() { return std::string(); }
 void KovraAppBase::OnPreInit() {}
 bool KovraAppBase::IsMainWindowEnabled() { return !windowDisabled; }
-
-// Debug keys come with the statistics overlays; until then no key is one.
-bool KovraAppBase::HandleDebugKey(int /*key*/) { return false; }
-
-// The command line is not read yet: no parameter is known.
-void KovraAppBase::ParseCommandLine() {}
-void KovraAppBase::SplitCommandLine(const std::string& /*text*/) {}
-bool KovraAppBase::HandleCommandLineParam(const std::string& /*name*/,
-                                          const std::string& /*value*/) {
-  return false;
-}
 
 // ---- String table ------------------------------------------------------------
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "framework/base/Buffer.h"
 #include "framework/base/Rect.h"
@@ -246,6 +247,9 @@ class KovraAppBase : public ButtonListener,
   virtual void OnPreInit();
   virtual void RunMainLoop();
   bool PumpMessagesOnce(bool* updated) override;
+  // Hands every waiting window-system message to the procedure of the
+  // application that owns its window (modal loops call it too).
+  void DispatchWindowMessages();
   virtual bool UpdateAppStep();
   virtual bool IsMainWindowEnabled();
 
@@ -575,6 +579,134 @@ class KovraAppBase : public ButtonListener,
   bool demoSingleStep = false;
   bool demoPaused = false;
 
+  // Demo recording and playback.
+  // Recording: writes the gap from demoLastUpdate to updateCount (a chain of
+  // filler commands for more than 15 updates), then demoLastUpdate =
+  // updateCount. Every recorder calls it before its command.
+  void WriteDemoGap();
+  // Playback: reads the next command's header when one is needed. True when
+  // that command is due at updateCount.
+  bool ReadDemoCommandHeader();
+  // Playback: carries out every command due now. The loop calls it in every
+  // pump pass and before each update; nothing unless playingDemo.
+  void ProcessDemoInput();
+  // Playback: the recording has no command left to carry out.
+  bool DemoPlaybackExhausted() const;
+  // Playback: reads demoFileName's header, takes its seed (the random
+  // generators are seeded with it), markers and length, and the input stream
+  // into demoBuffer. False with the error text for a file that is missing,
+  // damaged or made by another product.
+  bool ReadDemoHeader(std::string* errorText);
+  // Playback (Init, right after the window is made): takes the recorded
+  // display settings, the first command of every recording.
+  void ReadDemoDisplaySettings();
+  // Recording: writes demoFileName (header, empty marker block, updateCount,
+  // the stream). Silent when the file cannot be created.
+  void WriteDemoFile();
+  // The bytes of a file, read through the package layer, recorded while
+  // recording and replaced by the recorded ones while playing (unless
+  // bypassDemo). False when the file does not open (or did not, recorded).
+  bool LoadFileThroughDemo(const std::string& path, Buffer& out, bool bypassDemo = false);
+  // Data that depends on the machine: recorded while recording, replaced by
+  // the recorded bytes while playing, untouched otherwise.
+  void PassBufferThroughDemo(Buffer& buffer);
+  // The same for a string; a string longer than 32767 bytes is cut to that
+  // first, so that its 16-bit length stays readable.
+  void PassStringThroughDemo(std::string& text);
+  // The widgets' clipboard: a read passes through the demo (as UTF-8), so a
+  // played demo sees the recording's clipboard and never the player's; a
+  // copy does nothing while a demo plays.
+  std::wstring GetClipboardTextW() override;
+  void CopyToClipboardW(const std::wstring& text) override;
+  // Recording hooks: a queued window message as it is taken from the queue;
+  // the mouse entering or leaving the application area; the loading thread's
+  // completion taken over; the display settings after a display start; the
+  // results of registry reads and writes.
+  void RecordDemoMessage(const QueuedMessage& entry);
+  void RecordDemoMouseInWindow(bool inside);
+  void RecordDemoLoadingDone();
+  void RecordDemoDisplaySettings();
+  void RecordDemoRegistryRead(bool found, uint32_t type, const uint8_t* value, uint32_t length);
+  void RecordDemoRegistryWrite(bool succeeded);
+  // Playback answers of the registry operations, in place of the store. A
+  // read whose recorded length exceeds *length on entry skips the bytes and
+  // returns false; after the recorded close a read fails and a write succeeds.
+  bool ReplayDemoRegistryRead(uint32_t* type, uint8_t* value, uint32_t* length);
+  bool ReplayDemoRegistryWrite();
+
+  // Demo playback controls. The two dialogs are modal and built from the
+  // framework's widgets; each returns its result (1 Ok or a chosen entry,
+  // 2 Cancel or closed, -1 when it could not be shown).
+  int ShowJumpToTimeDialog();
+  int ShowMarkerListDialog();
+  // Mutes music and effects (keeping the volumes), or gives them back.
+  void ToggleDemoSound();
+  // demoJumpTarget for a typed time ("h:m:s", "m:s" or seconds) before the end
+  // of the recording: demoLength - (seconds + 1) * 1000 / frameTimeMs.
+  void JumpDemoToTime(const std::string& text);
+  // The update that lies `ms` before the end of the recording
+  // (demoLength - ms / frameTimeMs), for the jump keys.
+  int DemoUpdateBeforeEnd(int ms) const;
+  // The entries of the marker list: each marker still ahead of updateCount,
+  // as "name (hh:mm:ss)" with the time left from it to the end, and its
+  // update.
+  std::vector<std::pair<std::string, int>> ListDemoMarkers() const;
+  // Open playback-control dialog (null when none), and the result its
+  // buttons or list set when it closes.
+  Dialog* demoControlDialog = nullptr;
+  int demoDialogResult = 0;
+
+  // Command line, screen-saver mode, debug keys, statistics overlays and the clipboard.
+  // The program's arguments (argv, the program name first), kept for
+  // ParseCommandLine; main hands them over. Without them the program has
+  // no arguments. Arguments are UTF-8 and become 8-bit text.
+  static void SetCommandLineArguments(int argc, const char* const* argv);
+  // The command line as one text: the program name in double quotes, then
+  // every argument after a space, in double quotes when it holds a space.
+  static std::string GetCommandLineText();
+  // The largest number n of the demo files prefix + n + ".dmo" in the
+  // prefix's folder (the current one when it names none), 0 when there is
+  // none. With deleteOldest and at least `keep` numbered demo files there,
+  // the one with the smallest number is deleted: only a regular file of
+  // exactly that shape that holds a demo, never any other file.
+  int FindMaxDemoFileNumber(const std::string& prefix, int keep, bool deleteOldest);
+  // The folder-qualified prefix of numbered demos: demoNameBase below the
+  // data folder, where -recnum records and -playnum finds them.
+  std::string NumberedDemoPrefix() const;
+  // In screen-saver mode the window procedure hands every message here
+  // first; true when it was handled (the procedure then returns *result).
+  // The first key, button, deactivation, close or fourth distinct mouse
+  // position closes the program.
+  bool ScreenSaverFilter(WindowHandle window, uint32_t message, MessageWParam wparam,
+                         MessageLParam lparam, MessageResult* result);
+  // A character typed while a demo plays: speed, pause, steps and jumps.
+  void HandleDemoKey(wchar_t character);
+  // The statistics overlays: refreshed before the widgets draw, drawn onto
+  // the screen image after them (lower right corner), released with the
+  // application.
+  void RefreshStatisticsOverlays();
+  void DrawStatisticsOverlays();
+  void ReleaseStatisticsOverlays();
+  // The overlay images (null until first shown), for tests.
+  DDImage* StatisticsOverlayImage() const;
+  DDImage* DemoTimeOverlayImage() const;
+  // The 8-bit clipboard (Windows-1251 text), out of the way of demo
+  // playback: nothing is copied while a demo plays, and the text read is
+  // recorded, or replaced by the recorded one.
+  void CopyToClipboard(const std::string& text);
+  std::string GetClipboardText();
+  // State of the screen-saver filter.
+  bool screenSaverClosing = false;
+  bool screenSaverCreated = false;
+  int screenSaverMouseX = 0;
+  int screenSaverMouseY = 0;
+  int screenSaverMouseMoves = 0;
+  struct StatisticsOverlays;
+  struct StatisticsOverlaysDeleter {
+    void operator()(StatisticsOverlays* overlays) const;
+  };
+  std::unique_ptr<StatisticsOverlays, StatisticsOverlaysDeleter> statisticsOverlays;
+
   // Screen-image option stored by SetScreenImageMode; nothing reads it.
   int screenImageMode = 0;
 
@@ -605,7 +737,6 @@ class KovraAppBase : public ButtonListener,
   int RunStepsOfFraction(float increment);
   bool DrawOrWait(const TickTiming& timing, bool allowSleep, uint32_t& slept);
   bool YieldToLoader(uint32_t start, uint32_t slept, bool allowSleep);
-  void DispatchWindowMessages();
 };
 
 }  // namespace Kovra

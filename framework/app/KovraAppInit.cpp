@@ -77,6 +77,16 @@ void KovraAppBase::Init() {
   randomSeed = platform::clock::tick_ms();
   GlobalMersenneTwister().Seed(randomSeed);
 
+  // A played demo brings its own seed (ReadDemoHeader seeds both generators).
+  if (playingDemo) {
+    std::string error;
+    if (!ReadDemoHeader(&error)) {
+      playingDemo = false;
+      ShowFatalErrorA(error);
+      DoExit(0);
+    }
+  }
+
   // The game's rand() draws from the shared generator; seeding it from the
   // run's seed (which a played demo replaces) makes playback repeat it.
   SeedSharedRand(randomSeed);
@@ -114,6 +124,7 @@ void KovraAppBase::Init() {
   }
 
   CreateMainWindow();
+  ReadDemoDisplaySettings();
 
   if (soundManager == nullptr)
     soundManager = new DSoundManager(noSound ? nullptr : mainWindow.load(), useFmod);

@@ -91,7 +91,7 @@ bool KovraAppBase::PumpMessagesOnce(bool* updated) {
 
   if (loopState == LoopState::Pump) {
     DispatchWindowMessages();
-    // Demo input replay arrives with demo playback.
+    ProcessDemoInput();
     if (!ProcessQueuedInput(true)) loopState = LoopState::ReadyToUpdate;
   } else {
     switch (stepMode) {
@@ -188,8 +188,18 @@ bool KovraAppBase::FastForwardDemo(const TickTiming& timing) {
     while (FastForwardingDemo() && !isShutDown) {
       ClearUpdateBacklog();
       const int before = updateCount;
+      // The input due now goes first, or the update it holds back never runs.
+      ProcessDemoInput();
       if (UpdateApp()) RunStepsOfFraction(timing.increment);
-      if (updateCount == before) return true;
+      if (updateCount == before) {
+        // No progress: back to the pump (a close, the player's keys), and
+        // when the recording has run out there is nothing left to catch up.
+        if (DemoPlaybackExhausted()) {
+          demoRunToEnd = false;
+          demoJumpTarget = updateCount;
+        }
+        return true;
+      }
       const uint32_t now = Now();
       if (TicksBetween(lastFastForwardDraw, now) >= 1000 || demoSingleStep) {
         demoSingleStep = false;
@@ -283,6 +293,7 @@ int KovraAppBase::RunStepsOfFraction(float increment) {
   DeleteExpiredObjects();
   while (updateFraction >= 1.0) {
     ++tried;
+    ProcessDemoInput();
     if (!UpdateApp()) break;
     DeleteExpiredObjects();
     updateFraction -= 1.0;
@@ -353,8 +364,12 @@ bool KovraAppBase::UpdateApp() {
     if (updateCount == demoLastUpdate) return false;
     UpdateOnce();
   } else {
-    // The loading-complete demo event is recorded with demo recording.
-    if (loadingFinished && !loadingComplete) takeOverLoading();
+    if (loadingFinished && !loadingComplete) {
+      // Recorded first: what the completion handler reads through the demo
+      // follows it in the stream.
+      RecordDemoLoadingDone();
+      takeOverLoading();
+    }
     UpdateOnce();
   }
   return true;
@@ -385,7 +400,7 @@ bool KovraAppBase::DrawFrame() {
     return skip();
   }
 
-  // The statistics overlay is refreshed and drawn here once it exists.
+  RefreshStatisticsOverlays();
 
   const uint32_t start = Now();
   if (TicksBetween(lastPauseCheck, start) > 1000) {
@@ -404,6 +419,7 @@ bool KovraAppBase::DrawFrame() {
   lastDrawSkipped = false;
   ++drawCount;
   drawTimeTotal += TicksBetween(start, Now());
+  DrawStatisticsOverlays();
 
   lastPresentTime = Now();
   PresentFrame(0);

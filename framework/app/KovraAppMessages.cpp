@@ -73,7 +73,7 @@ bool KovraAppBase::ProcessQueuedInput(bool oneMessage) {
     const QueuedMessage entry = queuedMessages.front();
     queuedMessages.pop_front();
 
-    // Recording the message's demo commands arrives with demo recording.
+    RecordDemoMessage(entry);
 
     // While a demo plays it supplies the input; the player's own is dropped.
     if (!playingDemo) DeliverQueuedMessage(entry);
@@ -159,6 +159,7 @@ void KovraAppBase::DeliverQueuedMessage(const QueuedMessage& entry) {
   lastInputTime = lastTimerTick;
   wm->MouseMove(x, y);
   if (!mouseInWindow) {
+    RecordDemoMouseInWindow(true);
     mouseInWindow = true;
     RefreshCursor();
   }
@@ -203,8 +204,7 @@ void KovraAppBase::HandleQueuedTimer(WindowHandle window) {
                       cursor.x < corner.x && cursor.y >= origin.y && cursor.y < corner.y;
   if (inside == mouseInWindow) return;
 
-  // The mouse-entered and mouse-left demo commands are recorded with demo
-  // recording.
+  RecordDemoMouseInWindow(inside);
   if (!inside) {
     platform::Point point = window->screen_to_client(cursor);
     widgetManager->MapWindowPoint(point.x, point.y);

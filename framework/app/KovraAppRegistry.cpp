@@ -44,9 +44,13 @@ double PercentToVolume(int percent) { return std::clamp(percent / 100.0, 0.0, 1.
 bool KovraAppBase::RegistryWrite(const std::string& valueName, uint32_t type, const uint8_t* value,
                                  uint32_t length) {
   if (registryKey.empty()) return false;
+  // A played demo answers with the recorded result and the store stays as it is.
+  if (playingDemo) return ReplayDemoRegistryWrite();
   std::string key, name;
   SplitValueName(registryKey, valueName, &key, &name);
-  return platform::SettingsStore().write(key, name, type, value, length);
+  const bool written = platform::SettingsStore().write(key, name, type, value, length);
+  RecordDemoRegistryWrite(written);
+  return written;
 }
 
 bool KovraAppBase::RegistryWriteString(const std::string& valueName, const std::string& value) {
@@ -71,9 +75,13 @@ bool KovraAppBase::RegistryRead(const std::string& valueName, uint32_t* type, ui
   if (registryKey.empty()) return false;
   // Only the current user's values are kept here.
   if (rootKey != kRegistryCurrentUser) return false;
+  if (playingDemo) return ReplayDemoRegistryRead(type, value, length);
   std::string key, name;
   SplitValueName(registryKey, valueName, &key, &name);
-  return platform::SettingsStore().read(key, name, type, value, length);
+  const bool found = platform::SettingsStore().read(key, name, type, value, length);
+  RecordDemoRegistryRead(found, type != nullptr ? *type : 0, value,
+                         length != nullptr ? *length : 0);
+  return found;
 }
 
 bool KovraAppBase::RegistryReadValue(const std::string& valueName, uint32_t* type, uint8_t* value,

@@ -200,8 +200,7 @@ int KovraAppBase::InitDisplay() {
   DeleteAllNativeImageData();
   const int result = ddInterface->Init(mainWindow, isWindowed);
   refreshRate = static_cast<int>(ddInterface->refreshRate);
-  // The display event of a recorded demo is written by the demo recorder,
-  // which does not exist yet; nothing records it here.
+  RecordDemoDisplaySettings();
   if (result != DDInterface::RESULT_OK) return result;
 
   const int drawWidth = ddInterface->drawWidth;
@@ -380,8 +379,11 @@ void KovraAppBase::UpdateFocusState() {
 
 MessageResult KovraAppBase::WindowProc(WindowHandle window, uint32_t message, MessageWParam wparam,
                                        MessageLParam lparam) {
-  // The screen saver's own handling of messages arrives with screen-saver
-  // mode; until then every message takes the ordinary path.
+  // A screen saver sees every message first.
+  if (screenSaverMode) {
+    MessageResult filtered = 0;
+    if (ScreenSaverFilter(window, message, wparam, lparam, &filtered)) return filtered;
+  }
   KovraAppBase* app = window != nullptr ? static_cast<KovraAppBase*>(window->user_data()) : nullptr;
 
   if (app != nullptr && message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK) {
@@ -400,8 +402,8 @@ MessageResult KovraAppBase::WindowProc(WindowHandle window, uint32_t message, Me
         if (wparam == VK_MENU) app->altDown = keyDown;
       }
       if (keyDown && app->KeyDownHook(key, app->ctrlDown, app->altDown)) return 0;
-      // While a demo plays, its keys come straight from the window; the
-      // playback keys themselves arrive with demo playback.
+      // While a demo plays, its keys come straight from the window.
+      if (app->playingDemo && message == WM_CHAR) app->HandleDemoKey(static_cast<wchar_t>(wparam));
       if (app->playingDemo && message == WM_KEYDOWN) app->HandleDebugKey(key);
 
       std::list<QueuedMessage>& queue = app->queuedMessages;
@@ -428,10 +430,13 @@ MessageResult KovraAppBase::WindowProc(WindowHandle window, uint32_t message, Me
   } else {
     switch (message) {
       case WM_ACTIVATEAPP:
+        if (app != nullptr) app->RecordDemoMessage({window, message, wparam, lparam});
         if (app != nullptr && !app->playingDemo && window == app->mainWindow.load())
           app->hasFocus = wparam != 0;
         [[fallthrough]];
       case WM_SIZE:
+        if (app != nullptr && message == WM_SIZE)
+          app->RecordDemoMessage({window, message, wparam, lparam});
         if (app != nullptr && app->widgetManager != nullptr) {
           if (WindowHandle main = app->mainWindow) {
             const platform::Rect client = main->client_rect();

@@ -10,8 +10,10 @@
 #include "halvo/Log.h"
 #include "platform/text.h"
 
-int main(int /*argc*/, char** /*argv*/) {
+int main(int argc, char** argv) {
   halvo::set_log_limit(7, -2147483647);
+  // Init reads the switches (demos, screen-saver mode, the start folder).
+  Kovra::KovraAppBase::SetCommandLineArguments(argc, argv);
 
   auto app = std::make_unique<Kovra::KovraAppBase>();
   app->companyName = "Halvo77";
