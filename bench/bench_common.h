@@ -6,8 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -56,6 +61,36 @@ inline std::vector<uint32_t> Premultiplied(const std::vector<uint32_t>& px) {
   }
   return out;
 }
+
+// ---- Input files --------------------------------------------------------------------
+
+// A file of the given bytes in a fresh private folder, removed with it.
+class TempFile {
+ public:
+  TempFile(const std::string& folderPrefix, const std::string& fileName, const std::string& bytes) {
+    std::string folder =
+        (std::filesystem::temp_directory_path() / (folderPrefix + "-XXXXXX")).string();
+    if (mkdtemp(folder.data()) == nullptr) std::abort();
+    folder_ = folder;
+    path_ = folder + "/" + fileName;
+    size_ = bytes.size();
+    std::ofstream(path_, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  ~TempFile() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& path() const { return path_; }
+  size_t size() const { return size_; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+  size_t size_ = 0;
+};
 
 // ---- Results ---------------------------------------------------------------------
 

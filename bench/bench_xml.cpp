@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "framework/xml/XMLParser.h"
 #include "platform/text.h"
 
@@ -59,38 +60,13 @@ std::string MakeDocument() {
   return doc;
 }
 
-class DocumentFile {
- public:
-  DocumentFile() {
-    std::string folder = (std::filesystem::temp_directory_path() / "bench-xml-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) std::abort();
-    folder_ = folder;
-    path_ = folder + "/big.xml";
-    const std::string doc = MakeDocument();
-    size_ = doc.size();
-    std::ofstream(path_, std::ios::binary)
-        .write(doc.data(), static_cast<std::streamsize>(doc.size()));
-  }
-  ~DocumentFile() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  const std::string& path() const { return path_; }
-  size_t size() const { return size_; }
-
- private:
-  std::string folder_;
-  std::string path_;
-  size_t size_ = 0;
-};
-
-const DocumentFile& Document() {
-  static const DocumentFile file;
+const bench_common::TempFile& Document() {
+  static const bench_common::TempFile file("bench-xml", "big.xml", MakeDocument());
   return file;
 }
 
 void BM_KovraXMLParser(benchmark::State& state) {
-  const DocumentFile& doc = Document();
+  const bench_common::TempFile& doc = Document();
   size_t elements = 0;
   for (auto _ : state) {
     Kovra::XMLParser parser;
@@ -170,7 +146,7 @@ bool ExpatReadFile(const std::string& path, Setup setup) {
 }
 
 void BM_ExpatCounting(benchmark::State& state) {
-  const DocumentFile& doc = Document();
+  const bench_common::TempFile& doc = Document();
   for (auto _ : state) {
     size_t elements = 0;
     const bool ok = ExpatReadFile(doc.path(), [&](XML_Parser parser) {
@@ -184,7 +160,7 @@ void BM_ExpatCounting(benchmark::State& state) {
 }
 
 void BM_ExpatBuilding(benchmark::State& state) {
-  const DocumentFile& doc = Document();
+  const bench_common::TempFile& doc = Document();
   for (auto _ : state) {
     Built built;
     const bool ok = ExpatReadFile(doc.path(), [&](XML_Parser parser) {

@@ -185,6 +185,12 @@ class ResourceManager {
   int GetNumFonts(const std::string& group) const;
   int GetNumResources(const std::string& group) const;
 
+  // The names the engine layer calls the loaders and the group count by.
+  bool LoadImageResource(ImageRes* res) { return DoLoadImage(res); }
+  bool LoadFontResource(FontRes* res) { return DoLoadFont(res); }
+  bool LoadSoundResource(SoundRes* res) { return DoLoadSound(res); }
+  int GetGroupResourceCount(const std::string& group) const { return GetNumResources(group); }
+
   // Merge the record's alpha image (its blue channel becomes the alpha) or
   // alpha grid (one cel's mask for every cel) into the loaded image.
   bool LoadAlphaImage(ImageRes* res, DDImage* image);
