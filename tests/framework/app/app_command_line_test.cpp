@@ -5,6 +5,7 @@
 // is played from), the fatal end on a switch the program does not know, and
 // the screen-saver filter that closes the program on real input.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -401,9 +402,14 @@ TEST_F(CommandLineTest, AnUnknownSwitchEndsTheProgramNamingTheSwitch) {
 TEST_F(CommandLineTest, TheCrashSwitchEndsTheProgramAsACrash) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   KovraAppBase app;
+  auto crash = [&app] {
+    // The crash must not leave a core file in the test's folder.
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    app.HandleCommandLineParam("-crash", "");
+  };
   EXPECT_EXIT(
-      app.HandleCommandLineParam("-crash", ""),
-      [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }, "");
+      crash(), [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }, "");
 }
 
 TEST(ProgramCommandLineTest, TheProgramReadsItsArguments) {
