@@ -1,5 +1,8 @@
 #include "framework/graphics/Image.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <utility>
 
 #include "framework/graphics/ImageHost.h"
@@ -11,16 +14,16 @@ ImageHost* gImageHost = nullptr;
 // ---- Animation ---------------------------------------------------------------
 
 void AnimInfo::SetPerFrameDelay(int frame, int delay) {
-  if (frame < 0) return;
+  if (frame < 0 || frame >= kMaxFrames) return;
   if (static_cast<size_t>(frame) >= perFrameDelay.size())
     perFrameDelay.resize(static_cast<size_t>(frame) + 1, 0);
   perFrameDelay[static_cast<size_t>(frame)] = delay;
 }
 
 void AnimInfo::Compute(int celCount, int beginFrameTime, int endFrameTime) {
-  numCels = celCount;
-  if (numCels <= 0) numCels = 1;
+  numCels = std::clamp(celCount, 1, kMaxCels);
   if (frameDelay <= 0) frameDelay = 1;
+  if (frameMap.size() > static_cast<size_t>(kMaxFrames)) frameMap.resize(kMaxFrames);
 
   // Forward and back without repeating the end cels.
   if (animType == AnimType_PingPong && numCels > 1) {
@@ -34,16 +37,19 @@ void AnimInfo::Compute(int celCount, int beginFrameTime, int endFrameTime) {
   if (beginFrameTime > 0) SetPerFrameDelay(0, beginFrameTime);
   if (endFrameTime > 0) SetPerFrameDelay(numCels - 1, endFrameTime);
 
+  // Summed in 64 bits and held at the largest int: long delays over many
+  // frames overflowed.
+  int64_t total = 0;
   if (perFrameDelay.empty()) {
-    totalAnimTime = frameDelay * numCels;
+    total = int64_t{frameDelay} * numCels;
   } else {
     perFrameDelay.resize(static_cast<size_t>(numCels), 0);
-    totalAnimTime = 0;
     for (int& delay : perFrameDelay) {
       if (delay < 1) delay = frameDelay;
-      totalAnimTime += delay;
+      total += delay;
     }
   }
+  totalAnimTime = static_cast<int>(std::min<int64_t>(total, INT_MAX));
   if (!frameMap.empty()) frameMap.resize(static_cast<size_t>(numCels));
 }
 

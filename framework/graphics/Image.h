@@ -23,6 +23,12 @@ enum AnimType {
 
 // How an animated image steps through its cels.
 struct AnimInfo {
+  // The most cels an animation cycles through, and the most frames it has
+  // (a ping-pong runs its cels forward and back); larger counts from a file
+  // are cut here rather than becoming gigabytes of frame tables.
+  static constexpr int kMaxCels = 65536;
+  static constexpr int kMaxFrames = 2 * kMaxCels;
+
   int animType = AnimType_None;
   int frameDelay = 1;
   int numCels = 1;

@@ -3,6 +3,8 @@
 // the target.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <memory>
 #include <vector>
 
@@ -143,6 +145,40 @@ TEST(AnimInfoTest, Compute) {
     EXPECT_EQ(info.frameMap, c.wantFrameMap);
     EXPECT_EQ(info.totalAnimTime, c.wantTotal);
   }
+}
+
+TEST(AnimInfoTest, HugeCountsAreCutAndTotalsSaturate) {
+  struct HugeCase {
+    const char* name;
+    int type;
+    int frameDelay;
+    int cels;
+    int endDelay;
+    int wantNumCels;
+    int wantTotal;
+  };
+  const int maxCels = AnimInfo::kMaxCels;
+  const HugeCase cases[] = {
+      {"cels cut", Kovra::AnimType_Loop, 1, INT_MAX, 0, maxCels, maxCels},
+      {"ping-pong of the most cels", Kovra::AnimType_PingPong, 1, INT_MAX, 0, 2 * maxCels - 2,
+       2 * maxCels - 2},
+      {"delay times cels saturates", Kovra::AnimType_Loop, INT_MAX, 3, 0, 3, INT_MAX},
+      {"summed delays saturate", Kovra::AnimType_Loop, 1, 2, INT_MAX, 2, INT_MAX},
+  };
+  for (const HugeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnimInfo info;
+    info.animType = c.type;
+    info.frameDelay = c.frameDelay;
+    info.Compute(c.cels, 0, c.endDelay);
+    EXPECT_EQ(info.numCels, c.wantNumCels);
+    EXPECT_EQ(info.totalAnimTime, c.wantTotal);
+  }
+
+  // A frame index past every animation is no reason to grow the table.
+  AnimInfo info;
+  info.SetPerFrameDelay(INT_MAX - 1, 5);
+  EXPECT_TRUE(info.perFrameDelay.empty());
 }
 
 TEST(AnimInfoTest, SetPerFrameDelayGrowsWithZeros) {
