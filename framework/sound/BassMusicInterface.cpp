@@ -1,12 +1,12 @@
 #include "framework/sound/BassMusicInterface.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <new>
 
 #include "framework/base/Utils.h"
 #include "framework/pak/PakFile.h"
+#include "framework/sound/MusicSupport.h"
 #include "halvo/Log.h"
 #include "platform/sound_device.h"
 
@@ -14,23 +14,8 @@ namespace Kovra {
 
 namespace {
 
-halvo::LogChannel& MusicWarnings() {
-  static halvo::LogChannel channel("kovra.music", halvo::log_kind::warning, 0);
-  return channel;
-}
-
-std::atomic<int> g_bassReferences{0};
-std::atomic<BASS_INSTANCE*> g_bassInstance{nullptr};
-// Making and deleting the instance; the count itself is interlocked.
-std::mutex g_bassInstanceLock;
-
-// Truncated toward zero and kept in a range the library's integer arguments
-// hold (a NaN or a negative volume is silence).
-int Truncate(double value) {
-  if (!(value > 0.0)) return 0;
-  if (value > 1e6) return 1000000;
-  return static_cast<int>(value);
-}
+using music_support::MusicWarnings;
+using music_support::Truncate;
 
 int Hundredths(double value) { return Truncate(value * 100.0); }
 
@@ -65,20 +50,9 @@ BASS_INSTANCE::BASS_INSTANCE() : library(new platform::MusicLibrary()), version2
 
 BASS_INSTANCE::~BASS_INSTANCE() { delete library; }
 
-BASS_INSTANCE* GetBassInstance() {
-  std::lock_guard<std::mutex> lock(g_bassInstanceLock);
-  ++g_bassReferences;
-  if (g_bassInstance.load() == nullptr) g_bassInstance.store(new BASS_INSTANCE());
-  return g_bassInstance.load();
-}
+BASS_INSTANCE* GetBassInstance() { return music_support::SharedInstance<BASS_INSTANCE>::Acquire(); }
 
-void ReleaseBassInstance() {
-  std::lock_guard<std::mutex> lock(g_bassInstanceLock);
-  if (--g_bassReferences <= 0) {
-    g_bassReferences.store(0);
-    delete g_bassInstance.exchange(nullptr);
-  }
-}
+void ReleaseBassInstance() { music_support::SharedInstance<BASS_INSTANCE>::Release(); }
 
 BassMusicInterface::BassMusicInterface(platform::Window* /*window*/) {
   instance = GetBassInstance();

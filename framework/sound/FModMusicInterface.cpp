@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "framework/base/Utils.h"
+#include "framework/sound/MusicSupport.h"
+#include "framework/sound/SoundSupport.h"
 #include "halvo/Log.h"
 #include "platform/fs.h"
 
@@ -12,49 +14,18 @@ namespace Kovra {
 
 namespace {
 
-halvo::LogChannel& MusicWarnings() {
-  static halvo::LogChannel channel("kovra.music", halvo::log_kind::warning, 0);
-  return channel;
-}
-
-std::atomic<int> g_fmodReferences{0};
-std::atomic<FMOD_INSTANCE*> g_fmodInstance{nullptr};
-// Making and deleting the instance; the count itself is interlocked.
-std::mutex g_fmodInstanceLock;
-
-// Truncated toward zero and kept in a range the library's integer arguments
-// hold (a NaN or a negative volume is silence).
-int Truncate(double value) {
-  if (!(value > 0.0)) return 0;
-  if (value > 1e6) return 1000000;
-  return static_cast<int>(value);
-}
-
-void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+using music_support::MusicWarnings;
+using music_support::Truncate;
 
 // A plain 44-byte-header PCM WAV file; a file left half written is removed,
 // so that the next start decodes the source again.
 bool WritePlainWav(const std::string& path, int channels, uint32_t rate, int bits, const void* pcm,
                    uint32_t size) {
-  const uint32_t blockAlign = static_cast<uint32_t>(channels * bits / 8);
   std::vector<uint8_t> header;
-  PutTag(header, "RIFF");
-  PutLe(header, size + 36, 4);
-  PutTag(header, "WAVE");
-  PutTag(header, "fmt ");
-  PutLe(header, 16, 4);
-  PutLe(header, 1, 2);
-  PutLe(header, static_cast<uint32_t>(channels), 2);
-  PutLe(header, rate, 4);
-  PutLe(header, blockAlign * rate, 4);
-  PutLe(header, blockAlign, 2);
-  PutLe(header, static_cast<uint32_t>(bits), 2);
-  PutTag(header, "data");
-  PutLe(header, size, 4);
+  sound_files::PutWavStart(header, size, static_cast<uint32_t>(channels), rate,
+                           static_cast<uint32_t>(bits));
+  sound_files::PutId(header, "data");
+  sound_files::PutLe32(header, size);
 
   platform::fs::Handle file =
       platform::fs::open(path, platform::fs::access_write, platform::fs::share_none,
@@ -74,21 +45,9 @@ FMOD_INSTANCE::FMOD_INSTANCE() : library(new platform::MusicLibrary()) {}
 
 FMOD_INSTANCE::~FMOD_INSTANCE() { delete library; }
 
-FMOD_INSTANCE* GetFModInstance() {
-  std::lock_guard<std::mutex> lock(g_fmodInstanceLock);
-  ++g_fmodReferences;
-  if (g_fmodInstance.load() == nullptr) g_fmodInstance.store(new FMOD_INSTANCE());
-  return g_fmodInstance.load();
-}
+FMOD_INSTANCE* GetFModInstance() { return music_support::SharedInstance<FMOD_INSTANCE>::Acquire(); }
 
-void ReleaseFModInstance() {
-  std::lock_guard<std::mutex> lock(g_fmodInstanceLock);
-  if (g_fmodInstance.load() == nullptr) return;
-  if (--g_fmodReferences <= 0) {
-    g_fmodReferences.store(0);
-    delete g_fmodInstance.exchange(nullptr);
-  }
-}
+void ReleaseFModInstance() { music_support::SharedInstance<FMOD_INSTANCE>::Release(); }
 
 FModMusicInterface::FModMusicInterface(platform::Window* /*window*/) {
   library = GetFModInstance()->library;

@@ -4,7 +4,6 @@
 // the cache folder, optionally an introduction followed by a looping section)
 // played on the channel numbered by their song id. The same library gives the
 // sound effects manager its MP3 sound effects.
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>

@@ -19,6 +19,10 @@ namespace Kovra {
 
 namespace {
 
+using sound_files::PutId;
+using sound_files::PutLe16;
+using sound_files::PutLe32;
+using sound_files::PutWavStart;
 using sound_files::ReadBytes;
 using sound_files::ReadLe16;
 using sound_files::ReadLe32;
@@ -36,18 +40,6 @@ class FileCloser {
  private:
   PakFileHandle* file_;
 };
-
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-
-void PutId(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
 
 bool WriteAll(platform::fs::Handle file, const void* data, size_t size) {
   return platform::fs::write(file, data, size) == static_cast<int64_t>(size);
@@ -176,33 +168,23 @@ bool DSoundManager::WriteCachedWav(int soundId, const std::string& cachePath,
   }
 
   const platform::PcmFormat format = buffer->format();
-  const uint32_t blockAlign = static_cast<uint32_t>(format.channels * format.bits_per_sample / 8);
   const uint64_t sourceTime = GetSourceFileTime(sourceName);
   const uint32_t nameLength = static_cast<uint32_t>(sourceName.size());
 
   std::vector<uint8_t> header;
-  PutId(header, "RIFF");
-  Put32(header, regionSize + 36);
-  PutId(header, "WAVE");
-  PutId(header, "fmt ");
-  Put32(header, 16);
-  Put16(header, 1);
-  Put16(header, static_cast<uint32_t>(format.channels));
-  Put32(header, format.samples_per_second);
-  Put32(header, blockAlign * format.samples_per_second);
-  Put16(header, blockAlign);
-  Put16(header, static_cast<uint32_t>(format.bits_per_sample));
+  PutWavStart(header, regionSize, static_cast<uint32_t>(format.channels), format.samples_per_second,
+              static_cast<uint32_t>(format.bits_per_sample));
   PutId(header, "dep ");
-  Put32(header, nameLength + 10);
-  Put16(header, nameLength);
+  PutLe32(header, nameLength + 10);
+  PutLe16(header, nameLength);
   header.insert(header.end(), sourceName.begin(), sourceName.end());
-  Put32(header, static_cast<uint32_t>(sourceTime));
-  Put32(header, static_cast<uint32_t>(sourceTime >> 32));
+  PutLe32(header, static_cast<uint32_t>(sourceTime));
+  PutLe32(header, static_cast<uint32_t>(sourceTime >> 32));
   PutId(header, "xor ");
-  Put32(header, 1);
+  PutLe32(header, 1);
   header.push_back(kScrambleByte);
   PutId(header, "data");
-  Put32(header, regionSize);
+  PutLe32(header, regionSize);
   bool written = WriteAll(file, header.data(), header.size());
 
   // The samples are scrambled in a copy, so that an instance playing the

@@ -1,7 +1,8 @@
 #pragma once
-// What the sound effects code shares inside its folder: its warning channel
-// and the small readers of the sound file formats.
+// What the sound code shares inside its folder: its warning channel, the
+// small readers of the sound file formats and the WAV header writer.
 #include <cstdint>
+#include <vector>
 
 #include "framework/pak/PakFile.h"
 #include "halvo/Log.h"
@@ -47,6 +48,36 @@ inline bool ReadBe32(PakFileHandle* file, uint32_t& value) {
   if (!ReadBytes(file, b, 4)) return false;
   value = static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
   return true;
+}
+
+inline void PutLe16(std::vector<uint8_t>& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+inline void PutLe32(std::vector<uint8_t>& out, uint32_t value) {
+  PutLe16(out, value & 0xFFFF);
+  PutLe16(out, value >> 16);
+}
+
+inline void PutId(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
+
+// "RIFF", the size of what follows it (data bytes + 36, as both WAV writers
+// record it), "WAVE" and the 16-byte PCM "fmt " chunk.
+inline void PutWavStart(std::vector<uint8_t>& out, uint32_t dataSize, uint32_t channels,
+                        uint32_t samplesPerSecond, uint32_t bits) {
+  const uint32_t blockAlign = channels * bits / 8;
+  PutId(out, "RIFF");
+  PutLe32(out, dataSize + 36);
+  PutId(out, "WAVE");
+  PutId(out, "fmt ");
+  PutLe32(out, 16);
+  PutLe16(out, 1);
+  PutLe16(out, channels);
+  PutLe32(out, samplesPerSecond);
+  PutLe32(out, blockAlign * samplesPerSecond);
+  PutLe16(out, blockAlign);
+  PutLe16(out, bits);
 }
 
 // The formats the sound buffers hold.
