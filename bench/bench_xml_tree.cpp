@@ -19,6 +19,7 @@
 #include "bench_common.h"
 #include "halvo/mobrin/xml/Xml.h"
 #include "platform/text.h"
+#include "tests/support/ExpatCp1251.h"
 
 namespace {
 
@@ -147,31 +148,12 @@ void XMLCALL TreeText(void* data, const XML_Char* text, int length) {
   t.text += platform::utf8_to_utf16(std::string_view(text, static_cast<size_t>(length)));
 }
 
-int XMLCALL Cp1251(void*, const XML_Char* name, XML_Encoding* info) {
-  if (std::string(name) != "windows-1251") return XML_STATUS_ERROR;
-  for (int b = 0; b < 256; ++b)
-    info->map[b] = platform::cp1251_to_unit(static_cast<unsigned char>(b));
-  info->data = nullptr;
-  info->convert = nullptr;
-  info->release = nullptr;
-  return XML_STATUS_OK;
-}
-
 bool ExpatLoad(const std::string& path, ExpatTree& tree) {
-  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_Parser parser = expat_cp1251::make_parser();
   XML_SetUserData(parser, &tree);
   XML_SetElementHandler(parser, TreeStart, TreeEnd);
   XML_SetCharacterDataHandler(parser, TreeText);
-  XML_SetUnknownEncodingHandler(parser, Cp1251, nullptr);
-  FILE* file = std::fopen(path.c_str(), "rb");
-  bool ok = file != nullptr;
-  while (ok) {
-    void* buffer = XML_GetBuffer(parser, 16384);
-    const size_t got = std::fread(buffer, 1, 16384, file);
-    if (XML_ParseBuffer(parser, static_cast<int>(got), got == 0) != XML_STATUS_OK) ok = false;
-    if (got == 0) break;
-  }
-  if (file != nullptr) std::fclose(file);
+  const bool ok = expat_cp1251::parse_file(parser, path);
   XML_ParserFree(parser);
   return ok;
 }

@@ -170,6 +170,18 @@ Attributes to_attributes(const struct stat& st) {
   return a;
 }
 
+// Makes a rename inside the folder durable; best effort.
+void sync_folder_of(const std::string& native_path) {
+  const size_t slash = native_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".")
+                             : slash == 0               ? std::string("/")
+                                                        : native_path.substr(0, slash);
+  const int fd = retry_open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 std::mutex g_module_mutex;
 std::string g_module_override;
 
@@ -429,6 +441,50 @@ bool replace(std::string_view from, std::string_view to) {
   std::string source, target;
   if (!native(from, source) || !native(to, target)) return false;
   if (::rename(source.c_str(), target.c_str()) != 0) return fail(errno);
+  return true;
+}
+
+bool write_replacing(std::string_view path, std::string_view bytes, std::string_view temp,
+                     std::string_view backup) {
+  std::string target, temp_name, backup_name;
+  if (!native(path, target) || !native(temp, temp_name)) return false;
+  if (!backup.empty() && !native(backup, backup_name)) return false;
+  auto give_up = [&temp_name](int code) {
+    ::unlink(temp_name.c_str());
+    return fail(code);
+  };
+
+  const Handle h = open(temp, access_write, share_none, Disposition::create_or_replace);
+  if (h == invalid_handle) return false;
+  const bool written =
+      write(h, bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size()) && flush(h);
+  const int write_error = last_error();
+  close(h);
+  if (!written) return give_up(write_error);
+
+  struct stat st;
+  const bool target_exists = ::lstat(target.c_str(), &st) == 0;
+  if (!target_exists && errno != ENOENT) return give_up(errno);
+  if (target_exists && S_ISDIR(st.st_mode)) return give_up(EISDIR);
+  if (target_exists && !backup_name.empty()) {
+    if (::unlink(backup_name.c_str()) != 0 && errno != ENOENT) return give_up(errno);
+    // A second link keeps the old content while the file stays in place.
+    if (::link(target.c_str(), backup_name.c_str()) != 0) {
+      if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return give_up(errno);
+      // No links on this file system: move the old file aside, and back
+      // when the new one cannot take its place.
+      if (::rename(target.c_str(), backup_name.c_str()) != 0) return give_up(errno);
+      if (::rename(temp_name.c_str(), target.c_str()) != 0) {
+        const int code = errno;
+        ::rename(backup_name.c_str(), target.c_str());
+        return give_up(code);
+      }
+      sync_folder_of(target);
+      return true;
+    }
+  }
+  if (::rename(temp_name.c_str(), target.c_str()) != 0) return give_up(errno);
+  sync_folder_of(target);
   return true;
 }
 

@@ -83,6 +83,15 @@ bool delete_file(std::string_view path);
 bool move(std::string_view from, std::string_view to);
 // Moves over an existing target (used by writers that replace a file).
 bool replace(std::string_view from, std::string_view to);
+// Gives a file new content so that it is always either the old or the whole
+// new content: the bytes go to `temp` (made or emptied), are flushed to the
+// disk and renamed over the file, and the folder is synced. With a `backup`
+// name, the old content of an existing file is kept under that name (an
+// older file of that name is deleted first); when that cannot be done the
+// file is not replaced. False (last_error set) on any failure, the file then
+// unchanged; the temporary file never remains.
+bool write_replacing(std::string_view path, std::string_view bytes, std::string_view temp,
+                     std::string_view backup = {});
 
 struct Entry {
   std::string name;  // the 8-bit name, without folder

@@ -121,16 +121,6 @@ void append_escaped(std::string& out, const std::string& text) {
   }
 }
 
-bool write_all(platform::fs::Handle file, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const int64_t written = platform::fs::write(file, bytes.data() + done, bytes.size() - done);
-    if (written <= 0) return false;
-    done += static_cast<size_t>(written);
-  }
-  return true;
-}
-
 template <class T>
 std::string text_form(const T& value) {
   ConfigAttribute attribute;
@@ -255,17 +245,7 @@ std::string Config::to_text() const {
 }
 
 bool Config::save(const std::string& path) const {
-  const std::string temporary = path + ".tmp";
-  const platform::fs::Handle file =
-      platform::fs::open(temporary, platform::fs::access_write, platform::fs::share_none,
-                         platform::fs::Disposition::create_or_replace);
-  bool ok = file != platform::fs::invalid_handle;
-  if (ok) {
-    ok = write_all(file, to_text()) && platform::fs::flush(file);
-    ok = platform::fs::close(file) && ok;
-    ok = ok && platform::fs::replace(temporary, path);
-    if (!ok) platform::fs::delete_file(temporary);
-  }
+  const bool ok = platform::fs::write_replacing(path, to_text(), path + ".tmp", {});
   if (!ok) config_error_channel().line() << "Cannot save configuration file " << path << std::endl;
   return ok;
 }

@@ -18,6 +18,7 @@
 #include "halvo/mobrin/Paths.h"
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "support/ExpatCp1251.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -32,22 +33,9 @@ m::ConfigValueReadOnly<std::string> title("test/@title", "Orlen");
 
 bool exists(const std::string& path) { return platform::fs::attributes(path).has_value(); }
 
-// expat knows no windows-1251 of its own: one character per byte, as the
-// platform's table maps it.
-int windows_1251(void*, const XML_Char* name, XML_Encoding* info) {
-  if (std::string(name) != "windows-1251") return XML_STATUS_ERROR;
-  for (int byte = 0; byte < 256; ++byte)
-    info->map[byte] = platform::cp1251_to_unit(static_cast<unsigned char>(byte));
-  info->data = nullptr;
-  info->convert = nullptr;
-  info->release = nullptr;
-  return XML_STATUS_OK;
-}
-
 // expat's verdict on a document: empty when well-formed, else its error.
 std::string expat_error(const std::string& bytes) {
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  XML_SetUnknownEncodingHandler(parser, windows_1251, nullptr);
+  XML_Parser parser = expat_cp1251::make_parser();
   std::string error;
   if (XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1) == XML_STATUS_ERROR)
     error = XML_ErrorString(XML_GetErrorCode(parser));

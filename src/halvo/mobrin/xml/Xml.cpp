@@ -460,30 +460,9 @@ class TreeWriter {
 // file is opened without sharing, so a second save of the same path at the
 // same moment fails instead of mixing the two.
 bool write_atomically(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::string temp = path + ".~tmp";
-  const platform::fs::Handle handle =
-      platform::fs::open(temp, platform::fs::access_write, platform::fs::share_none,
-                         platform::fs::Disposition::create_or_replace);
-  if (handle == platform::fs::invalid_handle) {
-    error = "cannot create " + temp + " (error " + std::to_string(platform::last_error()) + ")";
-    return false;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const int64_t wrote = platform::fs::write(handle, bytes.data() + done, bytes.size() - done);
-    if (wrote <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(wrote);
-  }
-  ok = ok && platform::fs::flush(handle);
-  ok = ok && platform::fs::replace(temp, path);
-  if (!ok)
-    error = "cannot write " + path + " (error " + std::to_string(platform::last_error()) + ")";
-  platform::fs::close(handle);
-  if (!ok) platform::fs::delete_file(temp);
-  return ok;
+  if (platform::fs::write_replacing(path, bytes, path + ".~tmp", {})) return true;
+  error = "cannot write " + path + " (error " + std::to_string(platform::last_error()) + ")";
+  return false;
 }
 
 }  // namespace

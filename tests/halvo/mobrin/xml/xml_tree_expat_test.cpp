@@ -13,6 +13,7 @@
 
 #include "halvo/mobrin/xml/Xml.h"
 #include "platform/text.h"
+#include "support/ExpatCp1251.h"
 #include "support/TempDir.h"
 
 using halvo::mobrin::xml::Attribute;
@@ -155,23 +156,11 @@ void XMLCALL OnText(void* data, const XML_Char* text, int length) {
   if (!build->open.empty()) build->open.back().tail.append(text, static_cast<size_t>(length));
 }
 
-// expat knows no windows-1251 of its own: it is handed the code page's table.
-int XMLCALL OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
-  if (std::string(name) != "windows-1251") return XML_STATUS_ERROR;
-  for (int b = 0; b < 256; ++b)
-    info->map[b] = platform::cp1251_to_unit(static_cast<unsigned char>(b));
-  info->data = nullptr;
-  info->convert = nullptr;
-  info->release = nullptr;
-  return XML_STATUS_OK;
-}
-
 bool ParseWithExpat(const std::string& bytes, ExpatBuild& build, std::string& error) {
-  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_Parser parser = expat_cp1251::make_parser();
   XML_SetUserData(parser, &build);
   XML_SetElementHandler(parser, OnStart, OnEnd);
   XML_SetCharacterDataHandler(parser, OnText);
-  XML_SetUnknownEncodingHandler(parser, OnUnknownEncoding, nullptr);
   const bool ok =
       XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
   if (!ok)
