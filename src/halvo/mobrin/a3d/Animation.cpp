@@ -124,6 +124,7 @@ void Animation::read(io::IStream& in) {
   mesh_objects.clear();
   named_nodes.clear();
   render_chunks.clear();
+  ++chunk_build_;
   // Every controller and count block read for the body stays pinned until
   // the whole body is read, as for any one object of the stream.
   io::IStream::ReadScope scope(in);

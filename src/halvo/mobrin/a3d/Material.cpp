@@ -1,5 +1,7 @@
 #include "halvo/mobrin/a3d/Material.h"
 
+#include <utility>
+
 #include "halvo/mobrin/a3d/Factories.h"
 #include "halvo/stream.h"
 
@@ -49,6 +51,40 @@ void Material::set_texture_index(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= textures.size()) return;
   texture_index = index;
   current_texture = textures[static_cast<size_t>(index)];
+}
+
+void Material::resolve_textures(const std::string& folder_string, int32_t mode) {
+  TextureCache& cache = TextureCache::instance();
+  TextureCache::Lock lock;
+  TextureUses acquired;
+  folder = folder_string;
+  if (texture_names.empty()) {
+    TextureCache::Acquired texture = cache.acquire_counted(texture_name, folder, mode);
+    acquired.add(std::move(texture.key));
+    current_texture = std::move(texture.image);
+  } else {
+    textures.assign(texture_names.size(), nullptr);
+    for (size_t i = 0; i < texture_names.size(); ++i) {
+      TextureCache::Acquired texture = cache.acquire_counted(texture_names[i], folder, mode);
+      acquired.add(std::move(texture.key));
+      textures[i] = std::move(texture.image);
+    }
+    current_texture = textures.front();
+  }
+  // The earlier uses leave with `acquired`.
+  texture_uses_.swap(acquired);
+}
+
+void Material::replace_texture(const std::string& name,
+                               const std::shared_ptr<Kovra::Image>& image) {
+  if (texture_names.empty()) {
+    if (texture_name == name) current_texture = image;
+    return;
+  }
+  textures.resize(texture_names.size());
+  for (size_t i = 0; i < texture_names.size(); ++i) {
+    if (texture_names[i] == name) textures[i] = image;
+  }
 }
 
 bool Material::same_fields(const Material& other) const {

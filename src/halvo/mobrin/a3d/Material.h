@@ -9,6 +9,7 @@
 
 #include "halvo/g/ControlledObj.h"
 #include "halvo/mobrin/a3d/Matrix.h"
+#include "halvo/mobrin/a3d/TextureCache.h"
 
 namespace Kovra {
 class Image;
@@ -25,9 +26,11 @@ class Material : public g::ControlledObj {
   enum DrawMode : int32_t { normal = 0, additive = 1, multiply = 2 };
 
   Material() = default;
-  // The fields and deep copies of the controllers.
+  // The fields and deep copies of the controllers; the copy takes uses of
+  // its own of the cached textures the original holds.
   Material(const Material& other) = default;
   Material& operator=(const Material&) = delete;
+  // Releases the texture-cache uses this material acquired, and only those.
   ~Material() override;
 
   // The material block: version 3, texture name, alpha, draw mode, texture
@@ -44,6 +47,20 @@ class Material : public g::ControlledObj {
   // controller can never select past the end.
   void set_texture_index(int32_t index);
   void set_texture_matrix(const Matrix4& matrix) { texture_matrix = matrix; }
+
+  // Stores the folder and acquires the textures from the texture cache
+  // (TextureCache.h): with no texture names the single texture becomes
+  // current; otherwise one texture per name, in order, and the first becomes
+  // current (the texture index is left as it is). Uses acquired by an
+  // earlier resolution are released afterwards.
+  void resolve_textures(const std::string& folder_string, int32_t mode);
+  // Puts the image in place of the textures of the name (compared whole,
+  // extension included): with no texture names the current texture when the
+  // single name matches; otherwise every matching entry of the texture array
+  // (resized to the names first), the current texture left alone.
+  void replace_texture(const std::string& name, const std::shared_ptr<Kovra::Image>& image);
+  // The cache keys this material holds a use of.
+  const std::vector<std::string>& acquired_textures() const { return texture_uses_.keys(); }
 
   // Fields equal, controllers not compared.
   bool same_fields(const Material& other) const;
@@ -63,6 +80,9 @@ class Material : public g::ControlledObj {
   std::string folder;
   // Applied to (u, v, 1, 1) of every vertex.
   Matrix4 texture_matrix;
+
+ private:
+  TextureUses texture_uses_;
 };
 
 }  // namespace halvo::mobrin::a3d
