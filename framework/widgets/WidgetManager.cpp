@@ -29,7 +29,6 @@ bool InsideRect(const Rect& r, int x, int y) {
 }
 
 constexpr int kKeyTab = static_cast<int>(platform::win::VK_TAB);
-constexpr int kKeyShift = static_cast<int>(platform::win::VK_SHIFT);
 constexpr int kKeyControl = static_cast<int>(platform::win::VK_CONTROL);
 
 }  // namespace
