@@ -24,6 +24,7 @@
 #include "halvo/RefsIo.h"
 #include "halvo/stream_test_support.h"
 #include "support/AllocationWatch.h"
+#include "support/FuzzCorpus.h"
 #include "support/TempDir.h"
 
 // The fuzz target's checks and its seed corpus (fuzz/fuzz_object_stream.cpp).
@@ -458,39 +459,19 @@ TEST_F(BadInput, ACountedReferenceAClassDropsLivesUntilTheReadEndsAndIsThenGone)
 // ---- the fuzz target's seed corpus ------------------------------------------------------
 
 TEST(FuzzSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
-  namespace fs = std::filesystem;
-  const fs::path folder = HALVO_FUZZ_OBJECT_STREAM_CORPUS;
-  const char* rewrite = std::getenv("HALVO_WRITE_FUZZ_SEEDS");
-  const auto seeds = fuzz_object_stream::object_stream_seeds();
-  if (rewrite && std::string(rewrite) == "1") {
-    fs::create_directories(folder);
-    for (const auto& [name, bytes] : seeds) std::ofstream(folder / name, std::ios::binary) << bytes;
-  }
-  std::set<std::string> expected;
-  for (const auto& [name, bytes] : seeds) {
-    expected.insert(name);
-    std::ifstream file(folder / name, std::ios::binary);
-    const std::string stored((std::istreambuf_iterator<char>(file)),
-                             std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, bytes) << name << ": regenerate the corpus (see fuzz/fuzz_object_stream.cpp)";
-    EXPECT_LT(bytes.size(), 1024u) << name;
-  }
+  const std::string folder = HALVO_FUZZ_OBJECT_STREAM_CORPUS;
+  const std::vector<std::string> kept = fuzz_object_stream::kept_seed_names();
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(
+      folder, fuzz_object_stream::object_stream_seeds(), 1024, kept);
   // Streams kept as they were found: the selector byte of the two-root
   // layout, then a stream with its header.
   const std::string magic = "halvo::io::Stream";
-  for (const std::string& name : fuzz_object_stream::kept_seed_names()) {
-    expected.insert(name);
-    std::ifstream file(folder / name, std::ios::binary);
-    const std::string stored((std::istreambuf_iterator<char>(file)),
-                             std::istreambuf_iterator<char>());
+  for (const std::string& name : kept) {
+    const std::string stored = test_support::ReadFileBytes(folder + "/" + name);
     ASSERT_GT(stored.size(), magic.size()) << name;
     EXPECT_EQ(stored[0], '\x08') << name;
     EXPECT_EQ(stored.compare(1, magic.size(), magic), 0) << name;
   }
-  std::set<std::string> present;
-  for (const auto& entry : fs::directory_iterator(folder))
-    present.insert(entry.path().filename().string());
-  EXPECT_EQ(present, expected);
 }
 
 }  // namespace

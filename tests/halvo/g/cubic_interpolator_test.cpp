@@ -17,6 +17,7 @@
 
 #include "halvo/g/CubicInterpolator.h"
 #include "keyframe_test_support.h"
+#include "support/FuzzCorpus.h"
 
 namespace {
 
@@ -247,29 +248,7 @@ std::vector<std::pair<std::string, std::string>> cubic_seeds() {
 std::filesystem::path corpus_folder() { return HALVO_FUZZ_CUBIC_CORPUS; }
 
 TEST(CubicSeeds, CorpusFilesAreWhatTheWriterWrites) {
-  namespace fs = std::filesystem;
-  const fs::path folder = corpus_folder();
-  // Never write seeds anywhere but beside the other corpora.
-  ASSERT_TRUE(fs::is_directory(folder.parent_path())) << folder;
-  const char* rewrite = std::getenv("HALVO_WRITE_FUZZ_SEEDS");
-  const auto seeds = cubic_seeds();
-  if (rewrite && std::string(rewrite) == "1") {
-    fs::create_directory(folder);
-    for (const auto& [name, bytes] : seeds) std::ofstream(folder / name, std::ios::binary) << bytes;
-  }
-  std::set<std::string> expected;
-  for (const auto& [name, bytes] : seeds) {
-    expected.insert(name);
-    std::ifstream file(folder / name, std::ios::binary);
-    const std::string stored((std::istreambuf_iterator<char>(file)),
-                             std::istreambuf_iterator<char>());
-    EXPECT_EQ(hex(stored), hex(bytes))
-        << name << ": regenerate the corpus (see the top of this file)";
-  }
-  std::set<std::string> present;
-  for (const auto& entry : fs::directory_iterator(folder))
-    present.insert(entry.path().filename().string());
-  EXPECT_EQ(present, expected);
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(corpus_folder().string(), cubic_seeds(), 4096);
 }
 
 }  // namespace

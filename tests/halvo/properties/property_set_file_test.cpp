@@ -17,6 +17,7 @@
 #include "halvo/Log.h"
 #include "platform/fs.h"
 #include "property_test_support.h"
+#include "support/FuzzCorpus.h"
 #include "support/TempDir.h"
 
 namespace fuzz_property_sets {
@@ -333,24 +334,8 @@ TEST_F(SetFile, RepeatedNamesInAFileReplaceInPlace) {
 // ---- the fuzz target's seeds --------------------------------------------------------------
 
 TEST(FuzzSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
-  const fs::path folder = HALVO_FUZZ_PROPERTY_SETS_CORPUS;
-  const char* rewrite = std::getenv("HALVO_WRITE_FUZZ_SEEDS");
-  const auto seeds = fuzz_property_sets::property_set_seeds();
-  if (rewrite && std::string(rewrite) == "1") {
-    fs::create_directories(folder);
-    for (const auto& [name, bytes] : seeds) std::ofstream(folder / name, std::ios::binary) << bytes;
-  }
-  std::set<std::string> expected, present;
-  for (const auto& [name, bytes] : seeds) {
-    expected.insert(name);
-    std::ifstream file(folder / name, std::ios::binary);
-    const std::string stored((std::istreambuf_iterator<char>(file)),
-                             std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, bytes) << name << ": regenerate the corpus (see fuzz/fuzz_property_sets.cpp)";
-  }
-  for (const auto& entry : fs::directory_iterator(folder))
-    present.insert(entry.path().filename().string());
-  EXPECT_EQ(present, expected);
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(
+      HALVO_FUZZ_PROPERTY_SETS_CORPUS, fuzz_property_sets::property_set_seeds(), 4096);
 }
 
 TEST(FuzzSeeds, EverySeedIsASoundFileAndEveryTruncationOfItIsDamaged) {

@@ -11,6 +11,7 @@
 
 #include "halvo/Log.h"
 #include "halvo/mobrin/a3d/a3d_test_support.h"
+#include "support/FuzzCorpus.h"
 
 namespace {
 
@@ -33,29 +34,7 @@ TEST(A3dFuzzSeeds, SoundSeedsReadAndDamagedOnesFailCleanly) {
 }
 
 TEST(A3dFuzzSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
-  namespace fs = std::filesystem;
-  const std::string folder_name = corpus_folder();
-  const fs::path folder = folder_name;
-  const auto seeds = a3d_test::a3d_seeds();
-  const char* rewrite = std::getenv("HALVO_WRITE_FUZZ_SEEDS");
-  if (rewrite && std::string(rewrite) == "1") {
-    fs::create_directories(folder);
-    for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
-    for (const auto& [name, bytes] : seeds) std::ofstream(folder / name, std::ios::binary) << bytes;
-  }
-  std::set<std::string> expected;
-  for (const auto& [name, bytes] : seeds) {
-    expected.insert(name);
-    std::ifstream file(folder / name, std::ios::binary);
-    const std::string stored((std::istreambuf_iterator<char>(file)),
-                             std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, bytes) << name << ": regenerate the corpus (see a3d_test_support.h)";
-    EXPECT_LT(bytes.size(), 8192u) << name;
-  }
-  std::set<std::string> present;
-  for (const auto& entry : fs::directory_iterator(folder))
-    present.insert(entry.path().filename().string());
-  EXPECT_EQ(present, expected);
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(corpus_folder(), a3d_test::a3d_seeds(), 8192);
 }
 
 }  // namespace

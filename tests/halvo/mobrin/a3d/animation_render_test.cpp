@@ -29,6 +29,7 @@
 #include "halvo/mobrin/a3d/TextureControllers.h"
 #include "halvo/mobrin/a3d/a3d_test_support.h"
 #include "halvo/mobrin/a3d/animation_test_support.h"
+#include "support/FuzzCorpus.h"
 
 namespace {
 
@@ -443,32 +444,9 @@ TEST(AnimationRenderSeeds, EverySeedReadsAndDraws) {
 }
 
 TEST(AnimationRenderSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
-  namespace fs = std::filesystem;
-  const std::string folder_name = corpus_folder();
-  if (folder_name.empty()) GTEST_SKIP() << "the build names no corpus folder";
-  const fs::path folder = folder_name;
-  const auto seeds = render_seeds();
-  const char* rewrite = std::getenv("HALVO_WRITE_FUZZ_SEEDS");
-  if (rewrite && std::string(rewrite) == "1") {
-    fs::create_directories(folder);
-    for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
-    for (const auto& [name, bytes] : seeds) std::ofstream(folder / name, std::ios::binary) << bytes;
-  }
-  std::set<std::string> expected;
-  for (const auto& [name, bytes] : seeds) {
-    expected.insert(name);
-    std::ifstream file(folder / name, std::ios::binary);
-    const std::string stored((std::istreambuf_iterator<char>(file)),
-                             std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, bytes) << name << ": regenerate the corpus (see the top of this file)";
-    EXPECT_LT(bytes.size(), 8192u) << name;
-  }
-  std::set<std::string> present;
-  if (fs::is_directory(folder)) {
-    for (const auto& entry : fs::directory_iterator(folder))
-      present.insert(entry.path().filename().string());
-  }
-  EXPECT_EQ(present, expected);
+  const std::string folder = corpus_folder();
+  if (folder.empty()) GTEST_SKIP() << "the build names no corpus folder";
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(folder, render_seeds(), 8192);
 }
 
 }  // namespace

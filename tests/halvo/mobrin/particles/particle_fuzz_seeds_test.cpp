@@ -14,6 +14,7 @@
 
 #include "halvo/mobrin/particles/ParticleDescription.h"
 #include "particles_test_support.h"
+#include "support/FuzzCorpus.h"
 
 namespace {
 
@@ -44,26 +45,8 @@ TEST(PsiFuzzSeeds, SeedsAreSoundAndUseEveryFieldAndFlag) {
 }
 
 TEST(PsiFuzzSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
-  namespace fs = std::filesystem;
-  const fs::path folder = HALVO_FUZZ_PSI_CORPUS;
-  const auto seeds = particles_test::psi_seeds();
-  if (std::getenv("HALVO_WRITE_FUZZ_SEEDS") != nullptr) {
-    fs::create_directories(folder);
-    for (const auto& [name, bytes] : seeds)
-      std::ofstream(folder / name, std::ios::binary).write(bytes.data(), bytes.size());
-  }
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.insert(entry.path().filename().string());
-  std::set<std::string> expected;
-  for (const auto& [name, bytes] : seeds) {
-    expected.insert(name);
-    std::ifstream in(folder / name, std::ios::binary);
-    const std::string stored((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, bytes) << name;
-  }
-  EXPECT_EQ(names, expected);
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(HALVO_FUZZ_PSI_CORPUS,
+                                                     particles_test::psi_seeds(), 1024);
 }
 
 }  // namespace
