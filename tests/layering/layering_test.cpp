@@ -217,7 +217,11 @@ std::string Violation(const std::string& from, const Include& include,
   if (include.angled || !resolved) return "";
 
   const std::string& target = *resolved;
-  if (StartsWith(target, "tests/") && !StartsWith(from, "tests/"))
+  // Benchmarks and fuzz targets may share the tests' generators and checks;
+  // the product never does.
+  const bool besideTheProduct =
+      StartsWith(from, "tests/") || StartsWith(from, "bench/") || StartsWith(from, "fuzz/");
+  if (StartsWith(target, "tests/") && !besideTheProduct)
     return "product code includes a test header";
 
   const std::string fromLayer = LayerOf(from);
@@ -294,6 +298,7 @@ bool KnownHeader(const fs::path&, const std::string& relative) {
       "src/halvo/mobrin_game/logic/ObjectQueries.h",
       "src/halvo/orlen_vale/SaveRecords.h",
       "tests/halvo/log_test_support.h",
+      "tests/support/ExpatCp1251.h",
       "framework/base/Color.h",
       "framework/base/Rect.h",
       "framework/base/Utils.h",
@@ -334,6 +339,8 @@ TEST(Layering, RulesTellUpwardIncludesFromDownwardOnes) {
       {"tests/framework/graphics/image_test.cpp", "framework/app/KovraAppBase.h", false, true},
       {"tests/platform/fs_test.cpp", "framework/base/Utils.h", false, false},
       {"framework/base/Utils.cpp", "halvo/log_test_support.h", false, false},
+      {"bench/bench_xml_tree.cpp", "tests/support/ExpatCp1251.h", false, true},
+      {"src/halvo/mobrin/xml/Xml.cpp", "tests/support/ExpatCp1251.h", false, false},
       // Services inside the framework.
       {"framework/graphics/Image.cpp", "framework/app/KovraAppBase.h", false, false},
       {"framework/graphics/MemoryImage.cpp", "framework/display/DDInterface.h", false, false},
