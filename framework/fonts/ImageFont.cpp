@@ -376,18 +376,18 @@ void ImageFont::DrawString(Graphics* g, int x, int y, const std::string& text, c
 }
 
 void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text,
-                             const Color& color, const Rect& /*clipRect*/,
+                             const Color& color, const Rect& clipRect,
                              std::vector<Rect>* glyphRects, int* width) {
-  DrawText(g, x, y, text, color, glyphRects, width);
+  DrawText(g, x, y, text, color, clipRect, glyphRects, width);
 }
 
 void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::string& text, const Color& color,
-                             const Rect& /*clipRect*/, std::vector<Rect>* glyphRects, int* width) {
-  DrawText(g, x, y, StringToWString(text), color, glyphRects, width);
+                             const Rect& clipRect, std::vector<Rect>* glyphRects, int* width) {
+  DrawText(g, x, y, StringToWString(text), color, clipRect, glyphRects, width);
 }
 
 void ImageFont::DrawText(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
-                         std::vector<Rect>* glyphRects, int* width) {
+                         const Rect& clipRect, std::vector<Rect>* glyphRects, int* width) {
   CriticalSectionLock lock(sDrawLock);
   DrawQueue& queue = sDrawQueue;
   std::fill(std::begin(queue.heads), std::end(queue.heads), nullptr);
@@ -458,6 +458,10 @@ void ImageFont::DrawText(Graphics* g, int x, int y, const std::wstring& text, co
 
   if (width != nullptr) *width = ClampToInt(penX - x);
 
+  // The clip argument, in destination pixels, narrows the context's own clip
+  // for this draw; the all-zero default leaves it as it is.
+  const Rect savedClip = g->clipRect;
+  if (clipRect != Rect()) g->clipRect = savedClip.Intersection(clipRect);
   const Color savedColor = g->GetColor();
   for (int list = 0; list < kOrderLists; ++list) {
     for (const GlyphDrawEntry* entry = queue.heads[list]; entry != nullptr; entry = entry->next) {
@@ -471,6 +475,7 @@ void ImageFont::DrawText(Graphics* g, int x, int y, const std::wstring& text, co
   }
   g->SetColor(savedColor);
   g->SetColorizeImages(wasColorizing);
+  g->clipRect = savedClip;
 }
 
 }  // namespace Kovra

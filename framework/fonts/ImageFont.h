@@ -77,6 +77,8 @@ class ImageFont : public Font {
   int StringWidth(const std::wstring& text) override;
   int CharWidth(wchar_t c) override;
   int CharWidthKerned(wchar_t c, wchar_t previous) override;
+  // Drawn within the context's clip narrowed to `clipRect` (destination
+  // pixels); the all-zero rectangle adds no clip.
   void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
                   const Rect& clipRect) override;
   Font* Duplicate() override;
@@ -123,7 +125,7 @@ class ImageFont : public Font {
   int MeasureKerned(uint32_t c, uint32_t previous);
   int MeasureString(const std::wstring& text);
   void DrawText(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
-                std::vector<Rect>* glyphRects, int* width);
+                const Rect& clipRect, std::vector<Rect>* glyphRects, int* width);
 };
 
 }  // namespace Kovra

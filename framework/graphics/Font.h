@@ -34,8 +34,9 @@ class Font {
   virtual int CharWidth(wchar_t c);
   // `previous` is 0 for no previous character; the base ignores it.
   virtual int CharWidthKerned(wchar_t c, wchar_t previous);
-  // Draws with the baseline at y. The kinds clip through the context's own
-  // clip rectangle and do not read `clipRect`; the base draws nothing.
+  // Draws with the baseline at y, within the context's clip narrowed to
+  // `clipRect` (destination pixels; the all-zero rectangle adds no clip).
+  // The base draws nothing.
   virtual void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
                           const Rect& clipRect);
   // A new font of the same kind and settings, owned by the caller.
