@@ -26,9 +26,7 @@ constexpr const char* kTarget = "fuzz_config";
 void Check(bool condition, const char* what) { fuzz_support::Check(condition, kTarget, what); }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  Check(static_cast<bool>(out), "cannot write a temporary file");
+  fuzz_support::WriteFile(kTarget, path, bytes.data(), bytes.size());
 }
 
 // The typed read; when it converts, the text form of the value must read

@@ -26,21 +26,13 @@ constexpr const char* kTarget = "fuzz_layout_properties";
 void Check(bool condition, const char* what) { fuzz_support::Check(condition, kTarget, what); }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  Check(static_cast<bool>(out), "cannot write a temporary file");
+  fuzz_support::WriteFile(kTarget, path, bytes.data(), bytes.size());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = [] {
-    // Unreadable files are logged; thousands of them are no finding.
-    halvo::set_log_limit(halvo::log_kind::error | halvo::log_kind::warning | halvo::log_kind::info,
-                         INT32_MIN + 1);
-    return true;
-  }();
-  (void)quiet;
+  fuzz_support::SilenceLogs();
   const std::string input = ScratchFolder(kTarget) + "input.xml";
   const std::string saved = ScratchFolder(kTarget) + "saved.xml";
   WriteFile(input, std::string(reinterpret_cast<const char*>(data), size));

@@ -2,6 +2,7 @@
 // What the fuzz targets share: a check that stops the run with a reason, a
 // scratch folder of their own removed at exit, and the published package
 // interface swapped for a scope.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "framework/pak/PakInterface.h"
+#include "halvo/Log.h"
 #include "platform/fs.h"
 
 namespace fuzz_support {
@@ -64,6 +66,17 @@ inline void WriteFile(const char* target, const std::string& path, const void* d
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
   Check(static_cast<bool>(out), target, "cannot write a temporary file");
+}
+
+// Refused inputs are logged; thousands of them are no finding. Call at the
+// start of each input: only the first call does anything.
+inline void SilenceLogs() {
+  static const bool silenced = [] {
+    halvo::set_log_limit(halvo::log_kind::error | halvo::log_kind::warning | halvo::log_kind::info,
+                         INT32_MIN + 1);
+    return true;
+  }();
+  (void)silenced;
 }
 
 }  // namespace fuzz_support
