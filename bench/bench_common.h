@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,33 @@ class RateReporter : public benchmark::ConsoleReporter {
 
 // ours / theirs, 0 when theirs did not run.
 inline double Ratio(double ours, double theirs) { return theirs > 0 ? ours / theirs : 0.0; }
+
+// A row of the closing table: our time over theirs, with its goal.
+struct Comparison {
+  const char* ours;
+  const char* theirs;
+  const char* what;
+  double goal;  // at most this many times their time
+};
+
+inline std::vector<Comparison>& Comparisons() {
+  static std::vector<Comparison> comparisons;
+  return comparisons;
+}
+
+// Adds a row at start-up: `const bench_common::AddComparison kRow{{...}};`.
+struct AddComparison {
+  explicit AddComparison(const Comparison& comparison) { Comparisons().push_back(comparison); }
+};
+
+// Prints every row whose two cases ran; a reporter calls it in Finalize.
+inline void PrintComparisons() {
+  for (const Comparison& row : Comparisons()) {
+    const double ratio = Ratio(Rate(row.theirs), Rate(row.ours));
+    if (ratio > 0)
+      std::printf("\n%s: %.2f x the time (goal: at most %g)\n", row.what, ratio, row.goal);
+  }
+}
 
 // The program's main: the library's flags, registerAll (when given) for
 // benchmarks registered at run time, then every benchmark through reporter.

@@ -22,23 +22,7 @@
 
 namespace {
 
-// ours / theirs in time, with the goal printed beside it.
-struct Comparison {
-  const char* ours;
-  const char* theirs;
-  const char* what;
-  double goal;
-};
-
-std::vector<Comparison>& Comparisons() {
-  static std::vector<Comparison> comparisons;
-  return comparisons;
-}
-
-// Adds a row at start-up: `const AddComparison kRow{{...}};`.
-struct AddComparison {
-  explicit AddComparison(const Comparison& comparison) { Comparisons().push_back(comparison); }
-};
+using bench_common::AddComparison;
 
 // ---- get_string two bases deep ------------------------------------------------------------
 
@@ -277,12 +261,7 @@ class PropertiesReporter : public bench_common::RateReporter {
  public:
   void Finalize() override {
     RateReporter::Finalize();
-    for (const Comparison& row : Comparisons()) {
-      const double ratio =
-          bench_common::Ratio(bench_common::Rate(row.theirs), bench_common::Rate(row.ours));
-      if (ratio > 0)
-        std::printf("\n%s: %.2f x the time (goal: at most %g)\n", row.what, ratio, row.goal);
-    }
+    bench_common::PrintComparisons();
   }
 };
 
