@@ -2,6 +2,7 @@
 // translated exactly as the SDL back-end translates SDL's events.
 #include "platform/fake_window.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/input_translator.h"
@@ -126,6 +127,13 @@ FakeWindow::FakeWindow(const WindowConfig& config) : Window(config), title_(conf
         mode_ == WindowMode::Windowed);
     if (mode_ == WindowMode::MessageOnly) outer_ = Rect{};
   }
+}
+
+void FakeWindow::set_outer_rect(const Rect& outer) {
+  if (mode_ != WindowMode::Windowed) return;
+  outer_ = outer;
+  size_ = Point{std::max(outer.width() - kFrameLeft - kFrameRight, 0),
+                std::max(outer.height() - kFrameTop - kFrameBottom, 0)};
 }
 
 FakeWindow::~FakeWindow() {

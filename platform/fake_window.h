@@ -116,6 +116,7 @@ class FakeWindow : public Window {
   void bring_to_front() override;
   void set_position(int x, int y) override;
   Rect window_rect() const override;
+  void set_outer_rect(const Rect& outer) override;
   Point window_size() const override;
   int show_state() const override;
   bool has_focus() const override { return focus_; }

@@ -119,6 +119,7 @@ uint32_t InputTranslator::mouse_key_flags() const {
 void InputTranslator::reset() {
   keys_down_.reset();
   buttons_ = 0;
+  detail::set_control_key_down(false);
 }
 
 void InputTranslator::post(uint32_t message, WParam wparam, LParam lparam, bool coalesce) {
@@ -140,6 +141,7 @@ void InputTranslator::mouse_move(int x, int y) {
   // presented area starts, so step back by the bars.
   detail::set_headless_mouse(Point{origin.x - area.left + x, origin.y - area.top + y},
                              inside ? &window_ : nullptr);
+  detail::note_mouse_motion(&window_, inside, client_position(x, y));
 }
 
 void InputTranslator::mouse_button(const InputEvent& event, bool down) {
@@ -187,6 +189,7 @@ void InputTranslator::key(const InputEvent& event, bool down) {
   const bool alt = alt_down() || (!down && is_alt(sc));
   const bool ctrl = ctrl_down() || (!down && is_ctrl(sc));
   if (!down) keys_down_[static_cast<size_t>(sc)] = false;
+  detail::set_control_key_down(ctrl_down());
 
   // Keys pressed with Alt (without Control, which would make it AltGr) and
   // F10 are system keys.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfenv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -40,11 +41,22 @@ struct Timer {
   uint64_t due_ms;
 };
 
+// A window's one-shot mouse tracking request.
+struct MouseTracking {
+  Window* window = nullptr;
+  uint32_t flags = 0;  // kTrackHover | kTrackLeave still wanted
+  uint64_t hover_ms = kDefaultHoverTimeMs;
+  uint64_t rest_since_ms = 0;  // when the mouse last moved
+  LParam position = 0;         // where it rests (packed client position)
+  bool inside = false;
+};
+
 struct State {
   std::mutex mutex;  // the queue may be posted to from any thread
   std::deque<Message> queue;
   std::vector<Window*> windows;
   std::vector<Timer> timers;
+  std::vector<MouseTracking> tracking;
   Backend backend = Backend::Sdl;
   DesktopInfo headless_desktop;
   Point headless_cursor{};
@@ -143,6 +155,7 @@ void unregister_window(Window* window) {
   std::erase(s.windows, window);
   std::erase_if(s.queue, [window](const Message& m) { return m.window == window; });
   std::erase_if(s.timers, [window](const Timer& t) { return t.window == window; });
+  std::erase_if(s.tracking, [window](const MouseTracking& t) { return t.window == window; });
   if (s.headless_over == window) s.headless_over = nullptr;
 }
 
@@ -158,6 +171,31 @@ void forget_headless_mouse(Window* window) {
   std::lock_guard lock(s.mutex);
   if (s.headless_over == window) s.headless_over = nullptr;
 }
+
+std::atomic<bool> control_down{false};
+
+MouseTracking& tracking_of(State& s, Window* window) {
+  for (MouseTracking& t : s.tracking) {
+    if (t.window == window) return t;
+  }
+  s.tracking.push_back(MouseTracking{window});
+  return s.tracking.back();
+}
+
+void note_mouse_motion(Window* window, bool inside, LParam lparam) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  MouseTracking& t = tracking_of(s, window);
+  t.rest_since_ms = clock::tick_ms64();
+  t.position = lparam;
+  t.inside = inside;
+  if (!inside && (t.flags & kTrackLeave) != 0) {
+    t.flags = 0;  // leaving ends the whole request, hover included
+    s.queue.push_back(Message{window, WM_MOUSELEAVE, 0, 0});
+  }
+}
+
+void set_control_key_down(bool down) { control_down = down; }
 
 void set_error(std::string text) {
   State& s = state();
@@ -227,6 +265,28 @@ Point Window::client_to_screen(Point p) const {
   const Point origin = client_screen_origin();
   const Point w = client_to_window(p);
   return Point{origin.x + w.x, origin.y + w.y};
+}
+
+Point Window::outer_size() const {
+  const Rect r = window_rect();
+  return Point{r.width(), r.height()};
+}
+
+WindowProcedure Window::set_procedure(WindowProcedure procedure) {
+  const WindowProcedure previous = procedure_;
+  procedure_ = procedure;
+  return previous;
+}
+
+void Window::track_mouse(uint32_t flags, int hover_time_ms) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  MouseTracking& t = detail::tracking_of(s, this);
+  t.flags |= flags & (kTrackHover | kTrackLeave);
+  if ((flags & kTrackHover) != 0) {
+    t.hover_ms = static_cast<uint64_t>(hover_time_ms < 0 ? kDefaultHoverTimeMs : hover_time_ms);
+    t.rest_since_ms = clock::tick_ms64();
+  }
 }
 
 bool Window::is_minimized() const { return show_state() == SW_SHOWMINIMIZED; }
@@ -373,11 +433,26 @@ void fire_timers() {
   }
 }
 
+// A hover request whose mouse has rested long enough over its window
+// becomes one WM_MOUSEHOVER at the resting position.
+void fire_hovers() {
+  State& s = state();
+  const uint64_t now = clock::tick_ms64();
+  std::lock_guard lock(s.mutex);
+  for (MouseTracking& t : s.tracking) {
+    if ((t.flags & kTrackHover) == 0 || !t.inside) continue;
+    if (now - t.rest_since_ms < t.hover_ms) continue;
+    t.flags &= ~kTrackHover;
+    s.queue.push_back(Message{t.window, WM_MOUSEHOVER, 0, t.position});
+  }
+}
+
 void read_input() {
   if (state().backend == Backend::Sdl && sdl::video_ready()) sdl::pump();
   pump_presents();
   deliver_end_request();
   fire_timers();
+  fire_hovers();
 }
 
 }  // namespace
@@ -425,6 +500,10 @@ MsgResult default_window_proc(Window* window, uint32_t message, WParam wparam, L
 }
 
 // --- desktop and mouse ----------------------------------------------------------
+
+bool control_key_down() { return detail::control_down; }
+
+void reset_floating_point_environment() { std::fesetenv(FE_DFL_ENV); }
 
 DesktopInfo desktop() {
   DesktopInfo info;

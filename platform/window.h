@@ -37,6 +37,21 @@ using MsgResult = intptr_t;
 
 class Window;
 
+// A window procedure: what the message loop hands each message of a window
+// to. The owner may replace it and keep the previous one to pass messages on.
+using WindowProcedure = MsgResult (*)(Window* window, uint32_t message, WParam wparam,
+                                      LParam lparam);
+
+// One-shot mouse tracking (track_mouse): one WM_MOUSEHOVER after the mouse
+// rests the hover time over the window, one WM_MOUSELEAVE when it leaves;
+// each ends its request, which the owner renews.
+inline constexpr uint32_t kTrackHover = 0x1;
+inline constexpr uint32_t kTrackLeave = 0x2;
+// A hover time of kDefaultHoverTime (or any negative one) asks for the
+// layer's default, kDefaultHoverTimeMs.
+inline constexpr int kDefaultHoverTime = -1;
+inline constexpr int kDefaultHoverTimeMs = 400;
+
 // One message taken from the queue.
 struct Message {
   Window* window = nullptr;
@@ -132,6 +147,11 @@ class Window {
   virtual void set_position(int x, int y) = 0;
   // The outer rectangle on the screen.
   virtual Rect window_rect() const = 0;
+  // The outer size (width, height of window_rect).
+  Point outer_size() const;
+  // Moves and sizes the window by its outer rectangle (windowed mode; the
+  // client area is what the frame leaves), keeping its z-order.
+  virtual void set_outer_rect(const Rect& outer) = 0;
   // The window's size in pixels (the drawable area, client of the frame).
   virtual Point window_size() const = 0;
   // The placement's show state: SW_SHOWNORMAL, SW_SHOWMINIMIZED or
@@ -162,6 +182,16 @@ class Window {
   void set_timer(uint32_t id, uint32_t period_ms);
   void kill_timer(uint32_t id);
 
+  // The window procedure the loop hands this window's messages to (null:
+  // the owner's default handling). Returns the one it replaces.
+  WindowProcedure set_procedure(WindowProcedure procedure);
+  WindowProcedure procedure() const { return procedure_; }
+
+  // Asks for one-shot hover and/or leave tracking (kTrackHover,
+  // kTrackLeave); the hover time restarts now. A negative hover time takes
+  // kDefaultHoverTimeMs.
+  void track_mouse(uint32_t flags, int hover_time_ms = kDefaultHoverTime);
+
   // The application object, or whatever the owner keeps with the window.
   void set_user_data(void* data) { user_data_ = data; }
   void* user_data() const { return user_data_; }
@@ -177,6 +207,7 @@ class Window {
 
  private:
   void* user_data_ = nullptr;
+  WindowProcedure procedure_ = nullptr;
 };
 
 // Creates a window on the current back-end. Null when the window system
@@ -341,6 +372,15 @@ bool url_allowed(std::string_view url);
 // of their own. The pid of the last started opener, 0 when none.
 void set_url_opener(std::string_view program);
 int last_url_opener_pid();
+
+// --- the keyboard ---------------------------------------------------------------
+// True while a Control key is held, as the last input read saw it.
+bool control_key_down();
+
+// --- the processor ----------------------------------------------------------------
+// Puts the floating-point environment back to the platform's defaults
+// (round to nearest, exceptions masked, status flags cleared).
+void reset_floating_point_environment();
 
 // Releases SDL's video, cursors and windows' shared state (after the last
 // window is gone).

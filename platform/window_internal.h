@@ -25,6 +25,12 @@ void forget_headless_mouse(Window* window);
 
 void set_error(std::string text);
 
+// The mouse moved to `lparam` (packed client position), inside the window
+// or not: ends a leave tracking when outside and restarts the hover time.
+void note_mouse_motion(Window* window, bool inside, LParam lparam);
+// A Control key went down or up.
+void set_control_key_down(bool down);
+
 }  // namespace platform::detail
 
 // The SDL back-end (platform/sdl/). Every call initialises SDL's video on

@@ -276,6 +276,12 @@ class KovraAppBase : public ButtonListener,
   void UpdateFocusState();
   MessageResult WindowProc(WindowHandle window, uint32_t message, MessageWParam wparam,
                            MessageLParam lparam);
+  // The procedure the framework installs on its main window: hands the
+  // message to WindowProc of the application kept with the window (the
+  // system's handling when there is none). A layer above may replace it
+  // and pass messages on to it.
+  static MessageResult MainWindowProcedure(WindowHandle window, uint32_t message,
+                                           MessageWParam wparam, MessageLParam lparam);
 
   // Cursors.
   void SetCursorKind(CursorKind kind);

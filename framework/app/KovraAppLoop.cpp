@@ -124,11 +124,16 @@ void KovraAppBase::DispatchWindowMessages() {
   PostInstanceNotifications();
   platform::Message message;
   while (!isShutDown && platform::peek_message(message)) {
-    // Messages come to the procedure of the application that owns the
-    // window; a window without one gets the system's handling.
+    // Messages come to the window's procedure, else to the application
+    // that owns the window; a window without either gets the system's
+    // handling.
     auto* owner =
         message.window ? static_cast<KovraAppBase*>(message.window->user_data()) : nullptr;
-    if (owner != nullptr) {
+    const platform::WindowProcedure procedure =
+        message.window != nullptr ? message.window->procedure() : nullptr;
+    if (procedure != nullptr) {
+      procedure(message.window, message.message, message.wparam, message.lparam);
+    } else if (owner != nullptr) {
       owner->WindowProc(message.window, message.message, message.wparam, message.lparam);
     } else {
       platform::default_window_proc(message.window, message.message, message.wparam,

@@ -133,6 +133,7 @@ void KovraAppBase::CreateMainWindow() {
   isWindowed = windowed;
   WindowHandle window = created.release();
   window->set_user_data(this);
+  window->set_procedure(&KovraAppBase::MainWindowProcedure);
   mainWindow = window;
   for (QueuedMessage& queued : queuedMessages) {
     if (queued.window == nullptr) queued.window = window;
@@ -375,6 +376,13 @@ void KovraAppBase::UpdateFocusState() {
     if (WindowHandle window = mainWindow) window->set_capture(false);
     if (widgetManager != nullptr) widgetManager->ReleaseHeldButtons();
   }
+}
+
+MessageResult KovraAppBase::MainWindowProcedure(WindowHandle window, uint32_t message,
+                                                MessageWParam wparam, MessageLParam lparam) {
+  auto* owner = window != nullptr ? static_cast<KovraAppBase*>(window->user_data()) : nullptr;
+  if (owner == nullptr) return platform::default_window_proc(window, message, wparam, lparam);
+  return owner->WindowProc(window, message, wparam, lparam);
 }
 
 MessageResult KovraAppBase::WindowProc(WindowHandle window, uint32_t message, MessageWParam wparam,

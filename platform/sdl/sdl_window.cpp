@@ -107,6 +107,13 @@ class SdlWindow final : public Window {
     SDL_SetWindowPosition(window_, x + kFrameLeft, y + kFrameTop);
   }
 
+  void set_outer_rect(const Rect& outer) override {
+    if (is_full_screen()) return;
+    SDL_SetWindowPosition(window_, outer.left + kFrameLeft, outer.top + kFrameTop);
+    SDL_SetWindowSize(window_, std::max(outer.width() - kFrameLeft - kFrameRight, 1),
+                      std::max(outer.height() - kFrameTop - kFrameBottom, 1));
+  }
+
   Rect window_rect() const override {
     const Point origin = client_screen_origin();
     const Point size = window_size();

@@ -5,13 +5,22 @@
 #include <cstdint>
 #include <limits>
 
+#include "framework/app/KovraAppBase.h"
 #include "framework/base/MersenneTwister.h"
 #include "framework/base/Rect.h"
+#include "framework/base/Utils.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/DDInterface.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widgets/WidgetManager.h"
 #include "halvo/Path.h"
 #include "halvo/Profile.h"
+#include "halvo/StdErrors.h"
 #include "halvo/mobrin/a3d/Matrix.h"
+#include "halvo/mobrin/gui/BasicScreen.h"
+#include "halvo/mobrin/gui/Control.h"
 
 namespace halvo::mobrin {
 
@@ -232,6 +241,81 @@ std::string file_name_of(const std::string& path) {
 
 std::string file_stem_of(const std::string& path) {
   return split_path(StringRange(path.data(), path.size())).name.str();
+}
+
+namespace {
+
+// A cleared image of the size, made for the running application's images.
+std::unique_ptr<Kovra::MemoryImage> new_cleared_image(int width, int height) {
+  auto image = std::make_unique<Kovra::MemoryImage>(Kovra::gKovraApp);
+  image->Create(width, height);
+  image->ClearPixels();
+  return image;
+}
+
+void draw_whole(Kovra::MemoryImage& target, Kovra::Image& image) {
+  ProfileScope profile("g.DrawImage(&dd_image, 0, 0)");
+  Kovra::Graphics g(&target);
+  g.DrawImage(&image, 0, 0);
+}
+
+}  // namespace
+
+void capture_screen(Kovra::MemoryImage& target) {
+  Kovra::KovraAppBase* app = Kovra::gKovraApp;
+  if (app == nullptr || target.width != app->width || target.height != app->height) {
+    throw_runtime_error(SourceLocation{"utils", __LINE__, "halvo::mobrin::capture_screen"},
+                        "Attempt to capture the screen in the invalid size of the image");
+  }
+  ProfileScope profile("capture_screen");
+  if (Kovra::DDInterface* display = app->ddInterface) {
+    // The cursor thread draws into this surface and a present reads it: both
+    // take the display lock, so holding it keeps the pixels still while they
+    // are read.
+    Kovra::CriticalSectionLock guard(display->lock);
+    if (std::shared_ptr<platform::Surface> surface = display->drawSurface) {
+      Kovra::DDImage dd_image(display);
+      dd_image.SetSurface(surface);
+      bool read = false;
+      {
+        ProfileScope bits_profile("dd_image.GetBits()");
+        read = dd_image.GetBits() != nullptr;
+      }
+      // Keeps the pixels read back and lets go of the display's surface.
+      dd_image.DeleteSurface();
+      if (read) draw_whole(target, dd_image);
+      return;
+    }
+  }
+  std::shared_ptr<Kovra::MemoryImage> drawn = create_screen_image();
+  if (drawn->GetBits() != nullptr) draw_whole(target, *drawn);
+}
+
+std::shared_ptr<Kovra::MemoryImage> create_screen_image() {
+  Kovra::KovraAppBase* app = Kovra::gKovraApp;
+  std::shared_ptr<Kovra::MemoryImage> image =
+      app != nullptr ? new_cleared_image(app->width, app->height) : new_cleared_image(0, 0);
+  if (app != nullptr && app->widgetManager != nullptr) {
+    Kovra::Graphics g(image.get());
+    app->widgetManager->DrawWidgetsToImage(g);
+  }
+  return image;
+}
+
+std::unique_ptr<Kovra::MemoryImage> create_screen_image(BasicScreen& screen) {
+  ProfileScope profile("create_screen_image");
+  const math::Dimensions2<int> size = screen.dimensions();
+  std::unique_ptr<Kovra::MemoryImage> image = new_cleared_image(size.width, size.height);
+  // Shown for the moment of drawing, hidden again even when drawing throws.
+  struct ShownWhileDrawn {
+    Control& root;
+    const bool was_visible = root.is_visible();
+    ~ShownWhileDrawn() { root.set_visible(was_visible); }
+  } shown{screen.control()};
+  shown.root.set_visible(true);
+  Kovra::Graphics g(image.get());
+  shown.root.draw_at(g, 0, 0);
+  return image;
 }
 
 }  // namespace halvo::mobrin

@@ -10,6 +10,7 @@
 // destination image themselves and so add the context's translation to the
 // position, taken to the nearest pixel with floor(x + 0.5); the others leave
 // the translation to the context's own drawing.
+#include <memory>
 #include <string>
 
 #include "framework/base/Color.h"
@@ -20,11 +21,13 @@
 namespace Kovra {
 class Graphics;
 class Image;
+class MemoryImage;
 struct Rect;
 }  // namespace Kovra
 
 namespace halvo::mobrin {
 
+class BasicScreen;
 class Matrix4;
 
 using PointF = math::Point2<float>;
@@ -89,6 +92,22 @@ float random_between(float a, float b);
 std::string folder_of(const std::string& path);
 std::string file_name_of(const std::string& path);
 std::string file_stem_of(const std::string& path);
+
+// Copies what the screen shows into `target`, which must have the
+// application's width and height (otherwise a runtime error, with nothing
+// written). Reads the display's draw surface under the display lock, so the
+// cursor thread and a present cannot touch it meanwhile; without such a
+// surface the widgets are drawn instead.
+void capture_screen(Kovra::MemoryImage& target);
+
+// A new image of the application's size, cleared to 0, with every widget
+// drawn into it (nothing drawn without an application or widget manager).
+std::shared_ptr<Kovra::MemoryImage> create_screen_image();
+
+// A new image of the screen's dimensions, cleared to 0, with the screen's
+// root control drawn at (0, 0); the control counts as visible while it is
+// drawn.
+std::unique_ptr<Kovra::MemoryImage> create_screen_image(BasicScreen& screen);
 
 // The smaller of the two; the first on a tie.
 inline float min_float(float a, float b) { return b < a ? b : a; }

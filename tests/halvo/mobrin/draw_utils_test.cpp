@@ -6,24 +6,35 @@
 // the random range and the path parts.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "framework/app/KovraAppBase.h"
 #include "framework/base/Color.h"
 #include "framework/base/MersenneTwister.h"
 #include "framework/base/Rect.h"
+#include "framework/base/Utils.h"
+#include "framework/display/DDImage.h"
+#include "framework/display/DDInterface.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/widgets/Widget.h"
+#include "framework/widgets/WidgetManager.h"
 #include "halvo/Profile.h"
 #include "halvo/mobrin/DrawUtils.h"
 #include "halvo/mobrin/a3d/Matrix.h"
+#include "platform/surface.h"
 
 namespace {
 
@@ -695,6 +706,154 @@ TEST(MinFloat, TheFirstOnATie) {
   EXPECT_EQ(halvo::mobrin::min_float(2, 1), 1);
   EXPECT_FALSE(std::signbit(halvo::mobrin::min_float(0.0f, -0.0f)));
   EXPECT_TRUE(std::signbit(halvo::mobrin::min_float(-0.0f, 0.0f)));
+}
+
+// ---- Screen images and capture ----------------------------------------
+
+// A widget that fills itself with one colour.
+class FilledWidget : public Kovra::Widget {
+ public:
+  explicit FilledWidget(const Color& colour) : colour_(colour) {}
+  void Draw(Kovra::Graphics* g) override {
+    g->SetColor(colour_);
+    g->FillRect(0, 0, width, height);
+  }
+
+ private:
+  Color colour_;
+};
+
+uint32_t pixel_at(Kovra::MemoryImage& image, int x, int y) {
+  return image.GetBits()[static_cast<size_t>(y) * image.width + x];
+}
+
+// Surface read-back and blending round each colour channel by a step or
+// two; the alpha is not compared.
+bool close_rgb(uint32_t pixel, uint32_t rgb) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int a = static_cast<int>((pixel >> shift) & 0xFF);
+    const int b = static_cast<int>((rgb >> shift) & 0xFF);
+    if (std::abs(a - b) > 3) return false;
+  }
+  return true;
+}
+
+// An application of 40 x 30 without a window; a display and widgets on
+// request.
+class ScreenImageTest : public ::testing::Test {
+ protected:
+  ScreenImageTest() {
+    app.width = 40;
+    app.height = 30;
+  }
+  ~ScreenImageTest() override {
+    if (app.widgetManager != nullptr) app.widgetManager->RemoveAllWidgets();
+  }
+
+  // A 32-bit off-screen display whose draw surface is filled with the colour.
+  void AddDisplay(const Color& colour) {
+    app.ddInterface = new Kovra::DDInterface(&app);
+    app.ddInterface->InitOffscreen(platform::PixelFormat::x8r8g8b8(), 8);
+    ASSERT_EQ(app.ddInterface->CreateDisplaySurface(app.width, app.height, false,
+                                                    app.ddInterface->drawSurface),
+              0u);
+    Kovra::DDImage surface_image(app.ddInterface);
+    surface_image.SetSurface(app.ddInterface->drawSurface);
+    surface_image.FillRect(Rect(0, 0, app.width, app.height), colour, 0);
+  }
+
+  // A widget manager holding a widget of the colour at (x, y, w, h).
+  void AddWidget(const Color& colour, int x, int y, int w, int h) {
+    if (app.widgetManager == nullptr) app.widgetManager = new Kovra::WidgetManager(&app);
+    widgets.push_back(std::make_unique<FilledWidget>(colour));
+    widgets.back()->Resize(x, y, w, h);
+    app.widgetManager->AddWidget(widgets.back().get());
+  }
+
+  Kovra::KovraAppBase app;
+  std::vector<std::unique_ptr<FilledWidget>> widgets;
+};
+
+TEST_F(ScreenImageTest, ScreenImageIsClearedAndHoldsTheWidgets) {
+  std::shared_ptr<Kovra::MemoryImage> empty = halvo::mobrin::create_screen_image();
+  ASSERT_EQ(empty->width, 40);
+  ASSERT_EQ(empty->height, 30);
+  EXPECT_EQ(pixel_at(*empty, 0, 0), 0u);
+  EXPECT_EQ(pixel_at(*empty, 39, 29), 0u);
+
+  AddWidget(Color(200, 10, 20), 5, 6, 10, 4);
+  std::shared_ptr<Kovra::MemoryImage> drawn = halvo::mobrin::create_screen_image();
+  EXPECT_EQ(pixel_at(*drawn, 5, 6), 0xFFC80A14u);
+  EXPECT_EQ(pixel_at(*drawn, 14, 9), 0xFFC80A14u);
+  EXPECT_EQ(pixel_at(*drawn, 15, 9), 0u);
+  EXPECT_EQ(pixel_at(*drawn, 4, 6), 0u);
+}
+
+TEST_F(ScreenImageTest, CaptureReadsTheDisplaysDrawSurface) {
+  AddDisplay(Color(0, 255, 0));
+  AddWidget(Color(255, 0, 0), 0, 0, 40, 30);  // not what the display shows
+  Kovra::MemoryImage target(&app);
+  target.Create(40, 30);
+  target.ClearPixels();
+  halvo::mobrin::capture_screen(target);
+  EXPECT_TRUE(close_rgb(pixel_at(target, 0, 0), 0x00FF00u)) << std::hex << pixel_at(target, 0, 0);
+  EXPECT_TRUE(close_rgb(pixel_at(target, 39, 29), 0x00FF00u));
+  // The display keeps its surface.
+  EXPECT_NE(app.ddInterface->drawSurface, nullptr);
+}
+
+TEST_F(ScreenImageTest, CaptureWithoutADrawSurfaceDrawsTheWidgets) {
+  AddWidget(Color(0, 0, 255), 2, 3, 4, 5);
+  Kovra::MemoryImage target(&app);
+  target.Create(40, 30);
+  target.ClearPixels();
+  halvo::mobrin::capture_screen(target);
+  EXPECT_TRUE(close_rgb(pixel_at(target, 2, 3), 0x0000FFu)) << std::hex << pixel_at(target, 2, 3);
+  EXPECT_TRUE(close_rgb(pixel_at(target, 5, 7), 0x0000FFu));
+  EXPECT_EQ(pixel_at(target, 6, 7), 0u);
+}
+
+TEST_F(ScreenImageTest, CaptureIntoAnImageOfAnotherSizeRaisesAndWritesNothing) {
+  AddDisplay(Color(10, 200, 30));
+  const struct { int w, h; } sizes[] = {{39, 30}, {40, 31}, {0, 0}, {80, 60}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+    Kovra::MemoryImage target(&app);
+    target.Create(size.w, size.h);
+    target.ClearPixels();
+    try {
+      halvo::mobrin::capture_screen(target);
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "Attempt to capture the screen in the invalid size of the image");
+    }
+    if (size.w > 0) {
+      EXPECT_EQ(pixel_at(target, 0, 0), 0u);
+    }
+  }
+}
+
+// Presents and the cursor thread hold the display lock while they touch the
+// draw surface; a capture must wait for them.
+TEST_F(ScreenImageTest, CaptureWaitsForTheDisplayLock) {
+  AddDisplay(Color(255, 0, 255));
+  Kovra::MemoryImage target(&app);
+  target.Create(40, 30);
+  target.ClearPixels();
+  std::atomic<bool> done{false};
+  std::thread capturer;
+  {
+    Kovra::CriticalSectionLock held(app.ddInterface->lock);
+    capturer = std::thread([&] {
+      halvo::mobrin::capture_screen(target);
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load());
+  }
+  capturer.join();
+  EXPECT_TRUE(done.load());
+  EXPECT_TRUE(close_rgb(pixel_at(target, 7, 7), 0xFF00FFu)) << std::hex << pixel_at(target, 7, 7);
 }
 
 }  // namespace
