@@ -7,7 +7,10 @@
 //
 // Input reaches a control two ways: the engine's events (accepts_event and
 // handle_event, offered by the screen system every tick) and the framework's
-// mouse calls on the widget under the cursor.
+// mouse calls on the widget under the cursor. accepts_event only answers:
+// the screen system asks it while walking the live widget tree, so it must
+// not add, remove, reorder, show, hide, enable or disable controls (nor
+// dispatch events); handle_event may do all of these.
 //
 // Controls are created, used and destroyed on the main thread only.
 #include <memory>

@@ -26,6 +26,22 @@ Control* control_of(Kovra::Widget* widget) {
   return control_of_widget(widget);
 }
 
+// collect_interested without the screen system: the recursion passes the
+// list along. The live child lists are walked without a copy: collecting
+// calls nothing but accepts_event, which leaves the tree alone (see
+// Control::accepts_event); handlers run only after the walk.
+void collect_control(Control& control, const events::Event& event,
+                     std::vector<VitalityPtr<Control>>& list) {
+  // The widget's flags are what is_enabled and is_visible read.
+  const Control_Impl_& widget = control.widget();
+  if (widget.disabled || !widget.visible) return;
+  const auto& children = widget.children;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (Control* child = control_of(*it)) collect_control(*child, event, list);
+  }
+  if (control.accepts_event(event).get()) list.emplace_back(&control);
+}
+
 }  // namespace
 
 struct ScreenSystem::Impl {
@@ -39,8 +55,6 @@ struct ScreenSystem::Impl {
   int modal_count = 0;
   std::shared_ptr<Control> tooltip;
   ScreenSystem* system = nullptr;
-  // Snapshot of the child lists being walked (reused, grows once).
-  std::vector<Kovra::Widget*> walk;
   std::vector<VitalityPtr<Control>>* collecting = nullptr;
 
   Kovra::KovraAppBase* app() const {
@@ -187,12 +201,10 @@ void ScreenSystem::dispatch_event(events::Event& event) {
   impl.collecting = &list;
 
   if (Kovra::WidgetManager* manager = impl.widget_manager) {
-    const size_t begin = impl.walk.size();
-    impl.walk.insert(impl.walk.end(), manager->children.begin(), manager->children.end());
-    for (size_t i = impl.walk.size(); i-- > begin;) {
-      if (Control* control = control_of(impl.walk[i])) collect_interested(*control, event);
+    const auto& top = manager->children;
+    for (auto it = top.rbegin(); it != top.rend(); ++it) {
+      if (Control* control = control_of(*it)) collect_interested(*control, event);
     }
-    impl.walk.resize(begin);
   }
   event.set_handler(nullptr);
   deliver_event(event);
@@ -204,19 +216,7 @@ void ScreenSystem::dispatch_event(events::Event& event) {
 }
 
 void ScreenSystem::collect_interested(Control& control, events::Event& event) {
-  // The widget's flags are what is_enabled and is_visible read.
-  const Control_Impl_& widget = control.widget();
-  if (widget.disabled || !widget.visible) return;
-  Impl& impl = *impl_;
-  // Indexes, not iterators: the snapshot grows (and may move) below.
-  const size_t begin = impl.walk.size();
-  const auto& children = widget.children;
-  impl.walk.insert(impl.walk.end(), children.begin(), children.end());
-  for (size_t i = impl.walk.size(); i-- > begin;) {
-    if (Control* child = control_of(impl.walk[i])) collect_interested(*child, event);
-  }
-  impl.walk.resize(begin);
-  if (control.accepts_event(event).get()) impl.collecting->emplace_back(&control);
+  collect_control(control, event, *impl_->collecting);
 }
 
 void ScreenSystem::deliver_event(events::Event& event) {
