@@ -21,6 +21,19 @@
 // scaled, so pixman composites them without a transform (its fastest path),
 // and SDL gets them all in one call; ours takes one call per quad, as the
 // transformed blit of a particle does.
+//
+// Measured x_pixman of the Quads rows (medians of five interleaved runs,
+// pinned to two cores of a shared 8-core machine; runs vary by about 10%):
+//                  8888  888   565   555
+//   Copy           0.71  0.76  1.42  1.45
+//   Alpha          0.35  0.40  0.78  0.76
+//   AlphaModulated 0.29  0.35  0.71  0.67
+//   LinearAlpha    0.28  0.32  0.61  0.59
+//   LinearAlpha-
+//   GouraudMod.    0.19  0.21  0.41  0.39
+//   Gouraud        0.22  0.33  0.65  0.61
+// (before the small-triangle set-up work: 0.09-0.52 for 32 bits, 0.22-0.64
+// for 16 bits). The Quad rows are at 0.8x-4.1x.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>

@@ -26,11 +26,14 @@ int32_t ClampTo(int64_t value, int64_t low, int64_t high) {
 }
 
 // trunc(value * 65536) formed in double precision, saturated to low..high.
+// The bounds are whole numbers, so a product below low (or not a number)
+// truncates to low or less and one above high to high or more: the product
+// is compared before it is truncated, by the conversion itself.
 int32_t ToFixed(double value, int64_t low, int64_t high) {
-  const double scaled = std::trunc(value * 65536.0);
+  const double scaled = value * 65536.0;
   if (!(scaled >= static_cast<double>(low))) return static_cast<int32_t>(low);
   if (scaled > static_cast<double>(high)) return static_cast<int32_t>(high);
-  return static_cast<int32_t>(scaled);
+  return static_cast<int32_t>(static_cast<int64_t>(scaled));
 }
 
 bool Inside(const TriVertex& p, float left, float right, float top, float bottom) {
@@ -93,61 +96,83 @@ void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* te
     texHeight = static_cast<double>(height);
   }
 
+  // The variant is the same for every triangle of the call.
+  const int index =
+      TriangleVariantIndex(textured, alpha, vertexColours, modulate, destFormat, linearBlend);
+  if (index < 0) return;
+  const TriangleVariantFn draw = TriangleVariantTable[index];
+
+  // 16.16 form of a vertex; false when its texture position is not finite.
+  auto convert = [&](const TriVertex& p, FixedVertex& f) {
+    f = FixedVertex{};
+    f.x = ToFixed(p.x, xLow, xHigh);
+    f.y = ToFixed(p.y, yLow, yHigh);
+    if (textured) {
+      if (!std::isfinite(p.u) || !std::isfinite(p.v)) return false;
+      f.u = ToFixed(texWidth * static_cast<double>(p.u), INT32_MIN, INT32_MAX);
+      f.v = ToFixed(texHeight * static_cast<double>(p.v), INT32_MIN, INT32_MAX);
+    }
+    if (vertexColours) {
+      f.a = static_cast<int32_t>(((p.color >> 24) & 0xFF) << 16);
+      f.r = static_cast<int32_t>(((p.color >> 16) & 0xFF) << 16);
+      f.g = static_cast<int32_t>(((p.color >> 8) & 0xFF) << 16);
+      f.b = static_cast<int32_t>((p.color & 0xFF) << 16);
+    }
+    return true;
+  };
+
+  // Strip vertices wholly inside the clip, converted once for the (up to)
+  // three triangles that share them: slot k % 3 holds vertex k.
+  struct Converted {
+    int vertex = -1;
+    bool usable = false;
+    FixedVertex fixed;
+  };
+  Converted converted[3];
+
   ClipVertexPool pool;
   const TriVertex* polygon[kClipListSize];
   FixedVertex fixed[kClipListSize];
 
   for (int i = 0; i + 3 <= count; ++i) {
     // Odd strip triangles swap their last two vertices to keep the winding.
-    const TriVertex* triangle[3] = {&vertices[i], &vertices[i + ((i & 1) ? 2 : 1)],
-                                    &vertices[i + ((i & 1) ? 1 : 2)]};
+    const int corner[3] = {i, i + ((i & 1) ? 2 : 1), i + ((i & 1) ? 1 : 2)};
     // A triangle wholly inside the clip (a vertex on a limit counts as
     // inside, as in the clipper) comes out of the clipper as it went in;
     // small sprites mostly are, so they skip its four passes. The
     // comparisons also fail for a coordinate that is not finite, which
     // the clipper then drops.
-    int n;
-    if (Inside(*triangle[0], left, right, top, bottom) &&
-        Inside(*triangle[1], left, right, top, bottom) &&
-        Inside(*triangle[2], left, right, top, bottom)) {
-      polygon[0] = triangle[0];
-      polygon[1] = triangle[1];
-      polygon[2] = triangle[2];
-      n = 3;
-    } else {
-      n = ClipPolygonToRect(pool, polygon, triangle, left, right, top, bottom);
-      if (n < 3) continue;
+    if (Inside(vertices[corner[0]], left, right, top, bottom) &&
+        Inside(vertices[corner[1]], left, right, top, bottom) &&
+        Inside(vertices[corner[2]], left, right, top, bottom)) {
+      FixedVertex tri[3];
+      bool usable = true;
+      for (int k = 0; k < 3; ++k) {
+        Converted& c = converted[corner[k] % 3];
+        if (c.vertex != corner[k]) {
+          c.vertex = corner[k];
+          c.usable = convert(vertices[corner[k]], c.fixed);
+        }
+        usable = usable && c.usable;
+        tri[k] = c.fixed;
+      }
+      if (!usable) continue;
+      draw(tri, destPixels, destPitch, &info, &mod, &rasterClip);
+      continue;
     }
 
+    const TriVertex* triangle[3] = {&vertices[corner[0]], &vertices[corner[1]],
+                                    &vertices[corner[2]]};
+    const int n = ClipPolygonToRect(pool, polygon, triangle, left, right, top, bottom);
+    if (n < 3) continue;
     bool usable = true;
-    for (int k = 0; k < n; ++k) {
-      const TriVertex& p = *polygon[k];
-      FixedVertex& f = fixed[k];
-      f = FixedVertex{};
-      f.x = ToFixed(p.x, xLow, xHigh);
-      f.y = ToFixed(p.y, yLow, yHigh);
-      if (textured) {
-        if (!std::isfinite(p.u) || !std::isfinite(p.v)) {
-          usable = false;
-          break;
-        }
-        f.u = ToFixed(texWidth * static_cast<double>(p.u), INT32_MIN, INT32_MAX);
-        f.v = ToFixed(texHeight * static_cast<double>(p.v), INT32_MIN, INT32_MAX);
-      }
-      if (vertexColours) {
-        f.a = static_cast<int32_t>(((p.color >> 24) & 0xFF) << 16);
-        f.r = static_cast<int32_t>(((p.color >> 16) & 0xFF) << 16);
-        f.g = static_cast<int32_t>(((p.color >> 8) & 0xFF) << 16);
-        f.b = static_cast<int32_t>((p.color & 0xFF) << 16);
-      }
-    }
+    for (int k = 0; k < n && usable; ++k) usable = convert(*polygon[k], fixed[k]);
     if (!usable) continue;
 
     // A fan around the first vertex; the variants leave the records alone.
     for (int m = 1; m + 1 < n; ++m) {
       const FixedVertex tri[3] = {fixed[0], fixed[m], fixed[m + 1]};
-      DrawTriangleVariant(textured, alpha, vertexColours, modulate, tri, destPixels, destPitch,
-                          &info, &mod, destFormat, linearBlend, &rasterClip);
+      draw(tri, destPixels, destPitch, &info, &mod, &rasterClip);
     }
   }
 }

@@ -11,7 +11,8 @@
 // channel (truncation, no dithering).
 //
 // All arithmetic is unsigned 32-bit: products keep their low 32 bits, shifts
-// are logical.
+// are logical. The SSE2 span loops give the same bits as the scalar ones,
+// which stay reachable as SpanScalar.
 #pragma once
 
 #include <cstdint>
@@ -83,9 +84,29 @@ namespace sse2 {
 // Four 16-bit lanes per pixel (blue, green, red, alpha), twice, from one value
 // per channel; the alpha lanes get 0.
 template <int B, int G, int R>
-inline __m128i ChannelLanes() {
+KOVRA_SWTRI_INLINE __m128i ChannelLanes() {
   return _mm_set_epi16(0, static_cast<short>(R), static_cast<short>(G), static_cast<short>(B), 0,
                        static_cast<short>(R), static_cast<short>(G), static_cast<short>(B));
+}
+
+// Four colour words (bits 24-31 ignored) packed to the layout's fields
+// (L::Pack) and written to p[0, 4).
+template <class L>
+KOVRA_SWTRI_INLINE void StorePacked(uint16_t* p, __m128i c4) {
+  constexpr int kB = L::kWidth[0], kG = L::kWidth[1], kR = L::kWidth[2];
+  constexpr int pG = L::kPos[1], pR = L::kPos[2];
+  // Each channel's top bits moved to its field: red from bit 24 - kR,
+  // green from bit 16 - kG, blue from bit 8 - kB.
+  const __m128i red =
+      _mm_and_si128(_mm_srli_epi32(c4, 24 - kR - pR), _mm_set1_epi32(((1 << kR) - 1) << pR));
+  const __m128i green =
+      _mm_and_si128(_mm_srli_epi32(c4, 16 - kG - pG), _mm_set1_epi32(((1 << kG) - 1) << pG));
+  const __m128i blue = _mm_and_si128(_mm_srli_epi32(c4, 8 - kB), _mm_set1_epi32((1 << kB) - 1));
+  // Fields of up to 16 bits, sign-extended so that the saturating pack
+  // keeps them whole.
+  const __m128i packed =
+      _mm_srai_epi32(_mm_slli_epi32(_mm_or_si128(red, _mm_or_si128(green, blue)), 16), 16);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(packed, packed));
 }
 
 // Store16 of two pixels at p, p + 1 (lanes as PairSource gives them); skip
@@ -94,12 +115,14 @@ inline __m128i ChannelLanes() {
 // (255 - a) >> 3 over 32, both moved to the field's place and summed per
 // pixel modulo 2^16, which is the scalar word sum with its carries between
 // fields. Opaque pixels get weight 0 and their unscaled colour.
-// pair false: p + 1 is neither read nor written.
+// pair false: p + 1 is neither read nor written. opaque marks the pixels
+// written opaque: those of blend alpha 240 or more (Store16Pair), or those
+// the caller's own test picks.
 template <class L, bool kPremultiplied>
-inline void Store16Pair(uint16_t* p, __m128i a, __m128i c, __m128i skip, bool pair) {
+KOVRA_SWTRI_INLINE void Store16PairWith(uint16_t* p, __m128i a, __m128i c, __m128i opaque,
+                                        __m128i skip, bool pair) {
   constexpr int kB = L::kWidth[0], kG = L::kWidth[1], kR = L::kWidth[2];
   constexpr int pB = L::kPos[0], pG = L::kPos[1], pR = L::kPos[2];
-  const __m128i opaque = _mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1));
   __m128i source = c;
   if constexpr (!kPremultiplied)
     source = Select(opaque, c, _mm_srli_epi16(_mm_mullo_epi16(c, a), 8));
@@ -140,6 +163,51 @@ inline void Store16Pair(uint16_t* p, __m128i a, __m128i c, __m128i skip, bool pa
   __builtin_memcpy(p, &words, sizeof words);
 }
 
+template <class L, bool kPremultiplied>
+KOVRA_SWTRI_INLINE void Store16Pair(uint16_t* p, __m128i a, __m128i c, __m128i skip, bool pair) {
+  Store16PairWith<L, kPremultiplied>(p, a, c, _mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1)),
+                                     skip, pair);
+}
+
+// Untextured member with vertex colours on layout L over a span, two pixels
+// at a time (GouraudOp16::DrawPixel on each): the interpolated alpha above
+// 240.0 writes the colour opaque, above 8.0 blends it with weight a >> 16
+// (240 included), else leaves the pixel. An odd last pixel is drawn by
+// scalarPixel. kClamp false: the caller knows the channels need no clamp.
+template <class L, bool kClamp, class Scalar>
+KOVRA_SWTRI_INLINE void GouraudSpan16(uint16_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
+                                      const Scalar& scalarPixel) {
+  const __m128i step = ColourLanes(dq);
+  __m128i col0 = ColourLanes(q);
+  __m128i col1 = _mm_add_epi32(col0, step);
+  const __m128i colStep = _mm_add_epi32(step, step);
+  const __m128i opaqueAt = _mm_set1_epi32(static_cast<int>(kGouraudOpaqueAlpha));
+  const __m128i skipAt = _mm_set1_epi32(static_cast<int>(kGouraudSkipAlpha + 1));
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128i x0 = kClamp ? ClampLanes(col0) : col0;
+    const __m128i x1 = kClamp ? ClampLanes(col1) : col1;
+    col0 = _mm_add_epi32(col0, colStep);
+    col1 = _mm_add_epi32(col1, colStep);
+    // The tests on the alpha lanes (lane 3 of each pixel), spread.
+    const __m128i skip =
+        SpreadAlpha(_mm_packs_epi32(_mm_cmplt_epi32(x0, skipAt), _mm_cmplt_epi32(x1, skipAt)));
+    if (_mm_movemask_epi8(skip) == 0xFFFF) continue;
+    const __m128i opaque =
+        SpreadAlpha(_mm_packs_epi32(_mm_cmpgt_epi32(x0, opaqueAt), _mm_cmpgt_epi32(x1, opaqueAt)));
+    // The channels' integer parts; the alpha lanes' one is the weight.
+    const __m128i hi = High16(x0, x1);
+    Store16PairWith<L, false>(dst + i, SpreadAlpha(hi), hi, opaque, skip, true);
+  }
+  if (i < count) {
+    q.a = walk::Advance(q.a, dq.a, i);
+    q.r = walk::Advance(q.r, dq.r, i);
+    q.g = walk::Advance(q.g, dq.g, i);
+    q.b = walk::Advance(q.b, dq.b, i);
+    scalarPixel(dst + i, q);
+  }
+}
+
 }  // namespace sse2
 #endif
 
@@ -178,37 +246,47 @@ struct TexOp16 : TexOpBase<K, TexOp16<L, K>> {
   }
 
   // The bilinear and Gouraud members run two pixels at a time (source stage
-  // and store); the others are cheap enough as they are.
-  void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+  // and store); the others do so along one texel row (as sprites drawn at
+  // their own size meet them) and are cheap enough as they are elsewhere.
+  KOVRA_SWTRI_INLINE void SpanVector(Pixel* dst, int count, SpanAttrs q,
+                                     const SpanAttrs& dq) const {
 #if KOVRA_SWTRI_SSE2
+    struct Store {
+      uint16_t* dst;
+
+      KOVRA_SWTRI_INLINE void operator()(int i, __m128i a, __m128i c, __m128i skip,
+                                         bool pair) const {
+        if constexpr (Source::kTextureAlpha) {
+          if (_mm_movemask_epi8(skip) == 0xFFFF) return;  // both left as they are
+        }
+        sse2::Store16Pair<L, Source::kBilinear>(dst + i, a, c, skip, pair);
+      }
+
+      // An opaque pixel is its colour packed (Store16 at alpha 240 or more).
+      KOVRA_SWTRI_INLINE void OpaqueRun(int i, __m128i t4) const {
+        sse2::StorePacked<L>(dst + i, t4);
+      }
+    };
+    const Store store{dst};
     if constexpr (Source::kBilinear || Source::kGouraud) {
-      sse2::ForEachPairOfSpan<K>(count, q, dq, this->tex_, this->mod_,
-                                 [dst](int i, __m128i a, __m128i c, __m128i skip, bool pair) {
-                                   if constexpr (Source::kTextureAlpha) {
-                                     if (_mm_movemask_epi8(skip) == 0xFFFF)
-                                       return;  // both left as they are
-                                   }
-                                   sse2::Store16Pair<L, Source::kBilinear>(dst + i, a, c, skip,
-                                                                           pair);
-                                 });
+      sse2::ForEachPairOfSpan<K>(count, q, dq, this->tex_, this->mod_, store);
       return;
+    } else {
+      if (sse2::ForEachPairOfRow<K>(count, q, dq, this->tex_, this->mod_, store)) return;
     }
 #endif
     SpanScalar(dst, count, q, dq);
   }
 };
 
-// Untextured member with vertex colours on layout L; kModulated multiplies the
-// walker's copies of the vertex colours by the constant colour first.
-template <class L, bool kModulated>
-struct GouraudOp16 {
+// Untextured member with vertex colours on layout L. The modulated members
+// (below) multiply the walker's copies of the vertex colours by the constant
+// colour first.
+template <class L>
+struct GouraudOp16 : KeepsVertices {
   using Pixel = uint16_t;
   static constexpr bool kColour = true;
   static constexpr bool kTexture = false;
-
-  static void Prepare(FixedVertex (&copy)[3], const ModulateColor* mod) {
-    if constexpr (kModulated) ModulateVertexColours(copy, mod);
-  }
 
   GouraudOp16(const TextureInfo*, const ModulateColor*) {}
 
@@ -231,7 +309,7 @@ struct GouraudOp16 {
     *p = static_cast<uint16_t>(L::Pack(rb | g) + ScaleDest16<L>(*p, (255u - s) >> 3));
   }
 
-  void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+  static void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
     for (int i = 0; i < count; ++i) {
       DrawPixel(dst + i, q);
       q.a = WrapAdd(q.a, dq.a);
@@ -239,6 +317,23 @@ struct GouraudOp16 {
       q.g = WrapAdd(q.g, dq.g);
       q.b = WrapAdd(q.b, dq.b);
     }
+  }
+
+  KOVRA_SWTRI_INLINE static void SpanVector(Pixel* dst, int count, SpanAttrs q,
+                                            const SpanAttrs& dq) {
+#if KOVRA_SWTRI_SSE2
+    auto scalarPixel = [](Pixel* p, const SpanAttrs& at) { DrawPixel(p, at); };
+    if (sse2::ColourStaysInRange(q, dq, count))
+      sse2::GouraudSpan16<L, false>(dst, count, q, dq, scalarPixel);
+    else
+      sse2::GouraudSpan16<L, true>(dst, count, q, dq, scalarPixel);
+#else
+    SpanScalar(dst, count, q, dq);
+#endif
+  }
+
+  KOVRA_SWTRI_INLINE void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+    SpanVector(dst, count, q, dq);
   }
 };
 
@@ -251,16 +346,22 @@ struct TexOp555 : TexOp16<Layout555, K> {
   using TexOp16<Layout555, K>::TexOp16;
 };
 
-struct GouraudOp565 : GouraudOp16<Layout565, false> {
+struct GouraudOp565 : GouraudOp16<Layout565> {
   using GouraudOp16::GouraudOp16;
 };
-struct GouraudModulatedOp565 : GouraudOp16<Layout565, true> {
+struct GouraudModulatedOp565 : GouraudOp16<Layout565> {
+  static void Prepare(FixedVertex (&copy)[3], const ModulateColor* mod) {
+    ModulateVertexColours(copy, mod);
+  }
   using GouraudOp16::GouraudOp16;
 };
-struct GouraudOp555 : GouraudOp16<Layout555, false> {
+struct GouraudOp555 : GouraudOp16<Layout555> {
   using GouraudOp16::GouraudOp16;
 };
-struct GouraudModulatedOp555 : GouraudOp16<Layout555, true> {
+struct GouraudModulatedOp555 : GouraudOp16<Layout555> {
+  static void Prepare(FixedVertex (&copy)[3], const ModulateColor* mod) {
+    ModulateVertexColours(copy, mod);
+  }
   using GouraudOp16::GouraudOp16;
 };
 

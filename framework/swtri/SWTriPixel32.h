@@ -5,8 +5,9 @@
 // (fetch, gate, colour stage) is shared with the 16-bit formats (SWTriSource.h).
 //
 // The textured members and the untextured ones with vertex colours also have
-// an SSE2 span loop, two pixels at a time; the plain nearest copy has a run
-// for spans along one texel row. Each gives the same bits as the scalar loop,
+// an SSE2 span loop, two pixels at a time (along one texel row without
+// bounds tests, see SWTriSource.h); the plain nearest copy has a run for
+// spans along one texel row. Each gives the same bits as the scalar loop,
 // which stays reachable as SpanScalar.
 #pragma once
 
@@ -116,17 +117,19 @@ inline uint32_t Store8888(uint32_t d, uint32_t s, uint32_t c) {
 namespace sse2 {
 
 // A straight colour weighted by its alpha, channel by channel.
-inline __m128i Weight(__m128i c, __m128i a) { return _mm_srli_epi16(_mm_mullo_epi16(c, a), 8); }
+KOVRA_SWTRI_INLINE __m128i Weight(__m128i c, __m128i a) {
+  return _mm_srli_epi16(_mm_mullo_epi16(c, a), 8);
+}
 
 // A colour with its alpha lanes set to 255: the opaque store.
-inline __m128i Solid(__m128i c) {
+KOVRA_SWTRI_INLINE __m128i Solid(__m128i c) {
   const __m128i ma = MaskAlphaLanes();
   return _mm_or_si128(_mm_andnot_si128(ma, c), _mm_and_si128(ma, _mm_set1_epi16(0xFF)));
 }
 
 // The blended 8:8:8 result of two pixels (Store888 below 240): the source
 // (already weighted) plus the destination weighted by 255 - a, alpha 255.
-inline __m128i Blend888Pair(__m128i d, __m128i a, __m128i source) {
+KOVRA_SWTRI_INLINE __m128i Blend888Pair(__m128i d, __m128i a, __m128i source) {
   const __m128i w = _mm_sub_epi16(_mm_set1_epi16(255), a);
   const __m128i blended = _mm_add_epi16(source, _mm_srli_epi16(_mm_mullo_epi16(d, w), 8));
   return Solid(blended);
@@ -134,7 +137,7 @@ inline __m128i Blend888Pair(__m128i d, __m128i a, __m128i source) {
 
 // 8:8:8 store of two pixels (Store888); skip marks the pixels left as they were.
 template <bool kPremultiplied>
-inline __m128i Store888Pair(__m128i d, __m128i a, __m128i c, __m128i skip) {
+KOVRA_SWTRI_INLINE __m128i Store888Pair(__m128i d, __m128i a, __m128i c, __m128i skip) {
   const __m128i source = kPremultiplied ? c : Weight(c, a);
   const __m128i opaque = _mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1));
   return Select(skip, d, Select(opaque, Solid(c), Blend888Pair(d, a, source)));
@@ -147,7 +150,7 @@ inline __m128i Store888Pair(__m128i d, __m128i a, __m128i c, __m128i skip) {
 // is the exact integer quotient.
 // Lanes marked in ignore are not looked at by the caller: they do not hold
 // the shift-only case back.
-inline __m128i Composite8888Pair(__m128i d, __m128i s, __m128i source, __m128i ignore) {
+KOVRA_SWTRI_INLINE __m128i Composite8888Pair(__m128i d, __m128i s, __m128i source, __m128i ignore) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i ma = MaskAlphaLanes();
   const __m128i c256 = _mm_set1_epi16(256);
@@ -182,7 +185,7 @@ inline __m128i Composite8888Pair(__m128i d, __m128i s, __m128i source, __m128i i
 
 // 8:8:8:8 store of two pixels (Store8888).
 template <bool kPremultiplied>
-inline __m128i Store8888Pair(__m128i d, __m128i s, __m128i c, __m128i skip) {
+KOVRA_SWTRI_INLINE __m128i Store8888Pair(__m128i d, __m128i s, __m128i c, __m128i skip) {
   const __m128i source = kPremultiplied ? c : Weight(c, s);
   const __m128i opaque = _mm_cmpgt_epi16(s, _mm_set1_epi16(kOpaqueAlpha - 1));
   return Select(
@@ -190,21 +193,21 @@ inline __m128i Store8888Pair(__m128i d, __m128i s, __m128i c, __m128i skip) {
       Select(opaque, Solid(c), Composite8888Pair(d, s, source, _mm_or_si128(skip, opaque))));
 }
 
-inline __m128i LoadPair(const uint32_t* p) {
+KOVRA_SWTRI_INLINE __m128i LoadPair(const uint32_t* p) {
   return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
                            _mm_setzero_si128());
 }
 
-inline void StorePair(uint32_t* p, __m128i r) {
+KOVRA_SWTRI_INLINE void StorePair(uint32_t* p, __m128i r) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(r, r));
 }
 
 // The first pixel of a pair alone (the second lanes read 0, are not written).
-inline __m128i LoadOne(const uint32_t* p) {
+KOVRA_SWTRI_INLINE __m128i LoadOne(const uint32_t* p) {
   return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*p)), _mm_setzero_si128());
 }
 
-inline void StoreOne(uint32_t* p, __m128i r) {
+KOVRA_SWTRI_INLINE void StoreOne(uint32_t* p, __m128i r) {
   *p = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
 }
 
@@ -212,36 +215,46 @@ inline void StoreOne(uint32_t* p, __m128i r) {
 // shaded as a pair and stored alone. A pixel the member leaves alone is
 // written back with the value it had.
 template <unsigned K, bool k8888>
-inline void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, const SpanAttrs& dq,
-                    const TexelSource& tex, __m128i mod) {
+KOVRA_SWTRI_INLINE void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, const SpanAttrs& dq,
+                                const TexelSource& tex, __m128i mod) {
   using Source = PairSource<K>;
-  ForEachPairOfSpan<K>(
-      count, q, dq, tex, mod, [dst](int i, __m128i a, __m128i c, __m128i skip, bool pair) {
-        if constexpr (Source::kTextureAlpha) {
-          if (_mm_movemask_epi8(skip) == 0xFFFF) return;  // both left as they are
-        }
-        __m128i r;
-        if (_mm_movemask_epi8(_mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1))) == 0xFFFF) {
-          r = Solid(c);  // both opaque: the destination is not read
-        } else {
-          const __m128i d = pair ? LoadPair(dst + i) : LoadOne(dst + i);
-          if constexpr (k8888)
-            r = Store8888Pair<Source::kBilinear>(d, a, c, skip);
-          else
-            r = Store888Pair<Source::kBilinear>(d, a, c, skip);
-        }
-        if (pair)
-          StorePair(dst + i, r);
+  struct Store {
+    uint32_t* dst;
+
+    KOVRA_SWTRI_INLINE void operator()(int i, __m128i a, __m128i c, __m128i skip, bool pair) const {
+      if constexpr (Source::kTextureAlpha) {
+        if (_mm_movemask_epi8(skip) == 0xFFFF) return;  // both left as they are
+      }
+      __m128i r;
+      if (_mm_movemask_epi8(_mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1))) == 0xFFFF) {
+        r = Solid(c);  // both opaque: the destination is not read
+      } else {
+        const __m128i d = pair ? LoadPair(dst + i) : LoadOne(dst + i);
+        if constexpr (k8888)
+          r = Store8888Pair<Source::kBilinear>(d, a, c, skip);
         else
-          StoreOne(dst + i, r);
-      });
+          r = Store888Pair<Source::kBilinear>(d, a, c, skip);
+      }
+      if (pair)
+        StorePair(dst + i, r);
+      else
+        StoreOne(dst + i, r);
+    }
+
+    // Both stores write an opaque colour as its word with alpha 255.
+    KOVRA_SWTRI_INLINE void OpaqueRun(int i, __m128i t4) const {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                       _mm_or_si128(t4, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+    }
+  };
+  ForEachPairOfSpan<K>(count, q, dq, tex, mod, Store{dst});
 }
 
 // Untextured member with vertex colours over a span (GouraudOp8888 or
 // GouraudOp888, as k8888 says), two pixels at a time.
 template <bool k8888, bool kClamp, class Scalar>
-inline void GouraudSpanWith(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
-                            const Scalar& scalarPixel) {
+KOVRA_SWTRI_INLINE void GouraudSpanWith(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
+                                        const Scalar& scalarPixel) {
   const __m128i step = ColourLanes(dq);
   __m128i col0 = ColourLanes(q);
   __m128i col1 = _mm_add_epi32(col0, step);
@@ -302,8 +315,8 @@ inline void GouraudSpanWith(uint32_t* dst, int count, SpanAttrs q, const SpanAtt
 }
 
 template <bool k8888, class Scalar>
-inline void GouraudSpan(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
-                        const Scalar& scalarPixel) {
+KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
+                                    const Scalar& scalarPixel) {
   if (ColourStaysInRange(q, dq, count))
     GouraudSpanWith<k8888, false>(dst, count, q, dq, scalarPixel);
   else
@@ -312,6 +325,25 @@ inline void GouraudSpan(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& 
 
 }  // namespace sse2
 #endif
+
+// The texels src[0, count) made opaque in dst[0, count): the plain nearest copy
+// at one texel per pixel. Each texel is read before its pixel is written.
+KOVRA_SWTRI_INLINE void CopyOpaque(uint32_t* dst, const uint32_t* src, int count) {
+  int i = 0;
+#if KOVRA_SWTRI_SSE2
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(t, opaque));
+  }
+  if (count - i >= 2) {
+    const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(t, opaque));
+    i += 2;
+  }
+#endif
+  for (; i < count; ++i) dst[i] = src[i] | 0xFF000000u;
+}
 
 // ---------------------------------------------------------------------------
 // Textured members.
@@ -345,37 +377,33 @@ struct TexOp888 : TexOpBase<K, TexOp888<K>> {
   // u not falling and not wrapping) with every position inside the
   // texture, as axis-aligned sprites draw: the same texels without the
   // per-pixel bounds test, and at one texel per pixel a plain run.
-  bool CopyRow(Pixel* dst, int count, const SpanAttrs& q, const SpanAttrs& dq) const {
+  KOVRA_SWTRI_INLINE bool CopyRow(Pixel* dst, int count, const SpanAttrs& q,
+                                  const SpanAttrs& dq) const {
     if (dq.v != 0 || dq.u < 0) return false;
-    const uint64_t uEnd = static_cast<uint64_t>(static_cast<uint32_t>(q.u)) +
-                          static_cast<uint64_t>(dq.u) * static_cast<uint64_t>(count - 1);
     // The row's first position wraps like the scalar sum.
     const uint32_t rowBase = (static_cast<uint32_t>(q.v) >> 16) * this->tex_.width;
+    uint32_t u = static_cast<uint32_t>(q.u);
+    if (dq.u == 0x10000) {
+      // u stays below 2^32 while its integer part does.
+      const uint64_t last = static_cast<uint64_t>(u >> 16) + static_cast<uint64_t>(count - 1);
+      if (last > 0xFFFF || static_cast<uint64_t>(rowBase) + last >= this->tex_.limit) return false;
+      CopyOpaque(dst, this->tex_.texels + rowBase + (u >> 16), count);
+      return true;
+    }
+    const uint64_t uEnd =
+        static_cast<uint64_t>(u) + static_cast<uint64_t>(dq.u) * static_cast<uint64_t>(count - 1);
     if (uEnd > 0xFFFFFFFFu || static_cast<uint64_t>(rowBase) + (uEnd >> 16) >= this->tex_.limit)
       return false;
     const uint32_t* row = this->tex_.texels + rowBase;
-    uint32_t u = static_cast<uint32_t>(q.u);
-    int i = 0;
-    if (dq.u == 0x10000) {
-      const uint32_t* src = row + (u >> 16);
-#if KOVRA_SWTRI_SSE2
-      const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-      for (; i + 4 <= count; i += 4) {
-        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(t, opaque));
-      }
-#endif
-      for (; i < count; ++i) dst[i] = src[i] | 0xFF000000u;
-    } else {
-      for (; i < count; ++i) {
-        dst[i] = row[u >> 16] | 0xFF000000u;
-        u += static_cast<uint32_t>(dq.u);
-      }
+    for (int i = 0; i < count; ++i) {
+      dst[i] = row[u >> 16] | 0xFF000000u;
+      u += static_cast<uint32_t>(dq.u);
     }
     return true;
   }
 
-  void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+  KOVRA_SWTRI_INLINE void SpanVector(Pixel* dst, int count, SpanAttrs q,
+                                     const SpanAttrs& dq) const {
     if constexpr (K == 0) {
       if (CopyRow(dst, count, q, dq)) return;
     }
@@ -413,7 +441,8 @@ struct TexOp8888 : TexOpBase<K, TexOp8888<K>> {
     }
   }
 
-  void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+  KOVRA_SWTRI_INLINE void SpanVector(Pixel* dst, int count, SpanAttrs q,
+                                     const SpanAttrs& dq) const {
 #if KOVRA_SWTRI_SSE2
     if constexpr (kVector) {
       sse2::TexSpan<K, true>(dst, count, q, dq, this->tex_, this->mod_);
@@ -434,12 +463,10 @@ inline uint32_t GouraudOpaqueWord(uint32_t r, uint32_t g, uint32_t b) {
 
 // 8:8:8:8 (k8888, composited with the destination's alpha) or 8:8:8.
 template <bool k8888>
-struct GouraudOp32 {
+struct GouraudOp32 : KeepsVertices {
   using Pixel = uint32_t;
   static constexpr bool kColour = true;
   static constexpr bool kTexture = false;
-
-  static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
   GouraudOp32(const TextureInfo*, const ModulateColor*) {}
 
   static void Pixel1(Pixel* dst, const SpanAttrs& q) {
@@ -473,7 +500,8 @@ struct GouraudOp32 {
     }
   }
 
-  static void SpanVector(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
+  KOVRA_SWTRI_INLINE static void SpanVector(Pixel* dst, int count, SpanAttrs q,
+                                            const SpanAttrs& dq) {
 #if KOVRA_SWTRI_SSE2
     sse2::GouraudSpan<k8888>(dst, count, q, dq,
                              [](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
@@ -482,7 +510,7 @@ struct GouraudOp32 {
 #endif
   }
 
-  void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+  KOVRA_SWTRI_INLINE void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
     SpanVector(dst, count, q, dq);
   }
 };

@@ -13,6 +13,11 @@
 #include "framework/swtri/SWTri.h"
 #include "framework/swtri/SWTriWalk.h"
 
+// Span loops are inlined into the edge walker's row loop: a small triangle's
+// spans are a few pixels long, and a call per span (with the walker's state
+// spilled around it) would cost as much as the pixels.
+#define KOVRA_SWTRI_INLINE inline __attribute__((always_inline))
+
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
 #include <emmintrin.h>
 #define KOVRA_SWTRI_SSE2 1
@@ -83,20 +88,24 @@ struct TexelSource {
 
   uint32_t At(uint32_t position) const { return position < limit ? texels[position] : 0; }
 
-  // Asks for the texels of a span (its first and last pixel, and the row
-  // below them for the bilinear taps) ahead of the fetches; reads nothing.
+  // Asks for the texels of a span (its first and last pixel, and with
+  // kBelow the row below them for the bilinear taps) ahead of the fetches;
+  // reads nothing.
+  template <bool kBelow>
   void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const {
     const uint32_t k = static_cast<uint32_t>(count - 1);
     const uint32_t u1 = static_cast<uint32_t>(q.u) + static_cast<uint32_t>(dq.u) * k;
     const uint32_t v1 = static_cast<uint32_t>(q.v) + static_cast<uint32_t>(dq.v) * k;
-    PrefetchAt((static_cast<uint32_t>(q.v) >> 16) * width + (static_cast<uint32_t>(q.u) >> 16));
-    PrefetchAt((v1 >> 16) * width + (u1 >> 16));
+    PrefetchAt<kBelow>((static_cast<uint32_t>(q.v) >> 16) * width +
+                       (static_cast<uint32_t>(q.u) >> 16));
+    PrefetchAt<kBelow>((v1 >> 16) * width + (u1 >> 16));
   }
 
  private:
+  template <bool kBelow>
   void PrefetchAt(uint32_t position) const {
     if (position < limit) __builtin_prefetch(texels + position);
-    if (position + width < limit) __builtin_prefetch(texels + position + width);
+    if (kBelow && position + width < limit) __builtin_prefetch(texels + position + width);
   }
 };
 
@@ -276,28 +285,28 @@ class TexSource {
 #if KOVRA_SWTRI_SSE2
 namespace sse2 {
 
-inline __m128i Pair(uint32_t p0, uint32_t p1) {
+KOVRA_SWTRI_INLINE __m128i Pair(uint32_t p0, uint32_t p1) {
   return _mm_unpacklo_epi8(
       _mm_cvtsi64_si128(static_cast<long long>((static_cast<uint64_t>(p1) << 32) | p0)),
       _mm_setzero_si128());
 }
 
 // Lane 3 of each pixel (alpha) spread over its four lanes.
-inline __m128i SpreadAlpha(__m128i x) {
+KOVRA_SWTRI_INLINE __m128i SpreadAlpha(__m128i x) {
   return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
 }
 
-inline __m128i MaskAlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
+KOVRA_SWTRI_INLINE __m128i MaskAlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
 
-inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+KOVRA_SWTRI_INLINE __m128i Select(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
 // The two tap rows of one bilinear sample: the upper pair t00, t10 and the
 // lower pair t01, t11, loaded with one 64-bit read each when all four taps lie
 // inside the texture. us, vs: the coordinates less half a texel.
-inline void LoadTaps(const TexelSource& tex, uint32_t us, uint32_t vs, __m128i& upper,
-                     __m128i& lower) {
+KOVRA_SWTRI_INLINE void LoadTaps(const TexelSource& tex, uint32_t us, uint32_t vs, __m128i& upper,
+                                 __m128i& lower) {
   const __m128i zero = _mm_setzero_si128();
   const uint32_t col = static_cast<uint32_t>(static_cast<int32_t>(us) >> 16);
   const uint32_t row = static_cast<uint32_t>(static_cast<int32_t>(vs) >> 16);
@@ -313,21 +322,19 @@ inline void LoadTaps(const TexelSource& tex, uint32_t us, uint32_t vs, __m128i& 
   }
 }
 
-// The filtered words of two samples (FetchBilinear, lane by lane), the tap
-// weights of both formed in one product: lanes w00, w10, w01, w11 of sample
-// 0, then of sample 1. The words come out as pixel 0 in lanes 0-3 and pixel
-// 1 in lanes 4-7.
-// s: the same coordinates as 32-bit lanes us0, vs0, us1, vs1, kept in lanes
-// by the caller (the tap addresses stay in general registers, off the
-// vector-to-integer moves).
-inline __m128i FilterPair(const TexelSource& tex, uint32_t us0, uint32_t vs0, uint32_t us1,
-                          uint32_t vs1, __m128i s) {
+// The tap weights of two bilinear samples (FetchBilinear's w00, w10, w01,
+// w11), each spread over the lanes of the taps it weighs: upper0 for the taps
+// t00 (lanes 0-3) and t10 (lanes 4-7) of sample 0, lower0 for t01 and t11,
+// then the same for sample 1. s: the samples' coordinates less half a texel as
+// 32-bit lanes us0, vs0, us1, vs1; only their low 16 bits take part.
+struct TapWeights {
   __m128i upper0, lower0, upper1, lower1;
-  LoadTaps(tex, us0, vs0, upper0, lower0);
-  LoadTaps(tex, us1, vs1, upper1, lower1);
+};
+
+KOVRA_SWTRI_INLINE TapWeights WeighTaps(__m128i s) {
   // Odd fractions f = (s & 0xFFFE) + 1 and 0x10000 - f of u0, v0, u1, v1.
-  // Only the low 16 bits of each take part: gathered into lanes 0-3, f is
-  // odd so 0x10000 - f is f's negation modulo 2^16.
+  // Gathered into lanes 0-3, f is odd so 0x10000 - f is f's negation
+  // modulo 2^16.
   const __m128i low =
       _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0x08), 0x08), 0x08);
   const __m128i f = _mm_or_si128(_mm_and_si128(low, _mm_set1_epi16(static_cast<short>(0xFFFE))),
@@ -337,13 +344,23 @@ inline __m128i FilterPair(const TexelSource& tex, uint32_t us0, uint32_t vs0, ui
   const __m128i inter = _mm_unpacklo_epi16(g, f);
   const __m128i x = _mm_shuffle_epi32(inter, 0xA0);                               // g_u f_u g_u f_u
   const __m128i y = _mm_shufflehi_epi16(_mm_shufflelo_epi16(inter, 0xFA), 0xFA);  // g_v g_v f_v f_v
+  // Lanes w00, w10, w01, w11 of sample 0, then of sample 1.
   const __m128i w = _mm_mulhi_epu16(x, y);
   const __m128i w0 = _mm_unpacklo_epi16(w, w);
   const __m128i w1 = _mm_unpackhi_epi16(w, w);
-  const __m128i aUpper0 = _mm_mulhi_epu16(SpreadAlpha(upper0), _mm_unpacklo_epi32(w0, w0));
-  const __m128i aLower0 = _mm_mulhi_epu16(SpreadAlpha(lower0), _mm_unpackhi_epi32(w0, w0));
-  const __m128i aUpper1 = _mm_mulhi_epu16(SpreadAlpha(upper1), _mm_unpacklo_epi32(w1, w1));
-  const __m128i aLower1 = _mm_mulhi_epu16(SpreadAlpha(lower1), _mm_unpackhi_epi32(w1, w1));
+  return TapWeights{_mm_unpacklo_epi32(w0, w0), _mm_unpackhi_epi32(w0, w0),
+                    _mm_unpacklo_epi32(w1, w1), _mm_unpackhi_epi32(w1, w1)};
+}
+
+// The filtered words of two samples (FetchBilinear, lane by lane) from their
+// taps (as LoadTaps gives them) and weights: pixel 0 in lanes 0-3, pixel 1 in
+// lanes 4-7. A tap of weight 0 adds nothing, whatever it holds.
+KOVRA_SWTRI_INLINE __m128i FilterTaps(__m128i upper0, __m128i lower0, __m128i upper1,
+                                      __m128i lower1, const TapWeights& w) {
+  const __m128i aUpper0 = _mm_mulhi_epu16(SpreadAlpha(upper0), w.upper0);
+  const __m128i aLower0 = _mm_mulhi_epu16(SpreadAlpha(lower0), w.lower0);
+  const __m128i aUpper1 = _mm_mulhi_epu16(SpreadAlpha(upper1), w.upper1);
+  const __m128i aLower1 = _mm_mulhi_epu16(SpreadAlpha(lower1), w.lower1);
   // Sums of channel times alpha weight stay below 65536.
   const __m128i sum0 =
       _mm_add_epi16(_mm_mullo_epi16(upper0, aUpper0), _mm_mullo_epi16(lower0, aLower0));
@@ -359,11 +376,24 @@ inline __m128i FilterPair(const TexelSource& tex, uint32_t us0, uint32_t vs0, ui
   return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(sum, 8)), _mm_and_si128(ma, alpha));
 }
 
+// The filtered words of two samples at us0, vs0 and us1, vs1 (the coordinates
+// less half a texel), also held as lanes s for the weights (the tap addresses
+// stay in general registers, off the vector-to-integer moves).
+KOVRA_SWTRI_INLINE __m128i FilterPair(const TexelSource& tex, uint32_t us0, uint32_t vs0,
+                                      uint32_t us1, uint32_t vs1, __m128i s) {
+  __m128i upper0, lower0, upper1, lower1;
+  LoadTaps(tex, us0, vs0, upper0, lower0);
+  LoadTaps(tex, us1, vs1, upper1, lower1);
+  return FilterTaps(upper0, lower0, upper1, lower1, WeighTaps(s));
+}
+
 // The interpolated a, r, g, b of one pixel as 32-bit lanes b, g, r, a.
-inline __m128i ColourLanes(const SpanAttrs& q) { return _mm_set_epi32(q.a, q.r, q.g, q.b); }
+KOVRA_SWTRI_INLINE __m128i ColourLanes(const SpanAttrs& q) {
+  return _mm_set_epi32(q.a, q.r, q.g, q.b);
+}
 
 // ClampChannel on each 32-bit lane.
-inline __m128i ClampLanes(__m128i x) {
+KOVRA_SWTRI_INLINE __m128i ClampLanes(__m128i x) {
   x = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), x), x);
   const __m128i top = _mm_set1_epi32(kChannelMax);
   return Select(_mm_cmpgt_epi32(x, top), top, x);
@@ -372,7 +402,7 @@ inline __m128i ClampLanes(__m128i x) {
 // Whether a, r, g, b stay within 0..kChannelMax over count pixels from q:
 // the values run linearly, so both ends inside means every step is, with no
 // wrap on the way, and ClampLanes would change nothing.
-inline bool ColourStaysInRange(const SpanAttrs& q, const SpanAttrs& dq, int count) {
+KOVRA_SWTRI_INLINE bool ColourStaysInRange(const SpanAttrs& q, const SpanAttrs& dq, int count) {
   auto inside = [count](int32_t x, int32_t dx) {
     const int64_t end = static_cast<int64_t>(x) + static_cast<int64_t>(dx) * (count - 1);
     return x >= 0 && x <= kChannelMax && end >= 0 && end <= kChannelMax;
@@ -382,27 +412,26 @@ inline bool ColourStaysInRange(const SpanAttrs& q, const SpanAttrs& dq, int coun
 
 // The 32-bit lanes of two pixels as 16-bit lanes: their high halves (at most
 // 255 once clamped) and their low halves (exact, no saturation).
-inline __m128i High16(__m128i p0, __m128i p1) {
+KOVRA_SWTRI_INLINE __m128i High16(__m128i p0, __m128i p1) {
   return _mm_packs_epi32(_mm_srli_epi32(p0, 16), _mm_srli_epi32(p1, 16));
 }
-inline __m128i Low16(__m128i p0, __m128i p1) {
+KOVRA_SWTRI_INLINE __m128i Low16(__m128i p0, __m128i p1) {
   return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(p0, 16), 16),
                          _mm_srai_epi32(_mm_slli_epi32(p1, 16), 16));
 }
 
 // (k * x) >> 24 per lane for a clamped channel x = hi:lo and a byte k:
 // k * x >> 16 is k * hi + (k * lo >> 16) exactly, and stays below 65536.
-inline __m128i ScaleClamped(__m128i k, __m128i hi, __m128i lo) {
+KOVRA_SWTRI_INLINE __m128i ScaleClamped(__m128i k, __m128i hi, __m128i lo) {
   return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(k, hi), _mm_mulhi_epu16(k, lo)), 8);
 }
 
-// The source stage of textured member K for two pixels (TexSource<K>::Shade
-// on each): the texel lanes t, the blend alpha a spread over each pixel's
-// lanes, the colour c (alpha lanes 0 when the member has factors) and skip,
-// the pixels the member leaves unchanged. q0 and q1 are the two pixels'
-// attributes; col0 and col1 their colour lanes (ColourLanes) for the Gouraud
-// members. mod holds the clamped constant colour as lanes b, g, r, a (twice);
-// uv the bilinear members' sample points (PairCoordinates).
+// The source stage of textured member K for two pixels (TexSource<K>::Stage
+// on each) from their texel lanes t (Pair or FilterPair): the blend alpha a
+// spread over each pixel's lanes, the colour c (alpha lanes 0 when the member
+// has factors) and skip, the pixels the member leaves unchanged. col0 and
+// col1 are the two pixels' colour lanes (ColourLanes) for the Gouraud
+// members; mod holds the clamped constant colour as lanes b, g, r, a (twice).
 template <unsigned K>
 struct PairSource {
   static constexpr bool kBilinear = (K & kFeatureBilinear) != 0;
@@ -413,19 +442,10 @@ struct PairSource {
 
   // kClamp false: the caller knows the colour lanes need no clamp.
   template <bool kClamp = true>
-  static void Shade(const TexelSource& tex, __m128i mod, const SpanAttrs& q0, const SpanAttrs& q1,
-                    __m128i col0, __m128i col1, __m128i uv, __m128i& a, __m128i& c, __m128i& skip) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i t;
-    if constexpr (kBilinear)
-      t = FilterPair(tex, static_cast<uint32_t>(q0.u) - 0x8000u,
-                     static_cast<uint32_t>(q0.v) - 0x8000u, static_cast<uint32_t>(q1.u) - 0x8000u,
-                     static_cast<uint32_t>(q1.v) - 0x8000u, uv);
-    else
-      t = Pair(FetchNearest(tex, q0.u, q0.v), FetchNearest(tex, q1.u, q1.v));
-
+  KOVRA_SWTRI_INLINE static void Stage(__m128i t, __m128i mod, __m128i col0, __m128i col1,
+                                       __m128i& a, __m128i& c, __m128i& skip) {
     __m128i alpha = _mm_set1_epi16(255);
-    skip = zero;
+    skip = _mm_setzero_si128();
     if constexpr (kTextureAlpha) {
       alpha = SpreadAlpha(t);
       skip = _mm_cmplt_epi16(alpha, _mm_set1_epi16(kSkipAlpha + 1));
@@ -458,7 +478,7 @@ struct PairSource {
 };
 
 // The constant colour as PairSource takes it.
-inline __m128i ModLanes(const ModulateColor* mod) {
+KOVRA_SWTRI_INLINE __m128i ModLanes(const ModulateColor* mod) {
   const int a = mod ? static_cast<int>(ClampColourByte(mod->alpha)) : 255;
   const int r = mod ? static_cast<int>(ClampColourByte(mod->red)) : 255;
   const int g = mod ? static_cast<int>(ClampColourByte(mod->green)) : 255;
@@ -470,23 +490,149 @@ inline __m128i ModLanes(const ModulateColor* mod) {
 
 // The sample points of pixels q and q + dq, less half a texel, as 32-bit
 // lanes u0, v0, u1, v1 (wrapping like StepAttrs).
-inline __m128i PairCoordinates(const SpanAttrs& q, const SpanAttrs& dq) {
+KOVRA_SWTRI_INLINE __m128i PairCoordinates(const SpanAttrs& q, const SpanAttrs& dq) {
   const __m128i first = _mm_sub_epi32(_mm_set_epi32(0, 0, q.v, q.u), _mm_set1_epi32(0x8000));
   return _mm_add_epi32(_mm_unpacklo_epi64(first, first), _mm_set_epi32(dq.v, dq.u, 0, 0));
 }
 
 // Lanes 4-7: the second pixel of a pair.
-inline __m128i SecondPixelLanes() { return _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0); }
+KOVRA_SWTRI_INLINE __m128i SecondPixelLanes() { return _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0); }
 
-// The pair loop of every textured member's vector span: the attributes and
-// the colour lanes stepped two pixels at a time, each pair shaded by
-// PairSource<K> and handed to store(i, a, c, skip, pair) for pixels i and
-// i + 1. An odd last pixel is shaded as a pair with the pixel after it
-// (fetches stay bounds-checked, lanes are independent) and stored alone
-// (pair false, its second pixel marked skipped).
-template <unsigned K, bool kClamp, class Store>
-inline void ForEachPair(int count, SpanAttrs q, const SpanAttrs& dq, const TexelSource& tex,
-                        __m128i mod, const Store& store) {
+// The texel lanes of a span, two pixels at a time, for any span: the sample
+// points are stepped pixel by pixel and every tap is bounds-checked. Last
+// gives the span's odd last pixel with the pixel after it.
+template <bool kBilinear>
+class SteppedTexels {
+ public:
+  static constexpr bool kFour = false;
+
+  SteppedTexels(const TexelSource& tex, const SpanAttrs& q, const SpanAttrs& dq)
+      : tex_(tex), u_(q.u), v_(q.v), du_(dq.u), dv_(dq.v) {
+    // The bilinear members also step their sample points in lanes, for
+    // the tap weights.
+    if constexpr (kBilinear) {
+      uv_ = PairCoordinates(q, dq);
+      const __m128i step = _mm_set_epi32(dq.v, dq.u, dq.v, dq.u);
+      uvStep_ = _mm_add_epi32(step, step);
+    }
+  }
+
+  KOVRA_SWTRI_INLINE __m128i Next() {
+    const int32_t u0 = u_, v0 = v_;
+    u_ = WrapAdd(u_, du_);
+    v_ = WrapAdd(v_, dv_);
+    const __m128i t = Fetch(u0, v0, u_, v_);
+    u_ = WrapAdd(u_, du_);
+    v_ = WrapAdd(v_, dv_);
+    if constexpr (kBilinear) uv_ = _mm_add_epi32(uv_, uvStep_);
+    return t;
+  }
+
+  KOVRA_SWTRI_INLINE __m128i Last() const {
+    return Fetch(u_, v_, WrapAdd(u_, du_), WrapAdd(v_, dv_));
+  }
+
+ private:
+  KOVRA_SWTRI_INLINE __m128i Fetch(int32_t u0, int32_t v0, int32_t u1, int32_t v1) const {
+    if constexpr (kBilinear)
+      return FilterPair(tex_, static_cast<uint32_t>(u0) - 0x8000u,
+                        static_cast<uint32_t>(v0) - 0x8000u, static_cast<uint32_t>(u1) - 0x8000u,
+                        static_cast<uint32_t>(v1) - 0x8000u, uv_);
+    else
+      return Pair(FetchNearest(tex_, u0, v0), FetchNearest(tex_, u1, v1));
+  }
+
+  const TexelSource& tex_;
+  int32_t u_, v_, du_, dv_;
+  __m128i uv_ = _mm_setzero_si128(), uvStep_ = _mm_setzero_si128();
+};
+
+// Two texels at p as the lanes of a pair.
+KOVRA_SWTRI_INLINE __m128i LoadTexelPair(const uint32_t* p) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                           _mm_setzero_si128());
+}
+
+// The texel lanes of a span along one texel row at one texel per pixel (v and
+// the fractions of u and v the same on every pixel, u one texel further on
+// each), with every tap it reads inside the texture: as an axis-aligned
+// sprite drawn at its own size meets it. The taps of consecutive pixels lie
+// side by side, the bilinear weights are the same for every pixel, and
+// nothing needs a bounds test. upper points at the first pixel's texel (its
+// upper-left tap), lower at the tap below it.
+//
+// kTaps, the bilinear taps that weigh anything: 4; 2 when the lower ones
+// weigh 0 (a v fraction of 0) and are not read; 1 when only the upper-left
+// one counts (sample points on texel centres), which makes the filter a
+// weighting of that texel by its own alpha. Nearest members take 1.
+template <bool kBilinear, int kTaps>
+class RowTexels {
+ public:
+  RowTexels(const uint32_t* upper, const uint32_t* lower, const TapWeights& w)
+      : upper_(upper), lower_(lower), w_(w), w00_(_mm_unpacklo_epi64(w.upper0, w.upper0)) {}
+
+  // The nearest members' texels of the next four pixels as they are.
+  static constexpr bool kFour = !kBilinear;
+
+  KOVRA_SWTRI_INLINE __m128i Next() {
+    const __m128i t = Filter(upper_, lower_, true);
+    upper_ += 2;
+    lower_ += 2;
+    return t;
+  }
+
+  KOVRA_SWTRI_INLINE __m128i NextFour() {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper_));
+    upper_ += 4;
+    lower_ += 4;
+    return t;
+  }
+
+  // The pixel after the last reads nothing: its lanes are never stored.
+  KOVRA_SWTRI_INLINE __m128i Last() const { return Filter(upper_, lower_, false); }
+
+ private:
+  KOVRA_SWTRI_INLINE __m128i Filter(const uint32_t* upper, const uint32_t* lower, bool pair) const {
+    const __m128i zero = _mm_setzero_si128();
+    if constexpr (!kBilinear) {
+      return pair ? LoadTexelPair(upper) : Pair(*upper, 0);
+    } else if constexpr (kTaps == 1) {
+      // FilterTaps with w10, w01 and w11 zero: each texel's channels
+      // times its alpha weighted by w00.
+      const __m128i t = pair ? LoadTexelPair(upper) : Pair(*upper, 0);
+      const __m128i a = _mm_mulhi_epu16(SpreadAlpha(t), w00_);
+      const __m128i ma = MaskAlphaLanes();
+      return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(_mm_mullo_epi16(t, a), 8)),
+                          _mm_and_si128(ma, _mm_and_si128(a, _mm_set1_epi16(0xFF))));
+    } else {
+      return FilterTaps(LoadTexelPair(upper), kTaps == 4 ? LoadTexelPair(lower) : zero,
+                        pair ? LoadTexelPair(upper + 1) : zero,
+                        kTaps == 4 && pair ? LoadTexelPair(lower + 1) : zero, w_);
+    }
+  }
+
+  const uint32_t* upper_;
+  const uint32_t* lower_;
+  TapWeights w_;
+  __m128i w00_;
+};
+
+// The pair loop of every textured member's vector span: the colour lanes
+// stepped two pixels at a time, each pair's texels taken from texels, shaded
+// by PairSource<K> and handed to store(i, a, c, skip, pair) for pixels i and
+// i + 1. An odd last pixel is shaded as a pair with the pixel after it (lanes
+// are independent) and stored alone (pair false, its second pixel marked
+// skipped).
+//
+// The nearest members along one texel row (texels with kFour) without vertex
+// colours first go four pixels at a time: four texels the member leaves
+// alone (alpha 8 or less with texture blending) are passed over, and four it
+// writes as they are (alpha 240 or more, or no texture blending, and no
+// factors) go to store.OpaqueRun(i, t4), which writes them opaque; neither
+// needs the source stage. Other fours are shaded as two pairs.
+template <unsigned K, bool kClamp, class Texels, class Store>
+KOVRA_SWTRI_INLINE void ForEachPair(int count, const SpanAttrs& q, const SpanAttrs& dq,
+                                    Texels texels, __m128i mod, const Store& store) {
   using Source = PairSource<K>;
   __m128i col0 = _mm_setzero_si128(), col1 = col0, colStep = col0;
   if constexpr (Source::kGouraud) {
@@ -495,34 +641,41 @@ inline void ForEachPair(int count, SpanAttrs q, const SpanAttrs& dq, const Texel
     col1 = _mm_add_epi32(col0, step);
     colStep = _mm_add_epi32(step, step);
   }
-  // The bilinear members also step their sample points in lanes, for the
-  // tap weights.
-  __m128i uv = _mm_setzero_si128(), uvStep = uv;
-  if constexpr (Source::kBilinear) {
-    uv = PairCoordinates(q, dq);
-    const __m128i step = _mm_set_epi32(dq.v, dq.u, dq.v, dq.u);
-    uvStep = _mm_add_epi32(step, step);
-  }
   int i = 0;
+  if constexpr (Texels::kFour && !Source::kGouraud) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+      const __m128i t4 = texels.NextFour();
+      const __m128i alpha = _mm_srli_epi32(t4, 24);
+      if constexpr (Source::kTextureAlpha) {
+        if (_mm_movemask_epi8(_mm_cmpgt_epi32(alpha, _mm_set1_epi32(kSkipAlpha))) == 0) continue;
+      }
+      if constexpr (!Source::kFactors) {
+        if (!Source::kTextureAlpha ||
+            _mm_movemask_epi8(_mm_cmplt_epi32(alpha, _mm_set1_epi32(kOpaqueAlpha))) == 0) {
+          store.OpaqueRun(i, t4);
+          continue;
+        }
+      }
+      __m128i a, c, skip;
+      Source::template Stage<kClamp>(_mm_unpacklo_epi8(t4, zero), mod, col0, col1, a, c, skip);
+      store(i, a, c, skip, true);
+      Source::template Stage<kClamp>(_mm_unpackhi_epi8(t4, zero), mod, col0, col1, a, c, skip);
+      store(i + 2, a, c, skip, true);
+    }
+  }
   for (; i + 2 <= count; i += 2) {
-    const SpanAttrs q0 = q;
-    StepAttrs(q, dq);
-    const SpanAttrs q1 = q;
-    StepAttrs(q, dq);
     __m128i a, c, skip;
-    Source::template Shade<kClamp>(tex, mod, q0, q1, col0, col1, uv, a, c, skip);
+    Source::template Stage<kClamp>(texels.Next(), mod, col0, col1, a, c, skip);
     if constexpr (Source::kGouraud) {
       col0 = _mm_add_epi32(col0, colStep);
       col1 = _mm_add_epi32(col1, colStep);
     }
-    if constexpr (Source::kBilinear) uv = _mm_add_epi32(uv, uvStep);
     store(i, a, c, skip, true);
   }
   if (i < count) {
-    const SpanAttrs q0 = q;
-    StepAttrs(q, dq);
     __m128i a, c, skip;
-    Source::template Shade<kClamp>(tex, mod, q0, q, col0, col1, uv, a, c, skip);
+    Source::template Stage<kClamp>(texels.Last(), mod, col0, col1, a, c, skip);
     store(i, a, c, _mm_or_si128(skip, SecondPixelLanes()), false);
   }
 }
@@ -531,16 +684,73 @@ inline void ForEachPair(int count, SpanAttrs q, const SpanAttrs& dq, const Texel
 // range (the Gouraud members), kept in otherwise. The range covers the pixel
 // after an odd span too: lanes are independent, so an unclamped second pixel
 // cannot change the first.
-template <unsigned K, class Store>
-inline void ForEachPairOfSpan(int count, const SpanAttrs& q, const SpanAttrs& dq,
-                              const TexelSource& tex, __m128i mod, const Store& store) {
+template <unsigned K, class Texels, class Store>
+KOVRA_SWTRI_INLINE void ForEachPairWith(int count, const SpanAttrs& q, const SpanAttrs& dq,
+                                        const Texels& texels, __m128i mod, const Store& store) {
   if constexpr (PairSource<K>::kGouraud) {
     if (ColourStaysInRange(q, dq, count)) {
-      ForEachPair<K, false>(count, q, dq, tex, mod, store);
+      ForEachPair<K, false>(count, q, dq, texels, mod, store);
       return;
     }
   }
-  ForEachPair<K, true>(count, q, dq, tex, mod, store);
+  ForEachPair<K, true>(count, q, dq, texels, mod, store);
+}
+
+// ForEachPair over a span along one texel row (RowTexels). Returns false,
+// having done nothing, for any other span.
+template <unsigned K, class Store>
+KOVRA_SWTRI_INLINE bool ForEachPairOfRow(int count, const SpanAttrs& q, const SpanAttrs& dq,
+                                         const TexelSource& tex, __m128i mod, const Store& store) {
+  if (dq.v != 0 || dq.u != 0x10000) return false;
+  const uint64_t last = static_cast<uint64_t>(count - 1);
+  if constexpr (PairSource<K>::kBilinear) {
+    // The sample points less half a texel. The columns count up one by
+    // one as long as u does not pass the top of the signed range.
+    const uint32_t us = static_cast<uint32_t>(q.u) - 0x8000u;
+    const uint32_t vs = static_cast<uint32_t>(q.v) - 0x8000u;
+    if (static_cast<int64_t>(static_cast<int32_t>(us)) + static_cast<int64_t>(last << 16) >
+        INT32_MAX)
+      return false;
+    const uint32_t col = static_cast<uint32_t>(static_cast<int32_t>(us) >> 16);
+    const uint32_t row = static_cast<uint32_t>(static_cast<int32_t>(vs) >> 16);
+    const uint32_t base = row * tex.width + col;
+    const TapWeights w = WeighTaps(_mm_set_epi32(static_cast<int>(vs), static_cast<int>(us),
+                                                 static_cast<int>(vs), static_cast<int>(us)));
+    const __m128i zero = _mm_setzero_si128();
+    // Lanes 4-7 of upper0 hold w10, lower0 holds w01 and w11.
+    const bool lower = _mm_movemask_epi8(_mm_cmpeq_epi16(w.lower0, zero)) != 0xFFFF;
+    const bool right = (_mm_movemask_epi8(_mm_cmpeq_epi16(w.upper0, zero)) & 0xFF00) != 0xFF00;
+    // The taps the span reads: from the first pixel's upper-left one to
+    // the last pixel's (or, beyond a single tap, its right neighbour), and
+    // the row below them unless it weighs nothing.
+    const uint64_t upperEnd = static_cast<uint64_t>(base) + last + (lower || right ? 1 : 0);
+    if (upperEnd >= tex.limit || (lower && upperEnd + tex.width >= tex.limit)) return false;
+    const uint32_t* upper = tex.texels + base;
+    if (lower)
+      ForEachPairWith<K>(count, q, dq, RowTexels<true, 4>(upper, upper + tex.width, w), mod, store);
+    else if (right)
+      ForEachPairWith<K>(count, q, dq, RowTexels<true, 2>(upper, upper, w), mod, store);
+    else
+      ForEachPairWith<K>(count, q, dq, RowTexels<true, 1>(upper, upper, w), mod, store);
+  } else {
+    const uint32_t u = static_cast<uint32_t>(q.u);
+    if (static_cast<uint64_t>(u) + (last << 16) > 0xFFFFFFFFu) return false;
+    const uint32_t rowBase = (static_cast<uint32_t>(q.v) >> 16) * tex.width;
+    const uint64_t first = static_cast<uint64_t>(rowBase) + (u >> 16);
+    if (first + last >= tex.limit) return false;
+    const uint32_t* texels = tex.texels + first;
+    ForEachPairWith<K>(count, q, dq, RowTexels<false, 1>(texels, texels, TapWeights{}), mod, store);
+  }
+  return true;
+}
+
+// The pair loop over any span: along one texel row without bounds tests,
+// otherwise stepping the sample points.
+template <unsigned K, class Store>
+KOVRA_SWTRI_INLINE void ForEachPairOfSpan(int count, const SpanAttrs& q, const SpanAttrs& dq,
+                                          const TexelSource& tex, __m128i mod, const Store& store) {
+  if (ForEachPairOfRow<K>(count, q, dq, tex, mod, store)) return;
+  ForEachPairWith<K>(count, q, dq, SteppedTexels<PairSource<K>::kBilinear>(tex, q, dq), mod, store);
 }
 
 }  // namespace sse2
@@ -549,13 +759,11 @@ inline void ForEachPairOfSpan(int count, const SpanAttrs& q, const SpanAttrs& dq
 // What every textured member holds: its source stage, the texture and (for
 // the vector loops) the constant colour as lanes. Derived supplies SpanVector.
 template <unsigned K, class Derived>
-class TexOpBase {
+class TexOpBase : public KeepsVertices {
  public:
   using Source = TexSource<K>;
   static constexpr bool kColour = Source::kGouraud;
   static constexpr bool kTexture = true;
-
-  static void Prepare(FixedVertex (&)[3], const ModulateColor*) {}
 
   TexOpBase(const TextureInfo* tex, const ModulateColor* mod)
       : source_(tex, mod),
@@ -568,12 +776,12 @@ class TexOpBase {
   }
 
   template <class Pixel>
-  void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+  KOVRA_SWTRI_INLINE void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
     static_cast<const Derived*>(this)->SpanVector(dst, count, q, dq);
   }
 
   void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const {
-    tex_.Prefetch(q, count, dq);
+    tex_.template Prefetch<Source::kBilinear>(q, count, dq);
   }
 
  protected:

@@ -10,6 +10,17 @@ namespace Kovra {
 
 namespace {
 
+// Only the members that modulate the vertex colours change the vertices; the
+// others are walked straight from the caller's records.
+static_assert(!swtri::kKeepsVertices<swtri::GouraudModulatedOp8888> &&
+              !swtri::kKeepsVertices<swtri::GouraudModulatedOp888> &&
+              !swtri::kKeepsVertices<swtri::GouraudModulatedOp565> &&
+              !swtri::kKeepsVertices<swtri::GouraudModulatedOp555>);
+static_assert(swtri::kKeepsVertices<swtri::GouraudOp8888> &&
+              swtri::kKeepsVertices<swtri::GouraudOp565> &&
+              swtri::kKeepsVertices<swtri::TexOp8888<15>> &&
+              swtri::kKeepsVertices<swtri::TexOp555<15>>);
+
 // The variant for table index I: bit 0 bilinear, bit 1 modulate, bit 2 vertex
 // colours, bit 3 alpha (texture blending), bit 4 textured, bits 5-6 the group.
 template <unsigned I>

@@ -312,6 +312,34 @@ TEST(Walker, LongEdgeStepTruncatesTwice) {
   }
 }
 
+// The reciprocal behind every slope, 2^48 / d truncated toward zero, is
+// formed in double precision; it must be the integer quotient for every
+// distance a triangle can have (|d| < 2^33): all small ones, those around
+// powers of two and their neighbours, where a quotient is whole or just
+// below a whole number, and random ones of every size, of both signs.
+TEST(Walker, ReciprocalIsTheIntegerQuotient) {
+  using Kovra::swtri::walk::Recip;
+  constexpr int64_t kNumerator = int64_t{1} << 48;
+  auto check = [](int64_t d) {
+    ASSERT_EQ(Recip(d), kNumerator / d) << "d " << d;
+    ASSERT_EQ(Recip(-d), kNumerator / -d) << "d " << -d;
+  };
+  for (int64_t d = 1; d <= (1 << 20); ++d) check(d);
+  for (int shift = 20; shift < 33; ++shift) {
+    for (int64_t k = -300; k <= 300; ++k) check((int64_t{1} << shift) + k);
+  }
+  // Divisors of 2^48 times small factors: quotients next to whole numbers.
+  for (int64_t d = 3; d < (int64_t{1} << 33); d = d * 2 + 1) {
+    for (int64_t k = -2; k <= 2; ++k) check(d + k);
+  }
+  std::mt19937_64 rng(48);
+  for (int n = 0; n < 2000000; ++n) {
+    const int bits = 1 + static_cast<int>(rng() % 33);
+    const int64_t d = static_cast<int64_t>(rng() & ((uint64_t{1} << bits) - 1));
+    if (d != 0) check(d);
+  }
+}
+
 // Rows are the pitch cut down to whole pixels apart.
 TEST(Walker, RowStepIsThePitchInWholePixels) {
   const FixedVertex v[3] = {Px(0, 0), Px(2, 0), Px(0, 2)};

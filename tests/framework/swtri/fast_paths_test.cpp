@@ -1,9 +1,9 @@
 // The rasteriser's fast paths give the bits of the plain ones: the
 // reciprocal division of the 8:8:8:8 over operator, the SSE2 span loops of
-// the untextured members and of the 16-bit textured members (against their
-// scalar loops on seeded random input, and the two-pixel 16-bit store against
-// the one-pixel store), and the driver's short cut for
-// triangles wholly inside the clip.
+// every member (against their scalar loops on seeded random input, spans
+// along one texel row included, and the two-pixel 16-bit store against the
+// one-pixel store), and the driver's short cut for triangles wholly inside
+// the clip.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,6 +28,7 @@ using Kovra::RasterClip;
 using Kovra::TextureInfo;
 using Kovra::TriVertex;
 using namespace Kovra::swtri;
+using raster_test::CompareRowSpans;
 using raster_test::CompareSpans;
 using raster_test::CompareTriangles;
 using raster_test::GuardedSurface;
@@ -99,6 +100,8 @@ TEST(SWTriFastPaths, GouraudVectorSpansEqualScalar) {
   std::mt19937 rng(20261214);
   CompareSpans<GouraudOp8888>(rng, "GouraudOp8888");
   CompareSpans<GouraudOp888>(rng, "GouraudOp888");
+  CompareSpans<GouraudOp565>(rng, "GouraudOp565");
+  CompareSpans<GouraudOp555>(rng, "GouraudOp555");
 }
 
 template <template <unsigned> class Op, unsigned... K>
@@ -112,6 +115,23 @@ TEST(SWTriFastPaths, ThirtyTwoBitTexturedVectorSpansEqualScalar) {
   std::mt19937 rng(8888);
   CompareSixteen<TexOp8888>(rng, "TexOp8888", std::make_integer_sequence<unsigned, 16>{});
   CompareSixteen<TexOp888>(rng, "TexOp888", std::make_integer_sequence<unsigned, 16>{});
+}
+
+template <template <unsigned> class Op, unsigned... K>
+void CompareSixteenRows(std::mt19937& rng, const char* name,
+                        std::integer_sequence<unsigned, K...>) {
+  (CompareRowSpans<Op<K>>(rng, std::string(name) + "<" + std::to_string(K) + ">"), ...);
+}
+
+// Spans along one texel row at one texel per pixel, every textured member of
+// every format.
+TEST(SWTriFastPaths, TexelRowSpansEqualScalar) {
+  std::mt19937 rng(5150);
+  const auto members = std::make_integer_sequence<unsigned, 16>{};
+  CompareSixteenRows<TexOp8888>(rng, "TexOp8888", members);
+  CompareSixteenRows<TexOp888>(rng, "TexOp888", members);
+  CompareSixteenRows<TexOp565>(rng, "TexOp565", members);
+  CompareSixteenRows<TexOp555>(rng, "TexOp555", members);
 }
 
 TEST(SWTriFastPaths, SixteenBitTexturedVectorSpansEqualScalar) {
@@ -170,6 +190,8 @@ TEST(SWTriFastPaths, VectorTrianglesEqualScalar) {
   CompareTriangles<GouraudOp888>(rng, "GouraudOp888");
   CompareTriangles<GouraudModulatedOp8888>(rng, "GouraudModulatedOp8888");
   CompareTriangles<GouraudModulatedOp888>(rng, "GouraudModulatedOp888");
+  CompareTriangles<GouraudOp565>(rng, "GouraudOp565");
+  CompareTriangles<GouraudModulatedOp555>(rng, "GouraudModulatedOp555");
   CompareTriangles<TexOp565<9>>(rng, "TexOp565<9>");
   CompareTriangles<TexOp565<15>>(rng, "TexOp565<15>");
   CompareTriangles<TexOp555<13>>(rng, "TexOp555<13>");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -86,6 +87,66 @@ inline void CompareSpans(std::mt19937& rng, const std::string& name) {
       dq.a = static_cast<int32_t>(any(rng));
     }
     const int n = len(rng);
+    std::vector<Pixel> scalar(static_cast<size_t>(n) + 2), vector;
+    for (Pixel& d : scalar) d = static_cast<Pixel>(RandomDest(rng));
+    vector = scalar;
+    op.SpanScalar(scalar.data() + 1, n, q, dq);
+    op.SpanVector(vector.data() + 1, n, q, dq);
+    for (int i = 0; i < n + 2; ++i) {
+      ASSERT_EQ(scalar[i], vector[i]) << name << " round " << round << " pixel " << i << std::hex
+                                      << ": scalar 0x" << scalar[i] << ", vector 0x" << vector[i];
+    }
+  }
+}
+
+// Spans along one texel row at one texel per pixel, as sprites drawn at their
+// own size meet them: the vector loops read such rows without bounds tests
+// (and, for bilinear sample points on texel centres or between rows, fewer
+// taps), so the spans end on and just past the texture's last texel and row.
+template <class Op, class Pixel = typename Op::Pixel>
+inline void CompareRowSpans(std::mt19937& rng, const std::string& name) {
+  static constexpr int32_t kFractions[] = {0, 0x8000, 0x7FFF, 0x8001, 0xFFFF, 1, 0x4000, 0xC000};
+  std::uniform_int_distribution<int> dim(1, 40);
+  std::uniform_int_distribution<int> frac(0, 9);
+  std::uniform_int_distribution<int32_t> any16(0, 0xFFFF);
+  std::uniform_int_distribution<int32_t> channelStep(-0x80000, 0x80000);
+  std::uniform_int_distribution<int32_t> modChannel(-20, 280);
+  std::uniform_int_distribution<uint32_t> any;
+  auto fraction = [&] {
+    const int k = frac(rng);
+    return k < 8 ? kFractions[k] : any16(rng);
+  };
+  for (int round = 0; round < 800; ++round) {
+    const int w = dim(rng), h = std::uniform_int_distribution<int>(1, 6)(rng);
+    // Runs of texels sharing an alpha at or next to a threshold (the loops
+    // sort four texels at a time by alpha), and random ones.
+    static constexpr uint32_t kAlphas[] = {0, 8, 9, 128, 239, 240, 255};
+    std::vector<uint32_t> texels = RandomTexels(rng, static_cast<size_t>(w) * h);
+    for (size_t t = 0; t < texels.size();) {
+      const size_t run = std::uniform_int_distribution<size_t>(1, 9)(rng);
+      const int kind = std::uniform_int_distribution<int>(0, 8)(rng);
+      for (size_t k = 0; k < run && t < texels.size(); ++k, ++t) {
+        if (kind < 7) texels[t] = (texels[t] & 0xFFFFFFu) | (kAlphas[kind] << 24);
+        if (kind == 7 && k == run / 2) texels[t] = (texels[t] & 0xFFFFFFu) | (239u << 24);
+      }
+    }
+    TextureInfo tex{texels.data(), w, w * h};
+    if (round % 9 == 0) tex.texelCount = std::uniform_int_distribution<int>(1, w * h)(rng);
+    const ModulateColor mod{modChannel(rng), modChannel(rng), modChannel(rng), modChannel(rng)};
+    FixedVertex copy[3] = {};
+    Op::Prepare(copy, &mod);
+    const Op op(&tex, &mod);
+    const int row = std::uniform_int_distribution<int>(-1, h)(rng);
+    const int col = std::uniform_int_distribution<int>(-2, w)(rng);
+    SpanAttrs q{RandomChannel(rng), RandomChannel(rng),       RandomChannel(rng),
+                RandomChannel(rng), col * 65536 + fraction(), row * 65536 + fraction()};
+    SpanAttrs dq{channelStep(rng), channelStep(rng), channelStep(rng),
+                 channelStep(rng), 0x10000,          0};
+    if (round % 4 == 0) dq.a = dq.r = dq.g = dq.b = 0;
+    if (round % 17 == 0) q.u = static_cast<int32_t>(0x7FFF0000u + (any(rng) & 0x1FFFFF));
+    // Up to the texture's last column, one past it, or further.
+    const int room = std::max(1, w - col);
+    const int n = std::uniform_int_distribution<int>(1, room + 2)(rng);
     std::vector<Pixel> scalar(static_cast<size_t>(n) + 2), vector;
     for (Pixel& d : scalar) d = static_cast<Pixel>(RandomDest(rng));
     vector = scalar;
