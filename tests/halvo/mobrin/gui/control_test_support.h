@@ -21,6 +21,7 @@
 #include "halvo/mobrin/properties/MobrinPropertyManager.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin/skin/Skin.h"
+#include "halvo/mobrin/skin/skin_test_support.h"
 #include "halvo/mobrin/spots/spots_test_support.h"
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
@@ -28,49 +29,16 @@
 
 namespace control_test {
 
-class SkinFixture : public ::testing::Test {
+class SkinFixture : public ::testing::Test, public skin_test::SkinEnvironment<Kovra::KovraAppBase> {
  protected:
   SkinFixture() {
-    platform::fs::set_current_directory(env.root());
-    halvo::mobrin::detail::reset_paths_for_tests();
-    halvo::mobrin::set_skin_language("en");
-    registry = std::make_unique<halvo::mobrin::PropertyManagerRegistry>();
-    registry->disable_saving();
-    halvo::mobrin::set_property_manager_registry(registry.get());
-    registry->add_manager(halvo::mobrin::common_property_manager_id,
-                          env.root() + "/xml/properties.xml");
-    registry->add_manager(halvo::mobrin::lang_property_manager_id,
-                          env.root() + "/xml_en/properties_en.xml");
-    app = std::make_unique<Kovra::KovraAppBase>();
-    manager = std::make_unique<halvo::mobrin::ResourceManager>(app.get());
     // Screens load their skin group; no manifest is needed with delayed loading.
     halvo::mobrin::set_resource_delay_load(true);
     halvo::mobrin::set_screen_dimensions(1024, 768);
     MakeSkins("<root/>", "<root/>");
   }
-  ~SkinFixture() override {
-    halvo::mobrin::destroy_skin();
-    halvo::mobrin::destroy_common_skin();
-    manager.reset();
-    app.reset();
-    halvo::mobrin::set_property_manager_registry(nullptr);
-    registry.reset();
-    halvo::mobrin::set_resource_delay_load(false);
-    halvo::mobrin::set_screen_dimensions(0, 0);
-    halvo::mobrin::set_data_folder("data/");
-    halvo::mobrin::detail::reset_paths_for_tests();
-  }
+  ~SkinFixture() override { halvo::mobrin::set_screen_dimensions(0, 0); }
 
-  void Write(const std::string& name, const std::string& bytes) const {
-    const std::string path = env.root() + "/" + name;
-    halvo::create_directories(path.c_str());
-    const platform::fs::Handle file =
-        platform::fs::open(path, platform::fs::access_write, platform::fs::share_none,
-                           platform::fs::Disposition::create_or_replace);
-    ASSERT_NE(file, platform::fs::invalid_handle) << name;
-    platform::fs::write(file, bytes.data(), bytes.size());
-    platform::fs::close(file);
-  }
   // A TGA of one colour with a distinct pixel at the top-left corner.
   void WriteImage(const std::string& name, int width, int height, uint32_t colour,
                   uint32_t corner) const {
@@ -101,19 +69,8 @@ class SkinFixture : public ::testing::Test {
   }
   static void SetLangProperty(const std::string& path, const std::string& name,
                               const std::string& value) {
-    halvo::mobrin::MobrinPropertyManager* layout = halvo::mobrin::lang_property_manager();
-    halvo::properties::Properties* set = layout->find_properties(path);
-    if (set == nullptr) set = layout->add_properties(path);
-    if (halvo::properties::Property* property = set->find_own(name))
-      property->set_value(value);
-    else
-      set->add_property(std::make_shared<halvo::properties::Property>(name, value));
+    SetProperty(false, path, name, value);
   }
-
-  app_test::AppEnvironment env;
-  std::unique_ptr<halvo::mobrin::PropertyManagerRegistry> registry;
-  std::unique_ptr<Kovra::KovraAppBase> app;
-  std::unique_ptr<halvo::mobrin::ResourceManager> manager;
 };
 
 // An opaque picture of one colour with a drawing context over it.

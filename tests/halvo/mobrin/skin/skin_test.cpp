@@ -30,6 +30,7 @@
 #include "halvo/mobrin/properties/MobrinPropertyManager.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin/skin/Skin.h"
+#include "halvo/mobrin/skin/skin_test_support.h"
 #include "halvo/mobrin/spots/AnimationData.h"
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
@@ -70,46 +71,9 @@ class CountingApp : public Kovra::KovraAppBase {
   std::map<std::string, int> loads;
 };
 
-// A private folder as the current one, the two layout managers, a headless
-// application with the engine's resource manager.
-class SkinTest : public ::testing::Test {
+// The skin environment over an application that counts its image loads.
+class SkinTest : public ::testing::Test, public skin_test::SkinEnvironment<CountingApp> {
  protected:
-  SkinTest() {
-    platform::fs::set_current_directory(env.root());
-    halvo::mobrin::detail::reset_paths_for_tests();
-    halvo::mobrin::set_skin_language("en");
-    registry = std::make_unique<halvo::mobrin::PropertyManagerRegistry>();
-    registry->disable_saving();
-    halvo::mobrin::set_property_manager_registry(registry.get());
-    registry->add_manager(halvo::mobrin::common_property_manager_id,
-                          env.root() + "/xml/properties.xml");
-    registry->add_manager(halvo::mobrin::lang_property_manager_id,
-                          env.root() + "/xml_en/properties_en.xml");
-    app = std::make_unique<CountingApp>();
-    manager = std::make_unique<halvo::mobrin::ResourceManager>(app.get());
-  }
-  ~SkinTest() override {
-    halvo::mobrin::destroy_skin();
-    halvo::mobrin::destroy_common_skin();
-    manager.reset();
-    app.reset();
-    halvo::mobrin::set_property_manager_registry(nullptr);
-    registry.reset();
-    halvo::mobrin::set_resource_delay_load(false);
-    halvo::mobrin::set_data_folder("data/");
-    halvo::mobrin::detail::reset_paths_for_tests();
-  }
-
-  void Write(const std::string& name, const std::string& bytes) const {
-    const std::string path = env.root() + "/" + name;
-    halvo::create_directories(path.c_str());
-    const platform::fs::Handle file =
-        platform::fs::open(path, platform::fs::access_write, platform::fs::share_none,
-                           platform::fs::Disposition::create_or_replace);
-    ASSERT_NE(file, platform::fs::invalid_handle) << name;
-    platform::fs::write(file, bytes.data(), bytes.size());
-    platform::fs::close(file);
-  }
   void WriteImage(const std::string& name, uint32_t colour, int width = 2, int height = 2) const {
     image_files::Tga tga;
     tga.width = width;
@@ -133,21 +97,6 @@ class SkinTest : public ::testing::Test {
     halvo::properties::Property* property = set->find_own(name);
     return property == nullptr ? "<no property>" : property->value();
   }
-  static void SetProperty(bool common, const std::string& path, const std::string& name,
-                          const std::string& value) {
-    halvo::mobrin::MobrinPropertyManager* layout = halvo::mobrin::property_manager(common);
-    halvo::properties::Properties* set = layout->find_properties(path);
-    if (set == nullptr) set = layout->add_properties(path);
-    if (halvo::properties::Property* property = set->find_own(name))
-      property->set_value(value);
-    else
-      set->add_property(std::make_shared<halvo::properties::Property>(name, value));
-  }
-
-  app_test::AppEnvironment env;
-  std::unique_ptr<halvo::mobrin::PropertyManagerRegistry> registry;
-  std::unique_ptr<CountingApp> app;
-  std::unique_ptr<halvo::mobrin::ResourceManager> manager;
 };
 
 const char* const kButtonValues =
