@@ -162,19 +162,26 @@ void Graphics::FillRect(int x, int y, int width, int height) {
 }
 
 void Graphics::DrawRect(int x, int y, int width, int height) {
-  if (color.alpha == 0) return;
+  // A negative size outlines nothing (and would overflow below).
+  if (color.alpha == 0 || width < 0 || height < 0) return;
   // Saturate rather than overflow the outline's extra row and column.
-  const int outerWidth = width < std::numeric_limits<int>::max() ? width + 1 : width;
-  const int outerHeight = height < std::numeric_limits<int>::max() ? height + 1 : height;
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const int outerWidth = width < kMax ? width + 1 : width;
+  const int outerHeight = height < kMax ? height + 1 : height;
   const Rect outline(TransX(x), TransY(y), outerWidth, outerHeight);
   if (outline.Intersection(clipRect) == outline) {
     destImage->DrawRect(Rect(outline.x, outline.y, width, height), color, drawMode);
     return;
   }
+  // Edges that lie beyond the int range cannot be on any image.
+  const auto edge = [](int origin, int offset) {
+    const long long at = static_cast<long long>(origin) + offset;
+    return at > kMax ? kMax : static_cast<int>(at);
+  };
   FillRect(x, y, outerWidth, 1);
-  FillRect(x, y + height, outerWidth, 1);
-  FillRect(x, y + 1, 1, height - 1);
-  FillRect(x + width, y + 1, 1, height - 1);
+  FillRect(x, edge(y, height), outerWidth, 1);
+  FillRect(x, edge(y, 1), 1, height - 1);
+  FillRect(edge(x, width), edge(y, 1), 1, height - 1);
 }
 
 void Graphics::DrawLine(int startX, int startY, int endX, int endY) {

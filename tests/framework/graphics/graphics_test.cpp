@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
@@ -184,6 +185,27 @@ TEST_F(GraphicsTest, DrawRectCrossingTheClipIsFourClippedFills) {
   EXPECT_EQ(dest.calls[1].rect, Rect(0, 9, 8, 1));
   EXPECT_EQ(dest.calls[2].rect, Rect(0, 1, 1, 8));
   EXPECT_EQ(dest.calls[3].rect, Rect(0, 0, 0, 0));  // the right side lies outside
+}
+
+// Negative sizes outline nothing; sizes and places at the ends of the int
+// range draw what lies on the image without overflowing.
+TEST_F(GraphicsTest, DrawRectWithNegativeOrExtremeSizesStaysInRange) {
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
+  g.SetClipRect(0, 0, 8, 8);
+  for (const auto& [w, h] : {std::pair{-1, 5}, std::pair{5, -1}, std::pair{kMin, kMin}}) {
+    dest.calls.clear();
+    g.DrawRect(0, 0, w, h);
+    EXPECT_TRUE(dest.calls.empty()) << w << " x " << h;
+  }
+  dest.calls.clear();
+  g.DrawRect(kMax, kMax, kMax, kMax);
+  g.DrawRect(0, 0, kMax, kMax);
+  for (const ImageCall& call : dest.calls) {
+    EXPECT_GE(call.rect.x, 0);
+    EXPECT_LE(static_cast<long long>(call.rect.x) + call.rect.width, 8);
+    EXPECT_LE(static_cast<long long>(call.rect.y) + call.rect.height, 8);
+  }
 }
 
 // The outline of a 9 x 9 rectangle covers 10 x 10 pixels of a real image,
