@@ -639,6 +639,15 @@ void set_cursor(const Cursor* cursor) {
 const Cursor* current_cursor() { return cursors().current; }
 bool cursor_visible() { return cursors().visible; }
 
+void show_cursor(bool show) {
+  CursorState& c = cursors();
+  c.visible = show;
+  if (state().backend != Backend::Sdl || !sdl::video_ready()) return;
+  // The shape stays whatever was set; SDL's default arrow when none was.
+  auto* impl = static_cast<CursorImpl*>(const_cast<Cursor*>(c.current));
+  sdl::set_cursor(show && impl != nullptr ? sdl_handle(impl) : nullptr, show);
+}
+
 // --- message boxes --------------------------------------------------------------
 
 namespace {

@@ -318,6 +318,9 @@ std::unique_ptr<Cursor> create_mono_cursor(const uint8_t* and_plane, const uint8
 void set_cursor(const Cursor* cursor);
 const Cursor* current_cursor();
 bool cursor_visible();
+// Shows or hides the mouse cursor, keeping the one that is set (the arrow
+// when none is); cursor_visible() reports the choice.
+void show_cursor(bool show);
 
 // --- message boxes ------------------------------------------------------------
 // Shows a message box (type: MB_* buttons and icon) and returns the ID* of

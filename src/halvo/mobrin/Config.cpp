@@ -400,6 +400,16 @@ bool config_dt_fixed() { return dt_fixed_value.value(); }
 bool config_use_visual_property_holders() { return use_visual_property_holders_value.value(); }
 int config_mouse_hover_time() { return mouse_hover_time_value.value(); }
 bool config_can_edit_text() { return can_edit_text_value.value(); }
+
+bool config_design_mode() {
+  const Config* config = app_config();
+  if (config == nullptr) return false;
+  try {
+    return config->get<bool>("debug/@design_mode", false);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 void set_default_dt(float seconds) { dt_value.set_default(seconds); }
 
 // ---- the files of a run -----------------------------------------------------------------

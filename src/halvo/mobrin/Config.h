@@ -168,6 +168,9 @@ bool config_dt_fixed();                     // app/@dt_fixed
 bool config_use_visual_property_holders();  // app/@use_visual_property_holders
 int config_mouse_hover_time();              // app/@mouse_hover_time, -1: the system's
 bool config_can_edit_text();                // debug/@can_edit_text
+// debug/@design_mode of the application configuration; false without one
+// or for a text that is no bool.
+bool config_design_mode();
 // Replaces the default of app/@dt; call before the configuration is read.
 void set_default_dt(float seconds);
 

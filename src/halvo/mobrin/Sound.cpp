@@ -57,15 +57,6 @@ double clamp_volume(double volume) {
 // The small epsilon keeps a volume stored as p / 100 reading back as p.
 int to_percent(double volume) { return static_cast<int>(std::floor(volume * 100.0 + 1e-6)); }
 
-bool is_design_mode() {
-  try {
-    return app_config()->get<bool>("debug/@design_mode", false);
-  } catch (const std::exception&) {
-    // A text that is no bool: not in design mode.
-    return false;
-  }
-}
-
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The sound name (backslashes, no extension) lies below the data folder: a
@@ -153,7 +144,8 @@ int load_sound(const std::string& path, bool create_when_missing) {
   }
   // The placeholder lets designers see (and later replace) a missing sound;
   // it is written only for them, and never outside the game's data.
-  if (id == invalid_sound_id && create_when_missing && is_design_mode() && below_data_root(name))
+  if (id == invalid_sound_id && create_when_missing && config_design_mode() &&
+      below_data_root(name))
     create_empty_wav(name + ".wav");
   return id;
 }

@@ -12,7 +12,9 @@
 #include "halvo/mobrin/ResourceManager.h"
 #include "halvo/mobrin/gui/ScreenSystem.h"
 #include "halvo/mobrin/gui/VisualHolders.h"
+#include "halvo/mobrin/properties/MobrinPropertyManager.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
+#include "halvo/mobrin/properties/PropertyWindow.h"
 #include "halvo/stream.h"
 #include "platform/clock.h"
 #include "platform/win_codes.h"
@@ -207,9 +209,12 @@ App::App() : impl_(std::make_unique<App_Impl_>(this)) {
 }
 
 App::~App() {
+  PropertyWindow::release();
   if (mainWindow.load() != nullptr && impl_->previous_procedure != nullptr) {
     mainWindow.load()->set_procedure(impl_->previous_procedure);
   }
+  // The overlay owns its widget: taken out before the tree deletes the rest.
+  impl_->visual_holders.hide();
   if (widgetManager != nullptr) widgetManager->RemoveAllWidgets(true, true);
   // Only configurations that were read are written back: saving an unread
   // one would replace the user's file with bare defaults.
@@ -338,8 +343,17 @@ Kovra::MessageResult App::window_procedure(Kovra::WindowHandle window, uint32_t 
       break;
     case WM_KEYDOWN:
       if (wparam == VK_F9) {
-        // The designers' property window is a library loaded in design
-        // mode only; this build has none, so there is nothing to show.
+        // The designers' property window; outside design mode nothing is
+        // loaded and the key does nothing.
+        PropertyWindow& property_window = PropertyWindow::instance();
+        if (property_window.is_shown()) {
+          property_window.hide();
+          for (MobrinPropertyManager* manager :
+               {common_property_manager(), lang_property_manager()})
+            if (manager != nullptr) manager->save_if_modified();
+        } else {
+          property_window.show();
+        }
       } else if (wparam == 0x48 && platform::control_key_down() &&
                  visual_holders_manager() != nullptr) {
         if (impl.visual_holders.is_shown()) {

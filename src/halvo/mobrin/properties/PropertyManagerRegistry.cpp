@@ -65,6 +65,12 @@ PropertyManagerRegistry::ManagerPtr PropertyManagerRegistry::find_manager(
   return found == managers_.end() ? nullptr : found->second;
 }
 
+std::vector<std::pair<std::string, PropertyManagerRegistry::ManagerPtr>>
+PropertyManagerRegistry::managers() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return {managers_.begin(), managers_.end()};
+}
+
 void PropertyManagerRegistry::disable_saving() {
   std::lock_guard<std::mutex> guard(lock_);
   saving_disabled_ = true;

@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace halvo::mobrin {
 
@@ -38,6 +40,9 @@ class PropertyManagerRegistry {
   void remove_manager(const std::string& id);
   // The manager or null.
   ManagerPtr find_manager(const std::string& id) const;
+  // Every manager with its id, in the order of the ids (a copy taken under
+  // the lock, so callers may add or remove managers while walking it).
+  std::vector<std::pair<std::string, ManagerPtr>> managers() const;
 
   // Switches saving off for every manager, those added later included.
   void disable_saving();
