@@ -3,8 +3,9 @@
 // Dispatch of mouse moves: WM_MOUSEMOVE messages through the screen system
 // into a tree of 1,000 controls (10 top-level controls, 9 children each,
 // 10 grandchildren under each child), as a screen's tree is: one control in
-// ten (the buttons) interested in mouse events, testing the point against
-// its rectangle, the rest statics that want no events. The reference row is
+// ten (the buttons) interested in mouse events (told apart by the event's
+// kind, as the engine's controls do), testing the point against its
+// rectangle, the rest statics that want no events. The reference row is
 // a plain recursive loop over the same tree making the same two calls per
 // control. Goal: ten dispatches under 1 % of a 10 ms step (100 us).
 //
@@ -60,13 +61,11 @@ class HoverControl : public Control {
  public:
   explicit HoverControl(bool button) : button_(button) {}
   halvo::mobrin::EventInterest accepts_event(const halvo::mobrin::events::Event& event) override {
-    return halvo::mobrin::EventInterest(
-        button_ && dynamic_cast<const halvo::mobrin::CursorEvent*>(&event) != nullptr);
+    return halvo::mobrin::EventInterest(button_ && event.as_cursor() != nullptr);
   }
   halvo::mobrin::EventHandled handle_event(halvo::mobrin::events::Event& event) override {
-    const auto& cursor = static_cast<const halvo::mobrin::CursorEvent&>(
-        dynamic_cast<const halvo::mobrin::events::CursorEvent&>(event));
-    over_ = contains(cursor.position());
+    const halvo::mobrin::CursorEvent* cursor = event.as_cursor();
+    over_ = cursor != nullptr && contains(cursor->position());
     return halvo::mobrin::EventHandled(over_);
   }
   bool over() const { return over_; }

@@ -282,6 +282,16 @@ bool Widget::Contains(int px, int py) {
          int64_t{py} < int64_t{y} + height;
 }
 
+Point Widget::GetAbsPos() const {
+  int absX = x;
+  int absY = y;
+  for (const WidgetContainer* node = parent; node != nullptr; node = node->parent) {
+    absX += node->x;
+    absY += node->y;
+  }
+  return Point(absX, absY);
+}
+
 Rect Widget::GetInsetRect() {
   return Rect(x + insets.left, y + insets.top, width - insets.left - insets.right,
               height - insets.top - insets.bottom);

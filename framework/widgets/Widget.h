@@ -98,6 +98,11 @@ class Widget : public WidgetContainer {
   virtual bool Contains(int px, int py);
   virtual Rect GetInsetRect();
 
+  // ---- Overrides of the container's. --------------------------------------
+  // The sum of the positions up to the root, added in one loop: hit tests
+  // ask it for every control they test.
+  Point GetAbsPos() const override;
+
   // The step RemoveWidget runs on the widget it removes: the subtree leaves
   // the manager, children first, and the area the widget covered is redrawn.
   void DetachFromManager();

@@ -12,6 +12,8 @@
 #include "halvo/mobrin/a3d/AnimationRender.h"
 #include "halvo/mobrin/a3d/Loader.h"
 #include "halvo/mobrin/a3d/TextureCache.h"
+#include "halvo/mobrin/controls/EditBox.h"
+#include "halvo/mobrin/controls/Statics.h"
 #include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin/gui/ScreenEffects.h"
 #include "halvo/mobrin/gui/ScreenSystem.h"
@@ -24,24 +26,6 @@ namespace {
 constexpr int kAllWidgetFlags = 0x3f;
 constexpr int kEnterKey = 13;
 constexpr int kEscapeKey = 27;
-
-// The full-screen black rectangle behind a modal screen.
-class Dimmer : public Control {
- public:
-  void set_colour(const Kovra::Color& colour) {
-    colour_ = colour;
-    mark_dirty();
-  }
-  const Kovra::Color& colour() const { return colour_; }
-  void on_draw(Kovra::Graphics& graphics) override {
-    const Dimensions size = dimensions();
-    graphics.SetColor(colour_);
-    graphics.FillRect(Kovra::Rect(0, 0, size.width, size.height));
-  }
-
- private:
-  Kovra::Color colour_{0, 0, 0, 0};
-};
 
 Kovra::WidgetManager* manager_of(ScreenSystem* system) {
   return system == nullptr ? nullptr : system->widget_manager();
@@ -57,7 +41,8 @@ class BasicScreen_Impl_ {
 
   BasicScreen* screen;
   std::string skin_path;
-  std::unique_ptr<Dimmer> dimmer;
+  // The full-screen black rectangle behind a modal screen.
+  std::unique_ptr<StaticFillRect> dimmer;
   std::unique_ptr<Control> root;
   float dim_alpha = 0.0f;
   ScreenEffect* push_effect = nullptr;
@@ -122,8 +107,8 @@ void BasicScreen::build_parts_() {
   ScreenSystem* system = screen_system();
 
   const math::Dimensions2<int> area = screen_dimensions();
-  impl_->dimmer = std::make_unique<Dimmer>();
-  impl_->dimmer->set_dimensions(area);
+  impl_->dimmer = std::make_unique<StaticFillRect>(std::string());
+  impl_->dimmer->set_fill_rect(Kovra::Rect(0, 0, area.width, area.height));
   const int modals = system == nullptr ? 0 : system->modal_count();
   set_dim_alpha_byte(128 / (modals + 1));
   impl_->dimmer->hide();
@@ -227,7 +212,7 @@ void BasicScreen::set_dim_alpha(float fraction) {
 }
 
 void BasicScreen::set_dim_alpha_byte(int alpha) {
-  impl_->dimmer->set_colour(Kovra::Color(0, 0, 0, alpha));
+  impl_->dimmer->set_fill_color(Kovra::Color(0, 0, 0, alpha));
   impl_->dim_alpha = static_cast<float>(alpha) / 255.0f;
 }
 
@@ -243,7 +228,7 @@ void BasicScreen::set_screen_visible(bool visible) {
 void BasicScreen::set_mouse_transparent(bool transparent) {
   Control& root = control();
   root.widget().mouseVisible = !transparent;
-  impl_->dimmer->widget().mouseVisible = !transparent;
+  impl_->dimmer->set_mouse_transparent(transparent);
   root.mark_dirty();
   impl_->dimmer->mark_dirty();
 }
@@ -336,10 +321,14 @@ EventHandled ScreenControl::handle_event(events::Event& event) {
   if (screen->is_top()) {
     handled.set(true);
     if (event.handler() == nullptr) {
-      if (dynamic_cast<const SelectPressEvent*>(&event) != nullptr) {
+      if (event.kind() == EventKind::select_press) {
         screen->on_click();
-      } else if (const auto* key = dynamic_cast<const KeyPressEvent*>(&event)) {
-        if (key->key() == kEnterKey)
+      } else if (const auto* key = event.kind() == EventKind::key_press
+                                       ? static_cast<const KeyPressEvent*>(&event)
+                                       : nullptr) {
+        // An Enter an edit box of this screen confirmed is not the screen's.
+        if (key->key() == kEnterKey &&
+            !edit_box_takes_enter(manager_of(screen->screen_system()), widget()))
           screen->on_enter();
         else if (key->key() == kEscapeKey)
           screen->on_escape();

@@ -1,11 +1,15 @@
 #include "halvo/mobrin/gui/ScreenSystem.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <typeinfo>
 #include <vector>
 
 #include "framework/app/KovraAppBase.h"
 #include "framework/widgets/WidgetManager.h"
 #include "halvo/Vitality.h"
+#include "halvo/mobrin/controls/Tooltip.h"
 #include "halvo/mobrin/gui/BasicScreen.h"
 #include "halvo/mobrin/gui/Control.h"
 #include "halvo/mobrin/gui/Events.h"
@@ -26,20 +30,24 @@ Control* control_of(Kovra::Widget* widget) {
   return control_of_widget(widget);
 }
 
-// collect_interested without the screen system: the recursion passes the
-// list along. The live child lists are walked without a copy: collecting
-// calls nothing but accepts_event, which leaves the tree alone (see
-// Control::accepts_event); handlers run only after the walk.
-void collect_control(Control& control, const events::Event& event,
-                     std::vector<VitalityPtr<Control>>& list) {
-  // The widget's flags are what is_enabled and is_visible read.
-  const Control_Impl_& widget = control.widget();
-  if (widget.disabled || !widget.visible) return;
-  const auto& children = widget.children;
+// collect_interested over the child widgets of a node, without the screen
+// system: the recursion passes the list along. The live child lists are
+// walked without a copy: collecting calls nothing but accepts_event, which
+// leaves the tree alone (see Control::accepts_event); handlers run only
+// after the walk. A control's flags are its widget's, so a disabled or
+// hidden widget is passed over before its control is looked up, and a
+// widget without children costs no call.
+void collect_children(const Kovra::WidgetContainer& node, const events::Event& event,
+                      std::vector<VitalityPtr<Control>>& list) {
+  const auto& children = node.children;
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    if (Control* child = control_of(*it)) collect_control(*child, event, list);
+    Kovra::Widget* widget = *it;
+    if (widget->disabled || !widget->visible) continue;
+    Control* control = control_of(widget);
+    if (control == nullptr) continue;
+    if (!widget->children.empty()) collect_children(*widget, event, list);
+    if (control->accepts_event(event).get()) list.emplace_back(control);
   }
-  if (control.accepts_event(event).get()) list.emplace_back(&control);
 }
 
 }  // namespace
@@ -201,10 +209,7 @@ void ScreenSystem::dispatch_event(events::Event& event) {
   impl.collecting = &list;
 
   if (Kovra::WidgetManager* manager = impl.widget_manager) {
-    const auto& top = manager->children;
-    for (auto it = top.rbegin(); it != top.rend(); ++it) {
-      if (Control* control = control_of(*it)) collect_interested(*control, event);
-    }
+    collect_children(*manager, event, list);
   }
   event.set_handler(nullptr);
   deliver_event(event);
@@ -216,7 +221,11 @@ void ScreenSystem::dispatch_event(events::Event& event) {
 }
 
 void ScreenSystem::collect_interested(Control& control, events::Event& event) {
-  collect_control(control, event, *impl_->collecting);
+  const Control_Impl_& widget = control.widget();
+  if (widget.disabled || !widget.visible) return;
+  std::vector<VitalityPtr<Control>>& list = *impl_->collecting;
+  collect_children(widget, event, list);
+  if (control.accepts_event(event).get()) list.emplace_back(&control);
 }
 
 void ScreenSystem::deliver_event(events::Event& event) {
@@ -228,7 +237,9 @@ void ScreenSystem::deliver_event(events::Event& event) {
     if (control == nullptr) continue;
     if (control->handle_event(event).get() && !handled) {
       handled = true;
-      event.set_handler(control);
+      // A control may destroy itself in its own handler (a button whose
+      // click closes its screen): then the event keeps no handler.
+      if (list[i].get() != nullptr) event.set_handler(control);
     }
   }
 }
@@ -302,6 +313,16 @@ void ScreenSystem::place_tooltip(Control& tooltip, int x, int y) {
   if (left < 0) left = 0;
   int top = y - size.height + 2;
   if (top < 0) top = 0;
+  // A tooltip may ask to sit elsewhere relative to that place.
+  if (const auto* framed = dynamic_cast<const Tooltip*>(&tooltip)) {
+    const auto shifted = [](int value, int offset) {
+      const int64_t v = int64_t{value} - offset;
+      return static_cast<int>(
+          std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    left = shifted(left, framed->offset().x);
+    top = shifted(top, framed->offset().y);
+  }
   tooltip.set_position({left, top});
 }
 

@@ -167,6 +167,102 @@ TEST_F(InputTest, EachMessageMakesItsEvents) {
   EXPECT_FALSE(system.input().is_key_down(65));
 }
 
+// Controls tell events apart by their kind instead of a dynamic_cast: the
+// kind and the two checked downcasts must answer exactly as dynamic_cast
+// does, for the engine's classes, classes derived from them and the marker
+// and activated families.
+TEST_F(InputTest, EventKindsAnswerAsDynamicCastDoes) {
+  using m::EventKind;
+  namespace ev = halvo::mobrin::events;
+  const m::Input& in = system.input();
+  struct DerivedPress : m::SelectPressEvent {
+    using SelectPressEvent::SelectPressEvent;
+  };
+  struct DerivedKey : m::KeyEvent {
+    DerivedKey(const m::Input& input) : KeyEvent(input, 13, false) {}
+  };
+  struct OwnCursor : m::CursorEvent {
+    using CursorEvent::CursorEvent;
+  };
+  struct OwnKeyboard : m::KeyboardEvent {
+    using KeyboardEvent::KeyboardEvent;
+  };
+  struct MouseMarker : ev::CursorEvent {};
+  struct KeyboardMarker : ev::KeyboardEvent {};
+  struct Plain : ev::Event {};
+
+  struct Row {
+    const char* name;
+    std::function<std::unique_ptr<ev::Event>()> make;
+    EventKind kind;
+  };
+  const Row rows[] = {
+      {"position", [&] { return std::make_unique<m::PositionEvent>(in, m::Control::Point(1, 2)); },
+       EventKind::position},
+      {"select_press", [&] { return std::make_unique<m::SelectPressEvent>(in); },
+       EventKind::select_press},
+      {"select_release", [&] { return std::make_unique<m::SelectReleaseEvent>(in); },
+       EventKind::select_release},
+      {"open", [&] { return std::make_unique<m::OpenEvent_>(in); }, EventKind::open},
+      {"context_press", [&] { return std::make_unique<m::ContextPressEvent>(in); },
+       EventKind::context_press},
+      {"context_release", [&] { return std::make_unique<m::ContextReleaseEvent>(in); },
+       EventKind::context_release},
+      {"context_open", [&] { return std::make_unique<m::ContextOpenEvent>(in); },
+       EventKind::context_open},
+      {"middle_press", [&] { return std::make_unique<m::MiddlePressEvent>(in); },
+       EventKind::middle_press},
+      {"middle_release", [&] { return std::make_unique<m::MiddleReleaseEvent>(in); },
+       EventKind::middle_release},
+      {"wheel", [&] { return std::make_unique<m::WheelEvent>(in, -120); }, EventKind::wheel},
+      {"key", [&] { return std::make_unique<m::KeyEvent>(in, 65, false); }, EventKind::key},
+      {"key_press", [&] { return std::make_unique<m::KeyPressEvent>(in, 65, true); },
+       EventKind::key_press},
+      {"key_release", [&] { return std::make_unique<m::KeyReleaseEvent>(in, 65); },
+       EventKind::key_release},
+      {"character", [&] { return std::make_unique<m::CharEvent>(in, 'a', false); },
+       EventKind::character},
+      {"derived press", [&] { return std::make_unique<DerivedPress>(in); },
+       EventKind::select_press},
+      {"derived key", [&] { return std::make_unique<DerivedKey>(in); }, EventKind::key},
+      {"own cursor", [&] { return std::make_unique<OwnCursor>(in); }, EventKind::cursor},
+      {"own keyboard", [&] { return std::make_unique<OwnKeyboard>(in); }, EventKind::keyboard},
+      {"mouse marker", [] { return std::make_unique<MouseMarker>(); }, EventKind::cursor_marker},
+      {"keyboard marker", [] { return std::make_unique<KeyboardMarker>(); },
+       EventKind::keyboard_marker},
+      {"plain", [] { return std::make_unique<Plain>(); }, EventKind::other},
+      {"activated", [] { return std::make_unique<ev::ActivatedEvent>(1); }, EventKind::other},
+      {"cursor activated", [] { return std::make_unique<ev::CursorActivatedEvent>(1); },
+       EventKind::other},
+      {"keyboard activated", [] { return std::make_unique<ev::KeyboardActivatedEvent>(1); },
+       EventKind::other},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<ev::Event> event = row.make();
+    const ev::Event& read_only = *event;
+    EXPECT_EQ(event->kind(), row.kind);
+    EXPECT_EQ(event->is_mouse(), dynamic_cast<ev::CursorEvent*>(event.get()) != nullptr);
+    EXPECT_EQ(event->is_keyboard(), dynamic_cast<ev::KeyboardEvent*>(event.get()) != nullptr);
+    EXPECT_EQ(event->as_cursor(), dynamic_cast<m::CursorEvent*>(event.get()));
+    EXPECT_EQ(read_only.as_cursor(), dynamic_cast<const m::CursorEvent*>(&read_only));
+    EXPECT_EQ(event->as_keyboard(), dynamic_cast<m::KeyboardEvent*>(event.get()));
+    EXPECT_EQ(read_only.as_keyboard(), dynamic_cast<const m::KeyboardEvent*>(&read_only));
+    // The downcast lands on the object with its snapshot and payload.
+    if (const m::CursorEvent* cursor = read_only.as_cursor()) {
+      EXPECT_EQ(&cursor->input(), &in);
+    }
+    if (const m::KeyboardEvent* keys = read_only.as_keyboard()) {
+      EXPECT_EQ(&keys->input(), &in);
+    }
+  }
+  m::KeyPressEvent press(in, 27, true);
+  const ev::Event& as_base = press;
+  ASSERT_EQ(as_base.kind(), EventKind::key_press);
+  EXPECT_EQ(static_cast<const m::KeyPressEvent&>(as_base).key(), 27);
+  EXPECT_TRUE(static_cast<const m::KeyPressEvent&>(as_base).is_repeat());
+}
+
 TEST_F(InputTest, KeyStateChangesAfterTheHandlers) {
   auto c = top("c", 0, 0, 10, 10);
   bool during_press = true, during_release = false, shift_seen = false, only_control = true;
@@ -259,6 +355,51 @@ TEST_F(InputTest, HiddenOrDisabledParentsHideTheirChildren) {
   send(win::WM_LBUTTONDOWN);
   EXPECT_EQ(log, (Log{"c:press", "p:press"}));
   EXPECT_EQ(system.find_tooltip_at(manager, 50, 50), tip);
+}
+
+// Three levels with leaves and inner nodes side by side, hidden, disabled
+// and uninterested controls among them, and plain widgets (no control's)
+// that hide the controls below them.
+TEST_F(InputTest, DeepTreesArePostOrderAgainstDrawingOrder) {
+  auto a = top("a", 0, 0, 100, 100);
+  auto a1 = child(*a, "a1");
+  auto a11 = child(*a1, "a11");
+  auto a12 = child(*a1, "a12", true);
+  auto a2 = child(*a, "a2");  // a leaf after an inner node
+  auto a3 = child(*a, "a3");
+  auto a31 = child(*a3, "a31");
+  auto hidden = child(*a, "hidden");
+  auto under_hidden = child(*hidden, "under_hidden");
+  hidden->hide();
+  auto disabled_leaf = child(*a, "disabled_leaf");
+  disabled_leaf->disable();
+  auto quiet = std::make_unique<RecordingControl>("quiet", log, false, true);
+  a->add_child(*quiet);
+  auto under_quiet = child(*quiet, "under_quiet");
+
+  // A plain widget inside a control, with a control below it.
+  Kovra::Widget plain_inner;
+  a->widget().AddWidget(&plain_inner);
+  RecordingControl below_plain("below_plain", log);
+  plain_inner.AddWidget(&below_plain.widget());
+
+  // A plain top-level widget, with a control below it, drawn last.
+  Kovra::Widget plain_top;
+  manager.AddWidget(&plain_top);
+  RecordingControl below_top("below_top", log);
+  plain_top.AddWidget(&below_top.widget());
+
+  auto b = top("b", 0, 0, 10, 10);  // drawn after a and the plain widget: asked first
+
+  send(win::WM_MOUSEMOVE, 0, xy(3, 4));
+  EXPECT_EQ(log, (Log{"b:move(3,4 by 3,4)", "under_quiet:move(3,4 by 3,4)", "a31:move(3,4 by 3,4)",
+                      "a3:move(3,4 by 3,4)", "a2:move(3,4 by 3,4)", "a12:move(3,4 by 3,4)",
+                      "a11:move(3,4 by 3,4)", "a1:move(3,4 by 3,4)", "a:move(3,4 by 3,4)"}));
+
+  plain_top.RemoveWidget(&below_top.widget());
+  manager.RemoveWidget(&plain_top);
+  plain_inner.RemoveWidget(&below_plain.widget());
+  a->widget().RemoveWidget(&plain_inner);
 }
 
 TEST_F(InputTest, AControlDestroyedByAnEarlierHandlerIsSkipped) {
