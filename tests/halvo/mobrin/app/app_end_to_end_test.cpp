@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/app_test_support.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/image_files_support.h"
 #include "halvo/Path.h"
 #include "halvo/mobrin/Paths.h"
 #include "halvo/mobrin/ResourceManager.h"
 #include "halvo/mobrin/app/App.h"
+#include "halvo/mobrin/app/engine_run_support.h"
 #include "halvo/mobrin/gui/BasicScreen.h"
 #include "halvo/mobrin/gui/Control.h"
 #include "halvo/mobrin/gui/Events.h"
@@ -161,52 +161,16 @@ class EndToEndApp : public halvo::mobrin::App {
   int stage_ = 0;
 };
 
-class AppEndToEndTest : public ::testing::Test {
+class AppEndToEndTest : public engine_run::EngineRunTest {
  protected:
   void SetUp() override {
-    // The environment picks the headless back-end; this run goes through
-    // SDL's own queue under the dummy driver the test runner asks for.
-    platform::set_backend(platform::Backend::Sdl);
-    if (const char* old = std::getenv("HALVO_3D")) saved_three_d_ = old;
-    setenv("HALVO_3D", "0", 1);
-    platform::fs::set_current_directory(env_.root());
-    halvo::mobrin::detail::reset_paths_for_tests();
-    halvo::mobrin::set_skin_language("en");
-    halvo::mobrin::set_resource_delay_load(true);
-    halvo::mobrin::set_screen_dimensions(1024, 768);
-
-    const std::string config = env_.programFolder() + "/config";
-    platform::fs::create_directory(config);
-    std::ofstream(config + "/config.cfg.xml")
-        << "<root><app dt=\"0.01\" dt_fixed=\"true\"/></root>";
+    EngineRunTest::SetUp();
     // The menu's skin: full-screen, a background picture, a 100 x 50 button.
     Write("data/pics/menu.tga", HalvesTga(64, 48));
     Write("values.xml",
           "<root><menu position=\"0; 0\" dimensions=\"1024; 768\">"
           "<background-image path=\"pics/menu.tga\"/>"
           "<button position=\"0; 0\" dimensions=\"100; 50\"/></menu></root>");
-    Write("common.xml", "<root/>");
-    halvo::mobrin::set_skin_values_file("values.xml");
-    halvo::mobrin::set_common_skin_values_file("common.xml");
-  }
-
-  void TearDown() override {
-    halvo::mobrin::destroy_skin();
-    halvo::mobrin::destroy_common_skin();
-    halvo::mobrin::set_resource_delay_load(false);
-    halvo::mobrin::set_screen_dimensions(0, 0);
-    halvo::mobrin::set_data_folder("data/");
-    halvo::mobrin::detail::reset_paths_for_tests();
-    if (saved_three_d_)
-      setenv("HALVO_3D", saved_three_d_->c_str(), 1);
-    else
-      unsetenv("HALVO_3D");
-  }
-
-  void Write(const std::string& name, const std::string& bytes) const {
-    const std::string path = env_.root() + "/" + name;
-    halvo::create_directories(path.c_str());
-    std::ofstream(path, std::ios::binary) << bytes;
   }
 
   // Left half red, right half green.
@@ -222,27 +186,8 @@ class AppEndToEndTest : public ::testing::Test {
 
   // Runs the program as a main function would: its exit code.
   int RunProgram(Record& record) {
-    auto app = std::make_unique<EndToEndApp>(record);
-    app->companyName = "Halvo77";
-    app->productName = "EngineEndToEnd";
-    app->registryKey = "Halvo77\\EngineEndToEnd";
-    app->width = 1024;
-    app->height = 768;
-    app->autoStartLoadingThread = false;
-    // The skins need the engine's resource manager, which the app owns.
-    halvo::mobrin::create_skin(app->resource_manager());
-    halvo::mobrin::create_common_skin(app->resource_manager());
-    app->Init();
-    app->Start();
-    const bool ended_cleanly = app->isShutDown && app->is_finished();
-    halvo::mobrin::destroy_skin();
-    halvo::mobrin::destroy_common_skin();
-    app.reset();
-    return ended_cleanly ? 0 : 1;
+    return EngineRunTest::RunProgram<EndToEndApp>("EngineEndToEnd", record) ? 0 : 1;
   }
-
-  app_test::AppEnvironment env_;
-  std::optional<std::string> saved_three_d_;
 };
 
 TEST_F(AppEndToEndTest, LogoFaderThenAMenuAndPoppingTheLastScreenExitsWithZero) {
