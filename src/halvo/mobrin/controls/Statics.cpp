@@ -154,20 +154,19 @@ StaticText::StaticText() : impl_(std::make_unique<Impl>()) {}
 
 StaticText::StaticText(const std::string& skin_path)
     : BasicStatic(skin_path), impl_(std::make_unique<Impl>()) {
-  impl_->spot.set_dimensions(dimensions());
-  if (skin_path.empty()) return;
-  if (static_text_property_mode())
-    load_from_properties_();
-  else
-    load_from_skin_();
+  load_();
 }
 
 StaticText::StaticText(Control& parent) : StaticText(parent, std::string()) {}
 
 StaticText::StaticText(Control& parent, const std::string& skin_path)
     : BasicStatic(parent, skin_path), impl_(std::make_unique<Impl>()) {
+  load_();
+}
+
+void StaticText::load_() {
   impl_->spot.set_dimensions(dimensions());
-  if (skin_path.empty()) return;
+  if (skin_path().empty()) return;
   if (static_text_property_mode())
     load_from_properties_();
   else

@@ -104,6 +104,8 @@ class StaticText : public BasicStatic {
   int revealed_count() const;
 
  private:
+  // From the skin path, in skin or property mode.
+  void load_();
   void load_from_skin_();
   void load_from_properties_();
 
