@@ -22,18 +22,22 @@
 // and SDL gets them all in one call; ours takes one call per quad, as the
 // transformed blit of a particle does.
 //
-// Measured x_pixman of the Quads rows (medians of five interleaved runs,
-// pinned to two cores of a shared 8-core machine; runs vary by about 10%):
+// Measured x_pixman of the Quads rows (medians of three interleaved runs,
+// pinned to one core of a shared 8-core machine; runs vary by about 10%):
 //                  8888  888   565   555
-//   Copy           0.71  0.76  1.42  1.45
-//   Alpha          0.35  0.40  0.78  0.76
-//   AlphaModulated 0.29  0.35  0.71  0.67
-//   LinearAlpha    0.28  0.32  0.61  0.59
+//   Copy           1.13  1.20  2.44  1.96
+//   Alpha          0.50  0.57  1.16  1.14
+//   AlphaModulated 0.39  0.47  0.90  0.92
+//   LinearAlpha    0.33  0.39  0.82  0.70
 //   LinearAlpha-
-//   GouraudMod.    0.19  0.21  0.41  0.39
-//   Gouraud        0.22  0.33  0.65  0.61
-// (before the small-triangle set-up work: 0.09-0.52 for 32 bits, 0.22-0.64
-// for 16 bits). The Quad rows are at 0.8x-4.1x.
+//   GouraudMod.    0.19  0.22  0.40  0.43
+//   Gouraud        0.23  0.31  0.70  0.72
+// (the same runs before upright quads were drawn as rectangles: 0.20-0.78
+// for 32 bits, 0.37-1.46 for 16 bits). Pixman composites each quad as one
+// untransformed rectangle; ours draws an upright sprite quad at one texel
+// per pixel as one rectangle too, but corner colours that are not one
+// affine function (the Gouraud rows) keep it two triangles. The Quad rows
+// (one large turned quad, not upright) stay at 0.8x-2.7x.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>

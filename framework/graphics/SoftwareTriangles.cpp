@@ -101,6 +101,7 @@ void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* te
       TriangleVariantIndex(textured, alpha, vertexColours, modulate, destFormat, linearBlend);
   if (index < 0) return;
   const TriangleVariantFn draw = TriangleVariantTable[index];
+  const TriangleVariantFn drawQuad = QuadVariantTable[index];
 
   // 16.16 form of a vertex; false when its texture position is not finite.
   auto convert = [&](const TriVertex& p, FixedVertex& f) {
@@ -134,7 +135,42 @@ void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* te
   const TriVertex* polygon[kClipListSize];
   FixedVertex fixed[kClipListSize];
 
+  // Strip vertex k in 16.16 through the cache; false when it is not usable.
+  auto fixedAt = [&](int k, FixedVertex& out) {
+    Converted& c = converted[k % 3];
+    if (c.vertex != k) {
+      c.vertex = k;
+      c.usable = convert(vertices[k], c.fixed);
+    }
+    out = c.fixed;
+    return c.usable;
+  };
+  auto inside = [&](int k) { return Inside(vertices[k], left, right, top, bottom); };
+
   for (int i = 0; i + 3 <= count; ++i) {
+    // The two triangles of a quad (an even triangle and the next), wholly
+    // inside the clip, go in one call: an upright sprite is then drawn as
+    // one rectangle. The pixels are those of the two triangles either way.
+    if ((i & 1) == 0 && i + 4 <= count && inside(i) && inside(i + 1) && inside(i + 2) &&
+        inside(i + 3)) {
+      FixedVertex quad[4];
+      bool usable[4];
+      for (int k = 0; k < 4; ++k) usable[k] = fixedAt(i + k, quad[k]);
+      if (usable[0] && usable[1] && usable[2] && usable[3]) {
+        drawQuad(quad, destPixels, destPitch, &info, &mod, &rasterClip);
+      } else {
+        // Each triangle whose corners are all usable is drawn alone.
+        if (usable[0] && usable[1] && usable[2]) {
+          draw(quad, destPixels, destPitch, &info, &mod, &rasterClip);
+        }
+        if (usable[1] && usable[3] && usable[2]) {
+          const FixedVertex odd[3] = {quad[1], quad[3], quad[2]};
+          draw(odd, destPixels, destPitch, &info, &mod, &rasterClip);
+        }
+      }
+      ++i;
+      continue;
+    }
     // Odd strip triangles swap their last two vertices to keep the winding.
     const int corner[3] = {i, i + ((i & 1) ? 2 : 1), i + ((i & 1) ? 1 : 2)};
     // A triangle wholly inside the clip (a vertex on a limit counts as
@@ -142,20 +178,10 @@ void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* te
     // small sprites mostly are, so they skip its four passes. The
     // comparisons also fail for a coordinate that is not finite, which
     // the clipper then drops.
-    if (Inside(vertices[corner[0]], left, right, top, bottom) &&
-        Inside(vertices[corner[1]], left, right, top, bottom) &&
-        Inside(vertices[corner[2]], left, right, top, bottom)) {
+    if (inside(corner[0]) && inside(corner[1]) && inside(corner[2])) {
       FixedVertex tri[3];
       bool usable = true;
-      for (int k = 0; k < 3; ++k) {
-        Converted& c = converted[corner[k] % 3];
-        if (c.vertex != corner[k]) {
-          c.vertex = corner[k];
-          c.usable = convert(vertices[corner[k]], c.fixed);
-        }
-        usable = usable && c.usable;
-        tri[k] = c.fixed;
-      }
+      for (int k = 0; k < 3; ++k) usable = fixedAt(corner[k], tri[k]) && usable;
       if (!usable) continue;
       draw(tri, destPixels, destPitch, &info, &mod, &rasterClip);
       continue;

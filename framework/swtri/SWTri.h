@@ -66,6 +66,12 @@ inline constexpr int kVariantGroup555 = 0x60;
 // Built at compile time: every entry is filled before the program starts.
 extern const TriangleVariantFn TriangleVariantTable[128];
 
+// The same variants drawing the quad of a strip's four consecutive vertices
+// v[0..3] (the triangles v0 v1 v2 and v1 v3 v2) with the bits the two
+// triangles give through TriangleVariantTable; upright rectangles drawn at
+// one texel per pixel (sprites) take one span a row instead of two.
+extern const TriangleVariantFn QuadVariantTable[128];
+
 // Kept for callers that fill the table at start-up: the table is already full.
 void InitTriangleVariantTable();
 

@@ -157,18 +157,22 @@ KOVRA_SWTRI_INLINE __m128i Composite8888Pair(__m128i d, __m128i s, __m128i sourc
   const __m128i da = SpreadAlpha(d);
   const __m128i dp = _mm_srli_epi16(_mm_mullo_epi16(d, da), 8);
   const __m128i inv = _mm_sub_epi16(c256, s);
+  const __m128i n = _mm_add_epi16(_mm_mullo_epi16(inv, dp), _mm_slli_epi16(source, 8));
+  // A source of alpha 1 or more over an opaque pixel (the usual case) gives
+  // l = 256 - ((256 - s) >> 8) = 256: a shift, and the coverage stays 255.
+  // Tested first, on da and s alone; other lanes of l = 256 come out the
+  // same below.
+  const __m128i overOpaque =
+      _mm_and_si128(_mm_cmpeq_epi16(da, _mm_set1_epi16(0xFF)), _mm_cmpgt_epi16(s, zero));
+  if (_mm_movemask_epi8(_mm_or_si128(ignore, overOpaque)) == 0xFFFF) {
+    return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(n, 8)),
+                        _mm_and_si128(ma, _mm_set1_epi16(0xFF)));
+  }
   const __m128i ida = _mm_sub_epi16(c256, da);
   // (inv * ida) >> 8 may need 17 bits before the shift.
   const __m128i prod = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(inv, ida), 8),
                                     _mm_srli_epi16(_mm_mullo_epi16(inv, ida), 8));
   const __m128i l = _mm_sub_epi16(c256, prod);
-  const __m128i n = _mm_add_epi16(_mm_mullo_epi16(inv, dp), _mm_slli_epi16(source, 8));
-  if (_mm_movemask_epi8(_mm_or_si128(ignore, _mm_cmpeq_epi16(l, c256))) == 0xFFFF) {
-    // Both over opaque pixels (the usual case): l = 256 is a shift and
-    // the coverage stays 255.
-    return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(n, 8)),
-                        _mm_and_si128(ma, _mm_set1_epi16(0xFF)));
-  }
   const __m128i lZero = _mm_cmpeq_epi16(l, zero);
   const __m128i divisor = _mm_or_si128(l, _mm_and_si128(lZero, _mm_set1_epi16(1)));
   const __m128 q0 = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(n, zero)),

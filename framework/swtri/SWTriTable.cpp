@@ -2,6 +2,7 @@
 // compile time, so it is full before any code runs and is never written:
 // several threads may draw into different images at once.
 #include <cstddef>
+#include <type_traits>
 
 #include "framework/swtri/SWTri.h"
 #include "framework/swtri/SWTriVariants.h"
@@ -21,10 +22,10 @@ static_assert(swtri::kKeepsVertices<swtri::GouraudOp8888> &&
               swtri::kKeepsVertices<swtri::TexOp8888<15>> &&
               swtri::kKeepsVertices<swtri::TexOp555<15>>);
 
-// The variant for table index I: bit 0 bilinear, bit 1 modulate, bit 2 vertex
+// The Op of table index I: bit 0 bilinear, bit 1 modulate, bit 2 vertex
 // colours, bit 3 alpha (texture blending), bit 4 textured, bits 5-6 the group.
 template <unsigned I>
-constexpr TriangleVariantFn VariantAt() {
+constexpr auto OpAt() {
   constexpr unsigned kGroup = I & 0x60;
   constexpr unsigned K = I & 0x0F;
   constexpr bool kTextured = (I & kVariantTextured) != 0;
@@ -35,59 +36,87 @@ constexpr TriangleVariantFn VariantAt() {
     // colours there is nothing to draw.
     if constexpr (kGroup == 0x00) {
       if constexpr (!kVertexColours)
-        return DrawTriangleEmpty32;
+        return std::type_identity<swtri::EmptyOp32>{};
       else if constexpr (kModulate)
-        return DrawTriangleGouraudModulated8888;
+        return std::type_identity<swtri::GouraudModulatedOp8888>{};
       else
-        return DrawTriangleGouraud8888;
+        return std::type_identity<swtri::GouraudOp8888>{};
     } else if constexpr (kGroup == 0x20) {
       if constexpr (!kVertexColours)
-        return DrawTriangleEmpty32;
+        return std::type_identity<swtri::EmptyOp32>{};
       else if constexpr (kModulate)
-        return DrawTriangleGouraudModulated888;
+        return std::type_identity<swtri::GouraudModulatedOp888>{};
       else
-        return DrawTriangleGouraud888;
+        return std::type_identity<swtri::GouraudOp888>{};
     } else if constexpr (kGroup == 0x40) {
       if constexpr (!kVertexColours)
-        return DrawTriangleNoFill16;
+        return std::type_identity<swtri::EmptyOp16>{};
       else if constexpr (kModulate)
-        return DrawTriangleGouraudModulated565;
+        return std::type_identity<swtri::GouraudModulatedOp565>{};
       else
-        return DrawTriangleGouraud565;
+        return std::type_identity<swtri::GouraudOp565>{};
     } else {
       if constexpr (!kVertexColours)
-        return DrawTriangleNoFill16;
+        return std::type_identity<swtri::EmptyOp16>{};
       else if constexpr (kModulate)
-        return DrawTriangleGouraudModulated555;
+        return std::type_identity<swtri::GouraudModulatedOp555>{};
       else
-        return DrawTriangleGouraud555;
+        return std::type_identity<swtri::GouraudOp555>{};
     }
   } else if constexpr (kGroup == 0x00) {
     // Plain and bilinear copies write alpha 255 in both 32-bit groups.
     if constexpr (K < 2)
-      return &swtri::DrawTriangleWith<swtri::TexOp888<K>>;
+      return std::type_identity<swtri::TexOp888<K>>{};
     else
-      return &swtri::DrawTriangleWith<swtri::TexOp8888<K>>;
+      return std::type_identity<swtri::TexOp8888<K>>{};
   } else if constexpr (kGroup == 0x20) {
-    return &swtri::DrawTriangleWith<swtri::TexOp888<K>>;
+    return std::type_identity<swtri::TexOp888<K>>{};
   } else if constexpr (kGroup == 0x40) {
-    return &swtri::DrawTriangleWith<swtri::TexOp565<K>>;
+    return std::type_identity<swtri::TexOp565<K>>{};
   } else {
-    return &swtri::DrawTriangleWith<swtri::TexOp555<K>>;
+    return std::type_identity<swtri::TexOp555<K>>{};
   }
+}
+
+template <unsigned I>
+using OpOf = typename decltype(OpAt<I>())::type;
+
+template <unsigned I>
+constexpr TriangleVariantFn VariantAt() {
+  return &swtri::DrawTriangleWith<OpOf<I>>;
+}
+
+template <unsigned I>
+constexpr TriangleVariantFn QuadVariantAt() {
+  return &swtri::DrawQuadWith<OpOf<I>>;
 }
 
 }  // namespace
 
-#define KOVRA_VARIANTS8(n)                                                                \
-  VariantAt<(n) + 0>(), VariantAt<(n) + 1>(), VariantAt<(n) + 2>(), VariantAt<(n) + 3>(), \
-      VariantAt<(n) + 4>(), VariantAt<(n) + 5>(), VariantAt<(n) + 6>(), VariantAt<(n) + 7>()
+#define KOVRA_VARIANTS8(V, n)                                                         \
+  V<(n) + 0>(), V<(n) + 1>(), V<(n) + 2>(), V<(n) + 3>(), V<(n) + 4>(), V<(n) + 5>(), \
+      V<(n) + 6>(), V<(n) + 7>()
 
 constinit const TriangleVariantFn TriangleVariantTable[128] = {
-    KOVRA_VARIANTS8(0x00), KOVRA_VARIANTS8(0x08), KOVRA_VARIANTS8(0x10), KOVRA_VARIANTS8(0x18),
-    KOVRA_VARIANTS8(0x20), KOVRA_VARIANTS8(0x28), KOVRA_VARIANTS8(0x30), KOVRA_VARIANTS8(0x38),
-    KOVRA_VARIANTS8(0x40), KOVRA_VARIANTS8(0x48), KOVRA_VARIANTS8(0x50), KOVRA_VARIANTS8(0x58),
-    KOVRA_VARIANTS8(0x60), KOVRA_VARIANTS8(0x68), KOVRA_VARIANTS8(0x70), KOVRA_VARIANTS8(0x78),
+    KOVRA_VARIANTS8(VariantAt, 0x00), KOVRA_VARIANTS8(VariantAt, 0x08),
+    KOVRA_VARIANTS8(VariantAt, 0x10), KOVRA_VARIANTS8(VariantAt, 0x18),
+    KOVRA_VARIANTS8(VariantAt, 0x20), KOVRA_VARIANTS8(VariantAt, 0x28),
+    KOVRA_VARIANTS8(VariantAt, 0x30), KOVRA_VARIANTS8(VariantAt, 0x38),
+    KOVRA_VARIANTS8(VariantAt, 0x40), KOVRA_VARIANTS8(VariantAt, 0x48),
+    KOVRA_VARIANTS8(VariantAt, 0x50), KOVRA_VARIANTS8(VariantAt, 0x58),
+    KOVRA_VARIANTS8(VariantAt, 0x60), KOVRA_VARIANTS8(VariantAt, 0x68),
+    KOVRA_VARIANTS8(VariantAt, 0x70), KOVRA_VARIANTS8(VariantAt, 0x78),
+};
+
+constinit const TriangleVariantFn QuadVariantTable[128] = {
+    KOVRA_VARIANTS8(QuadVariantAt, 0x00), KOVRA_VARIANTS8(QuadVariantAt, 0x08),
+    KOVRA_VARIANTS8(QuadVariantAt, 0x10), KOVRA_VARIANTS8(QuadVariantAt, 0x18),
+    KOVRA_VARIANTS8(QuadVariantAt, 0x20), KOVRA_VARIANTS8(QuadVariantAt, 0x28),
+    KOVRA_VARIANTS8(QuadVariantAt, 0x30), KOVRA_VARIANTS8(QuadVariantAt, 0x38),
+    KOVRA_VARIANTS8(QuadVariantAt, 0x40), KOVRA_VARIANTS8(QuadVariantAt, 0x48),
+    KOVRA_VARIANTS8(QuadVariantAt, 0x50), KOVRA_VARIANTS8(QuadVariantAt, 0x58),
+    KOVRA_VARIANTS8(QuadVariantAt, 0x60), KOVRA_VARIANTS8(QuadVariantAt, 0x68),
+    KOVRA_VARIANTS8(QuadVariantAt, 0x70), KOVRA_VARIANTS8(QuadVariantAt, 0x78),
 };
 
 #undef KOVRA_VARIANTS8

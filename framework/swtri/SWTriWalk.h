@@ -107,39 +107,34 @@ template <class Op>
 inline constexpr bool kKeepsVertices =
     std::is_same_v<decltype(&Op::Prepare), decltype(&KeepsVertices::Prepare)>;
 
-template <class Op>
-void DrawTriangleWith(const FixedVertex* v, void* destPixels, uint32_t destPitch,
-                      const TextureInfo* tex, const ModulateColor* mod, const RasterClip* clip) {
-  using Pixel = typename Op::Pixel;
-  using walk::Advance;
-  using walk::Ceil16;
-  using walk::CeilRow;
-  using walk::Low32;
-  using walk::MulShift;
-  using walk::Slope;
-  constexpr int kFirst = walk::kFirstAttr<Op>;
-  constexpr int kLast = walk::kLastAttr<Op>;
+namespace walk {
 
-  if (v == nullptr || destPixels == nullptr || clip == nullptr) return;
-  const int64_t clipLeft = clip->left, clipRight = clip->right;
-  const int64_t clipTop = clip->top, clipBottom = clip->bottom;
-  if (clipLeft >= clipRight || clipTop >= clipBottom) return;
+// One triangle's walk set up at its first drawn row: the vertices sorted by
+// y, the rows drawn, both edges and the attribute gradients. Attributes
+// outside the Op's range stay 0.
+struct Walk {
+  const FixedVertex* A;
+  const FixedVertex* B;
+  const FixedVertex* C;
+  int64_t yMiddle, first, last;
+  bool longIsLeft;
+  int32_t xLong, stepLongX, xShort, stepShort;
+  int32_t qLong[6], stepLong[6], stepX[6];
 
-  // A variant that changes the vertices works on its own copies: the
-  // caller's vertices serve the next triangle of a fan unchanged.
-  FixedVertex copy[3];
-  const FixedVertex* A = &v[0];
-  const FixedVertex* B = &v[1];
-  const FixedVertex* C = &v[2];
-  if constexpr (!kKeepsVertices<Op>) {
-    copy[0] = v[0];
-    copy[1] = v[1];
-    copy[2] = v[2];
-    Op::Prepare(copy, mod);
-    A = &copy[0];
-    B = &copy[1];
-    C = &copy[2];
+  // Moves the short edge to B -> C, placed at row.
+  __attribute__((always_inline)) void LowerShortEdge(int64_t row) {
+    stepShort = Slope(static_cast<int64_t>(C->x) - B->x, static_cast<int64_t>(C->y) - B->y);
+    xShort = Advance(Low32(B->x + MulShift(stepShort, yMiddle * 65536 - B->y, 16)), stepShort,
+                     row - yMiddle);
   }
+};
+
+// Sets w up for the triangle A, B, C (any order) on the rows of the clip;
+// false when it draws no row.
+template <int kFirst, int kLast>
+inline __attribute__((always_inline)) bool SetUp(const FixedVertex* A, const FixedVertex* B,
+                                                 const FixedVertex* C, int64_t clipTop,
+                                                 int64_t clipBottom, Walk& w) {
   auto swap = [](const FixedVertex*& p, const FixedVertex*& q) {
     const FixedVertex* t = p;
     p = q;
@@ -151,87 +146,179 @@ void DrawTriangleWith(const FixedVertex* v, void* destPixels, uint32_t destPitch
 
   const int64_t yTop = CeilRow(A->y);
   const int64_t yBottom = CeilRow(C->y);
-  if (yTop >= yBottom) return;
+  if (yTop >= yBottom) return false;
   // Rows wholly above or below the clip draw nothing.
-  if (yBottom <= clipTop || yTop >= clipBottom) return;
-  const int64_t yMiddle = CeilRow(B->y);
+  if (yBottom <= clipTop || yTop >= clipBottom) return false;
+  w.A = A;
+  w.B = B;
+  w.C = C;
+  w.yMiddle = CeilRow(B->y);
 
   int32_t qA[6], qB[6], qC[6];
-  walk::Attrs(*A, qA);
-  walk::Attrs(*B, qB);
-  walk::Attrs(*C, qC);
+  Attrs(*A, qA);
+  Attrs(*B, qB);
+  Attrs(*C, qC);
 
   // Long edge A -> C.
   const int64_t dyLong = static_cast<int64_t>(C->y) - A->y;
-  const int64_t recipLong = walk::Recip(dyLong);
-  const int32_t stepLongX = Low32(MulShift(static_cast<int64_t>(C->x) - A->x, recipLong, 32));
-  int32_t stepLong[6] = {};
+  const int64_t recipLong = Recip(dyLong);
+  w.stepLongX = Low32(MulShift(static_cast<int64_t>(C->x) - A->x, recipLong, 32));
+  for (int i = 0; i < 6; ++i) w.stepLong[i] = w.stepX[i] = w.qLong[i] = 0;
 #pragma GCC unroll 6
   for (int i = kFirst; i < kLast; ++i) {
-    stepLong[i] = Low32(MulShift(static_cast<int64_t>(qC[i]) - qA[i], recipLong, 32));
+    w.stepLong[i] = Low32(MulShift(static_cast<int64_t>(qC[i]) - qA[i], recipLong, 32));
   }
 
   // Where the long edge passes the middle vertex's height decides its side.
   const int64_t dyMid = static_cast<int64_t>(B->y) - A->y;
-  const int32_t xSplit = Low32(A->x + MulShift(dyMid, stepLongX, 16));
-  if (xSplit == B->x) return;
-  const bool longIsLeft = xSplit < B->x;
+  const int32_t xSplit = Low32(A->x + MulShift(dyMid, w.stepLongX, 16));
+  if (xSplit == B->x) return false;
+  w.longIsLeft = xSplit < B->x;
 
   // Horizontal gradients, constant over the triangle.
-  int32_t stepX[6] = {};
   if constexpr (kFirst < kLast) {
-    const int64_t recipX = walk::Recip(static_cast<int64_t>(B->x) - xSplit);
+    const int64_t recipX = Recip(static_cast<int64_t>(B->x) - xSplit);
 #pragma GCC unroll 6
     for (int i = kFirst; i < kLast; ++i) {
-      const int64_t qSplit = qA[i] + MulShift(dyMid, stepLong[i], 16);
-      stepX[i] = Low32(MulShift(qB[i] - qSplit, recipX, 32));
+      const int64_t qSplit = qA[i] + MulShift(dyMid, w.stepLong[i], 16);
+      w.stepX[i] = Low32(MulShift(qB[i] - qSplit, recipX, 32));
     }
   }
-
-  // Start on the long edge at the first row.
-  const int64_t yPre = yTop * 65536 - A->y;
-  int32_t xLong = Low32(A->x + MulShift(stepLongX, yPre, 16));
-  int32_t qLong[6] = {};
-#pragma GCC unroll 6
-  for (int i = kFirst; i < kLast; ++i) qLong[i] = Low32(qA[i] + MulShift(stepLong[i], yPre, 16));
-
-  const size_t rowStep = (destPitch / sizeof(Pixel)) * sizeof(Pixel);
-  unsigned char* const base = static_cast<unsigned char*>(destPixels);
-  const Op op(tex, mod);
-  const SpanAttrs dq{stepX[0], stepX[1], stepX[2], stepX[3], stepX[4], stepX[5]};
-
-  // Change of u, v from one row to the next at a fixed column.
-  const int32_t rowDeltaU = Low32(stepLong[4] - MulShift(stepX[4], stepLongX, 16));
-  const int32_t rowDeltaV = Low32(stepLong[5] - MulShift(stepX[5], stepLongX, 16));
 
   // Rows [first, last) are drawn: those of the triangle inside the clip.
   // The edges are advanced to the first of them with the wrap-around of
   // single steps; the short edge runs A -> B above the middle row, B -> C
   // from it on.
-  const int64_t first = yTop > clipTop ? yTop : clipTop;
-  const int64_t last = yBottom < clipBottom ? yBottom : clipBottom;
-  xLong = Advance(xLong, stepLongX, first - yTop);
+  const int64_t yPre = yTop * 65536 - A->y;
+  w.first = yTop > clipTop ? yTop : clipTop;
+  w.last = yBottom < clipBottom ? yBottom : clipBottom;
+  w.xLong = Advance(Low32(A->x + MulShift(w.stepLongX, yPre, 16)), w.stepLongX, w.first - yTop);
 #pragma GCC unroll 6
-  for (int i = kFirst; i < kLast; ++i) qLong[i] = Advance(qLong[i], stepLong[i], first - yTop);
-  int32_t xShort = 0;
-  int32_t stepShort = 0;
-  auto lowerShortEdge = [&](int64_t row) {
-    stepShort = Slope(static_cast<int64_t>(C->x) - B->x, static_cast<int64_t>(C->y) - B->y);
-    xShort = Advance(Low32(B->x + MulShift(stepShort, yMiddle * 65536 - B->y, 16)), stepShort,
-                     row - yMiddle);
-  };
-  if (first < yMiddle) {
-    stepShort = Slope(static_cast<int64_t>(B->x) - A->x, dyMid);
-    xShort = Advance(Low32(A->x + MulShift(stepShort, yPre, 16)), stepShort, first - yTop);
-  } else {
-    lowerShortEdge(first);
+  for (int i = kFirst; i < kLast; ++i) {
+    w.qLong[i] =
+        Advance(Low32(qA[i] + MulShift(w.stepLong[i], yPre, 16)), w.stepLong[i], w.first - yTop);
   }
+  if (w.first < w.yMiddle) {
+    w.stepShort = Slope(static_cast<int64_t>(B->x) - A->x, dyMid);
+    w.xShort = Advance(Low32(A->x + MulShift(w.stepShort, yPre, 16)), w.stepShort, w.first - yTop);
+  } else {
+    w.LowerShortEdge(w.first);
+  }
+  return true;
+}
 
-  unsigned char* rowBase = base + static_cast<ptrdiff_t>(first) * static_cast<ptrdiff_t>(rowStep);
-  for (int64_t row = first; row < last; ++row, rowBase += rowStep) {
-    if (row == yMiddle && row != first) lowerShortEdge(row);
-    const int32_t xLeft = longIsLeft ? xLong : xShort;
-    const int32_t xRight = longIsLeft ? xShort : xLong;
+// One span of a row: count >= 1 pixels from column c0 of the row at rowBase,
+// attributes q at the first, stepped by dq. When another row follows, the ends
+// of its span (taken at this row's columns) and, for textured Ops, the texels
+// of its first and last pixel (u, v stepped by rowDeltaU, rowDeltaV) are asked
+// for ahead: the next row lies a pitch away, beyond what the hardware fetches
+// ahead on its own, and small triangles spend most of their time waiting for
+// the destination otherwise.
+template <class Op>
+inline __attribute__((always_inline)) void DrawSpan(const Op& op, unsigned char* rowBase,
+                                                    size_t rowStep, int64_t c0, int count,
+                                                    const SpanAttrs& q, const SpanAttrs& dq,
+                                                    bool nextRow, int32_t rowDeltaU,
+                                                    int32_t rowDeltaV) {
+  using Pixel = typename Op::Pixel;
+  Pixel* dst = reinterpret_cast<Pixel*>(rowBase) + c0;
+  if (nextRow) {
+    const Pixel* next = reinterpret_cast<const Pixel*>(rowBase + rowStep) + c0;
+    __builtin_prefetch(next, 1);
+    __builtin_prefetch(next + (count - 1), 1);
+    if constexpr (requires { op.Prefetch(SpanAttrs{}, 0, dq); }) {
+      op.Prefetch(SpanAttrs{0, 0, 0, 0, WrapAdd(q.u, rowDeltaU), WrapAdd(q.v, rowDeltaV)}, count,
+                  dq);
+    }
+  }
+  op.Span(dst, count, q, dq);
+}
+
+// A walk's attributes as affine functions of the pixel, modulo 2^32: at
+// column c of row r, q = q0 + dx * (c - c0) + dy * (r - first), for the c0
+// given to AffineAttrs.
+struct AffineAttr {
+  int32_t q0, dx, dy;
+};
+
+// The affine form of w's attributes [kFirst, kLast) where the walk's own
+// arithmetic is affine; false where it is not. At column c of row r the walk
+// gives q = qLong(r) + MulShift(stepX, c * 65536 - xLong(r), 16), qLong and
+// xLong stepping linearly (with wrap-around) from row to row. The truncating
+// shift is affine in c and r when xLong stays put (the product of a whole
+// number of 65536ths of stepX then separates out), or when stepX is a whole
+// number k of units (the product is k times the distance exactly). Both need
+// the products exact: |c * 65536 - xLong| stays below 2^32 for every pixel
+// drawn, which the caller ensures.
+template <int kFirst, int kLast>
+inline __attribute__((always_inline)) bool AffineAttrs(const Walk& w, int64_t c0,
+                                                       AffineAttr (&out)[6]) {
+  const int64_t e0 = c0 * 65536 - w.xLong;
+  for (int i = kFirst; i < kLast; ++i) {
+    const int32_t stepX = w.stepX[i];
+    if (w.stepLongX == 0) {
+      out[i] = {Low32(w.qLong[i] + MulShift(stepX, e0, 16)), stepX, w.stepLong[i]};
+    } else if ((stepX & 0xFFFF) == 0) {
+      const int64_t k = stepX / 65536;
+      out[i] = {
+          Low32(w.qLong[i] + k * e0), stepX,
+          Low32(static_cast<int64_t>(w.stepLong[i]) -
+                static_cast<int64_t>(static_cast<uint64_t>(k) *
+                                     static_cast<uint64_t>(static_cast<int64_t>(w.stepLongX))))};
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace walk
+
+template <class Op>
+void DrawTriangleWith(const FixedVertex* v, void* destPixels, uint32_t destPitch,
+                      const TextureInfo* tex, const ModulateColor* mod, const RasterClip* clip) {
+  using Pixel = typename Op::Pixel;
+  using walk::Ceil16;
+  using walk::Low32;
+  using walk::MulShift;
+  constexpr int kFirst = walk::kFirstAttr<Op>;
+  constexpr int kLast = walk::kLastAttr<Op>;
+
+  if (v == nullptr || destPixels == nullptr || clip == nullptr) return;
+  const int64_t clipLeft = clip->left, clipRight = clip->right;
+  const int64_t clipTop = clip->top, clipBottom = clip->bottom;
+  if (clipLeft >= clipRight || clipTop >= clipBottom) return;
+
+  // A variant that changes the vertices works on its own copies: the
+  // caller's vertices serve the next triangle of a fan unchanged.
+  FixedVertex copy[3];
+  const FixedVertex* corners = v;
+  if constexpr (!kKeepsVertices<Op>) {
+    copy[0] = v[0];
+    copy[1] = v[1];
+    copy[2] = v[2];
+    Op::Prepare(copy, mod);
+    corners = copy;
+  }
+  walk::Walk w;
+  if (!walk::SetUp<kFirst, kLast>(&corners[0], &corners[1], &corners[2], clipTop, clipBottom, w))
+    return;
+
+  const size_t rowStep = (destPitch / sizeof(Pixel)) * sizeof(Pixel);
+  unsigned char* const base = static_cast<unsigned char*>(destPixels);
+  const Op op(tex, mod);
+  const int32_t(&stepX)[6] = w.stepX;
+  const SpanAttrs dq{stepX[0], stepX[1], stepX[2], stepX[3], stepX[4], stepX[5]};
+
+  // Change of u, v from one row to the next at a fixed column.
+  const int32_t rowDeltaU = Low32(w.stepLong[4] - MulShift(stepX[4], w.stepLongX, 16));
+  const int32_t rowDeltaV = Low32(w.stepLong[5] - MulShift(stepX[5], w.stepLongX, 16));
+
+  unsigned char* rowBase = base + static_cast<ptrdiff_t>(w.first) * static_cast<ptrdiff_t>(rowStep);
+  for (int64_t row = w.first; row < w.last; ++row, rowBase += rowStep) {
+    if (row == w.yMiddle && row != w.first) w.LowerShortEdge(row);
+    const int32_t xLeft = w.longIsLeft ? w.xLong : w.xShort;
+    const int32_t xRight = w.longIsLeft ? w.xShort : w.xLong;
     int64_t c0 = Ceil16(xLeft) >> 16;
     int64_t c1 = Ceil16(xRight) >> 16;
     if (c0 < clipLeft) c0 = clipLeft;
@@ -239,33 +326,151 @@ void DrawTriangleWith(const FixedVertex* v, void* destPixels, uint32_t destPitch
     if (c1 > c0) {
       // Attributes are measured from the long edge, at the first pixel
       // actually drawn.
-      const int64_t xPre = c0 * 65536 - xLong;
+      const int64_t xPre = c0 * 65536 - w.xLong;
       int32_t q[6] = {};
 #pragma GCC unroll 6
-      for (int i = kFirst; i < kLast; ++i) q[i] = Low32(qLong[i] + MulShift(stepX[i], xPre, 16));
-      Pixel* dst = reinterpret_cast<Pixel*>(rowBase) + c0;
-      // The next row lies a pitch away, beyond what the hardware fetches
-      // ahead on its own: ask for its ends while this row is drawn (small
-      // triangles spend most of their time waiting for the destination
-      // otherwise).
-      if (row + 1 < last) {
-        const Pixel* next = reinterpret_cast<const Pixel*>(rowBase + rowStep) + c0;
-        __builtin_prefetch(next, 1);
-        __builtin_prefetch(next + (c1 - c0 - 1), 1);
-        if constexpr (requires { op.Prefetch(SpanAttrs{}, 0, dq); }) {
-          // The texels of the next row's span, taken at this row's
-          // columns: near enough for the cache.
-          op.Prefetch(SpanAttrs{0, 0, 0, 0, WrapAdd(q[4], rowDeltaU), WrapAdd(q[5], rowDeltaV)},
-                      static_cast<int>(c1 - c0), dq);
-        }
-      }
-      op.Span(dst, static_cast<int>(c1 - c0), SpanAttrs{q[0], q[1], q[2], q[3], q[4], q[5]}, dq);
+      for (int i = kFirst; i < kLast; ++i) q[i] = Low32(w.qLong[i] + MulShift(stepX[i], xPre, 16));
+      walk::DrawSpan(op, rowBase, rowStep, c0, static_cast<int>(c1 - c0),
+                     SpanAttrs{q[0], q[1], q[2], q[3], q[4], q[5]}, dq, row + 1 < w.last, rowDeltaU,
+                     rowDeltaV);
     }
-    xLong = WrapAdd(xLong, stepLongX);
+    w.xLong = WrapAdd(w.xLong, w.stepLongX);
 #pragma GCC unroll 6
-    for (int i = kFirst; i < kLast; ++i) qLong[i] = WrapAdd(qLong[i], stepLong[i]);
-    xShort = WrapAdd(xShort, stepShort);
+    for (int i = kFirst; i < kLast; ++i) w.qLong[i] = WrapAdd(w.qLong[i], w.stepLong[i]);
+    w.xShort = WrapAdd(w.xShort, w.stepShort);
   }
+}
+
+// The quad of a strip's four vertices v[0..3]: the triangles v0 v1 v2 and
+// v1 v3 v2, as the strip draws them. When the quad is an upright rectangle
+// (v0 its top-left corner, v1 top-right, v2 bottom-left) and the two
+// triangles' walks give every pixel the same attributes as one affine
+// function over the whole rectangle (as a sprite drawn upright meets it), the
+// rectangle is drawn row by row, one span a row; otherwise the two triangles
+// are drawn one by one. Either way every pixel gets the bits the triangles
+// give it: the shared diagonal splits each row between them exactly, and the
+// attributes are the ones each walk computes.
+template <class Op>
+bool DrawRectangleWith(const FixedVertex* t1, const FixedVertex* t2, void* destPixels,
+                       uint32_t destPitch, const TextureInfo* tex, const ModulateColor* mod,
+                       const RasterClip* clip) {
+  using Pixel = typename Op::Pixel;
+  using walk::Ceil16;
+  constexpr int kFirst = walk::kFirstAttr<Op>;
+  constexpr int kLast = walk::kLastAttr<Op>;
+  // t1 = v0 v1 v2, t2 = v1 v3 v2.
+  const FixedVertex& topLeft = t1[0];
+  const FixedVertex& topRight = t1[1];
+  const FixedVertex& bottomLeft = t1[2];
+  const FixedVertex& bottomRight = t2[1];
+  if (topLeft.y != topRight.y || bottomLeft.y != bottomRight.y || topLeft.x != bottomLeft.x ||
+      topRight.x != bottomRight.x || topLeft.x >= topRight.x || topLeft.y >= bottomLeft.y)
+    return false;
+  // Keeps every distance from a drawn pixel to an edge below 2^31 (in
+  // 65536ths), so the walks' products stay exact (see AffineAttrs).
+  if (static_cast<int64_t>(topRight.x) - topLeft.x >= (int64_t{1} << 30)) return false;
+  const int64_t clipLeft = clip->left, clipRight = clip->right;
+  walk::Walk w1, w2;
+  if (!walk::SetUp<kFirst, kLast>(&t1[0], &t1[1], &t1[2], clip->top, clip->bottom, w1) ||
+      !walk::SetUp<kFirst, kLast>(&t2[0], &t2[1], &t2[2], clip->top, clip->bottom, w2))
+    return false;
+  // The same rows, no change of short edge on the way; the first triangle's
+  // left edge and the second's right edge upright at the rectangle's sides,
+  // the diagonal shared.
+  auto noBend = [](const walk::Walk& w) { return w.yMiddle <= w.first || w.yMiddle >= w.last; };
+  if (w1.first != w2.first || w1.last != w2.last || !noBend(w1) || !noBend(w2) || !w1.longIsLeft ||
+      !w2.longIsLeft || w1.stepLongX != 0 || w1.xLong != topLeft.x || w2.stepShort != 0 ||
+      w2.xShort != topRight.x || w1.xShort != w2.xLong || w1.stepShort != w2.stepLongX)
+    return false;
+  const int64_t left = Ceil16(topLeft.x) >> 16;
+  const int64_t right = Ceil16(topRight.x) >> 16;
+  // The diagonal stays between the sides (its ends do, and it runs straight
+  // without wrapping), so each row's two spans make up [left, right). Its
+  // rounding can carry it a column past a side lying just beyond a pixel
+  // boundary, where the second triangle then draws outside the rectangle:
+  // both ends are held against both sides.
+  const int64_t diagonalEnd = static_cast<int64_t>(w1.xShort) +
+                              static_cast<int64_t>(w1.stepShort) * (w1.last - 1 - w1.first);
+  if (diagonalEnd < INT32_MIN || diagonalEnd > INT32_MAX) return false;
+  const int64_t firstColumn = Ceil16(w1.xShort) >> 16;
+  const int64_t lastColumn = (diagonalEnd + 0xFFFF) >> 16;
+  if (firstColumn < left || firstColumn > right || lastColumn < left || lastColumn > right)
+    return false;
+  const int64_t c0 = left > clipLeft ? left : clipLeft;
+  const int64_t c1 = right < clipRight ? right : clipRight;
+  walk::AffineAttr a1[6] = {}, a2[6] = {};
+  if (!walk::AffineAttrs<kFirst, kLast>(w1, c0, a1) ||
+      !walk::AffineAttrs<kFirst, kLast>(w2, c0, a2))
+    return false;
+  for (int i = kFirst; i < kLast; ++i) {
+    if (a1[i].q0 != a2[i].q0 || a1[i].dx != a2[i].dx || a1[i].dy != a2[i].dy) return false;
+  }
+  if (c1 <= c0) return true;  // no column inside the clip
+
+  const size_t rowStep = (destPitch / sizeof(Pixel)) * sizeof(Pixel);
+  unsigned char* rowBase = static_cast<unsigned char*>(destPixels) +
+                           static_cast<ptrdiff_t>(w1.first) * static_cast<ptrdiff_t>(rowStep);
+  const Op op(tex, mod);
+  const SpanAttrs dq{a1[0].dx, a1[1].dx, a1[2].dx, a1[3].dx, a1[4].dx, a1[5].dx};
+  SpanAttrs q{a1[0].q0, a1[1].q0, a1[2].q0, a1[3].q0, a1[4].q0, a1[5].q0};
+  const SpanAttrs dy{a1[0].dy, a1[1].dy, a1[2].dy, a1[3].dy, a1[4].dy, a1[5].dy};
+  const int count = static_cast<int>(c1 - c0);
+  // Every row's ends are asked for at once, so that the fetches of a small
+  // rectangle overlap instead of following one another row by row.
+  {
+    const unsigned char* p = rowBase;
+    SpanAttrs at = q;
+    for (int64_t row = w1.first; row < w1.last; ++row, p += rowStep) {
+      const Pixel* dst = reinterpret_cast<const Pixel*>(p) + c0;
+      __builtin_prefetch(dst, 1);
+      __builtin_prefetch(dst + (count - 1), 1);
+      if constexpr (requires { op.Prefetch(SpanAttrs{}, 0, dq); }) {
+        op.Prefetch(at, count, dq);
+        at.u = WrapAdd(at.u, dy.u);
+        at.v = WrapAdd(at.v, dy.v);
+      }
+    }
+  }
+  for (int64_t row = w1.first; row < w1.last; ++row, rowBase += rowStep) {
+    op.Span(reinterpret_cast<Pixel*>(rowBase) + c0, count, q, dq);
+    q = SpanAttrs{WrapAdd(q.a, dy.a), WrapAdd(q.r, dy.r), WrapAdd(q.g, dy.g),
+                  WrapAdd(q.b, dy.b), WrapAdd(q.u, dy.u), WrapAdd(q.v, dy.v)};
+  }
+  return true;
+}
+
+// Draws the quad of a strip's four vertices v[0..3] (the triangles v0 v1 v2
+// and v1 v3 v2) with the bits DrawTriangleWith gives the two triangles.
+template <class Op>
+void DrawQuadWith(const FixedVertex* v, void* destPixels, uint32_t destPitch,
+                  const TextureInfo* tex, const ModulateColor* mod, const RasterClip* clip) {
+  if (v == nullptr || destPixels == nullptr || clip == nullptr) return;
+  if (clip->left >= clip->right || clip->top >= clip->bottom) return;
+  FixedVertex second[3] = {v[1], v[3], v[2]};
+  // Corner colours that change by different amounts along the top and the
+  // bottom side cannot be one affine function: such quads (Gouraud shading
+  // of the corners) go straight to the triangles.
+  bool maybeRectangle = true;
+  if constexpr (Op::kColour) {
+    auto even = [&](int32_t FixedVertex::*c) {
+      return static_cast<int64_t>(v[1].*c) - v[0].*c == static_cast<int64_t>(v[3].*c) - v[2].*c;
+    };
+    maybeRectangle = even(&FixedVertex::a) && even(&FixedVertex::r) && even(&FixedVertex::g) &&
+                     even(&FixedVertex::b);
+  }
+  if (maybeRectangle) {
+    if constexpr (kKeepsVertices<Op>) {
+      if (DrawRectangleWith<Op>(v, second, destPixels, destPitch, tex, mod, clip)) return;
+    } else {
+      FixedVertex first[3] = {v[0], v[1], v[2]};
+      FixedVertex prepared[3] = {v[1], v[3], v[2]};
+      Op::Prepare(first, mod);
+      Op::Prepare(prepared, mod);
+      if (DrawRectangleWith<Op>(first, prepared, destPixels, destPitch, tex, mod, clip)) return;
+    }
+  }
+  DrawTriangleWith<Op>(v, destPixels, destPitch, tex, mod, clip);
+  DrawTriangleWith<Op>(second, destPixels, destPitch, tex, mod, clip);
 }
 
 // Walks the triangle and writes nothing: the untextured variants without

@@ -1,0 +1,329 @@
+// The quad entries draw a strip's four vertices with the bits of its two
+// triangles: upright rectangles take one span a row when both triangles'
+// attributes form one affine function, everything else goes triangle by
+// triangle. Checked side by side against the triangle entries over random
+// scenes for every table entry, and through the strip driver against the same
+// strips drawn one triangle per call.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core_surface.h"
+#include "framework/base/Color.h"
+#include "framework/base/Rect.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/SoftwareTriangles.h"
+#include "framework/swtri/SWTri.h"
+#include "framework/swtri/SWTriPixel16.h"
+#include "framework/swtri/SWTriPixel32.h"
+#include "framework/swtri/SWTriWalk.h"
+#include "span_compare.h"
+
+namespace {
+
+using namespace Kovra;
+using raster_test::GuardedSurface;
+using raster_test::RandomDest;
+using raster_test::RandomTexels;
+
+constexpr int kSurfaceW = 40, kSurfaceH = 36;
+constexpr int kTexW = 24, kTexH = 20;
+
+// Four strip vertices in 16.16: mostly upright rectangles as sprites make
+// them (one texel per pixel, any placement, mirrored, scaled, with shared or
+// separate corner colours), some merely near-rectangles or anything.
+struct QuadScene {
+  FixedVertex v[4];
+  RasterClip clip;
+};
+
+int32_t Fraction(std::mt19937& rng) {
+  static constexpr int32_t kFractions[] = {0, 0x8000, 0x7FFF, 0x8001, 0xFFFF, 1, 0x4000};
+  const int k = std::uniform_int_distribution<int>(0, 8)(rng);
+  return k < 7 ? kFractions[k] : std::uniform_int_distribution<int32_t>(0, 0xFFFF)(rng);
+}
+
+QuadScene RandomQuad(std::mt19937& rng) {
+  std::uniform_int_distribution<int> any(0, 1 << 30);
+  auto pick = [&](int n) { return any(rng) % n; };
+  QuadScene s{};
+  const int32_t x0 = (pick(kSurfaceW + 8) - 6) * 65536 + Fraction(rng);
+  const int32_t y0 = (pick(kSurfaceH + 8) - 6) * 65536 + Fraction(rng);
+  const int32_t w = (1 + pick(24)) * 65536 + (pick(3) == 0 ? Fraction(rng) : 0);
+  const int32_t h = (1 + pick(24)) * 65536 + (pick(3) == 0 ? Fraction(rng) : 0);
+  const int32_t xs[4] = {x0, x0 + w, x0, x0 + w};
+  const int32_t ys[4] = {y0, y0, y0 + h, y0 + h};
+  // Texture mapping: texels per pixel along x and y (negative: mirrored).
+  static constexpr int32_t kScales[] = {0x10000, 0x10000, 0x10000, -0x10000, 0x20000, 0x8000, 0};
+  const int32_t su = pick(6) == 0 ? any(rng) - (1 << 29) : kScales[pick(7)];
+  const int32_t sv = pick(6) == 0 ? any(rng) - (1 << 29) : kScales[pick(7)];
+  const int32_t u0 = (pick(kTexW + 4) - 2) * 65536 + Fraction(rng);
+  const int32_t v0 = (pick(kTexH + 4) - 2) * 65536 + Fraction(rng);
+  const bool oneColour = pick(2) == 0;
+  const uint32_t shared = static_cast<uint32_t>(any(rng)) * 7u;
+  for (int k = 0; k < 4; ++k) {
+    FixedVertex& p = s.v[k];
+    p.x = xs[k];
+    p.y = ys[k];
+    const int64_t dx = static_cast<int64_t>(xs[k]) - x0, dy = static_cast<int64_t>(ys[k]) - y0;
+    p.u = static_cast<int32_t>(u0 + ((dx * su) >> 16));
+    p.v = static_cast<int32_t>(v0 + ((dy * sv) >> 16));
+    const uint32_t c = oneColour ? shared : static_cast<uint32_t>(any(rng)) * 5u;
+    p.a = static_cast<int32_t>((c >> 24) << 16);
+    p.r = static_cast<int32_t>(((c >> 16) & 0xFF) << 16);
+    p.g = static_cast<int32_t>(((c >> 8) & 0xFF) << 16);
+    p.b = static_cast<int32_t>((c & 0xFF) << 16);
+  }
+  switch (pick(8)) {
+    case 0:  // one corner moved off the rectangle
+      s.v[pick(4)].x += 1 + pick(0x20000);
+      break;
+    case 1:  // anything
+      for (FixedVertex& p : s.v) {
+        p.x = (pick(kSurfaceW + 16) - 8) * 65536 + Fraction(rng);
+        p.y = (pick(kSurfaceH + 16) - 8) * 65536 + Fraction(rng);
+      }
+      break;
+    case 2:  // upside down or mirrored: the corners in another order
+      std::swap(s.v[0].y, s.v[2].y);
+      std::swap(s.v[1].y, s.v[3].y);
+      break;
+    default:
+      break;
+  }
+  s.clip = RasterClip{0, 0, kSurfaceW, kSurfaceH};
+  if (pick(3) == 0) {
+    s.clip = RasterClip{pick(kSurfaceW / 2), pick(kSurfaceH / 2),
+                        kSurfaceW / 2 + pick(kSurfaceW / 2), kSurfaceH / 2 + pick(kSurfaceH / 2)};
+  }
+  return s;
+}
+
+template <class Pixel>
+void CompareQuadEntry(int index, std::mt19937& rng) {
+  const std::vector<uint32_t> texels = RandomTexels(rng, static_cast<size_t>(kTexW) * kTexH);
+  for (int round = 0; round < 150; ++round) {
+    const QuadScene s = RandomQuad(rng);
+    // A texture cut short now and then: positions past its end read 0.
+    const int count = round % 11 == 0 ? kTexW * kTexH / 2 : kTexW * kTexH;
+    const TextureInfo tex{texels.data(), kTexW, count};
+    const ModulateColor mod{static_cast<int32_t>(rng() % 300) - 20,
+                            static_cast<int32_t>(rng() % 256), static_cast<int32_t>(rng() % 256),
+                            static_cast<int32_t>(rng() % 256)};
+    GuardedSurface<Pixel> quad(kSurfaceW, kSurfaceH), pair(kSurfaceW, kSurfaceH);
+    for (int y = 0; y < kSurfaceH; ++y) {
+      for (int x = 0; x < kSurfaceW; ++x) {
+        quad.At(x, y) = pair.At(x, y) = static_cast<Pixel>(RandomDest(rng));
+      }
+    }
+    QuadVariantTable[index](s.v, quad.pixels(), quad.pitch(), &tex, &mod, &s.clip);
+    const FixedVertex second[3] = {s.v[1], s.v[3], s.v[2]};
+    TriangleVariantTable[index](s.v, pair.pixels(), pair.pitch(), &tex, &mod, &s.clip);
+    TriangleVariantTable[index](second, pair.pixels(), pair.pitch(), &tex, &mod, &s.clip);
+    ASSERT_TRUE(quad.GuardIntact()) << "entry 0x" << std::hex << index;
+    ASSERT_EQ(quad.Picture(), pair.Picture())
+        << "entry 0x" << std::hex << index << std::dec << " round " << round;
+  }
+}
+
+TEST(SWTriQuadPath, EveryQuadEntryDrawsTheBitsOfItsTwoTriangles) {
+  std::mt19937 rng(9090);
+  for (int index = 0; index < 128; ++index) {
+    if ((index & 0x40) != 0)
+      CompareQuadEntry<uint16_t>(index, rng);
+    else
+      CompareQuadEntry<uint32_t>(index, rng);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A rectangle whose sides lie 1/65536 past a pixel boundary: by the walk's
+// rounding the shared diagonal ends on the last row (24) just left of the
+// left side, so the second triangle draws pixel 15 there, one column left of
+// the rectangle's columns 16..34. The quad entries must draw that pixel too.
+template <class Pixel>
+void CompareDiagonalPastLeftSide(int index, const std::vector<uint32_t>& texels) {
+  auto corner = [](int32_t x, int32_t y, int32_t u, int32_t v) {
+    return FixedVertex{x, y, 0x930000, 0x4F0000, 0xA20000, 0xB50000, u, v};
+  };
+  const FixedVertex quadV[4] = {
+      corner(0xF0001, 0xF0001, 0x17FFF, 0x134000), corner(0x230001, 0xF0001, 0x297FFF, 0x134000),
+      corner(0xF0001, 0x180001, 0x17FFF, 0x17C000), corner(0x230001, 0x180001, 0x297FFF, 0x17C000)};
+  const FixedVertex second[3] = {quadV[1], quadV[3], quadV[2]};
+  const TextureInfo tex{texels.data(), kTexW, kTexW * kTexH};
+  const ModulateColor mod{181, 107, 64, 7};
+  const Pixel fill = static_cast<Pixel>(0x5A5A5A5Au);
+  GuardedSurface<Pixel> quad(kSurfaceW, kSurfaceH, fill), pair(kSurfaceW, kSurfaceH, fill);
+  const RasterClip clip = quad.clip();
+  QuadVariantTable[index](quadV, quad.pixels(), quad.pitch(), &tex, &mod, &clip);
+  TriangleVariantTable[index](quadV, pair.pixels(), pair.pitch(), &tex, &mod, &clip);
+  TriangleVariantTable[index](second, pair.pixels(), pair.pitch(), &tex, &mod, &clip);
+  ASSERT_TRUE(quad.GuardIntact()) << "entry 0x" << std::hex << index;
+  ASSERT_EQ(quad.Picture(), pair.Picture()) << "entry 0x" << std::hex << index;
+  // The scene shows the fault: the pair does reach past the left side.
+  if (index == (kVariantVertexColours | kVariantGroup555)) {
+    EXPECT_NE(pair.At(15, 24), fill);
+    EXPECT_EQ(pair.At(15, 23), fill);
+  }
+}
+
+TEST(SWTriQuadPath, DiagonalRoundedPastTheLeftSideIsDrawnAsByTheTriangles) {
+  std::mt19937 rng(2424);
+  const std::vector<uint32_t> texels = RandomTexels(rng, static_cast<size_t>(kTexW) * kTexH);
+  for (int index = 0; index < 128; ++index) {
+    if ((index & 0x40) != 0)
+      CompareDiagonalPastLeftSide<uint16_t>(index, texels);
+    else
+      CompareDiagonalPastLeftSide<uint32_t>(index, texels);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The fast path is taken where it should be (else the comparison above
+// would only ever see the triangles): a sprite at pixel centres with one
+// texel per pixel, also mirrored and clipped, and a one-coloured rectangle.
+struct RectangleCase {
+  const char* name;
+  int32_t su;     // texels per pixel along x, 16.16
+  bool clipped;   // clip cuts the rectangle on every side
+  bool expected;  // drawn as one rectangle
+};
+
+template <class Op>
+bool TakesRectanglePath(const RectangleCase& c) {
+  const std::vector<uint32_t> texels(64 * 64, 0x80FF8040u);
+  const TextureInfo tex{texels.data(), 64, 64 * 64};
+  const ModulateColor mod{200, 100, 150, 250};
+  // 16 x 16 at (3.5, 4.5) less half a pixel: columns 3..18, rows 4..19.
+  const int32_t x0 = 3 * 65536 - 0x8000 + 0x8000, y0 = 4 * 65536;
+  const int32_t u0 = 20 * 65536 + (c.su < 0 ? 16 * 65536 : 0), v0 = 7 * 65536;
+  auto vertex = [&](int32_t dx, int32_t dy) {
+    return FixedVertex{x0 + dx * 65536,
+                       y0 + dy * 65536,
+                       0xC00000,
+                       0x400000,
+                       0x800000,
+                       0xFF0000,
+                       static_cast<int32_t>(u0 + static_cast<int64_t>(c.su) * dx),
+                       v0 + dy * 65536};
+  };
+  const FixedVertex first[3] = {vertex(0, 0), vertex(16, 0), vertex(0, 16)};
+  const FixedVertex second[3] = {vertex(16, 0), vertex(16, 16), vertex(0, 16)};
+  GuardedSurface<typename Op::Pixel> s(32, 32);
+  const RasterClip clip = c.clipped ? RasterClip{5, 6, 15, 17} : s.clip();
+  return swtri::DrawRectangleWith<Op>(first, second, s.pixels(), s.pitch(), &tex, &mod, &clip);
+}
+
+TEST(SWTriQuadPath, UprightSpritesAreDrawnAsOneRectangle) {
+  const RectangleCase cases[] = {
+      {"one texel per pixel", 0x10000, false, true},
+      {"mirrored", -0x10000, false, true},
+      {"clipped", 0x10000, true, true},
+      {"two texels per pixel", 0x20000, false, true},
+      {"half a texel per pixel", 0x8000, false, false},
+  };
+  for (const RectangleCase& c : cases) {
+    EXPECT_EQ(TakesRectanglePath<swtri::TexOp8888<8>>(c), c.expected) << c.name;
+    EXPECT_EQ(TakesRectanglePath<swtri::TexOp888<0>>(c), c.expected) << c.name;
+    EXPECT_EQ(TakesRectanglePath<swtri::TexOp565<11>>(c), c.expected) << c.name;
+    EXPECT_EQ(TakesRectanglePath<swtri::TexOp555<9>>(c), c.expected) << c.name;
+    // One colour at every corner: the colours stay put, only u, v count.
+    EXPECT_EQ(TakesRectanglePath<swtri::TexOp8888<14>>(c), c.expected) << c.name;
+    EXPECT_TRUE(TakesRectanglePath<swtri::GouraudOp8888>(c)) << c.name;
+    EXPECT_TRUE(TakesRectanglePath<swtri::GouraudModulatedOp565>(c)) << c.name;
+  }
+}
+
+// ---- Through the strip driver ------------------------------------------------
+
+// The strip's triangles one call each, odd ones with their last two corners
+// swapped as the strip winds.
+void DrawOneByOne(const std::vector<TriVertex>& strip, MemoryImage* texture, const Color& colour,
+                  const Rect& clip, void* pixels, uint32_t pitch, int format, bool linear,
+                  bool vertexColours) {
+  for (size_t i = 0; i + 3 <= strip.size(); ++i) {
+    const TriVertex tri[3] = {strip[i], strip[(i & 1) ? i + 2 : i + 1],
+                              strip[(i & 1) ? i + 1 : i + 2]};
+    SoftwareDrawTriangles(tri, 3, texture, colour, 0, clip, pixels, pitch, format, linear,
+                          vertexColours);
+  }
+}
+
+template <class Pixel>
+void CompareStrips(int format, std::mt19937& rng) {
+  std::uniform_int_distribution<int> any(0, 1 << 30);
+  auto pick = [&](int n) { return any(rng) % n; };
+  std::vector<uint32_t> texels = RandomTexels(rng, 16 * 16);
+  auto texture = std::make_unique<MemoryImage>(nullptr);
+  texture->SetBits(texels.data(), 16, 16, true);
+  for (int round = 0; round < 400; ++round) {
+    // Strips of four to eight vertices, partly outside the clip, now and
+    // then with a texture position that is not finite: a column of upright
+    // rectangles (corners left, right, left, right going down), at pixel
+    // centres or anywhere, with one texel per pixel or not; or a zigzag.
+    const int n = 4 + pick(5);
+    const bool column = pick(3) != 0;
+    const float shift = pick(2) ? 0.5f : float(pick(16)) / 16.0f;
+    const float left = float(pick(kSurfaceW + 8) - 6) - shift;
+    const float right = left + float(1 + pick(16));
+    const float texelsPerPixel = pick(3) ? 1.0f : 0.5f * float(pick(5));
+    float y = float(pick(kSurfaceH + 8) - 6) - shift;
+    const float u = float(pick(16)) / 16.0f, v = float(pick(16)) / 16.0f;
+    std::vector<TriVertex> strip;
+    for (int k = 0; k < n; ++k) {
+      const bool odd = (k & 1) != 0;
+      TriVertex p{};
+      if (column) {
+        p.x = odd ? right : left;
+        p.y = y;
+        p.u = u + (odd ? (right - left) * texelsPerPixel / 16.0f : 0.0f);
+        p.v = v + y * texelsPerPixel / 16.0f;
+        if (odd) y += float(1 + pick(12));
+      } else {
+        p.x = left + float(k * (1 + pick(6)));
+        p.y = odd ? y + float(1 + pick(16)) : y;
+        p.u = u + float(k) * 0.125f;
+        p.v = odd ? v + 0.5f : v;
+      }
+      p.color = pick(3) == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(any(rng)) * 3u;
+      if (pick(40) == 0) p.u = std::numeric_limits<float>::quiet_NaN();
+      strip.push_back(p);
+    }
+    Rect clip(0, 0, kSurfaceW, kSurfaceH);
+    if (pick(3) == 0) {
+      const int cx = pick(10), cy = pick(10);
+      clip = Rect(cx, cy, 1 + pick(kSurfaceW - cx), 1 + pick(kSurfaceH - cy));
+    }
+    const Color colour = pick(2) ? Color::White : Color(pick(256), pick(256), pick(256), pick(256));
+    const bool linear = pick(2) == 0, vertexColours = pick(2) == 0;
+    MemoryImage* image = pick(4) == 0 ? nullptr : texture.get();
+    GuardedSurface<Pixel> whole(kSurfaceW, kSurfaceH), single(kSurfaceW, kSurfaceH);
+    for (int yy = 0; yy < kSurfaceH; ++yy) {
+      for (int xx = 0; xx < kSurfaceW; ++xx) {
+        whole.At(xx, yy) = single.At(xx, yy) = static_cast<Pixel>(RandomDest(rng));
+      }
+    }
+    SoftwareDrawTriangles(strip.data(), static_cast<int>(strip.size()), image, colour, 0, clip,
+                          whole.pixels(), whole.pitch(), format, linear, vertexColours);
+    DrawOneByOne(strip, image, colour, clip, single.pixels(), single.pitch(), format, linear,
+                 vertexColours);
+    ASSERT_TRUE(whole.GuardIntact()) << "format 0x" << std::hex << format;
+    ASSERT_EQ(whole.Picture(), single.Picture())
+        << "format 0x" << std::hex << format << std::dec << " round " << round;
+  }
+}
+
+TEST(SWTriQuadPath, StripsDrawTheBitsOfTheirTrianglesOneByOne) {
+  std::mt19937 rng(5150);
+  CompareStrips<uint32_t>(0x8888, rng);
+  CompareStrips<uint32_t>(0x888, rng);
+  CompareStrips<uint16_t>(0x565, rng);
+  CompareStrips<uint16_t>(0x555, rng);
+}
+
+}  // namespace
