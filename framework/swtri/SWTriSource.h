@@ -629,7 +629,8 @@ class RowTexels {
 // alone (alpha 8 or less with texture blending) are passed over, and four it
 // writes as they are (alpha 240 or more, or no texture blending, and no
 // factors) go to store.OpaqueRun(i, t4), which writes them opaque; neither
-// needs the source stage. Other fours are shaded as two pairs.
+// needs the source stage. Other fours are shaded as two pairs, handed to
+// store.Four when the store has one and takes them, else pair by pair.
 template <unsigned K, bool kClamp, class Texels, class Store>
 KOVRA_SWTRI_INLINE void ForEachPair(int count, const SpanAttrs& q, const SpanAttrs& dq,
                                     Texels texels, __m128i mod, const Store& store) {
@@ -657,11 +658,14 @@ KOVRA_SWTRI_INLINE void ForEachPair(int count, const SpanAttrs& q, const SpanAtt
           continue;
         }
       }
-      __m128i a, c, skip;
-      Source::template Stage<kClamp>(_mm_unpacklo_epi8(t4, zero), mod, col0, col1, a, c, skip);
-      store(i, a, c, skip, true);
-      Source::template Stage<kClamp>(_mm_unpackhi_epi8(t4, zero), mod, col0, col1, a, c, skip);
-      store(i + 2, a, c, skip, true);
+      __m128i a0, c0, skip0, a1, c1, skip1;
+      Source::template Stage<kClamp>(_mm_unpacklo_epi8(t4, zero), mod, col0, col1, a0, c0, skip0);
+      Source::template Stage<kClamp>(_mm_unpackhi_epi8(t4, zero), mod, col0, col1, a1, c1, skip1);
+      if constexpr (requires { store.Four(i, a0, c0, skip0, a1, c1, skip1); }) {
+        if (store.Four(i, a0, c0, skip0, a1, c1, skip1)) continue;
+      }
+      store(i, a0, c0, skip0, true);
+      store(i + 2, a1, c1, skip1, true);
     }
   }
   for (; i + 2 <= count; i += 2) {

@@ -149,6 +149,12 @@ inline void CompareRowSpans(std::mt19937& rng, const std::string& name) {
     const int n = std::uniform_int_distribution<int>(1, room + 2)(rng);
     std::vector<Pixel> scalar(static_cast<size_t>(n) + 2), vector;
     for (Pixel& d : scalar) d = static_cast<Pixel>(RandomDest(rng));
+    // Opaque 32-bit destinations, as a screen is: the 8:8:8:8 loops blend
+    // four such pixels at a time without a division.
+    if constexpr (sizeof(Pixel) == 4) {
+      if (round % 3 == 1)
+        for (Pixel& d : scalar) d |= 0xFF000000u;
+    }
     vector = scalar;
     op.SpanScalar(scalar.data() + 1, n, q, dq);
     op.SpanVector(vector.data() + 1, n, q, dq);
