@@ -124,15 +124,15 @@ class EndToEndApp : public halvo::mobrin::App {
     if (stage_ == 0 && top == fader_.get() && fader_->phase() != 0) {
       // The fader has been drawn and advances: a click cancels it.
       record_.steps.push_back("logo showing");
-      Click(*window, 500, 400);
+      engine_run::click(*window, 500, 400);
       stage_ = 1;
     } else if (stage_ == 1 && menu_ != nullptr && top == menu_.get()) {
       record_.steps.push_back("menu showing");
-      Click(*window, 20, 20);  // on the button
+      engine_run::click(*window, 20, 20);  // on the button
       stage_ = 2;
     } else if (stage_ == 2 && menu_->button.presses == 1) {
       record_.steps.push_back("button pressed");
-      Click(*window, 600, 500);  // beside it: the screen's click
+      engine_run::click(*window, 600, 500);  // beside it: the screen's click
       stage_ = 3;
     }
     if (menu_ != nullptr) {
@@ -148,12 +148,6 @@ class EndToEndApp : public halvo::mobrin::App {
   }
 
  private:
-  static void Click(platform::Window& window, int x, int y) {
-    EXPECT_TRUE(platform::push_mouse_move(&window, x, y));
-    EXPECT_TRUE(platform::push_mouse_button(&window, x, y, 1, true));
-    EXPECT_TRUE(platform::push_mouse_button(&window, x, y, 1, false));
-  }
-
   Record& record_;
   std::unique_ptr<halvo::mobrin::ScreenSystem> system_;
   std::unique_ptr<LogoFaderScreen> fader_;

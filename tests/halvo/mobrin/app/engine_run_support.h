@@ -17,10 +17,18 @@
 #include "halvo/mobrin/Paths.h"
 #include "halvo/mobrin/ResourceManager.h"
 #include "halvo/mobrin/skin/Skin.h"
+#include "platform/event_script.h"
 #include "platform/fs.h"
 #include "platform/window.h"
 
 namespace engine_run {
+
+// A scripted left click: a move there, the button down and up.
+inline void click(platform::Window& window, int x, int y) {
+  EXPECT_TRUE(platform::push_mouse_move(&window, x, y));
+  EXPECT_TRUE(platform::push_mouse_button(&window, x, y, 1, true));
+  EXPECT_TRUE(platform::push_mouse_button(&window, x, y, 1, false));
+}
 
 class EngineRunTest : public ::testing::Test {
  protected:

@@ -104,7 +104,7 @@ class FormApp : public halvo::mobrin::App {
     const bool form_on_top = !system_->is_empty() && system_->top_screen() == form_.get();
     if (stage_ == 0 && form_on_top) {
       record_.steps.push_back("form showing");
-      Click(*window, 20, 20);  // on the button
+      engine_run::click(*window, 20, 20);  // on the button
       stage_ = 1;
     } else if (stage_ == 1 && form_->button_clicks > 0) {
       record_.steps.push_back("button clicked");
@@ -137,12 +137,6 @@ class FormApp : public halvo::mobrin::App {
   }
 
  private:
-  static void Click(platform::Window& window, int x, int y) {
-    EXPECT_TRUE(platform::push_mouse_move(&window, x, y));
-    EXPECT_TRUE(platform::push_mouse_button(&window, x, y, 1, true));
-    EXPECT_TRUE(platform::push_mouse_button(&window, x, y, 1, false));
-  }
-
   Record& record_;
   spots_test::GlyphFont font_;
   std::unique_ptr<halvo::mobrin::ScreenSystem> system_;
