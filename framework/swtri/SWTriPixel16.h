@@ -173,39 +173,18 @@ KOVRA_SWTRI_INLINE void Store16Pair(uint16_t* p, __m128i a, __m128i c, __m128i s
 // at a time (GouraudOp16::DrawPixel on each): the interpolated alpha above
 // 240.0 writes the colour opaque, above 8.0 blends it with weight a >> 16
 // (240 included), else leaves the pixel. An odd last pixel is drawn by
-// scalarPixel. kClamp false: the caller knows the channels need no clamp.
-template <class L, bool kClamp, class Scalar>
-KOVRA_SWTRI_INLINE void GouraudSpan16(uint16_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
-                                      const Scalar& scalarPixel) {
-  const __m128i step = ColourLanes(dq);
-  __m128i col0 = ColourLanes(q);
-  __m128i col1 = _mm_add_epi32(col0, step);
-  const __m128i colStep = _mm_add_epi32(step, step);
-  const __m128i opaqueAt = _mm_set1_epi32(static_cast<int>(kGouraudOpaqueAlpha));
-  const __m128i skipAt = _mm_set1_epi32(static_cast<int>(kGouraudSkipAlpha + 1));
-  int i = 0;
-  for (; i + 2 <= count; i += 2) {
-    const __m128i x0 = kClamp ? ClampLanes(col0) : col0;
-    const __m128i x1 = kClamp ? ClampLanes(col1) : col1;
-    col0 = _mm_add_epi32(col0, colStep);
-    col1 = _mm_add_epi32(col1, colStep);
-    // The tests on the alpha lanes (lane 3 of each pixel), spread.
-    const __m128i skip =
-        SpreadAlpha(_mm_packs_epi32(_mm_cmplt_epi32(x0, skipAt), _mm_cmplt_epi32(x1, skipAt)));
-    if (_mm_movemask_epi8(skip) == 0xFFFF) continue;
-    const __m128i opaque =
-        SpreadAlpha(_mm_packs_epi32(_mm_cmpgt_epi32(x0, opaqueAt), _mm_cmpgt_epi32(x1, opaqueAt)));
-    // The channels' integer parts; the alpha lanes' one is the weight.
-    const __m128i hi = High16(x0, x1);
-    Store16PairWith<L, false>(dst + i, SpreadAlpha(hi), hi, opaque, skip, true);
-  }
-  if (i < count) {
-    q.a = walk::Advance(q.a, dq.a, i);
-    q.r = walk::Advance(q.r, dq.r, i);
-    q.g = walk::Advance(q.g, dq.g, i);
-    q.b = walk::Advance(q.b, dq.b, i);
-    scalarPixel(dst + i, q);
-  }
+// scalarPixel.
+template <class L, class Scalar>
+KOVRA_SWTRI_INLINE void GouraudSpan16(uint16_t* dst, int count, const SpanAttrs& q,
+                                      const SpanAttrs& dq, const Scalar& scalarPixel) {
+  GouraudPairs(
+      dst, count, q, dq,
+      [dst](int i, __m128i x0, __m128i x1, __m128i opaque, __m128i skip) {
+        // The channels' integer parts; the alpha lanes' one is the weight.
+        const __m128i hi = High16(x0, x1);
+        Store16PairWith<L, false>(dst + i, SpreadAlpha(hi), hi, opaque, skip, true);
+      },
+      scalarPixel);
 }
 
 }  // namespace sse2
@@ -323,10 +302,7 @@ struct GouraudOp16 : KeepsVertices {
                                             const SpanAttrs& dq) {
 #if KOVRA_SWTRI_SSE2
     auto scalarPixel = [](Pixel* p, const SpanAttrs& at) { DrawPixel(p, at); };
-    if (sse2::ColourStaysInRange(q, dq, count))
-      sse2::GouraudSpan16<L, false>(dst, count, q, dq, scalarPixel);
-    else
-      sse2::GouraudSpan16<L, true>(dst, count, q, dq, scalarPixel);
+    sse2::GouraudSpan16<L>(dst, count, q, dq, scalarPixel);
 #else
     SpanScalar(dst, count, q, dq);
 #endif

@@ -302,75 +302,38 @@ KOVRA_SWTRI_INLINE void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, co
 
 // Untextured member with vertex colours over a span (GouraudOp8888 or
 // GouraudOp888, as k8888 says), two pixels at a time.
-template <bool k8888, bool kClamp, class Scalar>
-KOVRA_SWTRI_INLINE void GouraudSpanWith(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
-                                        const Scalar& scalarPixel) {
-  const __m128i step = ColourLanes(dq);
-  __m128i col0 = ColourLanes(q);
-  __m128i col1 = _mm_add_epi32(col0, step);
-  const __m128i colStep = _mm_add_epi32(step, step);
-  const __m128i opaqueAt = _mm_set1_epi32(static_cast<int>(kGouraudOpaqueAlpha));
-  const __m128i skipAt = _mm_set1_epi32(static_cast<int>(kGouraudSkipAlpha + 1));
-  int i = 0;
-  for (; i + 2 <= count; i += 2) {
-    const __m128i x0 = kClamp ? ClampLanes(col0) : col0;
-    const __m128i x1 = kClamp ? ClampLanes(col1) : col1;
-    col0 = _mm_add_epi32(col0, colStep);
-    col1 = _mm_add_epi32(col1, colStep);
-    const __m128i hi = High16(x0, x1);
-    // The tests on the alpha lanes (lane 3 of each pixel), spread.
-    const __m128i opaque =
-        SpreadAlpha(_mm_packs_epi32(_mm_cmpgt_epi32(x0, opaqueAt), _mm_cmpgt_epi32(x1, opaqueAt)));
-    const __m128i skip =
-        SpreadAlpha(_mm_packs_epi32(_mm_cmplt_epi32(x0, skipAt), _mm_cmplt_epi32(x1, skipAt)));
-    if (_mm_movemask_epi8(skip) == 0xFFFF) {
-      StepAttrs(q, dq);
-      StepAttrs(q, dq);
-      continue;
-    }
-    if (_mm_movemask_epi8(opaque) == 0xFFFF) {  // the destination is not read
-      StorePair(dst + i, Solid(hi));
-      StepAttrs(q, dq);
-      StepAttrs(q, dq);
-      continue;
-    }
-    const __m128i s = SpreadAlpha(hi);
-    const __m128i d = LoadPair(dst + i);
-    __m128i blended;
-    if constexpr (k8888) {
-      // The channels weighted by s as the scalar code truncates them:
-      // red (r * s) >> 24, green ((g >> 8) * s) >> 16, blue ((b >> 16) * s) >> 8.
-      const __m128i lo = Low16(x0, x1);
-      const __m128i red = ScaleClamped(s, hi, lo);
-      const __m128i green =
-          _mm_mulhi_epu16(_mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)), s);
-      const __m128i blue = Weight(hi, s);
-      const __m128i redLanes = _mm_set_epi16(0, -1, 0, 0, 0, -1, 0, 0);
-      const __m128i greenLanes = _mm_set_epi16(0, 0, -1, 0, 0, 0, -1, 0);
-      const __m128i source = Select(redLanes, red, Select(greenLanes, green, blue));
-      blended = Composite8888Pair(d, s, source, _mm_or_si128(skip, opaque));
-    } else {
-      blended = Blend888Pair(d, s, Weight(hi, s));
-    }
-    StorePair(dst + i, Select(skip, d, Select(opaque, Solid(hi), blended)));
-    StepAttrs(q, dq);
-    StepAttrs(q, dq);
-  }
-  if (i < count) {
-    for (; i < count; ++i) {
-      scalarPixel(dst + i, q);
-      StepAttrs(q, dq);
-    }
-  }
-}
-
 template <bool k8888, class Scalar>
-KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int count, SpanAttrs q, const SpanAttrs& dq,
-                                    const Scalar& scalarPixel) {
-  if (ColourStaysInRange(q, dq, count))
-    GouraudSpanWith<k8888, false>(dst, count, q, dq, scalarPixel);
-  else
-    GouraudSpanWith<k8888, true>(dst, count, q, dq, scalarPixel);
+KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int count, const SpanAttrs& q,
+                                    const SpanAttrs& dq, const Scalar& scalarPixel) {
+  GouraudPairs(
+      dst, count, q, dq,
+      [dst](int i, __m128i x0, __m128i x1, __m128i opaque, __m128i skip) {
+        const __m128i hi = High16(x0, x1);
+        if (_mm_movemask_epi8(opaque) == 0xFFFF) {  // the destination is not read
+          StorePair(dst + i, Solid(hi));
+          return;
+        }
+        const __m128i s = SpreadAlpha(hi);
+        const __m128i d = LoadPair(dst + i);
+        __m128i blended;
+        if constexpr (k8888) {
+          // The channels weighted by s as the scalar code truncates them:
+          // red (r * s) >> 24, green ((g >> 8) * s) >> 16, blue ((b >> 16) * s) >> 8.
+          const __m128i lo = Low16(x0, x1);
+          const __m128i red = ScaleClamped(s, hi, lo);
+          const __m128i green =
+              _mm_mulhi_epu16(_mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)), s);
+          const __m128i blue = Weight(hi, s);
+          const __m128i redLanes = _mm_set_epi16(0, -1, 0, 0, 0, -1, 0, 0);
+          const __m128i greenLanes = _mm_set_epi16(0, 0, -1, 0, 0, 0, -1, 0);
+          const __m128i source = Select(redLanes, red, Select(greenLanes, green, blue));
+          blended = Composite8888Pair(d, s, source, _mm_or_si128(skip, opaque));
+        } else {
+          blended = Blend888Pair(d, s, Weight(hi, s));
+        }
+        StorePair(dst + i, Select(skip, d, Select(opaque, Solid(hi), blended)));
+      },
+      scalarPixel);
 }
 
 }  // namespace sse2

@@ -420,6 +420,53 @@ KOVRA_SWTRI_INLINE __m128i Low16(__m128i p0, __m128i p1) {
                          _mm_srai_epi32(_mm_slli_epi32(p1, 16), 16));
 }
 
+// An untextured span with vertex colours, two pixels at a time, for the
+// stores of every pixel format: pair(i, x0, x1, opaque, skip) for each pair
+// at dst + i that is not wholly skipped, with x0 and x1 the two pixels'
+// colour lanes and opaque and skip the Gouraud alpha tests spread over their
+// 16-bit lanes; an odd last pixel goes to scalarPixel. The lanes
+// are clamped only when the colours leave their range somewhere on the span.
+template <bool kClamp, class Pixel, class Pair, class Scalar>
+KOVRA_SWTRI_INLINE void GouraudPairsWith(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq,
+                                         const Pair& pair, const Scalar& scalarPixel) {
+  const __m128i step = ColourLanes(dq);
+  __m128i col0 = ColourLanes(q);
+  __m128i col1 = _mm_add_epi32(col0, step);
+  const __m128i colStep = _mm_add_epi32(step, step);
+  const __m128i opaqueAt = _mm_set1_epi32(static_cast<int>(kGouraudOpaqueAlpha));
+  const __m128i skipAt = _mm_set1_epi32(static_cast<int>(kGouraudSkipAlpha + 1));
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128i x0 = kClamp ? ClampLanes(col0) : col0;
+    const __m128i x1 = kClamp ? ClampLanes(col1) : col1;
+    col0 = _mm_add_epi32(col0, colStep);
+    col1 = _mm_add_epi32(col1, colStep);
+    // The tests on the alpha lanes (lane 3 of each pixel), spread.
+    const __m128i skip =
+        SpreadAlpha(_mm_packs_epi32(_mm_cmplt_epi32(x0, skipAt), _mm_cmplt_epi32(x1, skipAt)));
+    if (_mm_movemask_epi8(skip) == 0xFFFF) continue;
+    const __m128i opaque =
+        SpreadAlpha(_mm_packs_epi32(_mm_cmpgt_epi32(x0, opaqueAt), _mm_cmpgt_epi32(x1, opaqueAt)));
+    pair(i, x0, x1, opaque, skip);
+  }
+  if (i < count) {
+    q.a = walk::Advance(q.a, dq.a, i);
+    q.r = walk::Advance(q.r, dq.r, i);
+    q.g = walk::Advance(q.g, dq.g, i);
+    q.b = walk::Advance(q.b, dq.b, i);
+    scalarPixel(dst + i, q);
+  }
+}
+
+template <class Pixel, class Pair, class Scalar>
+KOVRA_SWTRI_INLINE void GouraudPairs(Pixel* dst, int count, const SpanAttrs& q, const SpanAttrs& dq,
+                                     const Pair& pair, const Scalar& scalarPixel) {
+  if (ColourStaysInRange(q, dq, count))
+    GouraudPairsWith<false>(dst, count, q, dq, pair, scalarPixel);
+  else
+    GouraudPairsWith<true>(dst, count, q, dq, pair, scalarPixel);
+}
+
 // (k * x) >> 24 per lane for a clamped channel x = hi:lo and a byte k:
 // k * x >> 16 is k * hi + (k * lo >> 16) exactly, and stays below 65536.
 KOVRA_SWTRI_INLINE __m128i ScaleClamped(__m128i k, __m128i hi, __m128i lo) {
