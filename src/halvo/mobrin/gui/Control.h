@@ -37,11 +37,13 @@ class Control;
 class Control_Impl_;
 class ControlPropertyHolder;
 
-// Whether a control wants to see an event; false until set.
-class EventInterest {
+// A control's yes or no to an event, false until set; one type per question
+// so the two answers cannot be mixed up.
+template <class Question>
+class EventAnswer {
  public:
-  EventInterest() = default;
-  explicit EventInterest(bool value) : value_(value) {}
+  EventAnswer() = default;
+  explicit EventAnswer(bool value) : value_(value) {}
   void clear() { value_ = false; }
   void set(bool value) { value_ = value; }
   bool get() const { return value_; }
@@ -51,19 +53,10 @@ class EventInterest {
   bool value_ = false;
 };
 
-// Whether a control took an event; false until set.
-class EventHandled {
- public:
-  EventHandled() = default;
-  explicit EventHandled(bool value) : value_(value) {}
-  void clear() { value_ = false; }
-  void set(bool value) { value_ = value; }
-  bool get() const { return value_; }
-  explicit operator bool() const { return value_; }
-
- private:
-  bool value_ = false;
-};
+// Whether a control wants to see an event.
+using EventInterest = EventAnswer<struct EventInterestQuestion>;
+// Whether a control took an event.
+using EventHandled = EventAnswer<struct EventHandledQuestion>;
 
 class Control : public VitalityInformer {
  public:
