@@ -104,20 +104,22 @@ void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* te
   const TriangleVariantFn drawQuad = QuadVariantTable[index];
 
   // 16.16 form of a vertex; false when its texture position is not finite.
+  // Every field is written one by one (attributes a variant does not use
+  // are 0): clearing the record first costs a block fill per vertex.
   auto convert = [&](const TriVertex& p, FixedVertex& f) {
-    f = FixedVertex{};
     f.x = ToFixed(p.x, xLow, xHigh);
     f.y = ToFixed(p.y, yLow, yHigh);
+    const uint32_t c = vertexColours ? p.color : 0;
+    f.a = static_cast<int32_t>(((c >> 24) & 0xFF) << 16);
+    f.r = static_cast<int32_t>(((c >> 16) & 0xFF) << 16);
+    f.g = static_cast<int32_t>(((c >> 8) & 0xFF) << 16);
+    f.b = static_cast<int32_t>((c & 0xFF) << 16);
+    f.u = 0;
+    f.v = 0;
     if (textured) {
       if (!std::isfinite(p.u) || !std::isfinite(p.v)) return false;
       f.u = ToFixed(texWidth * static_cast<double>(p.u), INT32_MIN, INT32_MAX);
       f.v = ToFixed(texHeight * static_cast<double>(p.v), INT32_MIN, INT32_MAX);
-    }
-    if (vertexColours) {
-      f.a = static_cast<int32_t>(((p.color >> 24) & 0xFF) << 16);
-      f.r = static_cast<int32_t>(((p.color >> 16) & 0xFF) << 16);
-      f.g = static_cast<int32_t>(((p.color >> 8) & 0xFF) << 16);
-      f.b = static_cast<int32_t>((p.color & 0xFF) << 16);
     }
     return true;
   };
@@ -153,9 +155,12 @@ void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* te
     // one rectangle. The pixels are those of the two triangles either way.
     if ((i & 1) == 0 && i + 4 <= count && inside(i) && inside(i + 1) && inside(i + 2) &&
         inside(i + 3)) {
+      // Converted straight into place: a record copied out of the cache
+      // right after its fields were written would wait for those stores
+      // to retire, which costs more than converting again.
       FixedVertex quad[4];
       bool usable[4];
-      for (int k = 0; k < 4; ++k) usable[k] = fixedAt(i + k, quad[k]);
+      for (int k = 0; k < 4; ++k) usable[k] = convert(vertices[i + k], quad[k]);
       if (usable[0] && usable[1] && usable[2] && usable[3]) {
         drawQuad(quad, destPixels, destPitch, &info, &mod, &rasterClip);
       } else {

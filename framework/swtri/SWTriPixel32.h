@@ -116,11 +116,6 @@ inline uint32_t Store8888(uint32_t d, uint32_t s, uint32_t c) {
 #if KOVRA_SWTRI_SSE2
 namespace sse2 {
 
-// A straight colour weighted by its alpha, channel by channel.
-KOVRA_SWTRI_INLINE __m128i Weight(__m128i c, __m128i a) {
-  return _mm_srli_epi16(_mm_mullo_epi16(c, a), 8);
-}
-
 // A colour with its alpha lanes set to 255: the opaque store.
 KOVRA_SWTRI_INLINE __m128i Solid(__m128i c) {
   const __m128i ma = MaskAlphaLanes();
@@ -187,15 +182,6 @@ KOVRA_SWTRI_INLINE __m128i Composite8888Pair(__m128i d, __m128i s, __m128i sourc
   return _mm_andnot_si128(lZero, blended);
 }
 
-// The over operator of two pixels onto opaque ones (Composite8888 with l =
-// 256): dp the destination weighted by its alpha, s the source alpha (1 or
-// more) and source its channels weighted by s. Alpha 255.
-KOVRA_SWTRI_INLINE __m128i OverOpaquePair(__m128i dp, __m128i s, __m128i source) {
-  const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), s);
-  const __m128i n = _mm_add_epi16(_mm_mullo_epi16(inv, dp), _mm_slli_epi16(source, 8));
-  return Solid(_mm_srli_epi16(n, 8));
-}
-
 // 8:8:8:8 store of two pixels (Store8888).
 template <bool kPremultiplied>
 KOVRA_SWTRI_INLINE __m128i Store8888Pair(__m128i d, __m128i s, __m128i c, __m128i skip) {
@@ -254,41 +240,56 @@ KOVRA_SWTRI_INLINE void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, co
         StoreOne(dst + i, r);
     }
 
-    // Four pixels, two shaded pairs, with one load and one store of the
-    // destination, for the straight-colour members whose blend needs no
+    // Four pixels of a nearest member without vertex colours, from their
+    // texels t4 (alpha: each texel's alpha in its 32-bit lane), with one
+    // load and one store of the destination, for the blends that need no
     // division: 8:8:8 always, 8:8:8:8 when all four pixels are opaque and
     // every blended source alpha is 1 or more (l = 256 in Composite8888).
-    // Returns false, having written nothing, otherwise.
-    KOVRA_SWTRI_INLINE bool Four(int i, __m128i a0, __m128i c0, __m128i skip0, __m128i a1,
-                                 __m128i c1, __m128i skip1) const {
-      if constexpr (Source::kBilinear) return false;  // premultiplied: the pair stores
-      const __m128i zero = _mm_setzero_si128();
-      const __m128i d4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-      const __m128i d0 = _mm_unpacklo_epi8(d4, zero);
-      const __m128i d1 = _mm_unpackhi_epi8(d4, zero);
-      __m128i b0, b1;
-      if constexpr (k8888) {
-        const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d4, top), top)) != 0xFFFF) return false;
-        if constexpr (Source::kFactors) {
-          const __m128i none = _mm_or_si128(_mm_andnot_si128(skip0, _mm_cmpeq_epi16(a0, zero)),
-                                            _mm_andnot_si128(skip1, _mm_cmpeq_epi16(a1, zero)));
-          if (_mm_movemask_epi8(none) != 0) return false;
-        }
-        // The destination weighted by its alpha 255: (d * 255) >> 8 is d - 1,
-        // or 0 for 0.
-        const __m128i dp = _mm_subs_epu8(d4, _mm_set1_epi8(1));
-        b0 = OverOpaquePair(_mm_unpacklo_epi8(dp, zero), a0, Weight(c0, a0));
-        b1 = OverOpaquePair(_mm_unpackhi_epi8(dp, zero), a1, Weight(c1, a1));
+    // Each pixel's choice (left alone, opaque, blended) is made on the
+    // packed words. Returns false, having written nothing, otherwise.
+    KOVRA_SWTRI_INLINE bool Four(int i, __m128i t4, __m128i alpha, __m128i mod) const {
+      if constexpr (Source::kBilinear || Source::kGouraud) {
+        return false;  // premultiplied or stepped colours: the pair stores
       } else {
-        b0 = Blend888Pair(d0, a0, Weight(c0, a0));
-        b1 = Blend888Pair(d1, a1, Weight(c1, a1));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m128i d4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const NearestFour<K> f(t4, alpha, mod);
+        const __m128i s0 = SpreadAlpha(f.c0), s1 = SpreadAlpha(f.c1);
+        __m128i b0, b1;
+        if constexpr (k8888) {
+          if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d4, top), top)) != 0xFFFF)
+            return false;
+          if constexpr (Source::kFactors) {
+            if (_mm_movemask_epi8(_mm_and_si128(f.keep, _mm_cmpeq_epi32(f.a4, zero))) != 0)
+              return false;
+          }
+          // Composite8888 at l = 256: ((256 - s) * dp + (((c * s) >> 8) << 8))
+          // >> 8, dp the destination weighted by its alpha 255 ((d * 255) >> 8
+          // is d - 1, or 0 for 0); the sum stays below 65536.
+          const __m128i dp = _mm_subs_epu8(d4, _mm_set1_epi8(1));
+          const __m128i c256 = _mm_set1_epi16(256);
+          const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
+          b0 = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(c256, s0), _mm_unpacklo_epi8(dp, zero)),
+                             _mm_and_si128(_mm_mullo_epi16(f.c0, s0), high));
+          b1 = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(c256, s1), _mm_unpackhi_epi8(dp, zero)),
+                             _mm_and_si128(_mm_mullo_epi16(f.c1, s1), high));
+          b0 = _mm_srli_epi16(b0, 8);
+          b1 = _mm_srli_epi16(b1, 8);
+        } else {
+          // Blend888Pair: the source weighted by a plus the destination
+          // weighted by 255 - a.
+          const __m128i c255 = _mm_set1_epi16(255);
+          b0 = _mm_add_epi16(Weight(f.c0, s0),
+                             Weight(_mm_unpacklo_epi8(d4, zero), _mm_sub_epi16(c255, s0)));
+          b1 = _mm_add_epi16(Weight(f.c1, s1),
+                             Weight(_mm_unpackhi_epi8(d4, zero), _mm_sub_epi16(c255, s1)));
+        }
+        const __m128i written =
+            _mm_or_si128(Select(f.Opaque(), f.c4, _mm_packus_epi16(b0, b1)), top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Select(f.keep, written, d4));
+        return true;
       }
-      const __m128i opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
-      const __m128i r0 = Select(skip0, d0, Select(_mm_cmpgt_epi16(a0, opaqueAt), Solid(c0), b0));
-      const __m128i r1 = Select(skip1, d1, Select(_mm_cmpgt_epi16(a1, opaqueAt), Solid(c1), b1));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(r0, r1));
-      return true;
     }
 
     // Both stores write an opaque colour as its word with alpha 255.

@@ -302,6 +302,11 @@ KOVRA_SWTRI_INLINE __m128i Select(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
+// A straight colour weighted by its alpha, channel by channel.
+KOVRA_SWTRI_INLINE __m128i Weight(__m128i c, __m128i a) {
+  return _mm_srli_epi16(_mm_mullo_epi16(c, a), 8);
+}
+
 // The two tap rows of one bilinear sample: the upper pair t00, t10 and the
 // lower pair t01, t11, loaded with one 64-bit read each when all four taps lie
 // inside the texture. us, vs: the coordinates less half a texel.
@@ -524,6 +529,47 @@ struct PairSource {
   }
 };
 
+// The source stage of four nearest pixels without vertex colours
+// (PairSource<K>::Stage on each) from their texels t4, one per 32-bit lane,
+// for the stores that take four pixels at once: c0 and c1 the colours after
+// the factors as pairs (pixels 0-1 and 2-3) whose alpha lanes hold the blend
+// alpha, c4 the same packed one word per pixel, a4 the blend alpha and keep
+// the pixels written (not left alone) in 32-bit lanes. alpha holds the
+// texels' alphas as 32-bit lanes.
+template <unsigned K>
+struct NearestFour {
+  static_assert((K & (kFeatureBilinear | kFeatureGouraud)) == 0);
+  __m128i c0, c1, c4, a4, keep;
+
+  KOVRA_SWTRI_INLINE NearestFour(__m128i t4, __m128i alpha, __m128i mod) {
+    using Source = PairSource<K>;
+    const __m128i zero = _mm_setzero_si128();
+    // Without texture blending the stage takes every texel's alpha as 255.
+    const __m128i t = Source::kTextureAlpha
+                          ? t4
+                          : _mm_or_si128(t4, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    c0 = _mm_unpacklo_epi8(t, zero);
+    c1 = _mm_unpackhi_epi8(t, zero);
+    if constexpr (Source::kFactors) {
+      // The factors on every lane, alpha included: (alpha * ma) >> 8 is
+      // the blend alpha.
+      c0 = _mm_srli_epi16(_mm_mullo_epi16(c0, mod), 8);
+      c1 = _mm_srli_epi16(_mm_mullo_epi16(c1, mod), 8);
+      c4 = _mm_packus_epi16(c0, c1);
+    } else {
+      c4 = t;
+    }
+    a4 = _mm_srli_epi32(c4, 24);
+    keep = Source::kTextureAlpha ? _mm_cmpgt_epi32(alpha, _mm_set1_epi32(kSkipAlpha))
+                                 : _mm_cmpeq_epi32(zero, zero);
+  }
+
+  // The pixels written opaque, in 32-bit lanes.
+  KOVRA_SWTRI_INLINE __m128i Opaque() const {
+    return _mm_cmpgt_epi32(a4, _mm_set1_epi32(kOpaqueAlpha - 1));
+  }
+};
+
 // The constant colour as PairSource takes it.
 KOVRA_SWTRI_INLINE __m128i ModLanes(const ModulateColor* mod) {
   const int a = mod ? static_cast<int>(ClampColourByte(mod->alpha)) : 255;
@@ -676,8 +722,9 @@ class RowTexels {
 // alone (alpha 8 or less with texture blending) are passed over, and four it
 // writes as they are (alpha 240 or more, or no texture blending, and no
 // factors) go to store.OpaqueRun(i, t4), which writes them opaque; neither
-// needs the source stage. Other fours are shaded as two pairs, handed to
-// store.Four when the store has one and takes them, else pair by pair.
+// needs the source stage. Other fours go to store.Four(i, t4, alpha, mod)
+// (alpha: each texel's alpha in its 32-bit lane) when the store has one and
+// takes them, else are shaded and stored pair by pair.
 template <unsigned K, bool kClamp, class Texels, class Store>
 KOVRA_SWTRI_INLINE void ForEachPair(int count, const SpanAttrs& q, const SpanAttrs& dq,
                                     Texels texels, __m128i mod, const Store& store) {
@@ -705,12 +752,12 @@ KOVRA_SWTRI_INLINE void ForEachPair(int count, const SpanAttrs& q, const SpanAtt
           continue;
         }
       }
+      if constexpr (requires { store.Four(i, t4, alpha, mod); }) {
+        if (store.Four(i, t4, alpha, mod)) continue;
+      }
       __m128i a0, c0, skip0, a1, c1, skip1;
       Source::template Stage<kClamp>(_mm_unpacklo_epi8(t4, zero), mod, col0, col1, a0, c0, skip0);
       Source::template Stage<kClamp>(_mm_unpackhi_epi8(t4, zero), mod, col0, col1, a1, c1, skip1);
-      if constexpr (requires { store.Four(i, a0, c0, skip0, a1, c1, skip1); }) {
-        if (store.Four(i, a0, c0, skip0, a1, c1, skip1)) continue;
-      }
       store(i, a0, c0, skip0, true);
       store(i + 2, a1, c1, skip1, true);
     }
