@@ -134,6 +134,85 @@ TEST(SWTriFastPaths, TexelRowSpansEqualScalar) {
   CompareSixteenRows<TexOp555>(rng, "TexOp555", members);
 }
 
+// The nearest members' four-pixel stores along a texel row, every texel
+// alpha met: rows of ascending alphas (groups of four straddle each
+// threshold), rows of groups of one class (left alone, blended, opaque) and
+// rows of mixed classes; constant-colour alphas that turn blended texels into
+// blend alphas of 0 (which the 8:8:8:8 store must refuse over an opaque
+// pixel), of 240 and more, or keep them all below; opaque destinations, as a
+// screen is, and translucent ones; spans from every alignment, with lengths
+// that leave 1 to 3 pixels for the pair loop.
+template <class Op>
+void CompareNearestFours(std::mt19937& rng, const std::string& name) {
+  using Pixel = typename Op::Pixel;
+  constexpr int kW = 64, kH = 8;
+  static constexpr uint32_t kClassAlphas[] = {0, 8, 9, 100, 239, 240, 255};
+  std::uniform_int_distribution<uint32_t> any;
+  std::vector<uint32_t> texels(kW * kH);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      uint32_t alpha;
+      if (y < 4)
+        alpha = static_cast<uint32_t>(y * kW + x);
+      else if (y < 6)
+        alpha = kClassAlphas[(x / 4 + y) % 7];
+      else
+        alpha = kClassAlphas[any(rng) % 7];
+      texels[y * kW + x] = (alpha << 24) | (any(rng) & 0xFFFFFFu);
+    }
+  }
+  const TextureInfo tex{texels.data(), kW, kW * kH};
+  static constexpr int32_t kModAlphas[] = {0, 1, 27, 28, 128, 200, 241, 255};
+  for (const int32_t modAlpha : kModAlphas) {
+    const ModulateColor mod{modAlpha, static_cast<int32_t>(any(rng) % 256),
+                            static_cast<int32_t>(any(rng) % 256),
+                            static_cast<int32_t>(any(rng) % 256)};
+    const Op op(&tex, &mod);
+    for (int y = 0; y < kH; ++y) {
+      for (int start = 0; start < 4; ++start) {
+        for (const int n : {1, 2, 3, 4, 5, 7, 16, kW - start}) {
+          for (const bool opaqueDest : {true, false}) {
+            const SpanAttrs q{0, 0, 0, 0, start * 65536 + 0x8000, y * 65536 + 0x8000};
+            const SpanAttrs dq{0, 0, 0, 0, 0x10000, 0};
+            std::vector<Pixel> scalar(static_cast<size_t>(n) + 2), vector;
+            for (Pixel& d : scalar) {
+              d = static_cast<Pixel>(RandomDest(rng));
+              if constexpr (sizeof(Pixel) == 4) {
+                if (opaqueDest) d |= 0xFF000000u;
+              }
+            }
+            vector = scalar;
+            op.SpanScalar(scalar.data() + 1, n, q, dq);
+            op.SpanVector(vector.data() + 1, n, q, dq);
+            for (int i = 0; i < n + 2; ++i) {
+              ASSERT_EQ(scalar[i], vector[i])
+                  << name << " constant alpha " << modAlpha << " row " << y << " from " << start
+                  << " count " << n << " pixel " << i << std::hex << ": scalar 0x" << scalar[i]
+                  << ", vector 0x" << vector[i];
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+template <template <unsigned> class Op, unsigned... K>
+void CompareNearestFoursOf(std::mt19937& rng, const char* name,
+                           std::integer_sequence<unsigned, K...>) {
+  (CompareNearestFours<Op<K>>(rng, std::string(name) + "<" + std::to_string(K) + ">"), ...);
+}
+
+TEST(SWTriFastPaths, NearestFourPixelStoresEqualScalarForEveryAlpha) {
+  std::mt19937 rng(4444);
+  // The nearest members without vertex colours: modulated, texture alpha, both.
+  const auto members = std::integer_sequence<unsigned, 2, 8, 10>{};
+  CompareNearestFoursOf<TexOp8888>(rng, "TexOp8888", members);
+  CompareNearestFoursOf<TexOp888>(rng, "TexOp888", members);
+  CompareNearestFoursOf<TexOp565>(rng, "TexOp565", members);
+  CompareNearestFoursOf<TexOp555>(rng, "TexOp555", members);
+}
+
 TEST(SWTriFastPaths, SixteenBitTexturedVectorSpansEqualScalar) {
   std::mt19937 rng(565555);
   CompareSixteen<TexOp565>(rng, "TexOp565", std::make_integer_sequence<unsigned, 16>{});
