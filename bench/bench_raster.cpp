@@ -26,8 +26,8 @@
 // pinned to one core of a shared 8-core machine; runs vary by about 10%):
 //                  8888  888   565   555
 //   Copy           1.13  1.20  2.44  1.96
-//   Alpha          0.59  0.62  1.16  1.14
-//   AlphaModulated 0.45  0.48  0.90  0.92
+//   Alpha          0.73  0.80  1.47  1.45
+//   AlphaModulated 0.66  0.71  1.28  1.26
 //   LinearAlpha    0.33  0.39  0.82  0.70
 //   LinearAlpha-
 //   GouraudMod.    0.19  0.22  0.40  0.43
@@ -36,11 +36,15 @@
 // for 32 bits, 0.37-1.46 for 16 bits; the 32-bit Alpha and AlphaModulated
 // cells were measured again once four pixels along a texel row were blended
 // with one load and one store of the destination, against 0.52, 0.41, 0.59
-// and 0.47 before in the same runs). Pixman composites each quad as one
-// untransformed rectangle; ours draws an upright sprite quad at one texel
-// per pixel as one rectangle too, but corner colours that are not one
-// affine function (the Gouraud rows) keep it two triangles. The Quad rows
-// (one large turned quad, not upright) stay at 0.8x-2.7x.
+// and 0.47 before in the same runs; the Alpha and AlphaModulated rows again
+// once four nearest texels were shaded and stored together in every format,
+// medians of five runs against 0.63 0.67 1.23 1.22 and 0.50 0.52 0.94 0.97
+// before, runs varying by up to 30% on the loaded machine). Pixman
+// composites each quad as one untransformed rectangle; ours draws an
+// upright sprite quad at one texel per pixel as one rectangle too, but
+// corner colours that are not one affine function (the Gouraud rows) keep it
+// two triangles. The Quad rows (one large turned quad, not upright) stay at
+// 0.8x-2.7x.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
