@@ -739,7 +739,7 @@ KOVRA_SWTRI_INLINE void ForEachPair(int count, const SpanAttrs& q, const SpanAtt
   int i = 0;
   if constexpr (Texels::kFour && !Source::kGouraud) {
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 4 <= count; i += 4) {
+    for (int fours = count >> 2; fours > 0; --fours, i += 4) {
       const __m128i t4 = texels.NextFour();
       const __m128i alpha = _mm_srli_epi32(t4, 24);
       if constexpr (Source::kTextureAlpha) {
@@ -761,6 +761,7 @@ KOVRA_SWTRI_INLINE void ForEachPair(int count, const SpanAttrs& q, const SpanAtt
       store(i, a0, c0, skip0, true);
       store(i + 2, a1, c1, skip1, true);
     }
+    if ((count & 3) == 0) return;  // sprites are mostly a multiple of four wide
   }
   for (; i + 2 <= count; i += 2) {
     __m128i a, c, skip;
