@@ -255,13 +255,14 @@ KOVRA_SWTRI_INLINE void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, co
     }
 
     // Four pixels, two shaded pairs, with one load and one store of the
-    // destination, for the straight-colour members whose blend needs no
-    // division: 8:8:8 always, 8:8:8:8 when all four pixels are opaque and
-    // every blended source alpha is 1 or more (l = 256 in Composite8888).
-    // Returns false, having written nothing, otherwise.
+    // destination, for the members whose blend needs no division: 8:8:8
+    // always, 8:8:8:8 when all four pixels are opaque and every blended
+    // source alpha is 1 or more (l = 256 in Composite8888). Returns false,
+    // having written nothing, otherwise.
     KOVRA_SWTRI_INLINE bool Four(int i, __m128i a0, __m128i c0, __m128i skip0, __m128i a1,
                                  __m128i c1, __m128i skip1) const {
-      if constexpr (Source::kBilinear) return false;  // premultiplied: the pair stores
+      // The bilinear members' colour is premultiplied already.
+      auto source = [](__m128i c, __m128i a) { return Source::kBilinear ? c : Weight(c, a); };
       const __m128i zero = _mm_setzero_si128();
       const __m128i d4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
       const __m128i d0 = _mm_unpacklo_epi8(d4, zero);
@@ -278,11 +279,11 @@ KOVRA_SWTRI_INLINE void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, co
         // The destination weighted by its alpha 255: (d * 255) >> 8 is d - 1,
         // or 0 for 0.
         const __m128i dp = _mm_subs_epu8(d4, _mm_set1_epi8(1));
-        b0 = OverOpaquePair(_mm_unpacklo_epi8(dp, zero), a0, Weight(c0, a0));
-        b1 = OverOpaquePair(_mm_unpackhi_epi8(dp, zero), a1, Weight(c1, a1));
+        b0 = OverOpaquePair(_mm_unpacklo_epi8(dp, zero), a0, source(c0, a0));
+        b1 = OverOpaquePair(_mm_unpackhi_epi8(dp, zero), a1, source(c1, a1));
       } else {
-        b0 = Blend888Pair(d0, a0, Weight(c0, a0));
-        b1 = Blend888Pair(d1, a1, Weight(c1, a1));
+        b0 = Blend888Pair(d0, a0, source(c0, a0));
+        b1 = Blend888Pair(d1, a1, source(c1, a1));
       }
       const __m128i opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
       const __m128i r0 = Select(skip0, d0, Select(_mm_cmpgt_epi16(a0, opaqueAt), Solid(c0), b0));

@@ -402,12 +402,17 @@ KOVRA_SWTRI_INLINE __m128i ClampLanes(__m128i x) {
 // Whether a, r, g, b stay within 0..kChannelMax over count pixels from q:
 // the values run linearly, so both ends inside means every step is, with no
 // wrap on the way, and ClampLanes would change nothing.
+// One channel of it; the tests are combined without branches, which a span
+// of a few pixels would pay for more than the arithmetic.
+KOVRA_SWTRI_INLINE bool ChannelStaysInRange(int32_t x, int32_t dx, int count) {
+  const int64_t end = static_cast<int64_t>(x) + static_cast<int64_t>(dx) * (count - 1);
+  return (static_cast<uint32_t>(x) <= static_cast<uint32_t>(kChannelMax)) &
+         (static_cast<uint64_t>(end) <= static_cast<uint64_t>(kChannelMax));
+}
+
 KOVRA_SWTRI_INLINE bool ColourStaysInRange(const SpanAttrs& q, const SpanAttrs& dq, int count) {
-  auto inside = [count](int32_t x, int32_t dx) {
-    const int64_t end = static_cast<int64_t>(x) + static_cast<int64_t>(dx) * (count - 1);
-    return x >= 0 && x <= kChannelMax && end >= 0 && end <= kChannelMax;
-  };
-  return inside(q.a, dq.a) && inside(q.r, dq.r) && inside(q.g, dq.g) && inside(q.b, dq.b);
+  return ChannelStaysInRange(q.a, dq.a, count) & ChannelStaysInRange(q.r, dq.r, count) &
+         ChannelStaysInRange(q.g, dq.g, count) & ChannelStaysInRange(q.b, dq.b, count);
 }
 
 // The 32-bit lanes of two pixels as 16-bit lanes: their high halves (at most
@@ -618,8 +623,10 @@ class RowTexels {
   RowTexels(const uint32_t* upper, const uint32_t* lower, const TapWeights& w)
       : upper_(upper), lower_(lower), w_(w), w00_(_mm_unpacklo_epi64(w.upper0, w.upper0)) {}
 
-  // The nearest members' texels of the next four pixels as they are.
-  static constexpr bool kFour = !kBilinear;
+  // The fetched words of the next four pixels: the nearest members' texels
+  // as they are, and on texel centres each texel weighted by its own alpha
+  // (a word per texel, as the pair filter gives it).
+  static constexpr bool kFour = !kBilinear || kTaps == 1;
 
   KOVRA_SWTRI_INLINE __m128i Next() {
     const __m128i t = Filter(upper_, lower_, true);
@@ -629,7 +636,13 @@ class RowTexels {
   }
 
   KOVRA_SWTRI_INLINE __m128i NextFour() {
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper_));
+    __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper_));
+    if constexpr (kBilinear) {
+      // Channels at most 255 each: the pack keeps them exactly.
+      const __m128i zero = _mm_setzero_si128();
+      t = _mm_packus_epi16(Centred(_mm_unpacklo_epi8(t, zero)),
+                           Centred(_mm_unpackhi_epi8(t, zero)));
+    }
     upper_ += 4;
     lower_ += 4;
     return t;
@@ -644,18 +657,21 @@ class RowTexels {
     if constexpr (!kBilinear) {
       return pair ? LoadTexelPair(upper) : Pair(*upper, 0);
     } else if constexpr (kTaps == 1) {
-      // FilterTaps with w10, w01 and w11 zero: each texel's channels
-      // times its alpha weighted by w00.
-      const __m128i t = pair ? LoadTexelPair(upper) : Pair(*upper, 0);
-      const __m128i a = _mm_mulhi_epu16(SpreadAlpha(t), w00_);
-      const __m128i ma = MaskAlphaLanes();
-      return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(_mm_mullo_epi16(t, a), 8)),
-                          _mm_and_si128(ma, _mm_and_si128(a, _mm_set1_epi16(0xFF))));
+      return Centred(pair ? LoadTexelPair(upper) : Pair(*upper, 0));
     } else {
       return FilterTaps(LoadTexelPair(upper), kTaps == 4 ? LoadTexelPair(lower) : zero,
                         pair ? LoadTexelPair(upper + 1) : zero,
                         kTaps == 4 && pair ? LoadTexelPair(lower + 1) : zero, w_);
     }
+  }
+
+  // FilterTaps with w10, w01 and w11 zero, for the texel lanes t of two
+  // pixels: each texel's channels times its alpha weighted by w00.
+  KOVRA_SWTRI_INLINE __m128i Centred(__m128i t) const {
+    const __m128i a = _mm_mulhi_epu16(SpreadAlpha(t), w00_);
+    const __m128i ma = MaskAlphaLanes();
+    return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(_mm_mullo_epi16(t, a), 8)),
+                        _mm_and_si128(ma, _mm_and_si128(a, _mm_set1_epi16(0xFF))));
   }
 
   const uint32_t* upper_;
@@ -765,6 +781,20 @@ KOVRA_SWTRI_INLINE bool ForEachPairOfRow(int count, const SpanAttrs& q, const Sp
     const uint32_t col = static_cast<uint32_t>(static_cast<int32_t>(us) >> 16);
     const uint32_t row = static_cast<uint32_t>(static_cast<int32_t>(vs) >> 16);
     const uint32_t base = row * tex.width + col;
+    if (((us | vs) & 0xFFFEu) == 0) {
+      // Sample points on texel centres (fractions 0, or 1/65536, which the
+      // odd fractions of the weights do not tell apart): w00 is
+      // (0xFFFF * 0xFFFF) >> 16, the other weights 0; the span reads its
+      // texels alone, as a sprite drawn upright at its own size meets it.
+      if (static_cast<uint64_t>(base) + last >= tex.limit) return false;
+      const __m128i w00 = _mm_set1_epi16(static_cast<short>(0xFFFE));
+      const __m128i zero = _mm_setzero_si128();
+      const uint32_t* upper = tex.texels + base;
+      ForEachPairWith<K>(count, q, dq,
+                         RowTexels<true, 1>(upper, upper, TapWeights{w00, zero, w00, zero}), mod,
+                         store);
+      return true;
+    }
     const TapWeights w = WeighTaps(_mm_set_epi32(static_cast<int>(vs), static_cast<int>(us),
                                                  static_cast<int>(vs), static_cast<int>(us)));
     const __m128i zero = _mm_setzero_si128();

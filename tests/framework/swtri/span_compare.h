@@ -103,9 +103,17 @@ inline void CompareSpans(std::mt19937& rng, const std::string& name) {
 // own size meet them: the vector loops read such rows without bounds tests
 // (and, for bilinear sample points on texel centres or between rows, fewer
 // taps), so the spans end on and just past the texture's last texel and row.
+//
+// centred: the sample points sit on texel centres (as an upright sprite at
+// its own size meets them: a bilinear member then reads one texel a pixel)
+// or just off them, on both axes.
 template <class Op, class Pixel = typename Op::Pixel>
-inline void CompareRowSpans(std::mt19937& rng, const std::string& name) {
+inline void CompareRowSpans(std::mt19937& rng, const std::string& name, bool centred = false) {
   static constexpr int32_t kFractions[] = {0, 0x8000, 0x7FFF, 0x8001, 0xFFFF, 1, 0x4000, 0xC000};
+  // Centre-relative fractions (the sample point less half a texel):
+  // on the centre twice as often as just off it.
+  static constexpr int32_t kCentred[] = {0x8000, 0x8000, 0x8001, 0x8000,
+                                         0x8001, 0x7FFF, 0x8002, 0x8003};
   std::uniform_int_distribution<int> dim(1, 40);
   std::uniform_int_distribution<int> frac(0, 9);
   std::uniform_int_distribution<int32_t> any16(0, 0xFFFF);
@@ -114,6 +122,7 @@ inline void CompareRowSpans(std::mt19937& rng, const std::string& name) {
   std::uniform_int_distribution<uint32_t> any;
   auto fraction = [&] {
     const int k = frac(rng);
+    if (centred) return kCentred[k & 7];
     return k < 8 ? kFractions[k] : any16(rng);
   };
   for (int round = 0; round < 800; ++round) {
