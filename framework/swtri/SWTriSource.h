@@ -614,19 +614,17 @@ KOVRA_SWTRI_INLINE __m128i LoadTexelPair(const uint32_t* p) {
 // upper-left tap), lower at the tap below it.
 //
 // kTaps, the bilinear taps that weigh anything: 4; 2 when the lower ones
-// weigh 0 (a v fraction of 0) and are not read; 1 when only the upper-left
-// one counts (sample points on texel centres), which makes the filter a
-// weighting of that texel by its own alpha. Nearest members take 1.
+// weigh 0 (a v fraction of 0) and are not read (sample points on texel
+// centres, where only the upper-left one counts, go to ForEachFourCentred).
+// Nearest members take 1.
 template <bool kBilinear, int kTaps>
 class RowTexels {
  public:
-  RowTexels(const uint32_t* upper, const uint32_t* lower, const TapWeights& w)
-      : upper_(upper), lower_(lower), w_(w), w00_(_mm_unpacklo_epi64(w.upper0, w.upper0)) {}
+  KOVRA_SWTRI_INLINE RowTexels(const uint32_t* upper, const uint32_t* lower, const TapWeights& w)
+      : upper_(upper), lower_(lower), w_(w) {}
 
-  // The fetched words of the next four pixels: the nearest members' texels
-  // as they are, and on texel centres each texel weighted by its own alpha
-  // (a word per texel, as the pair filter gives it).
-  static constexpr bool kFour = !kBilinear || kTaps == 1;
+  // The nearest members' texels of the next four pixels as they are.
+  static constexpr bool kFour = !kBilinear;
 
   KOVRA_SWTRI_INLINE __m128i Next() {
     const __m128i t = Filter(upper_, lower_, true);
@@ -636,13 +634,7 @@ class RowTexels {
   }
 
   KOVRA_SWTRI_INLINE __m128i NextFour() {
-    __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper_));
-    if constexpr (kBilinear) {
-      // Channels at most 255 each: the pack keeps them exactly.
-      const __m128i zero = _mm_setzero_si128();
-      t = _mm_packus_epi16(Centred(_mm_unpacklo_epi8(t, zero)),
-                           Centred(_mm_unpackhi_epi8(t, zero)));
-    }
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper_));
     upper_ += 4;
     lower_ += 4;
     return t;
@@ -656,8 +648,6 @@ class RowTexels {
     const __m128i zero = _mm_setzero_si128();
     if constexpr (!kBilinear) {
       return pair ? LoadTexelPair(upper) : Pair(*upper, 0);
-    } else if constexpr (kTaps == 1) {
-      return Centred(pair ? LoadTexelPair(upper) : Pair(*upper, 0));
     } else {
       return FilterTaps(LoadTexelPair(upper), kTaps == 4 ? LoadTexelPair(lower) : zero,
                         pair ? LoadTexelPair(upper + 1) : zero,
@@ -665,19 +655,9 @@ class RowTexels {
     }
   }
 
-  // FilterTaps with w10, w01 and w11 zero, for the texel lanes t of two
-  // pixels: each texel's channels times its alpha weighted by w00.
-  KOVRA_SWTRI_INLINE __m128i Centred(__m128i t) const {
-    const __m128i a = _mm_mulhi_epu16(SpreadAlpha(t), w00_);
-    const __m128i ma = MaskAlphaLanes();
-    return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(_mm_mullo_epi16(t, a), 8)),
-                        _mm_and_si128(ma, _mm_and_si128(a, _mm_set1_epi16(0xFF))));
-  }
-
   const uint32_t* upper_;
   const uint32_t* lower_;
   TapWeights w_;
-  __m128i w00_;
 };
 
 // The pair loop of every textured member's vector span: the colour lanes
@@ -763,6 +743,100 @@ KOVRA_SWTRI_INLINE void ForEachPairWith(int count, const SpanAttrs& q, const Spa
   ForEachPair<K, true>(count, q, dq, texels, mod, store);
 }
 
+// Bilinear sample points on texel centres (fractions of u and v 0, or
+// 1/65536, which the odd fractions of the weights do not tell apart): w00 is
+// (0xFFFF * 0xFFFF) >> 16 = 0xFFFE and the other weights 0, so the filter
+// weighs each pixel's texel alone by its own alpha (FilterTaps with one
+// tap): alpha A - 1 (0 for 0), each channel (c * (A - 1)) >> 8.
+KOVRA_SWTRI_INLINE __m128i FilterCentred(__m128i t) {
+  const __m128i a = _mm_mulhi_epu16(SpreadAlpha(t), _mm_set1_epi16(static_cast<short>(0xFFFE)));
+  const __m128i ma = MaskAlphaLanes();
+  return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(_mm_mullo_epi16(t, a), 8)),
+                      _mm_and_si128(ma, a));
+}
+
+// Texel alphas at or below this filter on texel centres to 8 or less: the
+// members with texture blending leave such pixels alone.
+inline constexpr uint32_t kCentredSkipAlpha = kSkipAlpha + 1;
+
+// A bilinear span along one texel row with its sample points on texel
+// centres (as an upright sprite at its own size meets it), reading texels[0,
+// count): four pixels a time from one load of their texels. Four the member
+// leaves alone (texel alpha 9 or less with texture blending) are passed over
+// before any filtering; four written opaque (blend alpha 240 or more) go to
+// store.OpaqueRun as their colour words; others to store.Four when the store
+// has one and takes them, else pair by pair. The rest go pair by pair as in
+// ForEachPair.
+template <unsigned K, bool kClamp, class Store>
+KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const SpanAttrs& dq,
+                                           const uint32_t* texels, __m128i mod,
+                                           const Store& store) {
+  using Source = PairSource<K>;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
+  // Colour lanes of pixels i, i + 1 (col0, col1) and i + 2, i + 3 (col2, col3).
+  __m128i col0 = zero, col1 = zero, col2 = zero, col3 = zero, step4 = zero;
+  if constexpr (Source::kGouraud) {
+    const __m128i step = ColourLanes(dq);
+    const __m128i step2 = _mm_add_epi32(step, step);
+    col0 = ColourLanes(q);
+    col1 = _mm_add_epi32(col0, step);
+    col2 = _mm_add_epi32(col0, step2);
+    col3 = _mm_add_epi32(col1, step2);
+    step4 = _mm_add_epi32(step2, step2);
+  }
+  auto advance = [&](__m128i by) {
+    if constexpr (Source::kGouraud) {
+      col0 = _mm_add_epi32(col0, by);
+      col1 = _mm_add_epi32(col1, by);
+      col2 = _mm_add_epi32(col2, by);
+      col3 = _mm_add_epi32(col3, by);
+    }
+  };
+  int i = 0;
+  for (; i + 4 <= count; i += 4, advance(step4)) {
+    const __m128i t4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+    if constexpr (Source::kTextureAlpha) {
+      const __m128i alpha = _mm_srli_epi32(t4, 24);
+      if (_mm_movemask_epi8(_mm_cmpgt_epi32(alpha, _mm_set1_epi32(kCentredSkipAlpha))) == 0)
+        continue;
+    }
+    __m128i a0, c0, skip0, a1, c1, skip1;
+    Source::template Stage<kClamp>(FilterCentred(_mm_unpacklo_epi8(t4, zero)), mod, col0, col1, a0,
+                                   c0, skip0);
+    Source::template Stage<kClamp>(FilterCentred(_mm_unpackhi_epi8(t4, zero)), mod, col2, col3, a1,
+                                   c1, skip1);
+    if constexpr (requires { store.OpaqueRun(i, t4); }) {
+      const __m128i opaque =
+          _mm_and_si128(_mm_cmpgt_epi16(a0, opaqueAt), _mm_cmpgt_epi16(a1, opaqueAt));
+      if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+        // Each store writes an opaque pixel as its colour word.
+        store.OpaqueRun(i, _mm_packus_epi16(c0, c1));
+        continue;
+      }
+    }
+    if constexpr (requires { store.Four(i, a0, c0, skip0, a1, c1, skip1); }) {
+      if (store.Four(i, a0, c0, skip0, a1, c1, skip1)) continue;
+    }
+    store(i, a0, c0, skip0, true);
+    store(i + 2, a1, c1, skip1, true);
+  }
+  if (i + 2 <= count) {
+    __m128i a, c, skip;
+    Source::template Stage<kClamp>(FilterCentred(LoadTexelPair(texels + i)), mod, col0, col1, a, c,
+                                   skip);
+    store(i, a, c, skip, true);
+    col0 = col2;
+    col1 = col3;
+    i += 2;
+  }
+  if (i < count) {
+    __m128i a, c, skip;
+    Source::template Stage<kClamp>(FilterCentred(Pair(texels[i], 0)), mod, col0, col1, a, c, skip);
+    store(i, a, c, _mm_or_si128(skip, SecondPixelLanes()), false);
+  }
+}
+
 // ForEachPair over a span along one texel row (RowTexels). Returns false,
 // having done nothing, for any other span.
 template <unsigned K, class Store>
@@ -787,32 +861,31 @@ KOVRA_SWTRI_INLINE bool ForEachPairOfRow(int count, const SpanAttrs& q, const Sp
       // (0xFFFF * 0xFFFF) >> 16, the other weights 0; the span reads its
       // texels alone, as a sprite drawn upright at its own size meets it.
       if (static_cast<uint64_t>(base) + last >= tex.limit) return false;
-      const __m128i w00 = _mm_set1_epi16(static_cast<short>(0xFFFE));
-      const __m128i zero = _mm_setzero_si128();
-      const uint32_t* upper = tex.texels + base;
-      ForEachPairWith<K>(count, q, dq,
-                         RowTexels<true, 1>(upper, upper, TapWeights{w00, zero, w00, zero}), mod,
-                         store);
+      const uint32_t* texels = tex.texels + base;
+      if constexpr (PairSource<K>::kGouraud) {
+        if (!ColourStaysInRange(q, dq, count)) {
+          ForEachFourCentred<K, true>(count, q, dq, texels, mod, store);
+          return true;
+        }
+      }
+      ForEachFourCentred<K, false>(count, q, dq, texels, mod, store);
       return true;
     }
     const TapWeights w = WeighTaps(_mm_set_epi32(static_cast<int>(vs), static_cast<int>(us),
                                                  static_cast<int>(vs), static_cast<int>(us)));
-    const __m128i zero = _mm_setzero_si128();
-    // Lanes 4-7 of upper0 hold w10, lower0 holds w01 and w11.
-    const bool lower = _mm_movemask_epi8(_mm_cmpeq_epi16(w.lower0, zero)) != 0xFFFF;
-    const bool right = (_mm_movemask_epi8(_mm_cmpeq_epi16(w.upper0, zero)) & 0xFF00) != 0xFF00;
+    // Off the centres the right tap weighs something, or the lower ones do
+    // (lower0 holds w01 and w11), or both.
+    const bool lower = _mm_movemask_epi8(_mm_cmpeq_epi16(w.lower0, _mm_setzero_si128())) != 0xFFFF;
     // The taps the span reads: from the first pixel's upper-left one to
-    // the last pixel's (or, beyond a single tap, its right neighbour), and
-    // the row below them unless it weighs nothing.
-    const uint64_t upperEnd = static_cast<uint64_t>(base) + last + (lower || right ? 1 : 0);
+    // the last pixel's right neighbour, and the row below them unless it
+    // weighs nothing.
+    const uint64_t upperEnd = static_cast<uint64_t>(base) + last + 1;
     if (upperEnd >= tex.limit || (lower && upperEnd + tex.width >= tex.limit)) return false;
     const uint32_t* upper = tex.texels + base;
     if (lower)
       ForEachPairWith<K>(count, q, dq, RowTexels<true, 4>(upper, upper + tex.width, w), mod, store);
-    else if (right)
-      ForEachPairWith<K>(count, q, dq, RowTexels<true, 2>(upper, upper, w), mod, store);
     else
-      ForEachPairWith<K>(count, q, dq, RowTexels<true, 1>(upper, upper, w), mod, store);
+      ForEachPairWith<K>(count, q, dq, RowTexels<true, 2>(upper, upper, w), mod, store);
   } else {
     const uint32_t u = static_cast<uint32_t>(q.u);
     if (static_cast<uint64_t>(u) + (last << 16) > 0xFFFFFFFFu) return false;

@@ -130,13 +130,17 @@ inline void CompareRowSpans(std::mt19937& rng, const std::string& name, bool cen
     // Runs of texels sharing an alpha at or next to a threshold (the loops
     // sort four texels at a time by alpha), and random ones.
     static constexpr uint32_t kAlphas[] = {0, 8, 9, 128, 239, 240, 255};
+    // On texel centres a texel's alpha A filters to A - 1: the thresholds
+    // move up by one.
+    static constexpr uint32_t kCentredAlphas[] = {0, 9, 10, 128, 240, 241, 255};
+    const uint32_t* alphas = centred ? kCentredAlphas : kAlphas;
     std::vector<uint32_t> texels = RandomTexels(rng, static_cast<size_t>(w) * h);
     for (size_t t = 0; t < texels.size();) {
       const size_t run = std::uniform_int_distribution<size_t>(1, 9)(rng);
       const int kind = std::uniform_int_distribution<int>(0, 8)(rng);
       for (size_t k = 0; k < run && t < texels.size(); ++k, ++t) {
-        if (kind < 7) texels[t] = (texels[t] & 0xFFFFFFu) | (kAlphas[kind] << 24);
-        if (kind == 7 && k == run / 2) texels[t] = (texels[t] & 0xFFFFFFu) | (239u << 24);
+        if (kind < 7) texels[t] = (texels[t] & 0xFFFFFFu) | (alphas[kind] << 24);
+        if (kind == 7 && k == run / 2) texels[t] = (texels[t] & 0xFFFFFFu) | (alphas[4] << 24);
       }
     }
     TextureInfo tex{texels.data(), w, w * h};
