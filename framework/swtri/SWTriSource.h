@@ -493,7 +493,10 @@ struct PairSource {
   static constexpr bool kFactors = kModulate || kGouraud;
 
   // kClamp false: the caller knows the colour lanes need no clamp.
-  template <bool kClamp = true>
+  // kScaled (modulated Gouraud members whose colours need no clamp): col0
+  // and col1 hold each channel times its constant colour byte already
+  // (ScaleColourLanes), whose top byte is the factor.
+  template <bool kClamp = true, bool kScaled = false>
   KOVRA_SWTRI_INLINE static void Stage(__m128i t, __m128i mod, __m128i col0, __m128i col1,
                                        __m128i& a, __m128i& c, __m128i& skip) {
     __m128i alpha = _mm_set1_epi16(255);
@@ -504,7 +507,10 @@ struct PairSource {
     }
     if constexpr (kFactors) {
       __m128i f;
-      if constexpr (kGouraud) {
+      if constexpr (kGouraud && kScaled) {
+        static_assert(kModulate && !kClamp);
+        f = _mm_packs_epi32(_mm_srli_epi32(col0, 24), _mm_srli_epi32(col1, 24));
+      } else if constexpr (kGouraud) {
         if constexpr (kClamp) {
           col0 = ClampLanes(col0);
           col1 = ClampLanes(col1);
@@ -528,6 +534,18 @@ struct PairSource {
     }
   }
 };
+
+// The 32-bit colour lanes x (ColourLanes) times the constant colour's bytes
+// (lanes 0-3 of mod), modulo 2^32. For a channel within 0..kChannelMax the
+// product k * x stays below 2^32, and its top byte is (k * x) >> 24, the
+// factor of the modulated Gouraud members; products of a span's steps add up
+// to the products of its pixels (modulo 2^32, so negative steps too).
+KOVRA_SWTRI_INLINE __m128i ScaleColourLanes(__m128i x, __m128i mod) {
+  const __m128i k = _mm_unpacklo_epi16(mod, _mm_setzero_si128());
+  const __m128i even = _mm_mul_epu32(x, k);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(x, 32), _mm_srli_epi64(k, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+}
 
 // The constant colour as PairSource takes it.
 KOVRA_SWTRI_INLINE __m128i ModLanes(const ModulateColor* mod) {
@@ -772,14 +790,21 @@ KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const 
                                            const uint32_t* texels, __m128i mod,
                                            const Store& store) {
   using Source = PairSource<K>;
+  // Unclamped modulated colours are stepped as their products with the
+  // constant colour (PairSource's kScaled).
+  constexpr bool kScaled = Source::kGouraud && Source::kModulate && !kClamp;
   const __m128i zero = _mm_setzero_si128();
   const __m128i opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
   // Colour lanes of pixels i, i + 1 (col0, col1) and i + 2, i + 3 (col2, col3).
   __m128i col0 = zero, col1 = zero, col2 = zero, col3 = zero, step4 = zero;
   if constexpr (Source::kGouraud) {
-    const __m128i step = ColourLanes(dq);
-    const __m128i step2 = _mm_add_epi32(step, step);
+    __m128i step = ColourLanes(dq);
     col0 = ColourLanes(q);
+    if constexpr (kScaled) {
+      step = ScaleColourLanes(step, mod);
+      col0 = ScaleColourLanes(col0, mod);
+    }
+    const __m128i step2 = _mm_add_epi32(step, step);
     col1 = _mm_add_epi32(col0, step);
     col2 = _mm_add_epi32(col0, step2);
     col3 = _mm_add_epi32(col1, step2);
@@ -802,10 +827,10 @@ KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const 
         continue;
     }
     __m128i a0, c0, skip0, a1, c1, skip1;
-    Source::template Stage<kClamp>(FilterCentred(_mm_unpacklo_epi8(t4, zero)), mod, col0, col1, a0,
-                                   c0, skip0);
-    Source::template Stage<kClamp>(FilterCentred(_mm_unpackhi_epi8(t4, zero)), mod, col2, col3, a1,
-                                   c1, skip1);
+    Source::template Stage<kClamp, kScaled>(FilterCentred(_mm_unpacklo_epi8(t4, zero)), mod, col0,
+                                            col1, a0, c0, skip0);
+    Source::template Stage<kClamp, kScaled>(FilterCentred(_mm_unpackhi_epi8(t4, zero)), mod, col2,
+                                            col3, a1, c1, skip1);
     if constexpr (requires { store.OpaqueRun(i, t4); }) {
       const __m128i opaque =
           _mm_and_si128(_mm_cmpgt_epi16(a0, opaqueAt), _mm_cmpgt_epi16(a1, opaqueAt));
@@ -823,8 +848,8 @@ KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const 
   }
   if (i + 2 <= count) {
     __m128i a, c, skip;
-    Source::template Stage<kClamp>(FilterCentred(LoadTexelPair(texels + i)), mod, col0, col1, a, c,
-                                   skip);
+    Source::template Stage<kClamp, kScaled>(FilterCentred(LoadTexelPair(texels + i)), mod, col0,
+                                            col1, a, c, skip);
     store(i, a, c, skip, true);
     col0 = col2;
     col1 = col3;
@@ -832,7 +857,8 @@ KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const 
   }
   if (i < count) {
     __m128i a, c, skip;
-    Source::template Stage<kClamp>(FilterCentred(Pair(texels[i], 0)), mod, col0, col1, a, c, skip);
+    Source::template Stage<kClamp, kScaled>(FilterCentred(Pair(texels[i], 0)), mod, col0, col1, a,
+                                            c, skip);
     store(i, a, c, _mm_or_si128(skip, SecondPixelLanes()), false);
   }
 }

@@ -160,6 +160,15 @@ inline void CompareRowSpans(std::mt19937& rng, const std::string& name, bool cen
     // Up to the texture's last column, one past it, or further.
     const int room = std::max(1, w - col);
     const int n = std::uniform_int_distribution<int>(1, room + 2)(rng);
+    if (centred && round % 2 == 1) {
+      // Colours within 0..255.99 over the whole span, as a quad's corner
+      // colours give them: the loops take them unclamped.
+      std::uniform_int_distribution<int32_t> inRange(0, 0xFFFFFF);
+      for (int32_t SpanAttrs::*c : {&SpanAttrs::a, &SpanAttrs::r, &SpanAttrs::g, &SpanAttrs::b}) {
+        q.*c = inRange(rng);
+        dq.*c = (inRange(rng) - q.*c) / std::max(n - 1, 1);
+      }
+    }
     std::vector<Pixel> scalar(static_cast<size_t>(n) + 2), vector;
     for (Pixel& d : scalar) d = static_cast<Pixel>(RandomDest(rng));
     // Opaque 32-bit destinations, as a screen is: the 8:8:8:8 loops blend
