@@ -399,17 +399,19 @@ KOVRA_SWTRI_INLINE __m128i ClampLanes(__m128i x) {
   return Select(_mm_cmpgt_epi32(x, top), top, x);
 }
 
-// Whether a, r, g, b stay within 0..kChannelMax over count pixels from q:
-// the values run linearly, so both ends inside means every step is, with no
-// wrap on the way, and ClampLanes would change nothing.
-// One channel of it; the tests are combined without branches, which a span
-// of a few pixels would pay for more than the arithmetic.
+// Whether x stays within 0..kChannelMax over count pixels stepping by dx;
+// both ends as unsigned, so that a negative one fails the test.
 KOVRA_SWTRI_INLINE bool ChannelStaysInRange(int32_t x, int32_t dx, int count) {
   const int64_t end = static_cast<int64_t>(x) + static_cast<int64_t>(dx) * (count - 1);
   return (static_cast<uint32_t>(x) <= static_cast<uint32_t>(kChannelMax)) &
          (static_cast<uint64_t>(end) <= static_cast<uint64_t>(kChannelMax));
 }
 
+// Whether a, r, g, b stay within 0..kChannelMax over count pixels from q:
+// the values run linearly, so both ends inside means every step is, with no
+// wrap on the way, and ClampLanes would change nothing. The tests are
+// combined without branches, which a span of a few pixels would pay for more
+// than for the arithmetic.
 KOVRA_SWTRI_INLINE bool ColourStaysInRange(const SpanAttrs& q, const SpanAttrs& dq, int count) {
   return ChannelStaysInRange(q.a, dq.a, count) & ChannelStaysInRange(q.r, dq.r, count) &
          ChannelStaysInRange(q.g, dq.g, count) & ChannelStaysInRange(q.b, dq.b, count);
