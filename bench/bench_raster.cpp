@@ -28,9 +28,9 @@
 //   Copy           1.13  1.20  2.44  1.96
 //   Alpha          0.73  0.80  1.47  1.45
 //   AlphaModulated 0.66  0.71  1.28  1.26
-//   LinearAlpha    0.33  0.39  0.82  0.70
+//   LinearAlpha    0.59  0.62  1.17  1.18
 //   LinearAlpha-
-//   GouraudMod.    0.19  0.22  0.40  0.43
+//   GouraudMod.    0.24  0.26  0.52  0.52
 //   Gouraud        0.23  0.31  0.70  0.72
 // (the same runs before upright quads were drawn as rectangles: 0.20-0.78
 // for 32 bits, 0.37-1.46 for 16 bits; the 32-bit Alpha and AlphaModulated

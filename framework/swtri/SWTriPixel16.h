@@ -90,7 +90,7 @@ KOVRA_SWTRI_INLINE __m128i ChannelLanes() {
 }
 
 // Four colour words (bits 24-31 ignored) packed to the layout's fields
-// (L::Pack): the pixels in 16-bit lanes 0-3, again in lanes 4-7.
+// (L::Pack), one pixel in the low half of each 32-bit lane.
 template <class L>
 KOVRA_SWTRI_INLINE __m128i PackWords(__m128i c4) {
   constexpr int kB = L::kWidth[0], kG = L::kWidth[1], kR = L::kWidth[2];
@@ -102,17 +102,26 @@ KOVRA_SWTRI_INLINE __m128i PackWords(__m128i c4) {
   const __m128i green =
       _mm_and_si128(_mm_srli_epi32(c4, 16 - kG - pG), _mm_set1_epi32(((1 << kG) - 1) << pG));
   const __m128i blue = _mm_and_si128(_mm_srli_epi32(c4, 8 - kB), _mm_set1_epi32((1 << kB) - 1));
-  // Fields of up to 16 bits, sign-extended so that the saturating pack
-  // keeps them whole.
-  const __m128i packed =
-      _mm_srai_epi32(_mm_slli_epi32(_mm_or_si128(red, _mm_or_si128(green, blue)), 16), 16);
-  return _mm_packs_epi32(packed, packed);
+  return _mm_or_si128(red, _mm_or_si128(green, blue));
 }
 
-// Four colour words packed (PackWords) and written to p[0, 4).
+// The low 16 bits of four 32-bit lanes as 16-bit lanes 0-3, again in 4-7.
+KOVRA_SWTRI_INLINE __m128i Low16Words(__m128i x) {
+  // Sign-extended so that the saturating pack keeps them whole.
+  const __m128i words = _mm_srai_epi32(_mm_slli_epi32(x, 16), 16);
+  return _mm_packs_epi32(words, words);
+}
+
+// The low 16 bits of four 32-bit lanes written to p[0, 4).
+KOVRA_SWTRI_INLINE void StoreLow16(uint16_t* p, __m128i x) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), Low16Words(x));
+}
+
+// Four colour words (bits 24-31 ignored) packed to the layout's fields
+// (L::Pack) and written to p[0, 4).
 template <class L>
 KOVRA_SWTRI_INLINE void StorePacked(uint16_t* p, __m128i c4) {
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), PackWords<L>(c4));
+  StoreLow16(p, PackWords<L>(c4));
 }
 
 // Store16 of four pixels at p[0, 4) for the nearest members without vertex
@@ -121,11 +130,11 @@ KOVRA_SWTRI_INLINE void StorePacked(uint16_t* p, __m128i c4) {
 // weighted by (255 - a) >> 3 (0 when opaque), both as 16-bit words, so the
 // sum carries between fields as the scalar one does.
 template <class L, unsigned K>
-KOVRA_SWTRI_INLINE void StoreFour16(uint16_t* p, const NearestFour<K>& f) {
+KOVRA_SWTRI_INLINE void Store16NearestFour(uint16_t* p, const NearestFour<K>& f) {
   const __m128i opaque = f.Opaque();
   const __m128i weighted =
       _mm_packus_epi16(Weight(f.c0, SpreadAlpha(f.c0)), Weight(f.c1, SpreadAlpha(f.c1)));
-  const __m128i source = PackWords<L>(Select(opaque, f.c4, weighted));
+  const __m128i source = Low16Words(PackWords<L>(Select(opaque, f.c4, weighted)));
   const __m128i a = _mm_packs_epi32(f.a4, f.a4);
   const __m128i w = _mm_andnot_si128(_mm_packs_epi32(opaque, opaque),
                                      _mm_srli_epi16(_mm_sub_epi16(_mm_set1_epi16(255), a), 3));
@@ -199,6 +208,40 @@ KOVRA_SWTRI_INLINE void Store16PairWith(uint16_t* p, __m128i a, __m128i c, __m12
           : (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums))) & 0xFFFFu);
   const uint32_t words = w0 | (w1 << 16);
   __builtin_memcpy(p, &words, sizeof words);
+}
+
+// Store16 of four pixels at p[0, 4) from two pairs of source lanes (a0, c0,
+// skip0 for p[0, 2), a1, c1, skip1 for p[2, 4)), with one load and one store
+// of the destination. One pixel a 32-bit lane: each destination field times
+// (255 - a) >> 3 (0 for an opaque pixel) over 32 in its own right, as in
+// Store16PairWith, then the packed source added modulo 2^16.
+template <class L, bool kPremultiplied>
+KOVRA_SWTRI_INLINE void Store16Four(uint16_t* p, __m128i a0, __m128i c0, __m128i skip0, __m128i a1,
+                                    __m128i c1, __m128i skip1) {
+  constexpr int kB = L::kWidth[0], kG = L::kWidth[1], kR = L::kWidth[2];
+  constexpr int pG = L::kPos[1], pR = L::kPos[2];
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
+  if constexpr (!kPremultiplied) {
+    c0 = Select(_mm_cmpgt_epi16(a0, opaqueAt), c0, _mm_srli_epi16(_mm_mullo_epi16(c0, a0), 8));
+    c1 = Select(_mm_cmpgt_epi16(a1, opaqueAt), c1, _mm_srli_epi16(_mm_mullo_epi16(c1, a1), 8));
+  }
+  const __m128i source = PackWords<L>(_mm_packus_epi16(c0, c1));
+  // The blend alphas (at most 255), one a lane, and the pixels left alone.
+  const __m128i a = _mm_and_si128(_mm_packus_epi16(a0, a1), _mm_set1_epi32(0xFF));
+  const __m128i skip = _mm_packs_epi16(skip0, skip1);
+  const __m128i opaque = _mm_cmpgt_epi32(a, _mm_set1_epi32(kOpaqueAlpha - 1));
+  const __m128i w =
+      _mm_andnot_si128(opaque, _mm_srli_epi32(_mm_sub_epi32(_mm_set1_epi32(255), a), 3));
+  const __m128i d = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  // Fields times w stay below 2^16 (at most 63 * 31).
+  auto scale = [w](__m128i field) { return _mm_srli_epi32(_mm_mullo_epi16(field, w), 5); };
+  const __m128i blue = scale(_mm_and_si128(d, _mm_set1_epi32((1 << kB) - 1)));
+  const __m128i green = scale(_mm_and_si128(_mm_srli_epi32(d, pG), _mm_set1_epi32((1 << kG) - 1)));
+  const __m128i red = scale(_mm_and_si128(_mm_srli_epi32(d, pR), _mm_set1_epi32((1 << kR) - 1)));
+  const __m128i scaled =
+      _mm_or_si128(blue, _mm_or_si128(_mm_slli_epi32(green, pG), _mm_slli_epi32(red, pR)));
+  StoreLow16(p, Select(skip, d, _mm_add_epi32(source, scaled)));
 }
 
 template <class L, bool kPremultiplied>
@@ -289,9 +332,18 @@ struct TexOp16 : TexOpBase<K, TexOp16<L, K>> {
         if constexpr (Source::kBilinear || Source::kGouraud) {
           return false;
         } else {
-          sse2::StoreFour16<L, K>(dst + i, sse2::NearestFour<K>(t4, alpha, mod));
+          sse2::Store16NearestFour<L, K>(dst + i, sse2::NearestFour<K>(t4, alpha, mod));
           return true;
         }
+      }
+
+      // Four shaded pixels with one load and one store of the destination
+      // (the bilinear members; Store16Four also takes straight colours).
+      KOVRA_SWTRI_INLINE bool FourShaded(int i, __m128i a0, __m128i c0, __m128i skip0, __m128i a1,
+                                         __m128i c1, __m128i skip1) const {
+        if constexpr (!Source::kBilinear) return false;
+        sse2::Store16Four<L, Source::kBilinear>(dst + i, a0, c0, skip0, a1, c1, skip1);
+        return true;
       }
     };
     const Store store{dst};

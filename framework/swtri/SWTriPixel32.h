@@ -210,6 +210,51 @@ KOVRA_SWTRI_INLINE void StoreOne(uint32_t* p, __m128i r) {
   *p = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
 }
 
+// Four pixels at p[0, 4) from two pairs of premultiplied source lanes (the
+// bilinear members: a0, c0, skip0 for p[0, 2), a1, c1, skip1 for p[2, 4)),
+// with one load and one store of the destination: Store888<true>, or
+// Store8888<true> when all four pixels are opaque and (kFactors) every
+// blended source alpha is 1 or more (l = 256 in Composite8888); else returns
+// false, having written nothing. An opaque pixel takes a destination weight
+// of 0, which leaves its colour as it is, so both cases are one sum. Colour
+// at most its alpha keeps every sum within its lane (below 65536 before the
+// shift for 8:8:8:8, below 256 for 8:8:8).
+template <bool k8888, bool kFactors>
+KOVRA_SWTRI_INLINE bool StorePremultipliedFour(uint32_t* p, __m128i a0, __m128i c0, __m128i skip0,
+                                               __m128i a1, __m128i c1, __m128i skip1) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i d4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  if constexpr (k8888) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d4, top), top)) != 0xFFFF) return false;
+    if constexpr (kFactors) {
+      const __m128i none = _mm_or_si128(_mm_andnot_si128(skip0, _mm_cmpeq_epi16(a0, zero)),
+                                        _mm_andnot_si128(skip1, _mm_cmpeq_epi16(a1, zero)));
+      if (_mm_movemask_epi8(none) != 0) return false;
+    }
+  }
+  const __m128i opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
+  auto blend = [&](__m128i d, __m128i a, __m128i c) {
+    const __m128i opaque = _mm_cmpgt_epi16(a, opaqueAt);
+    if constexpr (k8888) {
+      // The destination weighted by its alpha 255 (d - 1, or 0 for 0),
+      // times 256 - a, plus the source a byte up, over 256.
+      const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(256), a));
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, w), _mm_slli_epi16(c, 8)), 8);
+    } else {
+      const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(255), a));
+      return _mm_add_epi16(c, _mm_srli_epi16(_mm_mullo_epi16(d, w), 8));
+    }
+  };
+  const __m128i d = k8888 ? _mm_subs_epu8(d4, _mm_set1_epi8(1)) : d4;
+  const __m128i r = _mm_or_si128(_mm_packus_epi16(blend(_mm_unpacklo_epi8(d, zero), a0, c0),
+                                                  blend(_mm_unpackhi_epi8(d, zero), a1, c1)),
+                                 top);
+  const __m128i skip = _mm_packs_epi16(skip0, skip1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Select(skip, d4, r));
+  return true;
+}
+
 // Textured member K over a span, two pixels at a time; an odd last pixel is
 // shaded as a pair and stored alone. A pixel the member leaves alone is
 // written back with the value it had.
@@ -238,6 +283,17 @@ KOVRA_SWTRI_INLINE void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, co
         StorePair(dst + i, r);
       else
         StoreOne(dst + i, r);
+    }
+
+    // Four shaded pixels of a bilinear member (premultiplied colour) with
+    // one load and one store of the destination, where the blend needs no
+    // division; returns false, having written nothing, otherwise.
+    KOVRA_SWTRI_INLINE bool FourShaded(int i, __m128i a0, __m128i c0, __m128i skip0, __m128i a1,
+                                       __m128i c1, __m128i skip1) const {
+      if constexpr (Source::kBilinear)
+        return StorePremultipliedFour<k8888, Source::kFactors>(dst + i, a0, c0, skip0, a1, c1,
+                                                               skip1);
+      return false;
     }
 
     // Four pixels of a nearest member without vertex colours, from their

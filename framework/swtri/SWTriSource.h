@@ -404,15 +404,22 @@ KOVRA_SWTRI_INLINE __m128i ClampLanes(__m128i x) {
   return Select(_mm_cmpgt_epi32(x, top), top, x);
 }
 
+// Whether x stays within 0..kChannelMax over count pixels stepping by dx;
+// both ends as unsigned, so that a negative one fails the test.
+KOVRA_SWTRI_INLINE bool ChannelStaysInRange(int32_t x, int32_t dx, int count) {
+  const int64_t end = static_cast<int64_t>(x) + static_cast<int64_t>(dx) * (count - 1);
+  return (static_cast<uint32_t>(x) <= static_cast<uint32_t>(kChannelMax)) &
+         (static_cast<uint64_t>(end) <= static_cast<uint64_t>(kChannelMax));
+}
+
 // Whether a, r, g, b stay within 0..kChannelMax over count pixels from q:
 // the values run linearly, so both ends inside means every step is, with no
-// wrap on the way, and ClampLanes would change nothing.
+// wrap on the way, and ClampLanes would change nothing. The tests are
+// combined without branches, which a span of a few pixels would pay for more
+// than for the arithmetic.
 KOVRA_SWTRI_INLINE bool ColourStaysInRange(const SpanAttrs& q, const SpanAttrs& dq, int count) {
-  auto inside = [count](int32_t x, int32_t dx) {
-    const int64_t end = static_cast<int64_t>(x) + static_cast<int64_t>(dx) * (count - 1);
-    return x >= 0 && x <= kChannelMax && end >= 0 && end <= kChannelMax;
-  };
-  return inside(q.a, dq.a) && inside(q.r, dq.r) && inside(q.g, dq.g) && inside(q.b, dq.b);
+  return ChannelStaysInRange(q.a, dq.a, count) & ChannelStaysInRange(q.r, dq.r, count) &
+         ChannelStaysInRange(q.g, dq.g, count) & ChannelStaysInRange(q.b, dq.b, count);
 }
 
 // The 32-bit lanes of two pixels as 16-bit lanes: their high halves (at most
@@ -493,7 +500,10 @@ struct PairSource {
   static constexpr bool kFactors = kModulate || kGouraud;
 
   // kClamp false: the caller knows the colour lanes need no clamp.
-  template <bool kClamp = true>
+  // kScaled (modulated Gouraud members whose colours need no clamp): col0
+  // and col1 hold each channel times its constant colour byte already
+  // (ScaleColourLanes), whose top byte is the factor.
+  template <bool kClamp = true, bool kScaled = false>
   KOVRA_SWTRI_INLINE static void Stage(__m128i t, __m128i mod, __m128i col0, __m128i col1,
                                        __m128i& a, __m128i& c, __m128i& skip) {
     __m128i alpha = _mm_set1_epi16(255);
@@ -504,7 +514,10 @@ struct PairSource {
     }
     if constexpr (kFactors) {
       __m128i f;
-      if constexpr (kGouraud) {
+      if constexpr (kGouraud && kScaled) {
+        static_assert(kModulate && !kClamp);
+        f = _mm_packs_epi32(_mm_srli_epi32(col0, 24), _mm_srli_epi32(col1, 24));
+      } else if constexpr (kGouraud) {
         if constexpr (kClamp) {
           col0 = ClampLanes(col0);
           col1 = ClampLanes(col1);
@@ -569,6 +582,18 @@ struct NearestFour {
     return _mm_cmpgt_epi32(a4, _mm_set1_epi32(kOpaqueAlpha - 1));
   }
 };
+
+// The 32-bit colour lanes x (ColourLanes) times the constant colour's bytes
+// (lanes 0-3 of mod), modulo 2^32. For a channel within 0..kChannelMax the
+// product k * x stays below 2^32, and its top byte is (k * x) >> 24, the
+// factor of the modulated Gouraud members; products of a span's steps add up
+// to the products of its pixels (modulo 2^32, so negative steps too).
+KOVRA_SWTRI_INLINE __m128i ScaleColourLanes(__m128i x, __m128i mod) {
+  const __m128i k = _mm_unpacklo_epi16(mod, _mm_setzero_si128());
+  const __m128i even = _mm_mul_epu32(x, k);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(x, 32), _mm_srli_epi64(k, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+}
 
 // The constant colour as PairSource takes it.
 KOVRA_SWTRI_INLINE __m128i ModLanes(const ModulateColor* mod) {
@@ -655,14 +680,14 @@ KOVRA_SWTRI_INLINE __m128i LoadTexelPair(const uint32_t* p) {
 // upper-left tap), lower at the tap below it.
 //
 // kTaps, the bilinear taps that weigh anything: 4; 2 when the lower ones
-// weigh 0 (a v fraction of 0) and are not read; 1 when only the upper-left
-// one counts (sample points on texel centres), which makes the filter a
-// weighting of that texel by its own alpha. Nearest members take 1.
+// weigh 0 (a v fraction of 0) and are not read (sample points on texel
+// centres, where only the upper-left one counts, go to ForEachFourCentred).
+// Nearest members take 1.
 template <bool kBilinear, int kTaps>
 class RowTexels {
  public:
-  RowTexels(const uint32_t* upper, const uint32_t* lower, const TapWeights& w)
-      : upper_(upper), lower_(lower), w_(w), w00_(_mm_unpacklo_epi64(w.upper0, w.upper0)) {}
+  KOVRA_SWTRI_INLINE RowTexels(const uint32_t* upper, const uint32_t* lower, const TapWeights& w)
+      : upper_(upper), lower_(lower), w_(w) {}
 
   // The nearest members' texels of the next four pixels as they are.
   static constexpr bool kFour = !kBilinear;
@@ -689,14 +714,6 @@ class RowTexels {
     const __m128i zero = _mm_setzero_si128();
     if constexpr (!kBilinear) {
       return pair ? LoadTexelPair(upper) : Pair(*upper, 0);
-    } else if constexpr (kTaps == 1) {
-      // FilterTaps with w10, w01 and w11 zero: each texel's channels
-      // times its alpha weighted by w00.
-      const __m128i t = pair ? LoadTexelPair(upper) : Pair(*upper, 0);
-      const __m128i a = _mm_mulhi_epu16(SpreadAlpha(t), w00_);
-      const __m128i ma = MaskAlphaLanes();
-      return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(_mm_mullo_epi16(t, a), 8)),
-                          _mm_and_si128(ma, _mm_and_si128(a, _mm_set1_epi16(0xFF))));
     } else {
       return FilterTaps(LoadTexelPair(upper), kTaps == 4 ? LoadTexelPair(lower) : zero,
                         pair ? LoadTexelPair(upper + 1) : zero,
@@ -707,7 +724,6 @@ class RowTexels {
   const uint32_t* upper_;
   const uint32_t* lower_;
   TapWeights w_;
-  __m128i w00_;
 };
 
 // The pair loop of every textured member's vector span: the colour lanes
@@ -795,6 +811,108 @@ KOVRA_SWTRI_INLINE void ForEachPairWith(int count, const SpanAttrs& q, const Spa
   ForEachPair<K, true>(count, q, dq, texels, mod, store);
 }
 
+// Bilinear sample points on texel centres (fractions of u and v 0, or
+// 1/65536, which the odd fractions of the weights do not tell apart): w00 is
+// (0xFFFF * 0xFFFF) >> 16 = 0xFFFE and the other weights 0, so the filter
+// weighs each pixel's texel alone by its own alpha (FilterTaps with one
+// tap): alpha A - 1 (0 for 0), each channel (c * (A - 1)) >> 8.
+KOVRA_SWTRI_INLINE __m128i FilterCentred(__m128i t) {
+  const __m128i a = _mm_mulhi_epu16(SpreadAlpha(t), _mm_set1_epi16(static_cast<short>(0xFFFE)));
+  const __m128i ma = MaskAlphaLanes();
+  return _mm_or_si128(_mm_andnot_si128(ma, _mm_srli_epi16(_mm_mullo_epi16(t, a), 8)),
+                      _mm_and_si128(ma, a));
+}
+
+// Texel alphas at or below this filter on texel centres to 8 or less: the
+// members with texture blending leave such pixels alone.
+inline constexpr uint32_t kCentredSkipAlpha = kSkipAlpha + 1;
+
+// A bilinear span along one texel row with its sample points on texel
+// centres (as an upright sprite at its own size meets it), reading texels[0,
+// count): four pixels a time from one load of their texels. Four the member
+// leaves alone (texel alpha 9 or less with texture blending) are passed over
+// before any filtering; four written opaque (blend alpha 240 or more) go to
+// store.OpaqueRun as their colour words; others to store.FourShaded when the
+// store has one and takes them, else pair by pair. The rest go pair by pair
+// as in ForEachPair.
+template <unsigned K, bool kClamp, class Store>
+KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const SpanAttrs& dq,
+                                           const uint32_t* texels, __m128i mod,
+                                           const Store& store) {
+  using Source = PairSource<K>;
+  // Unclamped modulated colours are stepped as their products with the
+  // constant colour (PairSource's kScaled).
+  constexpr bool kScaled = Source::kGouraud && Source::kModulate && !kClamp;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
+  // Colour lanes of pixels i, i + 1 (col0, col1) and i + 2, i + 3 (col2, col3).
+  __m128i col0 = zero, col1 = zero, col2 = zero, col3 = zero, step4 = zero;
+  if constexpr (Source::kGouraud) {
+    __m128i step = ColourLanes(dq);
+    col0 = ColourLanes(q);
+    if constexpr (kScaled) {
+      step = ScaleColourLanes(step, mod);
+      col0 = ScaleColourLanes(col0, mod);
+    }
+    const __m128i step2 = _mm_add_epi32(step, step);
+    col1 = _mm_add_epi32(col0, step);
+    col2 = _mm_add_epi32(col0, step2);
+    col3 = _mm_add_epi32(col1, step2);
+    step4 = _mm_add_epi32(step2, step2);
+  }
+  auto advance = [&](__m128i by) {
+    if constexpr (Source::kGouraud) {
+      col0 = _mm_add_epi32(col0, by);
+      col1 = _mm_add_epi32(col1, by);
+      col2 = _mm_add_epi32(col2, by);
+      col3 = _mm_add_epi32(col3, by);
+    }
+  };
+  int i = 0;
+  for (; i + 4 <= count; i += 4, advance(step4)) {
+    const __m128i t4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+    if constexpr (Source::kTextureAlpha) {
+      const __m128i alpha = _mm_srli_epi32(t4, 24);
+      if (_mm_movemask_epi8(_mm_cmpgt_epi32(alpha, _mm_set1_epi32(kCentredSkipAlpha))) == 0)
+        continue;
+    }
+    __m128i a0, c0, skip0, a1, c1, skip1;
+    Source::template Stage<kClamp, kScaled>(FilterCentred(_mm_unpacklo_epi8(t4, zero)), mod, col0,
+                                            col1, a0, c0, skip0);
+    Source::template Stage<kClamp, kScaled>(FilterCentred(_mm_unpackhi_epi8(t4, zero)), mod, col2,
+                                            col3, a1, c1, skip1);
+    if constexpr (requires { store.OpaqueRun(i, t4); }) {
+      const __m128i opaque =
+          _mm_and_si128(_mm_cmpgt_epi16(a0, opaqueAt), _mm_cmpgt_epi16(a1, opaqueAt));
+      if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+        // Each store writes an opaque pixel as its colour word.
+        store.OpaqueRun(i, _mm_packus_epi16(c0, c1));
+        continue;
+      }
+    }
+    if constexpr (requires { store.FourShaded(i, a0, c0, skip0, a1, c1, skip1); }) {
+      if (store.FourShaded(i, a0, c0, skip0, a1, c1, skip1)) continue;
+    }
+    store(i, a0, c0, skip0, true);
+    store(i + 2, a1, c1, skip1, true);
+  }
+  if (i + 2 <= count) {
+    __m128i a, c, skip;
+    Source::template Stage<kClamp, kScaled>(FilterCentred(LoadTexelPair(texels + i)), mod, col0,
+                                            col1, a, c, skip);
+    store(i, a, c, skip, true);
+    col0 = col2;
+    col1 = col3;
+    i += 2;
+  }
+  if (i < count) {
+    __m128i a, c, skip;
+    Source::template Stage<kClamp, kScaled>(FilterCentred(Pair(texels[i], 0)), mod, col0, col1, a,
+                                            c, skip);
+    store(i, a, c, _mm_or_si128(skip, SecondPixelLanes()), false);
+  }
+}
+
 // ForEachPair over a span along one texel row (RowTexels). Returns false,
 // having done nothing, for any other span.
 template <unsigned K, class Store>
@@ -813,24 +931,37 @@ KOVRA_SWTRI_INLINE bool ForEachPairOfRow(int count, const SpanAttrs& q, const Sp
     const uint32_t col = static_cast<uint32_t>(static_cast<int32_t>(us) >> 16);
     const uint32_t row = static_cast<uint32_t>(static_cast<int32_t>(vs) >> 16);
     const uint32_t base = row * tex.width + col;
+    if (((us | vs) & 0xFFFEu) == 0) {
+      // Sample points on texel centres (fractions 0, or 1/65536, which the
+      // odd fractions of the weights do not tell apart): w00 is
+      // (0xFFFF * 0xFFFF) >> 16, the other weights 0; the span reads its
+      // texels alone, as a sprite drawn upright at its own size meets it.
+      if (static_cast<uint64_t>(base) + last >= tex.limit) return false;
+      const uint32_t* texels = tex.texels + base;
+      if constexpr (PairSource<K>::kGouraud) {
+        if (!ColourStaysInRange(q, dq, count)) {
+          ForEachFourCentred<K, true>(count, q, dq, texels, mod, store);
+          return true;
+        }
+      }
+      ForEachFourCentred<K, false>(count, q, dq, texels, mod, store);
+      return true;
+    }
     const TapWeights w = WeighTaps(_mm_set_epi32(static_cast<int>(vs), static_cast<int>(us),
                                                  static_cast<int>(vs), static_cast<int>(us)));
-    const __m128i zero = _mm_setzero_si128();
-    // Lanes 4-7 of upper0 hold w10, lower0 holds w01 and w11.
-    const bool lower = _mm_movemask_epi8(_mm_cmpeq_epi16(w.lower0, zero)) != 0xFFFF;
-    const bool right = (_mm_movemask_epi8(_mm_cmpeq_epi16(w.upper0, zero)) & 0xFF00) != 0xFF00;
+    // Off the centres the right tap weighs something, or the lower ones do
+    // (lower0 holds w01 and w11), or both.
+    const bool lower = _mm_movemask_epi8(_mm_cmpeq_epi16(w.lower0, _mm_setzero_si128())) != 0xFFFF;
     // The taps the span reads: from the first pixel's upper-left one to
-    // the last pixel's (or, beyond a single tap, its right neighbour), and
-    // the row below them unless it weighs nothing.
-    const uint64_t upperEnd = static_cast<uint64_t>(base) + last + (lower || right ? 1 : 0);
+    // the last pixel's right neighbour, and the row below them unless it
+    // weighs nothing.
+    const uint64_t upperEnd = static_cast<uint64_t>(base) + last + 1;
     if (upperEnd >= tex.limit || (lower && upperEnd + tex.width >= tex.limit)) return false;
     const uint32_t* upper = tex.texels + base;
     if (lower)
       ForEachPairWith<K>(count, q, dq, RowTexels<true, 4>(upper, upper + tex.width, w), mod, store);
-    else if (right)
-      ForEachPairWith<K>(count, q, dq, RowTexels<true, 2>(upper, upper, w), mod, store);
     else
-      ForEachPairWith<K>(count, q, dq, RowTexels<true, 1>(upper, upper, w), mod, store);
+      ForEachPairWith<K>(count, q, dq, RowTexels<true, 2>(upper, upper, w), mod, store);
   } else {
     const uint32_t u = static_cast<uint32_t>(q.u);
     if (static_cast<uint64_t>(u) + (last << 16) > 0xFFFFFFFFu) return false;

@@ -118,9 +118,9 @@ TEST(SWTriFastPaths, ThirtyTwoBitTexturedVectorSpansEqualScalar) {
 }
 
 template <template <unsigned> class Op, unsigned... K>
-void CompareSixteenRows(std::mt19937& rng, const char* name,
-                        std::integer_sequence<unsigned, K...>) {
-  (CompareRowSpans<Op<K>>(rng, std::string(name) + "<" + std::to_string(K) + ">"), ...);
+void CompareSixteenRows(std::mt19937& rng, const char* name, std::integer_sequence<unsigned, K...>,
+                        bool centred = false) {
+  (CompareRowSpans<Op<K>>(rng, std::string(name) + "<" + std::to_string(K) + ">", centred), ...);
 }
 
 // Spans along one texel row at one texel per pixel, every textured member of
@@ -211,6 +211,18 @@ TEST(SWTriFastPaths, NearestFourPixelStoresEqualScalarForEveryAlpha) {
   CompareNearestFoursOf<TexOp888>(rng, "TexOp888", members);
   CompareNearestFoursOf<TexOp565>(rng, "TexOp565", members);
   CompareNearestFoursOf<TexOp555>(rng, "TexOp555", members);
+}
+
+// The texel-row comparison with the sample points on texel centres or just
+// off them, where the bilinear members read one texel a pixel, four pixels at
+// a time.
+TEST(SWTriFastPaths, CentredTexelRowSpansEqualScalar) {
+  std::mt19937 rng(1616);
+  const std::integer_sequence<unsigned, 1, 3, 5, 7, 9, 11, 13, 15> bilinear;
+  CompareSixteenRows<TexOp8888>(rng, "TexOp8888", bilinear, true);
+  CompareSixteenRows<TexOp888>(rng, "TexOp888", bilinear, true);
+  CompareSixteenRows<TexOp565>(rng, "TexOp565", bilinear, true);
+  CompareSixteenRows<TexOp555>(rng, "TexOp555", bilinear, true);
 }
 
 TEST(SWTriFastPaths, SixteenBitTexturedVectorSpansEqualScalar) {

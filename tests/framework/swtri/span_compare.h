@@ -103,9 +103,17 @@ inline void CompareSpans(std::mt19937& rng, const std::string& name) {
 // own size meet them: the vector loops read such rows without bounds tests
 // (and, for bilinear sample points on texel centres or between rows, fewer
 // taps), so the spans end on and just past the texture's last texel and row.
+//
+// centred: the sample points sit on texel centres (as an upright sprite at
+// its own size meets them: a bilinear member then reads one texel a pixel)
+// or just off them, on both axes.
 template <class Op, class Pixel = typename Op::Pixel>
-inline void CompareRowSpans(std::mt19937& rng, const std::string& name) {
+inline void CompareRowSpans(std::mt19937& rng, const std::string& name, bool centred = false) {
   static constexpr int32_t kFractions[] = {0, 0x8000, 0x7FFF, 0x8001, 0xFFFF, 1, 0x4000, 0xC000};
+  // Centre-relative fractions (the sample point less half a texel):
+  // on the centre twice as often as just off it.
+  static constexpr int32_t kCentred[] = {0x8000, 0x8000, 0x8001, 0x8000,
+                                         0x8001, 0x7FFF, 0x8002, 0x8003};
   std::uniform_int_distribution<int> dim(1, 40);
   std::uniform_int_distribution<int> frac(0, 9);
   std::uniform_int_distribution<int32_t> any16(0, 0xFFFF);
@@ -114,6 +122,7 @@ inline void CompareRowSpans(std::mt19937& rng, const std::string& name) {
   std::uniform_int_distribution<uint32_t> any;
   auto fraction = [&] {
     const int k = frac(rng);
+    if (centred) return kCentred[k & 7];
     return k < 8 ? kFractions[k] : any16(rng);
   };
   for (int round = 0; round < 800; ++round) {
@@ -121,13 +130,17 @@ inline void CompareRowSpans(std::mt19937& rng, const std::string& name) {
     // Runs of texels sharing an alpha at or next to a threshold (the loops
     // sort four texels at a time by alpha), and random ones.
     static constexpr uint32_t kAlphas[] = {0, 8, 9, 128, 239, 240, 255};
+    // On texel centres a texel's alpha A filters to A - 1: the thresholds
+    // move up by one.
+    static constexpr uint32_t kCentredAlphas[] = {0, 9, 10, 128, 240, 241, 255};
+    const uint32_t* alphas = centred ? kCentredAlphas : kAlphas;
     std::vector<uint32_t> texels = RandomTexels(rng, static_cast<size_t>(w) * h);
     for (size_t t = 0; t < texels.size();) {
       const size_t run = std::uniform_int_distribution<size_t>(1, 9)(rng);
       const int kind = std::uniform_int_distribution<int>(0, 8)(rng);
       for (size_t k = 0; k < run && t < texels.size(); ++k, ++t) {
-        if (kind < 7) texels[t] = (texels[t] & 0xFFFFFFu) | (kAlphas[kind] << 24);
-        if (kind == 7 && k == run / 2) texels[t] = (texels[t] & 0xFFFFFFu) | (239u << 24);
+        if (kind < 7) texels[t] = (texels[t] & 0xFFFFFFu) | (alphas[kind] << 24);
+        if (kind == 7 && k == run / 2) texels[t] = (texels[t] & 0xFFFFFFu) | (alphas[4] << 24);
       }
     }
     TextureInfo tex{texels.data(), w, w * h};
@@ -147,6 +160,15 @@ inline void CompareRowSpans(std::mt19937& rng, const std::string& name) {
     // Up to the texture's last column, one past it, or further.
     const int room = std::max(1, w - col);
     const int n = std::uniform_int_distribution<int>(1, room + 2)(rng);
+    if (centred && round % 2 == 1) {
+      // Colours within 0..255.99 over the whole span, as a quad's corner
+      // colours give them: the loops take them unclamped.
+      std::uniform_int_distribution<int32_t> inRange(0, 0xFFFFFF);
+      for (int32_t SpanAttrs::*c : {&SpanAttrs::a, &SpanAttrs::r, &SpanAttrs::g, &SpanAttrs::b}) {
+        q.*c = inRange(rng);
+        dq.*c = (inRange(rng) - q.*c) / std::max(n - 1, 1);
+      }
+    }
     std::vector<Pixel> scalar(static_cast<size_t>(n) + 2), vector;
     for (Pixel& d : scalar) d = static_cast<Pixel>(RandomDest(rng));
     // Opaque 32-bit destinations, as a screen is: the 8:8:8:8 loops blend
