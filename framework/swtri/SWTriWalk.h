@@ -496,16 +496,22 @@ bool DrawRectangleWith(const FixedVertex* t1, const FixedVertex* t2, void* destP
   if constexpr (kSplitSpan) coloursInRange = walk::SplitColoursInRange<Op>(w1, w2, c0, c1);
   const SpanAttrs dq1{w1.stepX[0], w1.stepX[1], w1.stepX[2], w1.stepX[3], w1.stepX[4], w1.stepX[5]};
   const SpanAttrs dq2{w2.stepX[0], w2.stepX[1], w2.stepX[2], w2.stepX[3], w2.stepX[4], w2.stepX[5]};
+  // The first triangle's left edge stands upright: its attributes at the
+  // rectangle's first column step from row to row like its long edge's.
+  int32_t q1[6] = {};
+  const int64_t xPre1 = c0 * 65536 - w1.xLong;
+#pragma GCC unroll 6
+  for (int i = kFirst; i < kLast; ++i) {
+    q1[i] = walk::Low32(w1.qLong[i] + walk::MulShift(w1.stepX[i], xPre1, 16));
+  }
   for (int64_t row = w1.first; row < w1.last; ++row, rowBase += rowStep) {
     int64_t split = Ceil16(w1.xShort) >> 16;
     if (split < c0) split = c0;
     if (split > c1) split = c1;
-    int32_t q1[6] = {}, q2[6] = {};
-    const int64_t xPre1 = c0 * 65536 - w1.xLong;
+    int32_t q2[6] = {};
     const int64_t xPre2 = split * 65536 - w2.xLong;
 #pragma GCC unroll 6
     for (int i = kFirst; i < kLast; ++i) {
-      q1[i] = walk::Low32(w1.qLong[i] + walk::MulShift(w1.stepX[i], xPre1, 16));
       q2[i] = walk::Low32(w2.qLong[i] + walk::MulShift(w2.stepX[i], xPre2, 16));
     }
     const SpanAttrs at1{q1[0], q1[1], q1[2], q1[3], q1[4], q1[5]};
@@ -520,7 +526,7 @@ bool DrawRectangleWith(const FixedVertex* t1, const FixedVertex* t2, void* destP
     }
 #pragma GCC unroll 6
     for (int i = kFirst; i < kLast; ++i) {
-      w1.qLong[i] = WrapAdd(w1.qLong[i], w1.stepLong[i]);
+      q1[i] = WrapAdd(q1[i], w1.stepLong[i]);
       w2.qLong[i] = WrapAdd(w2.qLong[i], w2.stepLong[i]);
     }
     w1.xShort = WrapAdd(w1.xShort, w1.stepShort);
