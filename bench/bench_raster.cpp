@@ -31,15 +31,17 @@
 //   LinearAlpha    0.33  0.39  0.82  0.70
 //   LinearAlpha-
 //   GouraudMod.    0.19  0.22  0.40  0.43
-//   Gouraud        0.23  0.31  0.70  0.72
+//   Gouraud        0.49  0.51  1.00  1.04
 // (the same runs before upright quads were drawn as rectangles: 0.20-0.78
 // for 32 bits, 0.37-1.46 for 16 bits; the 32-bit Alpha and AlphaModulated
 // cells were measured again once four pixels along a texel row were blended
 // with one load and one store of the destination, against 0.52, 0.41, 0.59
 // and 0.47 before in the same runs). Pixman composites each quad as one
 // untransformed rectangle; ours draws an upright sprite quad at one texel
-// per pixel as one rectangle too, but corner colours that are not one
-// affine function (the Gouraud rows) keep it two triangles. The Quad rows
+// per pixel as one rectangle too, and a quad of corner colours that are not
+// one affine function (the Gouraud rows) as one rectangle with each row split
+// at the diagonal (0.25, 0.37, 0.67, 0.67 before in the same runs, drawn as
+// two triangles with two pixels a step). The Quad rows
 // (one large turned quad, not upright) stay at 0.8x-2.7x.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
