@@ -375,18 +375,25 @@ void DrawTriangleWith(const FixedVertex* v, void* destPixels, uint32_t destPitch
   }
 }
 
+// Whether Op draws a row split between two triangles in one call (SplitSpan).
+template <class Op>
+inline constexpr bool kSplitSpan = requires(const Op& o, typename Op::Pixel* p,
+                                            const SpanAttrs& a) {
+  o.SplitSpan(p, 0, a, a, 0, a, a, true);
+};
+
 // The quad of a strip's four vertices v[0..3]: the triangles v0 v1 v2 and
 // v1 v3 v2, as the strip draws them. When the quad is an upright rectangle
 // (v0 its top-left corner, v1 top-right, v2 bottom-left), it is drawn row by
 // row in one walk: one span a row where the two triangles' walks give every
 // pixel the same attributes as one affine function over the whole rectangle
-// (as a sprite drawn upright meets it), else each row split at the shared
-// diagonal into the first triangle's span and the second's (as corner
-// colours that are not one affine function make it), passed together to an
-// Op with a SplitSpan. Returns false, having drawn nothing, for any other
-// quad. Every pixel gets the bits the triangles give it: the diagonal splits
-// each row between them exactly, and the attributes are the ones each walk
-// computes.
+// (as a sprite drawn upright meets it), else, for an Op with a SplitSpan,
+// each row split at the shared diagonal into the first triangle's span and
+// the second's (as corner colours that are not one affine function make it),
+// both passed to the Op in one call. Returns false, having drawn nothing,
+// for any other quad. Every pixel gets the bits the triangles give it: the
+// diagonal splits each row between them exactly, and the attributes are the
+// ones each walk computes.
 //
 // An Op may provide
 //   void SplitSpan(Pixel* dst, int n1, const SpanAttrs& q1, const SpanAttrs& dq1,
@@ -453,6 +460,9 @@ bool DrawRectangleWith(const FixedVertex* t1, const FixedVertex* t2, void* destP
   for (int i = kFirst; i < kLast; ++i) {
     if (a1[i].q0 != a2[i].q0 || a1[i].dx != a2[i].dx || a1[i].dy != a2[i].dy) oneFunction = false;
   }
+  // Split rows pay where an Op draws both spans of a row in one go; others
+  // draw their two triangles as fast one by one.
+  if (!oneFunction && !kSplitSpan<Op>) return false;
 
   const size_t rowStep = (destPitch / sizeof(Pixel)) * sizeof(Pixel);
   unsigned char* rowBase = static_cast<unsigned char*>(destPixels) +
@@ -486,51 +496,46 @@ bool DrawRectangleWith(const FixedVertex* t1, const FixedVertex* t2, void* destP
     }
     return true;
   }
-  // Otherwise each row is split where the diagonal crosses it, the part on
-  // its left drawn with the first triangle's attributes, the rest with the
-  // second's, each as its own walk computes them at its first pixel.
-  constexpr bool kSplitSpan = requires(const Op& o, Pixel* p, const SpanAttrs& a) {
-    o.SplitSpan(p, 0, a, a, 0, a, a, true);
-  };
-  bool coloursInRange = false;
-  if constexpr (kSplitSpan) coloursInRange = walk::SplitColoursInRange<Op>(w1, w2, c0, c1);
-  const SpanAttrs dq1{w1.stepX[0], w1.stepX[1], w1.stepX[2], w1.stepX[3], w1.stepX[4], w1.stepX[5]};
-  const SpanAttrs dq2{w2.stepX[0], w2.stepX[1], w2.stepX[2], w2.stepX[3], w2.stepX[4], w2.stepX[5]};
-  // The first triangle's left edge stands upright: its attributes at the
-  // rectangle's first column step from row to row like its long edge's.
-  int32_t q1[6] = {};
-  const int64_t xPre1 = c0 * 65536 - w1.xLong;
-#pragma GCC unroll 6
-  for (int i = kFirst; i < kLast; ++i) {
-    q1[i] = walk::Low32(w1.qLong[i] + walk::MulShift(w1.stepX[i], xPre1, 16));
-  }
-  for (int64_t row = w1.first; row < w1.last; ++row, rowBase += rowStep) {
-    int64_t split = Ceil16(w1.xShort) >> 16;
-    if (split < c0) split = c0;
-    if (split > c1) split = c1;
-    int32_t q2[6] = {};
-    const int64_t xPre2 = split * 65536 - w2.xLong;
+  if constexpr (kSplitSpan<Op>) {
+    // Otherwise each row is split where the diagonal crosses it, the part on
+    // its left drawn with the first triangle's attributes, the rest with the
+    // second's, each as its own walk computes them at its first pixel.
+    const bool coloursInRange = walk::SplitColoursInRange<Op>(w1, w2, c0, c1);
+    const SpanAttrs dq1{w1.stepX[0], w1.stepX[1], w1.stepX[2],
+                        w1.stepX[3], w1.stepX[4], w1.stepX[5]};
+    const SpanAttrs dq2{w2.stepX[0], w2.stepX[1], w2.stepX[2],
+                        w2.stepX[3], w2.stepX[4], w2.stepX[5]};
+    // The first triangle's left edge stands upright: its attributes at the
+    // rectangle's first column step from row to row like its long edge's.
+    int32_t q1[6] = {};
+    const int64_t xPre1 = c0 * 65536 - w1.xLong;
 #pragma GCC unroll 6
     for (int i = kFirst; i < kLast; ++i) {
-      q2[i] = walk::Low32(w2.qLong[i] + walk::MulShift(w2.stepX[i], xPre2, 16));
+      q1[i] = walk::Low32(w1.qLong[i] + walk::MulShift(w1.stepX[i], xPre1, 16));
     }
-    const SpanAttrs at1{q1[0], q1[1], q1[2], q1[3], q1[4], q1[5]};
-    const SpanAttrs at2{q2[0], q2[1], q2[2], q2[3], q2[4], q2[5]};
-    Pixel* const dst = reinterpret_cast<Pixel*>(rowBase) + c0;
-    const int n1 = static_cast<int>(split - c0), n2 = static_cast<int>(c1 - split);
-    if constexpr (kSplitSpan) {
+    for (int64_t row = w1.first; row < w1.last; ++row, rowBase += rowStep) {
+      int64_t split = Ceil16(w1.xShort) >> 16;
+      if (split < c0) split = c0;
+      if (split > c1) split = c1;
+      int32_t q2[6] = {};
+      const int64_t xPre2 = split * 65536 - w2.xLong;
+#pragma GCC unroll 6
+      for (int i = kFirst; i < kLast; ++i) {
+        q2[i] = walk::Low32(w2.qLong[i] + walk::MulShift(w2.stepX[i], xPre2, 16));
+      }
+      const SpanAttrs at1{q1[0], q1[1], q1[2], q1[3], q1[4], q1[5]};
+      const SpanAttrs at2{q2[0], q2[1], q2[2], q2[3], q2[4], q2[5]};
+      Pixel* const dst = reinterpret_cast<Pixel*>(rowBase) + c0;
+      const int n1 = static_cast<int>(split - c0), n2 = static_cast<int>(c1 - split);
       op.SplitSpan(dst, n1, at1, dq1, n2, at2, dq2, coloursInRange);
-    } else {
-      if (n1 > 0) op.Span(dst, n1, at1, dq1);
-      if (n2 > 0) op.Span(dst + n1, n2, at2, dq2);
-    }
 #pragma GCC unroll 6
-    for (int i = kFirst; i < kLast; ++i) {
-      q1[i] = WrapAdd(q1[i], w1.stepLong[i]);
-      w2.qLong[i] = WrapAdd(w2.qLong[i], w2.stepLong[i]);
+      for (int i = kFirst; i < kLast; ++i) {
+        q1[i] = WrapAdd(q1[i], w1.stepLong[i]);
+        w2.qLong[i] = WrapAdd(w2.qLong[i], w2.stepLong[i]);
+      }
+      w1.xShort = WrapAdd(w1.xShort, w1.stepShort);
+      w2.xLong = WrapAdd(w2.xLong, w2.stepLongX);
     }
-    w1.xShort = WrapAdd(w1.xShort, w1.stepShort);
-    w2.xLong = WrapAdd(w2.xLong, w2.stepLongX);
   }
   return true;
 }
@@ -543,14 +548,27 @@ void DrawQuadWith(const FixedVertex* v, void* destPixels, uint32_t destPitch,
   if (v == nullptr || destPixels == nullptr || clip == nullptr) return;
   if (clip->left >= clip->right || clip->top >= clip->bottom) return;
   FixedVertex second[3] = {v[1], v[3], v[2]};
-  if constexpr (kKeepsVertices<Op>) {
-    if (DrawRectangleWith<Op>(v, second, destPixels, destPitch, tex, mod, clip)) return;
-  } else {
-    FixedVertex first[3] = {v[0], v[1], v[2]};
-    FixedVertex prepared[3] = {v[1], v[3], v[2]};
-    Op::Prepare(first, mod);
-    Op::Prepare(prepared, mod);
-    if (DrawRectangleWith<Op>(first, prepared, destPixels, destPitch, tex, mod, clip)) return;
+  // Corner colours that change by different amounts along the top and the
+  // bottom side cannot be one affine function: where the Op cannot split
+  // rows, such quads go straight to the triangles.
+  bool maybeRectangle = true;
+  if constexpr (Op::kColour && !kSplitSpan<Op>) {
+    auto even = [&](int32_t FixedVertex::*c) {
+      return static_cast<int64_t>(v[1].*c) - v[0].*c == static_cast<int64_t>(v[3].*c) - v[2].*c;
+    };
+    maybeRectangle = even(&FixedVertex::a) && even(&FixedVertex::r) && even(&FixedVertex::g) &&
+                     even(&FixedVertex::b);
+  }
+  if (maybeRectangle) {
+    if constexpr (kKeepsVertices<Op>) {
+      if (DrawRectangleWith<Op>(v, second, destPixels, destPitch, tex, mod, clip)) return;
+    } else {
+      FixedVertex first[3] = {v[0], v[1], v[2]};
+      FixedVertex prepared[3] = {v[1], v[3], v[2]};
+      Op::Prepare(first, mod);
+      Op::Prepare(prepared, mod);
+      if (DrawRectangleWith<Op>(first, prepared, destPixels, destPitch, tex, mod, clip)) return;
+    }
   }
   DrawTriangleWith<Op>(v, destPixels, destPitch, tex, mod, clip);
   DrawTriangleWith<Op>(second, destPixels, destPitch, tex, mod, clip);

@@ -190,15 +190,17 @@ TEST(SWTriQuadPath, DiagonalRoundedPastTheLeftSideIsDrawnAsByTheTriangles) {
 
 // The fast path is taken where it should be (else the comparison above
 // would only ever see the triangles): a sprite at pixel centres with one
-// texel per pixel, also mirrored and clipped, and a one-coloured rectangle;
-// attributes that are no one affine function over it split its rows at the
-// diagonal. A quad leaning over is no rectangle.
+// texel per pixel, also mirrored and clipped, and a one-coloured rectangle.
+// Attributes that are no one affine function over it split its rows at the
+// diagonal for the untextured members with vertex colours (the others draw
+// such a quad as two triangles). A quad leaning over is no rectangle.
 struct RectangleCase {
   const char* name;
-  int32_t su;        // texels per pixel along x, 16.16
-  bool clipped;      // clip cuts the rectangle on every side
-  bool expected;     // walked as one rectangle
-  int32_t lean = 0;  // bottom corners moved right by this, 16.16
+  int32_t su;          // texels per pixel along x, 16.16
+  bool clipped;        // clip cuts the rectangle on every side
+  bool expected;       // walked as one rectangle
+  bool expectedSplit;  // walked as one rectangle by the untextured members
+  int32_t lean = 0;    // bottom corners moved right by this, 16.16
 };
 
 template <class Op>
@@ -228,12 +230,12 @@ bool TakesRectanglePath(const RectangleCase& c) {
 
 TEST(SWTriQuadPath, UprightSpritesAreDrawnAsOneRectangle) {
   const RectangleCase cases[] = {
-      {"one texel per pixel", 0x10000, false, true},
-      {"mirrored", -0x10000, false, true},
-      {"clipped", 0x10000, true, true},
-      {"two texels per pixel", 0x20000, false, true},
-      {"half a texel per pixel, rows split", 0x8000, false, true},
-      {"leaning over", 0x10000, false, false, 0x8000},
+      {"one texel per pixel", 0x10000, false, true, true},
+      {"mirrored", -0x10000, false, true, true},
+      {"clipped", 0x10000, true, true, true},
+      {"two texels per pixel", 0x20000, false, true, true},
+      {"half a texel per pixel", 0x8000, false, false, true},
+      {"leaning over", 0x10000, false, false, false, 0x8000},
   };
   for (const RectangleCase& c : cases) {
     EXPECT_EQ(TakesRectanglePath<swtri::TexOp8888<8>>(c), c.expected) << c.name;
@@ -242,8 +244,8 @@ TEST(SWTriQuadPath, UprightSpritesAreDrawnAsOneRectangle) {
     EXPECT_EQ(TakesRectanglePath<swtri::TexOp555<9>>(c), c.expected) << c.name;
     // One colour at every corner: the colours stay put, only u, v count.
     EXPECT_EQ(TakesRectanglePath<swtri::TexOp8888<14>>(c), c.expected) << c.name;
-    EXPECT_EQ(TakesRectanglePath<swtri::GouraudOp8888>(c), c.expected) << c.name;
-    EXPECT_EQ(TakesRectanglePath<swtri::GouraudModulatedOp565>(c), c.expected) << c.name;
+    EXPECT_EQ(TakesRectanglePath<swtri::GouraudOp8888>(c), c.expectedSplit) << c.name;
+    EXPECT_EQ(TakesRectanglePath<swtri::GouraudModulatedOp565>(c), c.expectedSplit) << c.name;
   }
 }
 
@@ -317,8 +319,8 @@ TEST(SWTriQuadPath, SplitRowsOfTheGouraudMembersDrawTheBitsOfTheirScalarSpans) {
 // that each row is split at the diagonal: corner colours anywhere (past the
 // clamps too, and near the alpha thresholds), corners just off pixel
 // boundaries, sizes of one pixel up, clips cutting every side, destinations
-// of any alpha. The quad must be walked as a rectangle and draw the bits of
-// its two triangles.
+// of any alpha. The quad must draw the bits of its two triangles, and the
+// untextured members must walk it as a rectangle.
 struct SplitScene {
   FixedVertex v[4];
   RasterClip clip;
@@ -399,7 +401,9 @@ void CompareSplitRectangles(std::mt19937& rng, const char* name) {
   }
   // Most of them are walked as rectangles (the rest: diagonals rounded past
   // a side), else the comparison would only see the triangles.
-  EXPECT_GT(walked, 1200) << name;
+  if constexpr (swtri::kSplitSpan<Op>) {
+    EXPECT_GT(walked, 1200) << name;
+  }
 }
 
 TEST(SWTriQuadPath, RectanglesOfCornerColoursSplitEachRowAsTheirTriangles) {
@@ -410,7 +414,7 @@ TEST(SWTriQuadPath, RectanglesOfCornerColoursSplitEachRowAsTheirTriangles) {
   CompareSplitRectangles<swtri::GouraudOp555>(rng, "GouraudOp555");
   CompareSplitRectangles<swtri::GouraudModulatedOp8888>(rng, "GouraudModulatedOp8888");
   CompareSplitRectangles<swtri::GouraudModulatedOp565>(rng, "GouraudModulatedOp565");
-  // Textured members with vertex colours take the split rows span by span.
+  // Textured members with vertex colours draw the triangles.
   CompareSplitRectangles<swtri::TexOp8888<13>>(rng, "TexOp8888<13>");
   CompareSplitRectangles<swtri::TexOp888<7>>(rng, "TexOp888<7>");
   CompareSplitRectangles<swtri::TexOp565<15>>(rng, "TexOp565<15>");
