@@ -22,28 +22,28 @@
 // and SDL gets them all in one call; ours takes one call per quad, as the
 // transformed blit of a particle does.
 //
-// Measured x_pixman of the Quads rows (medians of three interleaved runs,
-// pinned to one core of a shared 8-core machine; runs vary by about 10%):
+// Measured x_pixman of the Quads rows (medians of three runs of the whole
+// table, pinned to one core of a shared 8-core machine; runs vary by about
+// 10%, on a loaded machine up to 30%):
 //                  8888  888   565   555
-//   Copy           1.13  1.20  2.44  1.96
-//   Alpha          0.73  0.80  1.47  1.45
-//   AlphaModulated 0.66  0.71  1.28  1.26
-//   LinearAlpha    0.59  0.62  1.17  1.18
+//   Copy           1.34  1.33  2.76  2.72
+//   Alpha          0.83  0.87  1.63  1.58
+//   AlphaModulated 0.73  0.79  1.41  1.35
+//   LinearAlpha    0.61  0.68  1.22  1.16
 //   LinearAlpha-
-//   GouraudMod.    0.24  0.26  0.52  0.52
-//   Gouraud        0.23  0.31  0.70  0.72
-// (the same runs before upright quads were drawn as rectangles: 0.20-0.78
-// for 32 bits, 0.37-1.46 for 16 bits; the 32-bit Alpha and AlphaModulated
-// cells were measured again once four pixels along a texel row were blended
-// with one load and one store of the destination, against 0.52, 0.41, 0.59
-// and 0.47 before in the same runs; the Alpha and AlphaModulated rows again
-// once four nearest texels were shaded and stored together in every format,
-// medians of five runs against 0.63 0.67 1.23 1.22 and 0.50 0.52 0.94 0.97
-// before, runs varying by up to 30% on the loaded machine). Pixman
-// composites each quad as one untransformed rectangle; ours draws an
-// upright sprite quad at one texel per pixel as one rectangle too, but
-// corner colours that are not one affine function (the Gouraud rows) keep it
-// two triangles. The Quad rows (one large turned quad, not upright) stay at
+//   GouraudMod.    0.26  0.30  0.57  0.58
+//   Gouraud        0.49  0.52  1.12  1.11
+// Pixman composites each quad as one untransformed rectangle. Ours draws an
+// upright sprite quad at one texel per pixel as one rectangle too, four
+// pixels a step along a texel row (bilinear sample points on texel centres
+// read one texel each); a quad of corner colours that are not one affine
+// function (the Gouraud rows) is one rectangle with each row split at the
+// diagonal, except with a texture, where two triangles measured faster. The
+// same table before these paths (two triangles a quad, two pixels a step):
+// 0.20-0.78 for 32 bits, 0.37-1.46 for 16 bits. What the 32-bit rows still
+// pay is per-pixel arithmetic: straight (not premultiplied) colour with its
+// skip and opaque thresholds, and the over operator with the destination's
+// own alpha. The Quad rows (one large turned quad, not upright) stay at
 // 0.8x-2.7x.
 #include <SDL.h>
 #include <benchmark/benchmark.h>

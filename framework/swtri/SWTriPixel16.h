@@ -250,22 +250,65 @@ KOVRA_SWTRI_INLINE void Store16Pair(uint16_t* p, __m128i a, __m128i c, __m128i s
                                      skip, pair);
 }
 
-// Untextured member with vertex colours on layout L over a span, two pixels
-// at a time (GouraudOp16::DrawPixel on each): the interpolated alpha above
-// 240.0 writes the colour opaque, above 8.0 blends it with weight a >> 16
-// (240 included), else leaves the pixel. An odd last pixel is drawn by
-// scalarPixel.
+// Untextured member with vertex colours on layout L over a row of one or two
+// spans (GouraudFours), four pixels at a time (GouraudOp16::DrawPixel on
+// each): the interpolated alpha above 240.0 writes the colour opaque, above
+// 8.0 blends it with weight s = a >> 16 (240 included), else leaves the
+// pixel. The pixels sit in 16-bit lanes 0-3. Each source channel is its
+// integer part times s over 256 cut to its field, each destination field is
+// scaled by (255 - s) >> 3 over 32 in its own register, and the two words
+// are summed modulo 2^16 with their carries between fields, as the scalar
+// code sums them. Opaque pixels take s = 256 and destination weight 0. A
+// last one to three pixels go to scalarPixel.
 template <class L, class Scalar>
-KOVRA_SWTRI_INLINE void GouraudSpan16(uint16_t* dst, int count, const SpanAttrs& q,
-                                      const SpanAttrs& dq, const Scalar& scalarPixel) {
-  GouraudPairs(
-      dst, count, q, dq,
-      [dst](int i, __m128i x0, __m128i x1, __m128i opaque, __m128i skip) {
-        // The channels' integer parts; the alpha lanes' one is the weight.
-        const __m128i hi = High16(x0, x1);
-        Store16PairWith<L, false>(dst + i, SpreadAlpha(hi), hi, opaque, skip, true);
-      },
-      scalarPixel);
+KOVRA_SWTRI_INLINE void GouraudSpan16(uint16_t* dst, int n1, const SpanAttrs& q1,
+                                      const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
+                                      const SpanAttrs& dq2, bool inRange,
+                                      const Scalar& scalarPixel) {
+  auto four = [dst](int i, const ColourFour& x) __attribute__((always_inline)) {
+    constexpr int kB = L::kWidth[0], kG = L::kWidth[1], kR = L::kWidth[2];
+    constexpr int pG = L::kPos[1], pR = L::kPos[2];
+    const __m128i skip32 = GouraudSkipLanes(x.a);
+    const int skipBits = FourBits(skip32);
+    if (skipBits == 0xF) return;
+    const __m128i opaque32 = GouraudOpaqueLanes(x.a);
+    const __m128i s32 = GouraudWeight(x.a, opaque32);
+    // Lanes 0-3 red, 4-7 green; blue and the weight twice.
+    const __m128i rg = _mm_packs_epi32(_mm_srli_epi32(x.r, 16), _mm_srli_epi32(x.g, 16));
+    const __m128i b = _mm_packs_epi32(_mm_srli_epi32(x.b, 16), _mm_srli_epi32(x.b, 16));
+    const __m128i s = _mm_packs_epi32(s32, s32);
+    const __m128i rgWeighted = _mm_srli_epi16(_mm_mullo_epi16(rg, s), 8);
+    const __m128i bWeighted = _mm_srli_epi16(_mm_mullo_epi16(b, s), 8);
+    // Each weighted channel's top bits moved to its field (L::Pack).
+    const __m128i red = _mm_and_si128(_mm_slli_epi16(rgWeighted, kR + pR - 8),
+                                      _mm_set1_epi16(static_cast<short>(((1 << kR) - 1) << pR)));
+    const __m128i green =
+        _mm_and_si128(_mm_slli_epi16(_mm_unpackhi_epi64(rgWeighted, rgWeighted), kG + pG - 8),
+                      _mm_set1_epi16(static_cast<short>(((1 << kG) - 1) << pG)));
+    const __m128i blue = _mm_srli_epi16(bWeighted, 8 - kB);
+    const __m128i source = _mm_or_si128(_mm_or_si128(red, green), blue);
+    uint16_t* p = dst + i;
+    if (FourBits(opaque32) == 0xF) {  // the destination is not read
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), source);
+      return;
+    }
+    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i w = _mm_packs_epi32(
+        _mm_andnot_si128(opaque32, _mm_srli_epi32(_mm_sub_epi32(_mm_set1_epi32(255), s32), 3)),
+        _mm_setzero_si128());
+    // One destination field times w over 32, back in its place: (f * w) >> 5
+    // stays below 2^6 and its product below 2^11.
+    auto field = [&](int pos, int width) __attribute__((always_inline)) {
+      const __m128i f = _mm_and_si128(_mm_srli_epi16(d, pos),
+                                      _mm_set1_epi16(static_cast<short>((1 << width) - 1)));
+      return _mm_slli_epi16(_mm_srli_epi16(_mm_mullo_epi16(f, w), 5), pos);
+    };
+    const __m128i scaled = _mm_or_si128(_mm_or_si128(field(pR, kR), field(pG, kG)), field(0, kB));
+    __m128i r = _mm_add_epi16(source, scaled);
+    if (skipBits != 0) r = Select(_mm_packs_epi32(skip32, skip32), d, r);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), r);
+  };
+  GouraudFours(dst, n1, q1, dq1, n2, q2, dq2, inRange, four, scalarPixel);
 }
 
 }  // namespace sse2
@@ -401,10 +444,25 @@ struct GouraudOp16 : KeepsVertices {
   KOVRA_SWTRI_INLINE static void SpanVector(Pixel* dst, int count, SpanAttrs q,
                                             const SpanAttrs& dq) {
 #if KOVRA_SWTRI_SSE2
-    auto scalarPixel = [](Pixel* p, const SpanAttrs& at) { DrawPixel(p, at); };
-    sse2::GouraudSpan16<L>(dst, count, q, dq, scalarPixel);
+    SplitSpan(dst, count, q, dq, 0, q, dq, sse2::ColourStaysInRange(q, dq, count));
 #else
     SpanScalar(dst, count, q, dq);
+#endif
+  }
+
+  // A row split between two triangles: n1 pixels with q1, dq1, then n2
+  // with q2, dq2 (either may be 0); inRange: every pixel's colours are
+  // known to stay within 0..kChannelMax.
+  KOVRA_SWTRI_INLINE static void SplitSpan(Pixel* dst, int n1, const SpanAttrs& q1,
+                                           const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
+                                           const SpanAttrs& dq2, bool inRange) {
+#if KOVRA_SWTRI_SSE2
+    sse2::GouraudSpan16<L>(dst, n1, q1, dq1, n2, q2, dq2, inRange,
+                           [](Pixel* p, const SpanAttrs& at) { DrawPixel(p, at); });
+#else
+    (void)inRange;
+    SpanScalar(dst, n1, q1, dq1);
+    SpanScalar(dst + n1, n2, q2, dq2);
 #endif
   }
 

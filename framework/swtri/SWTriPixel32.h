@@ -357,40 +357,94 @@ KOVRA_SWTRI_INLINE void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, co
   ForEachPairOfSpan<K>(count, q, dq, tex, mod, Store{dst});
 }
 
-// Untextured member with vertex colours over a span (GouraudOp8888 or
-// GouraudOp888, as k8888 says), two pixels at a time.
+// Untextured member with vertex colours (GouraudOp8888 or GouraudOp888, as
+// k8888 says) over a row of one or two spans (GouraudFours), four pixels at
+// a time; a last one to three pixels go to scalarPixel.
+//
+// Every blended channel is its integer part weighted by s = a >> 16 (in
+// the truncations of the scalar code), plus the destination's channel
+// weighted by what s leaves; the opaque pixels are the same sum with s =
+// 256 and nothing from the destination. 8:8:8:8 over four opaque pixels is
+// a shift (Composite8888 with l = 256), any other destination takes the
+// pair composite with its division.
 template <bool k8888, class Scalar>
-KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int count, const SpanAttrs& q,
-                                    const SpanAttrs& dq, const Scalar& scalarPixel) {
-  GouraudPairs(
-      dst, count, q, dq,
-      [dst](int i, __m128i x0, __m128i x1, __m128i opaque, __m128i skip) {
-        const __m128i hi = High16(x0, x1);
-        if (_mm_movemask_epi8(opaque) == 0xFFFF) {  // the destination is not read
-          StorePair(dst + i, Solid(hi));
-          return;
-        }
-        const __m128i s = SpreadAlpha(hi);
-        const __m128i d = LoadPair(dst + i);
-        __m128i blended;
-        if constexpr (k8888) {
-          // The channels weighted by s as the scalar code truncates them:
-          // red (r * s) >> 24, green ((g >> 8) * s) >> 16, blue ((b >> 16) * s) >> 8.
-          const __m128i lo = Low16(x0, x1);
-          const __m128i red = ScaleClamped(s, hi, lo);
-          const __m128i green =
-              _mm_mulhi_epu16(_mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)), s);
-          const __m128i blue = Weight(hi, s);
-          const __m128i redLanes = _mm_set_epi16(0, -1, 0, 0, 0, -1, 0, 0);
-          const __m128i greenLanes = _mm_set_epi16(0, 0, -1, 0, 0, 0, -1, 0);
-          const __m128i source = Select(redLanes, red, Select(greenLanes, green, blue));
-          blended = Composite8888Pair(d, s, source, _mm_or_si128(skip, opaque));
-        } else {
-          blended = Blend888Pair(d, s, Weight(hi, s));
-        }
-        StorePair(dst + i, Select(skip, d, Select(opaque, Solid(hi), blended)));
-      },
-      scalarPixel);
+KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int n1, const SpanAttrs& q1,
+                                    const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
+                                    const SpanAttrs& dq2, bool inRange, const Scalar& scalarPixel) {
+  auto four = [dst](int i, const ColourFour& x) __attribute__((always_inline)) {
+    const __m128i skip = GouraudSkipLanes(x.a);
+    const int skipBits = FourBits(skip);
+    if (skipBits == 0xF) return;
+    const __m128i opaque = GouraudOpaqueLanes(x.a);
+    const __m128i s = GouraudWeight(x.a, opaque);
+    const __m128i s2 = _mm_or_si128(s, _mm_slli_epi32(s, 16));  // s in both halves
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    __m128i source;  // the weighted channels as colour words, alpha 0
+    if constexpr (k8888) {
+      // Red (r * s) >> 24 from the high half times s plus the low half's
+      // share; green ((g >> 8) * s) >> 16; blue ((b >> 16) * s) >> 8.
+      const __m128i redHigh =
+          _mm_and_si128(_mm_mullo_epi16(x.r, s2), _mm_set1_epi32(static_cast<int>(0xFFFF0000u)));
+      const __m128i red = _mm_add_epi32(redHigh, _mm_slli_epi32(_mm_mulhi_epu16(x.r, s2), 16));
+      const __m128i green = _mm_mulhi_epu16(_mm_srli_epi32(x.g, 8), s2);
+      const __m128i blue = _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(x.b, 16), s), 8);
+      source = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(red, 8), _mm_set1_epi32(0xFF0000)),
+                            _mm_or_si128(_mm_slli_epi32(green, 8), blue));
+    } else {
+      // Each channel's integer part, in the bytes of a colour word.
+      source =
+          _mm_or_si128(_mm_and_si128(x.r, _mm_set1_epi32(0xFF0000)),
+                       _mm_or_si128(_mm_and_si128(_mm_srli_epi32(x.g, 8), _mm_set1_epi32(0xFF00)),
+                                    _mm_srli_epi32(x.b, 16)));
+    }
+    uint32_t* p = dst + i;
+    if (FourBits(opaque) == 0xF) {  // the destination is not read
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(source, alpha));
+      return;
+    }
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // s over each pixel's four 16-bit lanes, pixels 0, 1 and 2, 3.
+    const __m128i sLow = _mm_unpacklo_epi32(s2, s2);
+    const __m128i sHigh = _mm_unpackhi_epi32(s2, s2);
+    __m128i r;
+    if constexpr (k8888) {
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, alpha), alpha)) == 0xFFFF) {
+        // The destination weighted by its alpha 255: (d * 255) >> 8 is
+        // d - 1, or 0 for 0; then weighted by 256 - s and shifted down.
+        // No channel passes 255.
+        const __m128i dp = _mm_subs_epu8(d, _mm_set1_epi8(1));
+        const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), s2);
+        const __m128i low = _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_unpacklo_epi8(dp, zero), _mm_unpacklo_epi32(inv, inv)), 8);
+        const __m128i high = _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_unpackhi_epi8(dp, zero), _mm_unpackhi_epi32(inv, inv)), 8);
+        r = _mm_or_si128(_mm_add_epi8(_mm_packus_epi16(low, high), source), alpha);
+      } else {
+        r = _mm_packus_epi16(
+            Composite8888Pair(_mm_unpacklo_epi8(d, zero), sLow, _mm_unpacklo_epi8(source, zero),
+                              _mm_unpacklo_epi32(skip, skip)),
+            Composite8888Pair(_mm_unpackhi_epi8(d, zero), sHigh, _mm_unpackhi_epi8(source, zero),
+                              _mm_unpackhi_epi32(skip, skip)));
+      }
+    } else {
+      // Source (c * s) >> 8 plus destination (d * (255 - s)) >> 8, the
+      // latter 0 for opaque pixels; no channel passes 255.
+      const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(255), s2));
+      auto half = [](__m128i c, __m128i sw, __m128i dd, __m128i ww) __attribute__((always_inline)) {
+        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(c, sw), 8),
+                             _mm_srli_epi16(_mm_mullo_epi16(dd, ww), 8));
+      };
+      r = _mm_or_si128(_mm_packus_epi16(half(_mm_unpacklo_epi8(source, zero), sLow,
+                                             _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(w, w)),
+                                        half(_mm_unpackhi_epi8(source, zero), sHigh,
+                                             _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(w, w))),
+                       alpha);
+    }
+    if (skipBits != 0) r = Select(skip, d, r);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), r);
+  };
+  GouraudFours(dst, n1, q1, dq1, n2, q2, dq2, inRange, four, scalarPixel);
 }
 
 }  // namespace sse2
@@ -573,8 +627,7 @@ struct GouraudOp32 : KeepsVertices {
   KOVRA_SWTRI_INLINE static void SpanVector(Pixel* dst, int count, SpanAttrs q,
                                             const SpanAttrs& dq) {
 #if KOVRA_SWTRI_SSE2
-    sse2::GouraudSpan<k8888>(dst, count, q, dq,
-                             [](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
+    SplitSpan(dst, count, q, dq, 0, q, dq, sse2::ColourStaysInRange(q, dq, count));
 #else
     SpanScalar(dst, count, q, dq);
 #endif
@@ -582,6 +635,22 @@ struct GouraudOp32 : KeepsVertices {
 
   KOVRA_SWTRI_INLINE void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
     SpanVector(dst, count, q, dq);
+  }
+
+  // A row split between two triangles: n1 pixels with q1, dq1, then n2
+  // with q2, dq2 (either may be 0); inRange: every pixel's colours are
+  // known to stay within 0..kChannelMax.
+  KOVRA_SWTRI_INLINE static void SplitSpan(Pixel* dst, int n1, const SpanAttrs& q1,
+                                           const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
+                                           const SpanAttrs& dq2, bool inRange) {
+#if KOVRA_SWTRI_SSE2
+    sse2::GouraudSpan<k8888>(dst, n1, q1, dq1, n2, q2, dq2, inRange,
+                             [](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
+#else
+    (void)inRange;
+    SpanScalar(dst, n1, q1, dq1);
+    SpanScalar(dst + n1, n2, q2, dq2);
+#endif
   }
 };
 

@@ -33,9 +33,6 @@ inline constexpr unsigned kFeatureModulate = 0x2;
 inline constexpr unsigned kFeatureGouraud = 0x4;
 inline constexpr unsigned kFeatureTextureAlpha = 0x8;
 
-// Highest interpolated channel value kept: 255 plus the largest fraction.
-inline constexpr int32_t kChannelMax = 0xFFFFFF;
-
 // An interpolated colour channel (16.16) as the pixel stage takes it. The
 // fixed-point stepping can leave a channel a few 1/65536 below zero next to a
 // vertex of value 0; read unsigned that would be a huge factor and write opaque
@@ -414,10 +411,11 @@ KOVRA_SWTRI_INLINE bool ChannelStaysInRange(int32_t x, int32_t dx, int count) {
 
 // Whether a, r, g, b stay within 0..kChannelMax over count pixels from q:
 // the values run linearly, so both ends inside means every step is, with no
-// wrap on the way, and ClampLanes would change nothing. The tests are
-// combined without branches, which a span of a few pixels would pay for more
-// than for the arithmetic.
+// wrap on the way, and ClampLanes would change nothing. An empty span is.
+// The tests are combined without branches, which a span of a few pixels
+// would pay for more than for the arithmetic.
 KOVRA_SWTRI_INLINE bool ColourStaysInRange(const SpanAttrs& q, const SpanAttrs& dq, int count) {
+  if (count <= 0) return true;
   return ChannelStaysInRange(q.a, dq.a, count) & ChannelStaysInRange(q.r, dq.r, count) &
          ChannelStaysInRange(q.g, dq.g, count) & ChannelStaysInRange(q.b, dq.b, count);
 }
@@ -432,51 +430,143 @@ KOVRA_SWTRI_INLINE __m128i Low16(__m128i p0, __m128i p1) {
                          _mm_srai_epi32(_mm_slli_epi32(p1, 16), 16));
 }
 
-// An untextured span with vertex colours, two pixels at a time, for the
-// stores of every pixel format: pair(i, x0, x1, opaque, skip) for each pair
-// at dst + i that is not wholly skipped, with x0 and x1 the two pixels'
-// colour lanes and opaque and skip the Gouraud alpha tests spread over their
-// 16-bit lanes; an odd last pixel goes to scalarPixel. The lanes
-// are clamped only when the colours leave their range somewhere on the span.
-template <bool kClamp, class Pixel, class Pair, class Scalar>
-KOVRA_SWTRI_INLINE void GouraudPairsWith(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq,
-                                         const Pair& pair, const Scalar& scalarPixel) {
-  const __m128i step = ColourLanes(dq);
-  __m128i col0 = ColourLanes(q);
-  __m128i col1 = _mm_add_epi32(col0, step);
-  const __m128i colStep = _mm_add_epi32(step, step);
-  const __m128i opaqueAt = _mm_set1_epi32(static_cast<int>(kGouraudOpaqueAlpha));
-  const __m128i skipAt = _mm_set1_epi32(static_cast<int>(kGouraudSkipAlpha + 1));
-  int i = 0;
-  for (; i + 2 <= count; i += 2) {
-    const __m128i x0 = kClamp ? ClampLanes(col0) : col0;
-    const __m128i x1 = kClamp ? ClampLanes(col1) : col1;
-    col0 = _mm_add_epi32(col0, colStep);
-    col1 = _mm_add_epi32(col1, colStep);
-    // The tests on the alpha lanes (lane 3 of each pixel), spread.
-    const __m128i skip =
-        SpreadAlpha(_mm_packs_epi32(_mm_cmplt_epi32(x0, skipAt), _mm_cmplt_epi32(x1, skipAt)));
-    if (_mm_movemask_epi8(skip) == 0xFFFF) continue;
-    const __m128i opaque =
-        SpreadAlpha(_mm_packs_epi32(_mm_cmpgt_epi32(x0, opaqueAt), _mm_cmpgt_epi32(x1, opaqueAt)));
-    pair(i, x0, x1, opaque, skip);
+// The colours of four pixels side by side of an untextured span with vertex
+// colours, channel by channel: a, r, g, b each as four 32-bit lanes, the
+// first pixel in lane 0. Channels held apart like this step with one add
+// per channel and pixel, and each store weighs a whole channel of four
+// pixels with one product.
+struct ColourFour {
+  __m128i a, r, g, b;
+};
+
+// The colours of pixels k .. k + 3 of a span for k = 0, 4, 8, ...: from the
+// values at pixel 0 and the step, wrapping like StepAttrs.
+class ColourFours {
+ public:
+  KOVRA_SWTRI_INLINE ColourFours(const SpanAttrs& q, const SpanAttrs& dq)
+      : x_{Lanes(q.a, dq.a), Lanes(q.r, dq.r), Lanes(q.g, dq.g), Lanes(q.b, dq.b)},
+        step_{Step(dq.a), Step(dq.r), Step(dq.g), Step(dq.b)} {}
+
+  KOVRA_SWTRI_INLINE const ColourFour& Now() const { return x_; }
+
+  KOVRA_SWTRI_INLINE void Next() {
+    x_.a = _mm_add_epi32(x_.a, step_.a);
+    x_.r = _mm_add_epi32(x_.r, step_.r);
+    x_.g = _mm_add_epi32(x_.g, step_.g);
+    x_.b = _mm_add_epi32(x_.b, step_.b);
   }
-  if (i < count) {
-    q.a = walk::Advance(q.a, dq.a, i);
-    q.r = walk::Advance(q.r, dq.r, i);
-    q.g = walk::Advance(q.g, dq.g, i);
-    q.b = walk::Advance(q.b, dq.b, i);
-    scalarPixel(dst + i, q);
+
+ private:
+  // The step's multiples depend on the step alone: a walk's rows share them.
+  KOVRA_SWTRI_INLINE static __m128i Lanes(int32_t x, int32_t dx) {
+    const uint32_t d = static_cast<uint32_t>(dx);
+    return _mm_add_epi32(
+        _mm_set1_epi32(x),
+        _mm_set_epi32(static_cast<int>(3 * d), static_cast<int>(2 * d), static_cast<int>(d), 0));
+  }
+  KOVRA_SWTRI_INLINE static __m128i Step(int32_t dx) {
+    return _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(dx) * 4u));
+  }
+
+  ColourFour x_, step_;
+};
+
+KOVRA_SWTRI_INLINE ColourFour SelectFour(__m128i mask, const ColourFour& yes,
+                                         const ColourFour& no) {
+  return ColourFour{Select(mask, yes.a, no.a), Select(mask, yes.r, no.r), Select(mask, yes.g, no.g),
+                    Select(mask, yes.b, no.b)};
+}
+
+// One row of an untextured member with vertex colours: n1 pixels from dst
+// with colours q1 stepped by dq1, then (kTwo) n2 pixels with colours q2
+// stepped by dq2, as two triangles sharing an edge split a row between them.
+// four(i, x) draws pixels i .. i + 3 of the row from their colours x (each
+// from its own span, clamped where kClamp); a last one to three pixels go to
+// scalarPixel(p, q) one by one.
+template <bool kClamp, bool kTwo, class Pixel, class Four, class Scalar>
+KOVRA_SWTRI_INLINE void GouraudFoursWith(Pixel* dst, int n1, const SpanAttrs& q1,
+                                         const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
+                                         const SpanAttrs& dq2, const Four& four,
+                                         const Scalar& scalarPixel) {
+  auto draw = [&](int i, ColourFour x) __attribute__((always_inline)) {
+    if constexpr (kClamp) {
+      x.a = ClampLanes(x.a);
+      x.r = ClampLanes(x.r);
+      x.g = ClampLanes(x.g);
+      x.b = ClampLanes(x.b);
+    }
+    four(i, x);
+  };
+  const int n = kTwo ? n1 + n2 : n1;
+  int i = 0;
+  ColourFours first(q1, dq1);
+  for (; i + 4 <= n1; i += 4) {
+    draw(i, first.Now());
+    first.Next();
+  }
+  if constexpr (kTwo) {
+    // The second span's colours from pixel i on (with wrap-around, exact
+    // also for the pixels before its start, which only a four across the
+    // split takes, and from the first span).
+    const int64_t k = static_cast<int64_t>(i) - n1;
+    ColourFours second(
+        SpanAttrs{walk::Advance(q2.a, dq2.a, k), walk::Advance(q2.r, dq2.r, k),
+                  walk::Advance(q2.g, dq2.g, k), walk::Advance(q2.b, dq2.b, k), 0, 0},
+        dq2);
+    if (i < n1 && i + 4 <= n) {
+      const __m128i inFirst = _mm_cmpgt_epi32(_mm_set1_epi32(n1 - i), _mm_set_epi32(3, 2, 1, 0));
+      draw(i, SelectFour(inFirst, first.Now(), second.Now()));
+      second.Next();
+      i += 4;
+    }
+    for (; i + 4 <= n; i += 4) {
+      draw(i, second.Now());
+      second.Next();
+    }
+  }
+  for (; i < n; ++i) {
+    const bool inFirst = !kTwo || i < n1;
+    const SpanAttrs& q = inFirst ? q1 : q2;
+    const SpanAttrs& dq = inFirst ? dq1 : dq2;
+    const int64_t k = inFirst ? i : i - n1;
+    scalarPixel(dst + i, SpanAttrs{walk::Advance(q.a, dq.a, k), walk::Advance(q.r, dq.r, k),
+                                   walk::Advance(q.g, dq.g, k), walk::Advance(q.b, dq.b, k), 0, 0});
   }
 }
 
-template <class Pixel, class Pair, class Scalar>
-KOVRA_SWTRI_INLINE void GouraudPairs(Pixel* dst, int count, const SpanAttrs& q, const SpanAttrs& dq,
-                                     const Pair& pair, const Scalar& scalarPixel) {
-  if (ColourStaysInRange(q, dq, count))
-    GouraudPairsWith<false>(dst, count, q, dq, pair, scalarPixel);
-  else
-    GouraudPairsWith<true>(dst, count, q, dq, pair, scalarPixel);
+// GouraudFoursWith for one span (n2 = 0) or two, with the clamp left out
+// when the caller knows that every pixel's colours stay in range.
+template <class Pixel, class Four, class Scalar>
+KOVRA_SWTRI_INLINE void GouraudFours(Pixel* dst, int n1, const SpanAttrs& q1, const SpanAttrs& dq1,
+                                     int n2, const SpanAttrs& q2, const SpanAttrs& dq2,
+                                     bool inRange, const Four& four, const Scalar& scalarPixel) {
+  if (n2 <= 0) {
+    if (inRange)
+      GouraudFoursWith<false, false>(dst, n1, q1, dq1, 0, q1, dq1, four, scalarPixel);
+    else
+      GouraudFoursWith<true, false>(dst, n1, q1, dq1, 0, q1, dq1, four, scalarPixel);
+  } else if (inRange) {
+    GouraudFoursWith<false, true>(dst, n1, q1, dq1, n2, q2, dq2, four, scalarPixel);
+  } else {
+    GouraudFoursWith<true, true>(dst, n1, q1, dq1, n2, q2, dq2, four, scalarPixel);
+  }
+}
+
+// The Gouraud alpha tests of four pixels (32-bit lanes): at or below 8.0 the
+// pixel is left as it was, above 240.0 it is written opaque.
+KOVRA_SWTRI_INLINE __m128i GouraudSkipLanes(__m128i a) {
+  return _mm_cmplt_epi32(a, _mm_set1_epi32(static_cast<int>(kGouraudSkipAlpha + 1)));
+}
+KOVRA_SWTRI_INLINE __m128i GouraudOpaqueLanes(__m128i a) {
+  return _mm_cmpgt_epi32(a, _mm_set1_epi32(static_cast<int>(kGouraudOpaqueAlpha)));
+}
+KOVRA_SWTRI_INLINE int FourBits(__m128i mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); }
+
+// The blend weight of four pixels (32-bit lanes) from their clamped alpha:
+// a >> 16, or 256 for the opaque ones, whose weighted channels then come out
+// as their integer parts (what the opaque stores write).
+KOVRA_SWTRI_INLINE __m128i GouraudWeight(__m128i a, __m128i opaque) {
+  return Select(opaque, _mm_set1_epi32(256), _mm_srli_epi32(a, 16));
 }
 
 // (k * x) >> 24 per lane for a clamped channel x = hi:lo and a byte k:

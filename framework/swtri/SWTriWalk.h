@@ -34,6 +34,10 @@ struct SpanAttrs {
   int32_t a, r, g, b, u, v;
 };
 
+// Highest interpolated colour channel value the pixel stage keeps: 255 plus
+// the largest fraction (it clamps any other to 0..kChannelMax).
+inline constexpr int32_t kChannelMax = 0xFFFFFF;
+
 // 32-bit addition with wrap-around, as the fixed-point walk expects.
 inline int32_t WrapAdd(int32_t x, int32_t y) {
   return static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y));
@@ -272,6 +276,36 @@ inline __attribute__((always_inline)) bool AffineAttrs(const Walk& w, int64_t c0
   return true;
 }
 
+// Whether every colour channel of every pixel a rectangle split at its
+// diagonal draws (columns [c0, c1) of the walks' rows, see DrawRectangleWith)
+// lies within 0..kChannelMax, for Ops with colours; false for the others.
+// Decided once from the corners: the first triangle's channels are affine
+// over the rectangle (with no wrap while they stay in range), the second's
+// are the floor of an affine function L (its walk truncates where the
+// diagonal crosses each row), so they lie within (L - 1, L], and L takes
+// its extremes at the corners. Both are extended over the whole rectangle,
+// which only widens the range looked at.
+template <class Op>
+inline bool SplitColoursInRange(const Walk& w1, const Walk& w2, int64_t c0, int64_t c1) {
+  if constexpr (!Op::kColour) {
+    return false;
+  } else {
+    const int64_t columns[2] = {c0, c1 - 1}, steps[2] = {0, w1.last - 1 - w1.first};
+    for (int i = 0; i < 4; ++i) {
+      const int64_t start1 = w1.qLong[i] + MulShift(w1.stepX[i], c0 * 65536 - w1.xLong, 16);
+      for (const int64_t k : steps) {
+        for (const int64_t c : columns) {
+          const int64_t v1 = start1 + k * w1.stepLong[i] + (c - c0) * w1.stepX[i];
+          const int64_t floor2 = w2.qLong[i] + k * w2.stepLong[i] +
+                                 MulShift(w2.stepX[i], c * 65536 - w2.xLong - k * w2.stepLongX, 16);
+          if (v1 < 0 || v1 > kChannelMax || floor2 < 1 || floor2 > kChannelMax) return false;
+        }
+      }
+    }
+    return true;
+  }
+}
+
 }  // namespace walk
 
 template <class Op>
@@ -341,15 +375,34 @@ void DrawTriangleWith(const FixedVertex* v, void* destPixels, uint32_t destPitch
   }
 }
 
+// Whether Op draws a row split between two triangles in one call (SplitSpan).
+template <class Op>
+inline constexpr bool kSplitSpan = requires(const Op& o, typename Op::Pixel* p,
+                                            const SpanAttrs& a) {
+  o.SplitSpan(p, 0, a, a, 0, a, a, true);
+};
+
 // The quad of a strip's four vertices v[0..3]: the triangles v0 v1 v2 and
 // v1 v3 v2, as the strip draws them. When the quad is an upright rectangle
-// (v0 its top-left corner, v1 top-right, v2 bottom-left) and the two
-// triangles' walks give every pixel the same attributes as one affine
-// function over the whole rectangle (as a sprite drawn upright meets it), the
-// rectangle is drawn row by row, one span a row; otherwise the two triangles
-// are drawn one by one. Either way every pixel gets the bits the triangles
-// give it: the shared diagonal splits each row between them exactly, and the
-// attributes are the ones each walk computes.
+// (v0 its top-left corner, v1 top-right, v2 bottom-left), it is drawn row by
+// row in one walk: one span a row where the two triangles' walks give every
+// pixel the same attributes as one affine function over the whole rectangle
+// (as a sprite drawn upright meets it), else, for an Op with a SplitSpan,
+// each row split at the shared diagonal into the first triangle's span and
+// the second's (as corner colours that are not one affine function make it),
+// both passed to the Op in one call. Returns false, having drawn nothing,
+// for any other quad. Every pixel gets the bits the triangles give it: the
+// diagonal splits each row between them exactly, and the attributes are the
+// ones each walk computes.
+//
+// An Op may provide
+//   void SplitSpan(Pixel* dst, int n1, const SpanAttrs& q1, const SpanAttrs& dq1,
+//                  int n2, const SpanAttrs& q2, const SpanAttrs& dq2,
+//                  bool inRange) const;
+// drawing n1 >= 0 pixels from dst with q1 stepped by dq1 and the n2 >= 0
+// after them with q2 stepped by dq2, as Span(dst, n1, ...) and
+// Span(dst + n1, n2, ...) would; inRange tells that every colour channel of
+// every pixel lies within 0..kChannelMax.
 template <class Op>
 bool DrawRectangleWith(const FixedVertex* t1, const FixedVertex* t2, void* destPixels,
                        uint32_t destPitch, const TextureInfo* tex, const ModulateColor* mod,
@@ -398,14 +451,18 @@ bool DrawRectangleWith(const FixedVertex* t1, const FixedVertex* t2, void* destP
     return false;
   const int64_t c0 = left > clipLeft ? left : clipLeft;
   const int64_t c1 = right < clipRight ? right : clipRight;
-  walk::AffineAttr a1[6] = {}, a2[6] = {};
-  if (!walk::AffineAttrs<kFirst, kLast>(w1, c0, a1) ||
-      !walk::AffineAttrs<kFirst, kLast>(w2, c0, a2))
-    return false;
-  for (int i = kFirst; i < kLast; ++i) {
-    if (a1[i].q0 != a2[i].q0 || a1[i].dx != a2[i].dx || a1[i].dy != a2[i].dy) return false;
-  }
   if (c1 <= c0) return true;  // no column inside the clip
+  // The first triangle's attributes are affine (its left edge is upright);
+  // the second's are when they are the same function.
+  walk::AffineAttr a1[6] = {}, a2[6] = {};
+  walk::AffineAttrs<kFirst, kLast>(w1, c0, a1);
+  bool oneFunction = walk::AffineAttrs<kFirst, kLast>(w2, c0, a2);
+  for (int i = kFirst; i < kLast; ++i) {
+    if (a1[i].q0 != a2[i].q0 || a1[i].dx != a2[i].dx || a1[i].dy != a2[i].dy) oneFunction = false;
+  }
+  // Split rows pay where an Op draws both spans of a row in one go; others
+  // draw their two triangles as fast one by one.
+  if (!oneFunction && !kSplitSpan<Op>) return false;
 
   const size_t rowStep = (destPitch / sizeof(Pixel)) * sizeof(Pixel);
   unsigned char* rowBase = static_cast<unsigned char*>(destPixels) +
@@ -431,10 +488,54 @@ bool DrawRectangleWith(const FixedVertex* t1, const FixedVertex* t2, void* destP
       }
     }
   }
-  for (int64_t row = w1.first; row < w1.last; ++row, rowBase += rowStep) {
-    op.Span(reinterpret_cast<Pixel*>(rowBase) + c0, count, q, dq);
-    q = SpanAttrs{WrapAdd(q.a, dy.a), WrapAdd(q.r, dy.r), WrapAdd(q.g, dy.g),
-                  WrapAdd(q.b, dy.b), WrapAdd(q.u, dy.u), WrapAdd(q.v, dy.v)};
+  if (oneFunction) {
+    for (int64_t row = w1.first; row < w1.last; ++row, rowBase += rowStep) {
+      op.Span(reinterpret_cast<Pixel*>(rowBase) + c0, count, q, dq);
+      q = SpanAttrs{WrapAdd(q.a, dy.a), WrapAdd(q.r, dy.r), WrapAdd(q.g, dy.g),
+                    WrapAdd(q.b, dy.b), WrapAdd(q.u, dy.u), WrapAdd(q.v, dy.v)};
+    }
+    return true;
+  }
+  if constexpr (kSplitSpan<Op>) {
+    // Otherwise each row is split where the diagonal crosses it, the part on
+    // its left drawn with the first triangle's attributes, the rest with the
+    // second's, each as its own walk computes them at its first pixel.
+    const bool coloursInRange = walk::SplitColoursInRange<Op>(w1, w2, c0, c1);
+    const SpanAttrs dq1{w1.stepX[0], w1.stepX[1], w1.stepX[2],
+                        w1.stepX[3], w1.stepX[4], w1.stepX[5]};
+    const SpanAttrs dq2{w2.stepX[0], w2.stepX[1], w2.stepX[2],
+                        w2.stepX[3], w2.stepX[4], w2.stepX[5]};
+    // The first triangle's left edge stands upright: its attributes at the
+    // rectangle's first column step from row to row like its long edge's.
+    int32_t q1[6] = {};
+    const int64_t xPre1 = c0 * 65536 - w1.xLong;
+#pragma GCC unroll 6
+    for (int i = kFirst; i < kLast; ++i) {
+      q1[i] = walk::Low32(w1.qLong[i] + walk::MulShift(w1.stepX[i], xPre1, 16));
+    }
+    for (int64_t row = w1.first; row < w1.last; ++row, rowBase += rowStep) {
+      int64_t split = Ceil16(w1.xShort) >> 16;
+      if (split < c0) split = c0;
+      if (split > c1) split = c1;
+      int32_t q2[6] = {};
+      const int64_t xPre2 = split * 65536 - w2.xLong;
+#pragma GCC unroll 6
+      for (int i = kFirst; i < kLast; ++i) {
+        q2[i] = walk::Low32(w2.qLong[i] + walk::MulShift(w2.stepX[i], xPre2, 16));
+      }
+      const SpanAttrs at1{q1[0], q1[1], q1[2], q1[3], q1[4], q1[5]};
+      const SpanAttrs at2{q2[0], q2[1], q2[2], q2[3], q2[4], q2[5]};
+      Pixel* const dst = reinterpret_cast<Pixel*>(rowBase) + c0;
+      const int n1 = static_cast<int>(split - c0), n2 = static_cast<int>(c1 - split);
+      op.SplitSpan(dst, n1, at1, dq1, n2, at2, dq2, coloursInRange);
+#pragma GCC unroll 6
+      for (int i = kFirst; i < kLast; ++i) {
+        q1[i] = WrapAdd(q1[i], w1.stepLong[i]);
+        w2.qLong[i] = WrapAdd(w2.qLong[i], w2.stepLong[i]);
+      }
+      w1.xShort = WrapAdd(w1.xShort, w1.stepShort);
+      w2.xLong = WrapAdd(w2.xLong, w2.stepLongX);
+    }
   }
   return true;
 }
@@ -448,10 +549,10 @@ void DrawQuadWith(const FixedVertex* v, void* destPixels, uint32_t destPitch,
   if (clip->left >= clip->right || clip->top >= clip->bottom) return;
   FixedVertex second[3] = {v[1], v[3], v[2]};
   // Corner colours that change by different amounts along the top and the
-  // bottom side cannot be one affine function: such quads (Gouraud shading
-  // of the corners) go straight to the triangles.
+  // bottom side cannot be one affine function: where the Op cannot split
+  // rows, such quads go straight to the triangles.
   bool maybeRectangle = true;
-  if constexpr (Op::kColour) {
+  if constexpr (Op::kColour && !kSplitSpan<Op>) {
     auto even = [&](int32_t FixedVertex::*c) {
       return static_cast<int64_t>(v[1].*c) - v[0].*c == static_cast<int64_t>(v[3].*c) - v[2].*c;
     };

@@ -48,6 +48,10 @@ int32_t Fraction(std::mt19937& rng) {
   return k < 7 ? kFractions[k] : std::uniform_int_distribution<int32_t>(0, 0xFFFF)(rng);
 }
 
+swtri::SpanAttrs SpanAttrsOf(int32_t a, int32_t r, int32_t g, int32_t b) {
+  return swtri::SpanAttrs{a, r, g, b, 0, 0};
+}
+
 QuadScene RandomQuad(std::mt19937& rng) {
   std::uniform_int_distribution<int> any(0, 1 << 30);
   auto pick = [&](int n) { return any(rng) % n; };
@@ -187,11 +191,16 @@ TEST(SWTriQuadPath, DiagonalRoundedPastTheLeftSideIsDrawnAsByTheTriangles) {
 // The fast path is taken where it should be (else the comparison above
 // would only ever see the triangles): a sprite at pixel centres with one
 // texel per pixel, also mirrored and clipped, and a one-coloured rectangle.
+// Attributes that are no one affine function over it split its rows at the
+// diagonal for the untextured members with vertex colours (the others draw
+// such a quad as two triangles). A quad leaning over is no rectangle.
 struct RectangleCase {
   const char* name;
-  int32_t su;     // texels per pixel along x, 16.16
-  bool clipped;   // clip cuts the rectangle on every side
-  bool expected;  // drawn as one rectangle
+  int32_t su;          // texels per pixel along x, 16.16
+  bool clipped;        // clip cuts the rectangle on every side
+  bool expected;       // walked as one rectangle
+  bool expectedSplit;  // walked as one rectangle by the untextured members
+  int32_t lean = 0;    // bottom corners moved right by this, 16.16
 };
 
 template <class Op>
@@ -203,7 +212,7 @@ bool TakesRectanglePath(const RectangleCase& c) {
   const int32_t x0 = 3 * 65536 - 0x8000 + 0x8000, y0 = 4 * 65536;
   const int32_t u0 = 20 * 65536 + (c.su < 0 ? 16 * 65536 : 0), v0 = 7 * 65536;
   auto vertex = [&](int32_t dx, int32_t dy) {
-    return FixedVertex{x0 + dx * 65536,
+    return FixedVertex{x0 + dx * 65536 + (dy != 0 ? c.lean : 0),
                        y0 + dy * 65536,
                        0xC00000,
                        0x400000,
@@ -221,11 +230,12 @@ bool TakesRectanglePath(const RectangleCase& c) {
 
 TEST(SWTriQuadPath, UprightSpritesAreDrawnAsOneRectangle) {
   const RectangleCase cases[] = {
-      {"one texel per pixel", 0x10000, false, true},
-      {"mirrored", -0x10000, false, true},
-      {"clipped", 0x10000, true, true},
-      {"two texels per pixel", 0x20000, false, true},
-      {"half a texel per pixel", 0x8000, false, false},
+      {"one texel per pixel", 0x10000, false, true, true},
+      {"mirrored", -0x10000, false, true, true},
+      {"clipped", 0x10000, true, true, true},
+      {"two texels per pixel", 0x20000, false, true, true},
+      {"half a texel per pixel", 0x8000, false, false, true},
+      {"leaning over", 0x10000, false, false, false, 0x8000},
   };
   for (const RectangleCase& c : cases) {
     EXPECT_EQ(TakesRectanglePath<swtri::TexOp8888<8>>(c), c.expected) << c.name;
@@ -234,9 +244,180 @@ TEST(SWTriQuadPath, UprightSpritesAreDrawnAsOneRectangle) {
     EXPECT_EQ(TakesRectanglePath<swtri::TexOp555<9>>(c), c.expected) << c.name;
     // One colour at every corner: the colours stay put, only u, v count.
     EXPECT_EQ(TakesRectanglePath<swtri::TexOp8888<14>>(c), c.expected) << c.name;
-    EXPECT_TRUE(TakesRectanglePath<swtri::GouraudOp8888>(c)) << c.name;
-    EXPECT_TRUE(TakesRectanglePath<swtri::GouraudModulatedOp565>(c)) << c.name;
+    EXPECT_EQ(TakesRectanglePath<swtri::GouraudOp8888>(c), c.expectedSplit) << c.name;
+    EXPECT_EQ(TakesRectanglePath<swtri::GouraudModulatedOp565>(c), c.expectedSplit) << c.name;
   }
+}
+
+// ---- Rows split at the diagonal ----------------------------------------------
+
+// An untextured member's row of two spans (SplitSpan, four pixels at a time
+// across the split) against its scalar loop on each span: spans of 0 to 21
+// pixels (so every split within a four and every odd tail), colours near the
+// alpha thresholds and past the clamps, held or wrapping steps, destinations
+// of any alpha and runs of opaque ones, guard pixels on both sides. With the
+// colours in range the unclamped loop must agree too.
+template <class Op>
+void CompareSplitSpans(std::mt19937& rng, const char* name) {
+  using Pixel = typename Op::Pixel;
+  using raster_test::RandomChannel;
+  std::uniform_int_distribution<int> len(0, 21);
+  std::uniform_int_distribution<int32_t> channelStep(-0x80000, 0x80000);
+  std::uniform_int_distribution<int32_t> inRangeChannel(0, swtri::kChannelMax);
+  std::uniform_int_distribution<uint32_t> any;
+  for (int round = 0; round < 3000; ++round) {
+    const int n1 = len(rng), n2 = len(rng);
+    auto colours = [&](bool inRange) {
+      if (inRange)
+        return SpanAttrsOf(inRangeChannel(rng), inRangeChannel(rng), inRangeChannel(rng),
+                           inRangeChannel(rng));
+      return SpanAttrsOf(RandomChannel(rng), RandomChannel(rng), RandomChannel(rng),
+                         RandomChannel(rng));
+    };
+    auto steps = [&](bool small) {
+      if (round % 5 == 0) return swtri::SpanAttrs{};  // a threshold held over the span
+      if (round % 7 == 0 && !small)
+        return SpanAttrsOf(static_cast<int32_t>(any(rng)), static_cast<int32_t>(any(rng)),
+                           channelStep(rng), channelStep(rng));
+      const int32_t k = small ? 64 : 1;
+      return SpanAttrsOf(channelStep(rng) / k, channelStep(rng) / k, channelStep(rng) / k,
+                         channelStep(rng) / k);
+    };
+    const bool tryInRange = round % 2 == 0;
+    const swtri::SpanAttrs q1 = colours(tryInRange), q2 = colours(tryInRange);
+    const swtri::SpanAttrs dq1 = steps(tryInRange), dq2 = steps(tryInRange);
+    const bool inRange = swtri::sse2::ColourStaysInRange(q1, dq1, n1) &&
+                         swtri::sse2::ColourStaysInRange(q2, dq2, n2);
+    std::vector<Pixel> scalar(static_cast<size_t>(n1 + n2) + 2);
+    for (Pixel& d : scalar) d = static_cast<Pixel>(RandomDest(rng));
+    if (round % 3 == 1) {
+      for (Pixel& d : scalar) d = static_cast<Pixel>(d | 0xFF000000u);  // an opaque screen
+    }
+    std::vector<Pixel> split = scalar, clamped = scalar;
+    Op::SpanScalar(scalar.data() + 1, n1, q1, dq1);
+    Op::SpanScalar(scalar.data() + 1 + n1, n2, q2, dq2);
+    Op::SplitSpan(split.data() + 1, n1, q1, dq1, n2, q2, dq2, inRange);
+    Op::SplitSpan(clamped.data() + 1, n1, q1, dq1, n2, q2, dq2, false);
+    for (size_t i = 0; i < scalar.size(); ++i) {
+      ASSERT_EQ(scalar[i], split[i])
+          << name << " round " << round << " pixel " << i << " of " << n1 << " + " << n2 << std::hex
+          << ": scalar 0x" << scalar[i] << ", split 0x" << split[i];
+      ASSERT_EQ(scalar[i], clamped[i]) << name << " round " << round << " pixel " << i;
+    }
+  }
+}
+
+TEST(SWTriQuadPath, SplitRowsOfTheGouraudMembersDrawTheBitsOfTheirScalarSpans) {
+  std::mt19937 rng(7171);
+  CompareSplitSpans<swtri::GouraudOp8888>(rng, "GouraudOp8888");
+  CompareSplitSpans<swtri::GouraudOp888>(rng, "GouraudOp888");
+  CompareSplitSpans<swtri::GouraudOp565>(rng, "GouraudOp565");
+  CompareSplitSpans<swtri::GouraudOp555>(rng, "GouraudOp555");
+}
+
+// Upright rectangles whose corner colours are no one affine function, so
+// that each row is split at the diagonal: corner colours anywhere (past the
+// clamps too, and near the alpha thresholds), corners just off pixel
+// boundaries, sizes of one pixel up, clips cutting every side, destinations
+// of any alpha. The quad must draw the bits of its two triangles, and the
+// untextured members must walk it as a rectangle.
+struct SplitScene {
+  FixedVertex v[4];
+  RasterClip clip;
+};
+
+SplitScene RandomSplitRectangle(std::mt19937& rng) {
+  std::uniform_int_distribution<int> any(0, 1 << 30);
+  auto pick = [&](int n) { return any(rng) % n; };
+  SplitScene s{};
+  const int32_t x0 = (pick(kSurfaceW + 4) - 3) * 65536 + Fraction(rng);
+  const int32_t y0 = (pick(kSurfaceH + 4) - 3) * 65536 + Fraction(rng);
+  const int32_t w = (1 + pick(24)) * 65536 + (pick(2) == 0 ? Fraction(rng) : 0);
+  const int32_t h = (1 + pick(24)) * 65536 + (pick(2) == 0 ? Fraction(rng) : 0);
+  const int32_t xs[4] = {x0, x0 + w, x0, x0 + w};
+  const int32_t ys[4] = {y0, y0, y0 + h, y0 + h};
+  static constexpr int32_t kAlphas[] = {0x80000, 0x80001, 0xF00000, 0xF00001, 0xFF0000, 0xC00000};
+  for (int k = 0; k < 4; ++k) {
+    FixedVertex& p = s.v[k];
+    p.x = xs[k];
+    p.y = ys[k];
+    auto channel = [&] {
+      switch (pick(8)) {
+        case 0:
+          return -pick(0x30000);  // below 0: clamped
+        case 1:
+          return 0x1000000 + pick(0x40000);  // above 255: clamped
+        default:
+          return pick(256) << 16 | (pick(4) == 0 ? pick(0x10000) : 0);
+      }
+    };
+    p.a = pick(3) == 0 ? kAlphas[pick(6)] : channel();
+    p.r = channel();
+    p.g = channel();
+    p.b = channel();
+    p.u = pick(24) << 16;
+    p.v = pick(20) << 16;
+  }
+  s.clip = RasterClip{0, 0, kSurfaceW, kSurfaceH};
+  if (pick(3) == 0) {
+    s.clip = RasterClip{pick(kSurfaceW / 2), pick(kSurfaceH / 2),
+                        kSurfaceW / 2 + pick(kSurfaceW / 2), kSurfaceH / 2 + pick(kSurfaceH / 2)};
+  }
+  return s;
+}
+
+template <class Op>
+void CompareSplitRectangles(std::mt19937& rng, const char* name) {
+  using Pixel = typename Op::Pixel;
+  const std::vector<uint32_t> texels = RandomTexels(rng, static_cast<size_t>(kTexW) * kTexH);
+  const TextureInfo tex{texels.data(), kTexW, kTexW * kTexH};
+  int walked = 0;
+  for (int round = 0; round < 1500; ++round) {
+    const SplitScene s = RandomSplitRectangle(rng);
+    const ModulateColor mod{static_cast<int32_t>(rng() % 256), static_cast<int32_t>(rng() % 256),
+                            static_cast<int32_t>(rng() % 256), static_cast<int32_t>(rng() % 256)};
+    GuardedSurface<Pixel> quad(kSurfaceW, kSurfaceH), pair(kSurfaceW, kSurfaceH);
+    for (int y = 0; y < kSurfaceH; ++y) {
+      for (int x = 0; x < kSurfaceW; ++x) {
+        Pixel d = static_cast<Pixel>(RandomDest(rng));
+        if (round % 2 == 0) d = static_cast<Pixel>(d | 0xFF000000u);
+        quad.At(x, y) = pair.At(x, y) = d;
+      }
+    }
+    const FixedVertex second[3] = {s.v[1], s.v[3], s.v[2]};
+    FixedVertex first[3] = {s.v[0], s.v[1], s.v[2]}, secondPrepared[3] = {s.v[1], s.v[3], s.v[2]};
+    if constexpr (!swtri::kKeepsVertices<Op>) {
+      Op::Prepare(first, &mod);
+      Op::Prepare(secondPrepared, &mod);
+    }
+    const bool rectangle = swtri::DrawRectangleWith<Op>(first, secondPrepared, quad.pixels(),
+                                                        quad.pitch(), &tex, &mod, &s.clip);
+    if (!rectangle) swtri::DrawQuadWith<Op>(s.v, quad.pixels(), quad.pitch(), &tex, &mod, &s.clip);
+    walked += rectangle;
+    swtri::DrawTriangleWith<Op>(s.v, pair.pixels(), pair.pitch(), &tex, &mod, &s.clip);
+    swtri::DrawTriangleWith<Op>(second, pair.pixels(), pair.pitch(), &tex, &mod, &s.clip);
+    ASSERT_TRUE(quad.GuardIntact()) << name;
+    ASSERT_EQ(quad.Picture(), pair.Picture()) << name << " round " << round;
+  }
+  // Most of them are walked as rectangles (the rest: diagonals rounded past
+  // a side), else the comparison would only see the triangles.
+  if constexpr (swtri::kSplitSpan<Op>) {
+    EXPECT_GT(walked, 1200) << name;
+  }
+}
+
+TEST(SWTriQuadPath, RectanglesOfCornerColoursSplitEachRowAsTheirTriangles) {
+  std::mt19937 rng(3131);
+  CompareSplitRectangles<swtri::GouraudOp8888>(rng, "GouraudOp8888");
+  CompareSplitRectangles<swtri::GouraudOp888>(rng, "GouraudOp888");
+  CompareSplitRectangles<swtri::GouraudOp565>(rng, "GouraudOp565");
+  CompareSplitRectangles<swtri::GouraudOp555>(rng, "GouraudOp555");
+  CompareSplitRectangles<swtri::GouraudModulatedOp8888>(rng, "GouraudModulatedOp8888");
+  CompareSplitRectangles<swtri::GouraudModulatedOp565>(rng, "GouraudModulatedOp565");
+  // Textured members with vertex colours draw the triangles.
+  CompareSplitRectangles<swtri::TexOp8888<13>>(rng, "TexOp8888<13>");
+  CompareSplitRectangles<swtri::TexOp888<7>>(rng, "TexOp888<7>");
+  CompareSplitRectangles<swtri::TexOp565<15>>(rng, "TexOp565<15>");
 }
 
 // ---- Through the strip driver ------------------------------------------------
