@@ -27,8 +27,8 @@
 // 10%, on a loaded machine up to 30%):
 //                  8888  888   565   555
 //   Copy           1.34  1.33  2.76  2.72
-//   Alpha          0.83  0.87  1.63  1.58
-//   AlphaModulated 0.73  0.79  1.41  1.35
+//   Alpha          0.83  0.87  1.42  1.45
+//   AlphaModulated 0.73  0.79  1.22  1.22
 //   LinearAlpha    0.61  0.68  1.22  1.16
 //   LinearAlpha-
 //   GouraudMod.    0.26  0.30  0.57  0.58

@@ -105,16 +105,11 @@ KOVRA_SWTRI_INLINE __m128i PackWords(__m128i c4) {
   return _mm_or_si128(red, _mm_or_si128(green, blue));
 }
 
-// The low 16 bits of four 32-bit lanes as 16-bit lanes 0-3, again in 4-7.
-KOVRA_SWTRI_INLINE __m128i Low16Words(__m128i x) {
-  // Sign-extended so that the saturating pack keeps them whole.
-  const __m128i words = _mm_srai_epi32(_mm_slli_epi32(x, 16), 16);
-  return _mm_packs_epi32(words, words);
-}
-
 // The low 16 bits of four 32-bit lanes written to p[0, 4).
 KOVRA_SWTRI_INLINE void StoreLow16(uint16_t* p, __m128i x) {
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), Low16Words(x));
+  // Sign-extended so that the saturating pack keeps them whole.
+  const __m128i words = _mm_srai_epi32(_mm_slli_epi32(x, 16), 16);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(words, words));
 }
 
 // Four colour words (bits 24-31 ignored) packed to the layout's fields
@@ -122,38 +117,6 @@ KOVRA_SWTRI_INLINE void StoreLow16(uint16_t* p, __m128i x) {
 template <class L>
 KOVRA_SWTRI_INLINE void StorePacked(uint16_t* p, __m128i c4) {
   StoreLow16(p, PackWords<L>(c4));
-}
-
-// Store16 of four pixels at p[0, 4) for the nearest members without vertex
-// colours (NearestFour), one load and one store: each pixel's packed source
-// (its colour weighted by a, or as it is when opaque) plus its destination
-// weighted by (255 - a) >> 3 (0 when opaque), both as 16-bit words, so the
-// sum carries between fields as the scalar one does.
-template <class L, unsigned K>
-KOVRA_SWTRI_INLINE void Store16NearestFour(uint16_t* p, const NearestFour<K>& f) {
-  const __m128i opaque = f.Opaque();
-  const __m128i weighted =
-      _mm_packus_epi16(Weight(f.c0, SpreadAlpha(f.c0)), Weight(f.c1, SpreadAlpha(f.c1)));
-  const __m128i source = Low16Words(PackWords<L>(Select(opaque, f.c4, weighted)));
-  const __m128i a = _mm_packs_epi32(f.a4, f.a4);
-  const __m128i w = _mm_andnot_si128(_mm_packs_epi32(opaque, opaque),
-                                     _mm_srli_epi16(_mm_sub_epi16(_mm_set1_epi16(255), a), 3));
-  const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  // ScaleDest16 field by field: blue and green times w stay within 16
-  // bits; red's product is taken as the high half of d's red field times
-  // w << 11, which is the product shifted down by 5.
-  const __m128i blueMask = _mm_set1_epi16((1 << L::kWidth[0]) - 1);
-  const __m128i greenMask = _mm_set1_epi16(static_cast<short>(L::kGreen));
-  const __m128i redMask =
-      _mm_set1_epi16(static_cast<short>(L::kRedBlue & ~((1u << L::kWidth[0]) - 1)));
-  const __m128i blue = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(d, blueMask), w), 5);
-  const __m128i green =
-      _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(d, greenMask), w), 5), greenMask);
-  const __m128i red =
-      _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(d, redMask), _mm_slli_epi16(w, 11)), redMask);
-  const __m128i sum = _mm_add_epi16(source, _mm_or_si128(red, _mm_or_si128(green, blue)));
-  const __m128i keep = _mm_packs_epi32(f.keep, f.keep);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), Select(keep, sum, d));
 }
 
 // Store16 of two pixels at p, p + 1 (lanes as PairSource gives them); skip
@@ -375,13 +338,19 @@ struct TexOp16 : TexOpBase<K, TexOp16<L, K>> {
         if constexpr (Source::kBilinear || Source::kGouraud) {
           return false;
         } else {
-          sse2::Store16NearestFour<L, K>(dst + i, sse2::NearestFour<K>(t4, alpha, mod));
+          // The pairs' blend alphas spread over their lanes, and the pixels
+          // left alone as pair lanes.
+          const sse2::NearestFour<K> f(t4, alpha, mod);
+          const __m128i leave = _mm_xor_si128(f.keep, _mm_cmpeq_epi32(f.keep, f.keep));
+          sse2::Store16Four<L, false>(dst + i, sse2::SpreadAlpha(f.c0), f.c0,
+                                      _mm_unpacklo_epi32(leave, leave), sse2::SpreadAlpha(f.c1),
+                                      f.c1, _mm_unpackhi_epi32(leave, leave));
           return true;
         }
       }
 
       // Four shaded pixels with one load and one store of the destination
-      // (the bilinear members; Store16Four also takes straight colours).
+      // (the bilinear members).
       KOVRA_SWTRI_INLINE bool FourShaded(int i, __m128i a0, __m128i c0, __m128i skip0, __m128i a1,
                                          __m128i c1, __m128i skip1) const {
         if constexpr (!Source::kBilinear) return false;
