@@ -211,6 +211,96 @@ inline __attribute__((always_inline)) bool SetUp(const FixedVertex* A, const Fix
   return true;
 }
 
+// The walks SetUp gives the two triangles of an upright rectangle, t1 = tl tr
+// bl and t2 = tr' br bl' (tl.y == tr.y < bl.y == br.y, tl.x == bl.x < tr.x ==
+// br.x, both checked by the caller), where t2 is walked the way
+// DrawRectangleWith needs it: long edge on the left (the diagonal), short edge
+// upright at the right side, no bend within the rows. False where either
+// SetUp would fail or t2 is not walked so, or tr', bl' do not lie at tr, bl;
+// w1, w2 are then undefined. The sorts are known, both long edges share the
+// height and so its reciprocal, and the diagonal is the first triangle's lower
+// short edge and the second's long edge: three divisions instead of six, two
+// where the second triangle's width at the bottom row equals the first's at
+// the top (as for a square).
+template <int kFirst, int kLast>
+inline __attribute__((always_inline)) bool SetUpRectangle(const FixedVertex* t1,
+                                                          const FixedVertex* t2, int64_t clipTop,
+                                                          int64_t clipBottom, Walk& w1, Walk& w2) {
+  const FixedVertex& tl = t1[0];
+  const FixedVertex& tr = t1[1];
+  const FixedVertex& bl = t1[2];
+  if (t2[0].x != tr.x || t2[0].y != tr.y || t2[2].x != bl.x || t2[2].y != bl.y) return false;
+  const int64_t yTop = CeilRow(tl.y);
+  const int64_t yBottom = CeilRow(bl.y);
+  if (yTop >= yBottom || yBottom <= clipTop || yTop >= clipBottom) return false;
+  const int64_t height = static_cast<int64_t>(bl.y) - tl.y;
+  const int64_t width = static_cast<int64_t>(tr.x) - tl.x;
+  const int64_t recipHeight = Recip(height);
+  const int32_t stepDiagonal = Low32(MulShift(-width, recipHeight, 32));
+  // Where the diagonal reaches the bottom row: the second triangle's long edge
+  // must pass left of its middle (bottom-right) corner.
+  const int32_t xSplit = Low32(tr.x + MulShift(height, stepDiagonal, 16));
+  if (xSplit >= tr.x) return false;
+
+  const int64_t yPre = yTop * 65536 - tl.y;
+  const int64_t first = yTop > clipTop ? yTop : clipTop;
+  const int64_t last = yBottom < clipBottom ? yBottom : clipBottom;
+  const int64_t skip = first - yTop;
+  const int32_t xDiagonal =
+      Advance(Low32(tr.x + MulShift(stepDiagonal, yPre, 16)), stepDiagonal, skip);
+
+  w1.A = &t1[0];
+  w1.B = &t1[1];
+  w1.C = &t1[2];
+  w1.yMiddle = yTop;
+  w1.first = w2.first = first;
+  w1.last = w2.last = last;
+  w1.longIsLeft = w2.longIsLeft = true;
+  w1.xLong = tl.x;
+  w1.stepLongX = 0;
+  w1.xShort = xDiagonal;
+  w1.stepShort = stepDiagonal;
+  w2.A = &t2[0];
+  w2.B = &t2[1];
+  w2.C = &t2[2];
+  w2.yMiddle = yBottom;
+  w2.xLong = xDiagonal;
+  w2.stepLongX = stepDiagonal;
+  w2.xShort = tr.x;
+  w2.stepShort = 0;
+  for (int i = 0; i < 6; ++i) {
+    w1.stepLong[i] = w1.stepX[i] = w1.qLong[i] = 0;
+    w2.stepLong[i] = w2.stepX[i] = w2.qLong[i] = 0;
+  }
+  if constexpr (kFirst < kLast) {
+    int32_t qTL[6], qTR[6], qBL[6], qTR2[6], qBR[6], qBL2[6];
+    Attrs(tl, qTL);
+    Attrs(tr, qTR);
+    Attrs(bl, qBL);
+    Attrs(t2[0], qTR2);
+    Attrs(t2[1], qBR);
+    Attrs(t2[2], qBL2);
+    const int64_t recipWidth = Recip(width);
+    const int64_t bottomWidth = static_cast<int64_t>(tr.x) - xSplit;
+    const int64_t recipBottom = bottomWidth == width ? recipWidth : Recip(bottomWidth);
+#pragma GCC unroll 6
+    for (int i = kFirst; i < kLast; ++i) {
+      const int32_t stepLong1 =
+          Low32(MulShift(static_cast<int64_t>(qBL[i]) - qTL[i], recipHeight, 32));
+      w1.stepLong[i] = stepLong1;
+      w1.stepX[i] = Low32(MulShift(static_cast<int64_t>(qTR[i]) - qTL[i], recipWidth, 32));
+      w1.qLong[i] = Advance(Low32(qTL[i] + MulShift(stepLong1, yPre, 16)), stepLong1, skip);
+      const int32_t stepLong2 =
+          Low32(MulShift(static_cast<int64_t>(qBL2[i]) - qTR2[i], recipHeight, 32));
+      w2.stepLong[i] = stepLong2;
+      const int64_t qSplit = qTR2[i] + MulShift(height, stepLong2, 16);
+      w2.stepX[i] = Low32(MulShift(qBR[i] - qSplit, recipBottom, 32));
+      w2.qLong[i] = Advance(Low32(qTR2[i] + MulShift(stepLong2, yPre, 16)), stepLong2, skip);
+    }
+  }
+  return true;
+}
+
 // One span of a row: count >= 1 pixels from column c0 of the row at rowBase,
 // attributes q at the first, stepped by dq. When another row follows, the ends
 // of its span (taken at this row's columns) and, for textured Ops, the texels
@@ -423,18 +513,11 @@ bool DrawRectangleWith(const FixedVertex* t1, const FixedVertex* t2, void* destP
   // 65536ths), so the walks' products stay exact (see AffineAttrs).
   if (static_cast<int64_t>(topRight.x) - topLeft.x >= (int64_t{1} << 30)) return false;
   const int64_t clipLeft = clip->left, clipRight = clip->right;
-  walk::Walk w1, w2;
-  if (!walk::SetUp<kFirst, kLast>(&t1[0], &t1[1], &t1[2], clip->top, clip->bottom, w1) ||
-      !walk::SetUp<kFirst, kLast>(&t2[0], &t2[1], &t2[2], clip->top, clip->bottom, w2))
-    return false;
   // The same rows, no change of short edge on the way; the first triangle's
   // left edge and the second's right edge upright at the rectangle's sides,
   // the diagonal shared.
-  auto noBend = [](const walk::Walk& w) { return w.yMiddle <= w.first || w.yMiddle >= w.last; };
-  if (w1.first != w2.first || w1.last != w2.last || !noBend(w1) || !noBend(w2) || !w1.longIsLeft ||
-      !w2.longIsLeft || w1.stepLongX != 0 || w1.xLong != topLeft.x || w2.stepShort != 0 ||
-      w2.xShort != topRight.x || w1.xShort != w2.xLong || w1.stepShort != w2.stepLongX)
-    return false;
+  walk::Walk w1, w2;
+  if (!walk::SetUpRectangle<kFirst, kLast>(t1, t2, clip->top, clip->bottom, w1, w2)) return false;
   const int64_t left = Ceil16(topLeft.x) >> 16;
   const int64_t right = Ceil16(topRight.x) >> 16;
   // The diagonal stays between the sides (its ends do, and it runs straight
