@@ -3,12 +3,14 @@
 // it as a fan through the variant dispatcher.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/base/Color.h"
 #include "framework/base/Rect.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/SoftwareTriangles.h"
+#include "framework/swtri/SWTriSource.h"
 
 namespace Kovra {
 
@@ -41,6 +43,102 @@ bool Inside(const TriVertex& p, float left, float right, float top, float bottom
 }
 
 int32_t ClampByte(int32_t value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
+
+#if KOVRA_SWTRI_SSE2
+// The four vertices of a strip's quad tested against the clip and converted
+// to 16.16 a whole vertex at a time, giving the bits of Inside and of the
+// per-field conversion: the compares fail for NaN as the scalar ones do, and
+// ToFixed's saturation is max(scaled, low) then min(.., high), max passing
+// its second operand on NaN. That holds for low <= high within 32 bits,
+// which the caller checks for the positions (a clip beyond +-32767 pixels
+// takes the scalar path); the texture positions' limits are the int32 ones.
+class QuadConverter {
+ public:
+  QuadConverter(float left, float right, float top, float bottom, int64_t xLow, int64_t xHigh,
+                int64_t yLow, int64_t yHigh, double texWidth, double texHeight, bool textured,
+                bool vertexColours)
+      : low_(_mm_setr_ps(left, top, 0.0f, 0.0f)),
+        high_(_mm_setr_ps(right, bottom, 0.0f, 0.0f)),
+        fixedLow_(_mm_setr_pd(static_cast<double>(xLow), static_cast<double>(yLow))),
+        fixedHigh_(_mm_setr_pd(static_cast<double>(xHigh), static_cast<double>(yHigh))),
+        texScale_(_mm_setr_pd(texWidth, texHeight)),
+        textured_(textured),
+        vertexColours_(vertexColours) {}
+
+  // Whether all four vertices p[0..3] lie inside the clip (a vertex on a
+  // limit counts as inside).
+  KOVRA_SWTRI_INLINE bool Inside(const TriVertex* p) const {
+    __m128 in = InsideLanes(p[0]);
+    in = _mm_and_ps(in, InsideLanes(p[1]));
+    in = _mm_and_ps(in, InsideLanes(p[2]));
+    in = _mm_and_ps(in, InsideLanes(p[3]));
+    return (_mm_movemask_ps(in) & 3) == 3;
+  }
+
+  // The 16.16 forms of the four vertices p[0..3], all inside the clip;
+  // bit k of the result is set when vertex k is usable (its texture
+  // position is finite).
+  KOVRA_SWTRI_INLINE int Convert(const TriVertex* p, FixedVertex (&quad)[4]) const {
+    if (textured_) {
+      return vertexColours_ ? Convert<true, true>(p, quad) : Convert<true, false>(p, quad);
+    }
+    return vertexColours_ ? Convert<false, true>(p, quad) : Convert<false, false>(p, quad);
+  }
+
+ private:
+  template <bool kTextured, bool kColours>
+  KOVRA_SWTRI_INLINE int Convert(const TriVertex* p, FixedVertex (&quad)[4]) const {
+    int usable = 0;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const __m128 xyuv = _mm_loadu_ps(&p[k].x);
+      const __m128d scale = _mm_set1_pd(65536.0);
+      __m128d xy = _mm_mul_pd(_mm_cvtps_pd(xyuv), scale);
+      xy = _mm_min_pd(_mm_max_pd(xy, fixedLow_), fixedHigh_);
+      const __m128i position = _mm_cvttpd_epi32(xy);
+      const __m128i zero = _mm_setzero_si128();
+      __m128i colour = zero;
+      if constexpr (kColours) {
+        // Bytes b g r a to 32-bit lanes a r g b, each shifted up 16 bits.
+        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(p[k].color));
+        colour = _mm_unpacklo_epi16(zero, _mm_unpacklo_epi8(bytes, zero));
+        colour = _mm_shuffle_epi32(colour, _MM_SHUFFLE(0, 1, 2, 3));
+      }
+      __m128i texel = zero;
+      if constexpr (kTextured) {
+        // x - x is 0 exactly for a finite x, NaN otherwise.
+        const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(xyuv, xyuv), _mm_setzero_ps());
+        usable |= ((_mm_movemask_ps(finite) & 0xC) == 0xC) << k;
+        __m128d uv = _mm_cvtps_pd(_mm_movehl_ps(xyuv, xyuv));
+        uv = _mm_mul_pd(_mm_mul_pd(uv, texScale_), scale);
+        uv = _mm_min_pd(_mm_max_pd(uv, _mm_set1_pd(static_cast<double>(INT32_MIN))),
+                        _mm_set1_pd(static_cast<double>(INT32_MAX)));
+        texel = _mm_cvttpd_epi32(uv);
+      } else {
+        usable |= 1 << k;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&quad[k].x),
+                       _mm_unpacklo_epi64(position, colour));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&quad[k].g),
+                       _mm_unpacklo_epi64(_mm_unpackhi_epi64(colour, colour), texel));
+    }
+    return usable;
+  }
+
+  KOVRA_SWTRI_INLINE __m128 InsideLanes(const TriVertex& p) const {
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x)));
+    return _mm_and_ps(_mm_cmpge_ps(xy, low_), _mm_cmple_ps(xy, high_));
+  }
+
+  __m128 low_, high_;
+  __m128d fixedLow_, fixedHigh_, texScale_;
+  bool textured_, vertexColours_;
+};
+
+static_assert(offsetof(TriVertex, y) == 4 && offsetof(TriVertex, u) == 8 &&
+              offsetof(TriVertex, v) == 12);
+static_assert(offsetof(FixedVertex, g) == 16 && sizeof(FixedVertex) == 32);
+#endif
 
 }  // namespace
 
@@ -149,26 +247,49 @@ void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* te
   };
   auto inside = [&](int k) { return Inside(vertices[k], left, right, top, bottom); };
 
+  // The quad at strip vertex k: whether it lies wholly inside the clip, and
+  // its 16.16 form with a bit set for each usable vertex.
+  auto quadInsideScalar = [&](int k) {
+    return inside(k) && inside(k + 1) && inside(k + 2) && inside(k + 3);
+  };
+  auto convertQuadScalar = [&](int k, FixedVertex(&quad)[4]) {
+    int usable = 0;
+    for (int m = 0; m < 4; ++m) usable |= convert(vertices[k + m], quad[m]) << m;
+    return usable;
+  };
+#if KOVRA_SWTRI_SSE2
+  const QuadConverter quads(left, right, top, bottom, xLow, xHigh, yLow, yHigh, texWidth, texHeight,
+                            textured, vertexColours);
+  const bool wholeVertices = xLow <= xHigh && yLow <= yHigh;
+  auto quadInside = [&](int k) {
+    return wholeVertices ? quads.Inside(&vertices[k]) : quadInsideScalar(k);
+  };
+  auto convertQuad = [&](int k, FixedVertex(&quad)[4]) {
+    return wholeVertices ? quads.Convert(&vertices[k], quad) : convertQuadScalar(k, quad);
+  };
+#else
+  auto quadInside = quadInsideScalar;
+  auto convertQuad = convertQuadScalar;
+#endif
+
   for (int i = 0; i + 3 <= count; ++i) {
     // The two triangles of a quad (an even triangle and the next), wholly
     // inside the clip, go in one call: an upright sprite is then drawn as
     // one rectangle. The pixels are those of the two triangles either way.
-    if ((i & 1) == 0 && i + 4 <= count && inside(i) && inside(i + 1) && inside(i + 2) &&
-        inside(i + 3)) {
+    if ((i & 1) == 0 && i + 4 <= count && quadInside(i)) {
       // Converted straight into place: a record copied out of the cache
       // right after its fields were written would wait for those stores
       // to retire, which costs more than converting again.
       FixedVertex quad[4];
-      bool usable[4];
-      for (int k = 0; k < 4; ++k) usable[k] = convert(vertices[i + k], quad[k]);
-      if (usable[0] && usable[1] && usable[2] && usable[3]) {
+      const int usable = convertQuad(i, quad);
+      if (usable == 0xF) {
         drawQuad(quad, destPixels, destPitch, &info, &mod, &rasterClip);
       } else {
         // Each triangle whose corners are all usable is drawn alone.
-        if (usable[0] && usable[1] && usable[2]) {
+        if ((usable & 0x7) == 0x7) {
           draw(quad, destPixels, destPitch, &info, &mod, &rasterClip);
         }
-        if (usable[1] && usable[3] && usable[2]) {
+        if ((usable & 0xE) == 0xE) {
           const FixedVertex odd[3] = {quad[1], quad[3], quad[2]};
           draw(odd, destPixels, destPitch, &info, &mod, &rasterClip);
         }

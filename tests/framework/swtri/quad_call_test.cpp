@@ -143,4 +143,183 @@ TEST(SWTriQuadCall, RectangleSetUpGivesTheWalksOfBothTriangles) {
   CompareRectangleSetUps<4, 0>(rng);  // neither
 }
 
+// ---- The strip driver's quads --------------------------------------------------
+
+constexpr int kSurfaceW = 40, kSurfaceH = 36;
+
+// The strip's two triangles one call each, the second with its last two
+// corners swapped as the strip winds: the general path of every vertex.
+void DrawAsTriangles(const TriVertex (&quad)[4], MemoryImage* texture, const Color& colour,
+                     const Rect& clip, void* pixels, uint32_t pitch, int format, bool linear,
+                     bool vertexColours) {
+  const TriVertex first[3] = {quad[0], quad[1], quad[2]};
+  const TriVertex second[3] = {quad[1], quad[3], quad[2]};
+  SoftwareDrawTriangles(first, 3, texture, colour, 0, clip, pixels, pitch, format, linear,
+                        vertexColours);
+  SoftwareDrawTriangles(second, 3, texture, colour, 0, clip, pixels, pitch, format, linear,
+                        vertexColours);
+}
+
+// A coordinate on a pixel boundary, its centre, one float step either side
+// of them, or anywhere.
+float NearPixel(std::mt19937& rng, int whole) {
+  const float base = static_cast<float>(whole);
+  switch (rng() % 8) {
+    case 0:
+      return base;
+    case 1:
+      return base + 0.5f;
+    case 2:
+      return std::nextafter(base, -1e9f);
+    case 3:
+      return std::nextafter(base, 1e9f);
+    case 4:
+      return std::nextafter(base + 0.5f, -1e9f);
+    case 5:
+      return std::nextafter(base + 0.5f, 1e9f);
+    default:
+      return base + static_cast<float>(rng() % 65536) / 65536.0f;
+  }
+}
+
+// Values the conversion must saturate or refuse, or that lie on its limits.
+float Extreme(std::mt19937& rng) {
+  static constexpr float kValues[] = {std::numeric_limits<float>::quiet_NaN(),
+                                      std::numeric_limits<float>::infinity(),
+                                      -std::numeric_limits<float>::infinity(),
+                                      std::numeric_limits<float>::max(),
+                                      -std::numeric_limits<float>::max(),
+                                      1e30f,
+                                      -1e30f,
+                                      32768.0f,
+                                      -32768.0f,
+                                      2048.0f,
+                                      -2048.0f,
+                                      2047.9999f,
+                                      std::numeric_limits<float>::denorm_min()};
+  return kValues[rng() % (sizeof(kValues) / sizeof(kValues[0]))];
+}
+
+template <class Pixel>
+void CompareQuadCalls(int format, std::mt19937& rng) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  std::vector<uint32_t> texels = raster_test::RandomTexels(rng, 16 * 16);
+  auto texture = std::make_unique<MemoryImage>(nullptr);
+  texture->SetBits(texels.data(), 16, 16, true);
+  int quadsInside = 0;
+  for (int round = 0; round < 3000; ++round) {
+    // Where the surface lies in clip coordinates: mostly at 0, now and then
+    // at the far ends of the 16.16 range, where the positions saturate or
+    // the limits leave 32 bits.
+    static constexpr int kOrigins[] = {0,          0,          0,     0,      0,
+                                       32767 - 20, 32768 - 20, 32768, -32768, -32769};
+    const int ox = kOrigins[pick(10)], oy = pick(4) == 0 ? kOrigins[pick(10)] : 0;
+    Rect clip(ox, oy, kSurfaceW, kSurfaceH);
+    if (pick(3) == 0) {
+      const int cx = pick(12), cy = pick(12);
+      clip = Rect(ox + cx, oy + cy, 1 + pick(kSurfaceW - cx), 1 + pick(kSurfaceH - cy));
+    }
+    // An upright rectangle from one pixel (or less) up, its sides on or
+    // just off pixel boundaries and clip edges; mirrored, turned corners,
+    // or anything now and then.
+    const bool onClip = pick(5) == 0;
+    const float left =
+        onClip ? static_cast<float>(clip.x) : NearPixel(rng, clip.x + pick(kSurfaceW + 4) - 4);
+    const float top =
+        onClip ? static_cast<float>(clip.y) : NearPixel(rng, clip.y + pick(kSurfaceH + 4) - 4);
+    float right = pick(6) == 0 ? left + static_cast<float>(1 + pick(4)) / 65536.0f
+                               : NearPixel(rng, static_cast<int>(left) + 1 + pick(16));
+    float bottom = pick(6) == 0 ? top + static_cast<float>(1 + pick(4)) / 65536.0f
+                                : NearPixel(rng, static_cast<int>(top) + 1 + pick(16));
+    if (onClip && pick(2) == 0) {
+      right = static_cast<float>(int64_t{clip.x} + clip.width);
+      bottom = static_cast<float>(int64_t{clip.y} + clip.height);
+    }
+    const float u0 = static_cast<float>(pick(20)) / 16.0f - 0.125f;
+    const float v0 = static_cast<float>(pick(20)) / 16.0f - 0.125f;
+    const float texelsPerPixel = pick(3) != 0 ? 1.0f : static_cast<float>(pick(5)) * 0.5f;
+    const float du = (right - left) * texelsPerPixel / 16.0f;
+    const float dv = (bottom - top) * texelsPerPixel / 16.0f;
+    TriVertex quad[4] = {{left, top, u0, v0, 0},
+                         {right, top, u0 + du, v0, 0},
+                         {left, bottom, u0, v0 + dv, 0},
+                         {right, bottom, u0 + du, v0 + dv, 0}};
+    const uint32_t shared = static_cast<uint32_t>(rng());
+    for (TriVertex& p : quad) p.color = pick(2) == 0 ? shared : static_cast<uint32_t>(rng());
+    switch (pick(10)) {
+      case 0:
+        std::swap(quad[0], quad[1]), std::swap(quad[2], quad[3]);  // mirrored
+        break;
+      case 1:
+        std::swap(quad[1], quad[2]);  // corners in another order
+        break;
+      case 2:  // one field of one vertex extreme or not finite
+        switch (pick(4)) {
+          case 0:
+            quad[pick(4)].x = Extreme(rng);
+            break;
+          case 1:
+            quad[pick(4)].y = Extreme(rng);
+            break;
+          case 2:
+            quad[pick(4)].u = Extreme(rng);
+            break;
+          default:
+            quad[pick(4)].v = Extreme(rng);
+            break;
+        }
+        break;
+      case 3:  // huge texture positions on every corner
+        for (TriVertex& p : quad) p.u = p.u * 4096.0f + (pick(2) ? 2048.0f : -2048.0f);
+        break;
+      default:
+        break;
+    }
+    const Color colour =
+        pick(2) ? Color::White : Color(pick(300) - 20, pick(300) - 20, pick(256), pick(300) - 20);
+    const bool linear = pick(2) == 0, vertexColours = pick(2) == 0;
+    MemoryImage* image = pick(5) == 0 ? nullptr : texture.get();
+
+    raster_test::GuardedSurface<Pixel> whole(kSurfaceW, kSurfaceH), single(kSurfaceW, kSurfaceH);
+    for (int y = 0; y < kSurfaceH; ++y) {
+      for (int x = 0; x < kSurfaceW; ++x) {
+        whole.At(x, y) = single.At(x, y) = static_cast<Pixel>(raster_test::RandomDest(rng));
+      }
+    }
+    // Clip coordinate (ox, oy) is the surface's first pixel.
+    auto at = [&](raster_test::GuardedSurface<Pixel>& s) {
+      const intptr_t shift = (static_cast<intptr_t>(oy) * s.pitch()) +
+                             static_cast<intptr_t>(ox) * static_cast<intptr_t>(sizeof(Pixel));
+      return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(s.pixels()) - shift);
+    };
+    SoftwareDrawTriangles(quad, 4, image, colour, 0, clip, at(whole), whole.pitch(), format, linear,
+                          vertexColours);
+    DrawAsTriangles(quad, image, colour, clip, at(single), single.pitch(), format, linear,
+                    vertexColours);
+    ASSERT_TRUE(whole.GuardIntact()) << "format 0x" << std::hex << format;
+    ASSERT_EQ(whole.Picture(), single.Picture())
+        << "format 0x" << std::hex << format << std::dec << " round " << round << " origin " << ox
+        << ", " << oy;
+    bool inside = true;
+    for (const TriVertex& p : quad) {
+      inside = inside && p.x >= static_cast<float>(clip.x) &&
+               p.x <= static_cast<float>(int64_t{clip.x} + clip.width) &&
+               p.y >= static_cast<float>(clip.y) &&
+               p.y <= static_cast<float>(int64_t{clip.y} + clip.height);
+    }
+    quadsInside += inside;
+  }
+  // Enough of them take the quad path, else the comparison only sees the
+  // triangles.
+  EXPECT_GT(quadsInside, 1000) << "format 0x" << std::hex << format;
+}
+
+TEST(SWTriQuadCall, QuadsOfAStripDrawTheBitsOfTheirTrianglesOneByOne) {
+  std::mt19937 rng(4711);
+  CompareQuadCalls<uint32_t>(0x8888, rng);
+  CompareQuadCalls<uint32_t>(0x888, rng);
+  CompareQuadCalls<uint16_t>(0x565, rng);
+  CompareQuadCalls<uint16_t>(0x555, rng);
+}
+
 }  // namespace
