@@ -268,9 +268,12 @@ inline __attribute__((always_inline)) bool SetUpRectangle(const FixedVertex* t1,
   w2.stepLongX = stepDiagonal;
   w2.xShort = tr.x;
   w2.stepShort = 0;
+#pragma GCC unroll 6
   for (int i = 0; i < 6; ++i) {
-    w1.stepLong[i] = w1.stepX[i] = w1.qLong[i] = 0;
-    w2.stepLong[i] = w2.stepX[i] = w2.qLong[i] = 0;
+    if (i < kFirst || i >= kLast) {
+      w1.stepLong[i] = w1.stepX[i] = w1.qLong[i] = 0;
+      w2.stepLong[i] = w2.stepX[i] = w2.qLong[i] = 0;
+    }
   }
   if constexpr (kFirst < kLast) {
     int32_t qTL[6], qTR[6], qBL[6], qTR2[6], qBR[6], qBL2[6];
@@ -364,6 +367,38 @@ inline __attribute__((always_inline)) bool AffineAttrs(const Walk& w, int64_t c0
     }
   }
   return true;
+}
+
+// For the walks of a rectangle as SetUpRectangle gives them (the first's long
+// edge upright), the affine form of the first's attributes into out[kFirst,
+// kLast) (0 elsewhere), and whether the second's is the same: what
+// AffineAttrs gives both walks and a compare of the two, without forming the
+// second's. Its form exists where its long edge stands upright, or where its
+// gradient is a whole number of units, which must then be the first's.
+template <int kFirst, int kLast>
+inline __attribute__((always_inline)) bool RectangleAttrs(const Walk& w1, const Walk& w2,
+                                                          int64_t c0, AffineAttr (&out)[6]) {
+  for (int i = 0; i < 6; ++i) out[i] = {0, 0, 0};
+  const int64_t e1 = c0 * 65536 - w1.xLong;
+  const int64_t e2 = c0 * 65536 - w2.xLong;
+  bool same = true;
+#pragma GCC unroll 6
+  for (int i = kFirst; i < kLast; ++i) {
+    const int32_t stepX = w1.stepX[i];
+    out[i] = {Low32(w1.qLong[i] + MulShift(stepX, e1, 16)), stepX, w1.stepLong[i]};
+    const int64_t k = stepX >> 16;  // whole where it counts
+    const int32_t q2 = w2.stepLongX == 0 ? Low32(w2.qLong[i] + MulShift(stepX, e2, 16))
+                                         : Low32(w2.qLong[i] + k * e2);
+    const int32_t dy2 = w2.stepLongX == 0
+                            ? w2.stepLong[i]
+                            : Low32(static_cast<int64_t>(w2.stepLong[i]) -
+                                    static_cast<int64_t>(
+                                        static_cast<uint64_t>(k) *
+                                        static_cast<uint64_t>(static_cast<int64_t>(w2.stepLongX))));
+    same = same && w2.stepX[i] == stepX && (w2.stepLongX == 0 || (stepX & 0xFFFF) == 0) &&
+           q2 == out[i].q0 && dy2 == out[i].dy;
+  }
+  return same;
 }
 
 // Whether every colour channel of every pixel a rectangle split at its
@@ -537,12 +572,8 @@ bool DrawRectangleWith(const FixedVertex* t1, const FixedVertex* t2, void* destP
   if (c1 <= c0) return true;  // no column inside the clip
   // The first triangle's attributes are affine (its left edge is upright);
   // the second's are when they are the same function.
-  walk::AffineAttr a1[6] = {}, a2[6] = {};
-  walk::AffineAttrs<kFirst, kLast>(w1, c0, a1);
-  bool oneFunction = walk::AffineAttrs<kFirst, kLast>(w2, c0, a2);
-  for (int i = kFirst; i < kLast; ++i) {
-    if (a1[i].q0 != a2[i].q0 || a1[i].dx != a2[i].dx || a1[i].dy != a2[i].dy) oneFunction = false;
-  }
+  walk::AffineAttr a1[6];
+  const bool oneFunction = walk::RectangleAttrs<kFirst, kLast>(w1, w2, c0, a1);
   // Split rows pay where an Op draws both spans of a row in one go; others
   // draw their two triangles as fast one by one.
   if (!oneFunction && !kSplitSpan<Op>) return false;

@@ -89,19 +89,26 @@ template <int kFirst, int kLast>
 void CompareRectangleSetUps(std::mt19937& rng) {
   std::uniform_int_distribution<int32_t> any;
   std::uniform_int_distribution<int32_t> near(-50, 50);
-  int taken = 0;
+  int taken = 0, oneFunction = 0;
   for (int round = 0; round < 20000; ++round) {
     const int32_t x0 = round % 13 == 0 ? any(rng) / 2 : near(rng) * 65536 + NearBoundary(rng);
     const int32_t y0 = round % 11 == 0 ? any(rng) / 2 : near(rng) * 65536 + NearBoundary(rng);
-    const int32_t w = Length(rng), h = Length(rng);
+    // Sprites of a power of two pixels a side get gradients of whole texels.
+    const bool square = round % 6 == 0;
+    const int32_t w = square ? 65536 << (rng() % 5) : Length(rng);
+    const int32_t h = square ? 65536 << (rng() % 5) : Length(rng);
     FixedVertex v[4];
     const int32_t xs[4] = {x0, x0 + w, x0, x0 + w}, ys[4] = {y0, y0, y0 + h, y0 + h};
     for (int k = 0; k < 4; ++k) {
       // Attributes anywhere, also wrapping: the walks compute them modulo 2^32.
       v[k] = FixedVertex{xs[k], ys[k], any(rng), any(rng), any(rng), any(rng), any(rng), any(rng)};
       if (round % 3 == 0) {
-        v[k].u = (k & 1) ? swtri::WrapAdd(v[0].u, w) : v[0].u;
-        v[k].v = (k & 2) ? swtri::WrapAdd(v[0].v, h) : v[0].v;
+        // A sprite: one colour, one or two texels per pixel, or mirrored.
+        static constexpr int32_t kScales[] = {1, 1, 2, -1};
+        const int32_t su = kScales[round / 3 % 4], sv = kScales[round / 12 % 4];
+        v[k].a = v[0].a, v[k].r = v[0].r, v[k].g = v[0].g, v[k].b = v[0].b;
+        v[k].u = (k & 1) ? swtri::WrapAdd(v[0].u, w * su) : v[0].u;
+        v[k].v = (k & 2) ? swtri::WrapAdd(v[0].v, h * sv) : v[0].v;
       }
     }
     FixedVertex t1[3] = {v[0], v[1], v[2]}, t2[3] = {v[1], v[3], v[2]};
@@ -130,9 +137,29 @@ void CompareRectangleSetUps(std::mt19937& rng) {
     ++taken;
     ASSERT_TRUE(SameWalk(n1, r1, kFirst, kLast)) << "first triangle, round " << round;
     ASSERT_TRUE(SameWalk(n2, r2, kFirst, kLast)) << "second triangle, round " << round;
+    // The rectangle's affine attributes against both walks' AffineAttrs
+    // and their compare, at the first column and beside it.
+    const int64_t left = swtri::walk::Ceil16(t1[0].x) >> 16;
+    for (const int64_t c0 : {left, left + 1 + static_cast<int64_t>(rng() % 30)}) {
+      swtri::walk::AffineAttr a1[6] = {}, a2[6] = {}, attrs[6];
+      swtri::walk::AffineAttrs<kFirst, kLast>(r1, c0, a1);
+      bool one = swtri::walk::AffineAttrs<kFirst, kLast>(r2, c0, a2);
+      for (int i = kFirst; i < kLast; ++i) {
+        one = one && a1[i].q0 == a2[i].q0 && a1[i].dx == a2[i].dx && a1[i].dy == a2[i].dy;
+      }
+      const bool rectangleOne = swtri::walk::RectangleAttrs<kFirst, kLast>(n1, n2, c0, attrs);
+      ASSERT_EQ(rectangleOne, one) << "round " << round;
+      for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(attrs[i].q0 == a1[i].q0 && attrs[i].dx == a1[i].dx && attrs[i].dy == a1[i].dy)
+            << "attribute " << i << ", round " << round;
+      }
+      oneFunction += one;
+    }
   }
-  // Most rectangles are set up; the rest show the refusals.
+  // Most rectangles are set up, many as one function; the rest show the
+  // refusals.
   EXPECT_GT(taken, 10000);
+  EXPECT_GT(oneFunction, 1000);
 }
 
 TEST(SWTriQuadCall, RectangleSetUpGivesTheWalksOfBothTriangles) {
@@ -141,6 +168,29 @@ TEST(SWTriQuadCall, RectangleSetUpGivesTheWalksOfBothTriangles) {
   CompareRectangleSetUps<4, 6>(rng);  // texture
   CompareRectangleSetUps<0, 4>(rng);  // colours
   CompareRectangleSetUps<4, 0>(rng);  // neither
+}
+
+// A second walk whose long edge leans and whose gradient is no whole number
+// of units truncates differently from row to row: no affine function, even
+// where its values at the first pixel and its row steps agree with the
+// first walk's. With a whole gradient it is one.
+TEST(SWTriQuadCall, RectangleAttrsNeedWholeGradientsWhereTheDiagonalLeans) {
+  const int64_t c0 = 3;
+  for (const int32_t stepX : {0x18000, 0x20000}) {
+    Walk w1{}, w2{};
+    w1.xLong = w2.xLong = static_cast<int32_t>(c0 * 65536);
+    w1.qLong[4] = w2.qLong[4] = 0x50000;
+    w1.stepX[4] = w2.stepX[4] = stepX;
+    w1.stepLong[4] = 0x10000;
+    w2.stepLongX = -0x8000;
+    w2.stepLong[4] = 0x10000 + (stepX >> 16) * w2.stepLongX;
+    swtri::walk::AffineAttr a1[6] = {}, a2[6] = {}, attrs[6];
+    swtri::walk::AffineAttrs<4, 6>(w1, c0, a1);
+    const bool affine = swtri::walk::AffineAttrs<4, 6>(w2, c0, a2);
+    EXPECT_EQ(affine, (stepX & 0xFFFF) == 0);
+    const bool one = swtri::walk::RectangleAttrs<4, 6>(w1, w2, c0, attrs);
+    EXPECT_EQ(one, affine) << stepX;
+  }
 }
 
 // ---- The strip driver's quads --------------------------------------------------
