@@ -42,8 +42,6 @@ bool Inside(const TriVertex& p, float left, float right, float top, float bottom
   return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
 }
 
-int32_t ClampByte(int32_t value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
-
 #if KOVRA_SWTRI_SSE2
 // The four vertices of a strip's quad tested against the clip and converted
 // to 16.16 a whole vertex at a time, giving the bits of Inside and of the
@@ -138,6 +136,8 @@ class QuadConverter {
 static_assert(offsetof(TriVertex, y) == 4 && offsetof(TriVertex, u) == 8 &&
               offsetof(TriVertex, v) == 12);
 static_assert(offsetof(FixedVertex, g) == 16 && sizeof(FixedVertex) == 32);
+#else
+int32_t ClampByte(int32_t value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
 #endif
 
 }  // namespace
@@ -169,9 +169,23 @@ void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* te
   const int64_t yLow = std::max<int64_t>(int64_t{clip.y} * 65536, INT32_MIN);
   const int64_t yHigh = std::min<int64_t>(clipBottom * 65536, INT32_MAX);
 
+#if KOVRA_SWTRI_SSE2
+  // The colour's four channels at once: compared with opaque white, and
+  // clamped to 0..255 by saturating packs, then put in a r g b order.
+  static_assert(sizeof(Color) == 16 && offsetof(Color, red) == 0 && offsetof(Color, alpha) == 12);
+  const __m128i rgba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&colour.red));
+  const bool modulate = _mm_movemask_epi8(_mm_cmpeq_epi32(rgba, _mm_set1_epi32(255))) != 0xFFFF;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i clamped = _mm_packus_epi16(_mm_packs_epi32(rgba, rgba), zero);
+  clamped = _mm_unpacklo_epi16(_mm_unpacklo_epi8(clamped, zero), zero);
+  ModulateColor mod;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&mod),
+                   _mm_shuffle_epi32(clamped, _MM_SHUFFLE(2, 1, 0, 3)));
+#else
   const bool modulate = !(colour == Color::OpaqueWhite);
   const ModulateColor mod{ClampByte(colour.alpha), ClampByte(colour.red), ClampByte(colour.green),
                           ClampByte(colour.blue)};
+#endif
 
   const bool textured = texture != nullptr;
   bool alpha = false;

@@ -76,9 +76,32 @@ extern const TriangleVariantFn QuadVariantTable[128];
 void InitTriangleVariantTable();
 
 // Table index for the features of a call and a destination format code; -1 for
-// an unknown format. The low byte of each flag counts.
-int TriangleVariantIndex(int textured, int alpha, int vertexColours, int modulate, int destFormat,
-                         int linearBlend);
+// an unknown format. The low byte of each flag counts. Inline: every drawing
+// call works it out.
+inline int TriangleVariantIndex(int textured, int alpha, int vertexColours, int modulate,
+                                int destFormat, int linearBlend) {
+  int group;
+  switch (destFormat) {
+    case kDest8888:
+      group = 0x00;
+      break;
+    case kDest888:
+      group = kVariantGroup888;
+      break;
+    case kDest565:
+      group = kVariantGroup565;
+      break;
+    case kDest555:
+      group = kVariantGroup555;
+      break;
+    default:
+      return -1;
+  }
+  auto bit = [](int flag, int value) { return (flag & 0xFF) != 0 ? value : 0; };
+  return group | bit(linearBlend, kVariantLinearBlend) | bit(modulate, kVariantModulate) |
+         bit(vertexColours, kVariantVertexColours) | bit(alpha, kVariantAlpha) |
+         bit(textured, kVariantTextured);
+}
 
 // Draws one triangle (three consecutive vertices) with the variant the flags and
 // the format select. An unknown format draws nothing.

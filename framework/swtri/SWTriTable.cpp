@@ -123,36 +123,6 @@ constinit const TriangleVariantFn QuadVariantTable[128] = {
 
 void InitTriangleVariantTable() {}
 
-int TriangleVariantIndex(int textured, int alpha, int vertexColours, int modulate, int destFormat,
-                         int linearBlend) {
-  int group;
-  switch (destFormat) {
-    case kDest8888:
-      group = 0x00;
-      break;
-    case kDest888:
-      group = kVariantGroup888;
-      break;
-    case kDest565:
-      group = kVariantGroup565;
-      break;
-    case kDest555:
-      group = kVariantGroup555;
-      break;
-    default:
-      return -1;
-  }
-  // Only the low byte of a flag counts.
-  auto set = [](int flag) { return (flag & 0xFF) != 0; };
-  int index = group;
-  if (set(linearBlend)) index |= kVariantLinearBlend;
-  if (set(modulate)) index |= kVariantModulate;
-  if (set(vertexColours)) index |= kVariantVertexColours;
-  if (set(alpha)) index |= kVariantAlpha;
-  if (set(textured)) index |= kVariantTextured;
-  return index;
-}
-
 void DrawTriangleVariant(int textured, int alpha, int vertexColours, int modulate,
                          const FixedVertex* v, void* destPixels, uint32_t destPitch,
                          const TextureInfo* tex, const ModulateColor* mod, int destFormat,

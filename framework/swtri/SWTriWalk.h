@@ -529,9 +529,9 @@ inline constexpr bool kSplitSpan = requires(const Op& o, typename Op::Pixel* p,
 // Span(dst + n1, n2, ...) would; inRange tells that every colour channel of
 // every pixel lies within 0..kChannelMax.
 template <class Op>
-bool DrawRectangleWith(const FixedVertex* t1, const FixedVertex* t2, void* destPixels,
-                       uint32_t destPitch, const TextureInfo* tex, const ModulateColor* mod,
-                       const RasterClip* clip) {
+inline __attribute__((always_inline)) bool DrawRectangleWith(
+    const FixedVertex* t1, const FixedVertex* t2, void* destPixels, uint32_t destPitch,
+    const TextureInfo* tex, const ModulateColor* mod, const RasterClip* clip) {
   using Pixel = typename Op::Pixel;
   using walk::Ceil16;
   constexpr int kFirst = walk::kFirstAttr<Op>;

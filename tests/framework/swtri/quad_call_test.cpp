@@ -372,4 +372,66 @@ TEST(SWTriQuadCall, QuadsOfAStripDrawTheBitsOfTheirTrianglesOneByOne) {
   CompareQuadCalls<uint16_t>(0x555, rng);
 }
 
+// The constant colour of a call: compared with opaque white (only that one
+// draws unmodulated) and clamped to 0..255 per channel, each channel on its
+// own. The strip driver's quad against its table entry called with the
+// records and the colour worked out here.
+TEST(SWTriQuadCall, TheCallsColourIsClampedChannelByChannel) {
+  struct ColourCase {
+    int32_t red, green, blue, alpha;
+    bool modulate;
+    ModulateColor mod;
+  };
+  const ColourCase cases[] = {
+      {255, 255, 255, 255, false, {255, 255, 255, 255}},
+      {255, 255, 255, 254, true, {254, 255, 255, 255}},
+      {254, 255, 255, 255, true, {255, 254, 255, 255}},
+      {255, 255, 0, 255, true, {255, 255, 255, 0}},
+      {-20, 300, 128, 200, true, {200, 0, 255, 128}},
+      {70000, -70000, 40000, -1, true, {0, 255, 0, 255}},
+      {INT32_MIN, INT32_MAX, 256, 255, true, {255, 0, 255, 255}},
+      {1, 2, 3, 4, true, {4, 1, 2, 3}},
+  };
+  std::mt19937 rng(77);
+  std::vector<uint32_t> texels = raster_test::RandomTexels(rng, 16 * 16);
+  auto texture = std::make_unique<MemoryImage>(nullptr);
+  texture->SetBits(texels.data(), 16, 16, true);
+  texture->CommitBits();
+  const bool alpha = texture->HasAlpha || texture->HasTrans;
+  // A sprite at pixel centres, one texel per pixel, corners of their own colour.
+  const TriVertex quad[4] = {{2.5f, 3.5f, 0.0f, 0.0f, 0x80FF4020u},
+                             {14.5f, 3.5f, 0.75f, 0.0f, 0xFF10C0A0u},
+                             {2.5f, 13.5f, 0.0f, 0.625f, 0x4020FF60u},
+                             {14.5f, 13.5f, 0.75f, 0.625f, 0xC0804020u}};
+  FixedVertex fixed[4];
+  for (int k = 0; k < 4; ++k) {
+    const uint32_t c = quad[k].color;
+    fixed[k] = FixedVertex{static_cast<int32_t>(quad[k].x * 65536.0f),
+                           static_cast<int32_t>(quad[k].y * 65536.0f),
+                           static_cast<int32_t>((c >> 24) << 16),
+                           static_cast<int32_t>(((c >> 16) & 0xFF) << 16),
+                           static_cast<int32_t>(((c >> 8) & 0xFF) << 16),
+                           static_cast<int32_t>((c & 0xFF) << 16),
+                           static_cast<int32_t>(quad[k].u * 16.0f * 65536.0f),
+                           static_cast<int32_t>(quad[k].v * 16.0f * 65536.0f)};
+  }
+  const TextureInfo info{texture->GetBits(), 16, 16 * 16};
+  for (const ColourCase& c : cases) {
+    for (const bool vertexColours : {false, true}) {
+      const Color colour(c.red, c.green, c.blue, c.alpha);
+      raster_test::GuardedSurface<uint32_t> call(20, 20, 0x80604020u), entry(20, 20, 0x80604020u);
+      const Rect clip(0, 0, 20, 20);
+      const RasterClip rasterClip{0, 0, 20, 20};
+      SoftwareDrawTriangles(quad, 4, texture.get(), colour, 0, clip, call.pixels(), call.pitch(),
+                            0x8888, false, vertexColours);
+      const int index = TriangleVariantIndex(1, alpha, vertexColours, c.modulate, 0x8888, 0);
+      QuadVariantTable[index](fixed, entry.pixels(), entry.pitch(), &info, &c.mod, &rasterClip);
+      ASSERT_TRUE(call.GuardIntact());
+      EXPECT_EQ(call.Picture(), entry.Picture())
+          << "colour " << c.red << ", " << c.green << ", " << c.blue << ", " << c.alpha
+          << (vertexColours ? " with" : " without") << " vertex colours";
+    }
+  }
+}
+
 }  // namespace
