@@ -276,29 +276,29 @@ inline __attribute__((always_inline)) bool SetUpRectangle(const FixedVertex* t1,
     }
   }
   if constexpr (kFirst < kLast) {
-    int32_t qTL[6], qTR[6], qBL[6], qTR2[6], qBR[6], qBL2[6];
-    Attrs(tl, qTL);
-    Attrs(tr, qTR);
-    Attrs(bl, qBL);
-    Attrs(t2[0], qTR2);
-    Attrs(t2[1], qBR);
-    Attrs(t2[2], qBL2);
+    int32_t aTL[6], aTR[6], aBL[6], aTR2[6], aBR[6], aBL2[6];
+    Attrs(tl, aTL);
+    Attrs(tr, aTR);
+    Attrs(bl, aBL);
+    Attrs(t2[0], aTR2);
+    Attrs(t2[1], aBR);
+    Attrs(t2[2], aBL2);
     const int64_t recipWidth = Recip(width);
     const int64_t bottomWidth = static_cast<int64_t>(tr.x) - xSplit;
     const int64_t recipBottom = bottomWidth == width ? recipWidth : Recip(bottomWidth);
 #pragma GCC unroll 6
     for (int i = kFirst; i < kLast; ++i) {
-      const int32_t stepLong1 =
-          Low32(MulShift(static_cast<int64_t>(qBL[i]) - qTL[i], recipHeight, 32));
+      const int32_t qTL = aTL[i], qTR = aTR[i], qBL = aBL[i];
+      const int32_t qTR2 = aTR2[i], qBR = aBR[i], qBL2 = aBL2[i];
+      const int32_t stepLong1 = Low32(MulShift(static_cast<int64_t>(qBL) - qTL, recipHeight, 32));
       w1.stepLong[i] = stepLong1;
-      w1.stepX[i] = Low32(MulShift(static_cast<int64_t>(qTR[i]) - qTL[i], recipWidth, 32));
-      w1.qLong[i] = Advance(Low32(qTL[i] + MulShift(stepLong1, yPre, 16)), stepLong1, skip);
-      const int32_t stepLong2 =
-          Low32(MulShift(static_cast<int64_t>(qBL2[i]) - qTR2[i], recipHeight, 32));
+      w1.stepX[i] = Low32(MulShift(static_cast<int64_t>(qTR) - qTL, recipWidth, 32));
+      w1.qLong[i] = Advance(Low32(qTL + MulShift(stepLong1, yPre, 16)), stepLong1, skip);
+      const int32_t stepLong2 = Low32(MulShift(static_cast<int64_t>(qBL2) - qTR2, recipHeight, 32));
       w2.stepLong[i] = stepLong2;
-      const int64_t qSplit = qTR2[i] + MulShift(height, stepLong2, 16);
-      w2.stepX[i] = Low32(MulShift(qBR[i] - qSplit, recipBottom, 32));
-      w2.qLong[i] = Advance(Low32(qTR2[i] + MulShift(stepLong2, yPre, 16)), stepLong2, skip);
+      const int64_t qSplit = qTR2 + MulShift(height, stepLong2, 16);
+      w2.stepX[i] = Low32(MulShift(qBR - qSplit, recipBottom, 32));
+      w2.qLong[i] = Advance(Low32(qTR2 + MulShift(stepLong2, yPre, 16)), stepLong2, skip);
     }
   }
   return true;
@@ -661,7 +661,6 @@ void DrawQuadWith(const FixedVertex* v, void* destPixels, uint32_t destPitch,
                   const TextureInfo* tex, const ModulateColor* mod, const RasterClip* clip) {
   if (v == nullptr || destPixels == nullptr || clip == nullptr) return;
   if (clip->left >= clip->right || clip->top >= clip->bottom) return;
-  FixedVertex second[3] = {v[1], v[3], v[2]};
   // Corner colours that change by different amounts along the top and the
   // bottom side cannot be one affine function: where the Op cannot split
   // rows, such quads go straight to the triangles.
@@ -675,6 +674,9 @@ void DrawQuadWith(const FixedVertex* v, void* destPixels, uint32_t destPitch,
   }
   if (maybeRectangle) {
     if constexpr (kKeepsVertices<Op>) {
+      // A copy of its own (the rectangle only reads its fields, so it need
+      // not be built in memory), apart from the one the triangles take.
+      const FixedVertex second[3] = {v[1], v[3], v[2]};
       if (DrawRectangleWith<Op>(v, second, destPixels, destPitch, tex, mod, clip)) return;
     } else {
       FixedVertex first[3] = {v[0], v[1], v[2]};
@@ -684,6 +686,7 @@ void DrawQuadWith(const FixedVertex* v, void* destPixels, uint32_t destPitch,
       if (DrawRectangleWith<Op>(first, prepared, destPixels, destPitch, tex, mod, clip)) return;
     }
   }
+  const FixedVertex second[3] = {v[1], v[3], v[2]};
   DrawTriangleWith<Op>(v, destPixels, destPitch, tex, mod, clip);
   DrawTriangleWith<Op>(second, destPixels, destPitch, tex, mod, clip);
 }
