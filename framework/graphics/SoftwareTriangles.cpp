@@ -140,85 +140,31 @@ static_assert(offsetof(FixedVertex, g) == 16 && sizeof(FixedVertex) == 32);
 int32_t ClampByte(int32_t value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
 #endif
 
-}  // namespace
-
-void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* texture,
-                           const Color& colour, int drawMode, const Rect& clip, void* destPixels,
-                           uint32_t destPitch, int destFormat, bool linearBlend,
-                           bool vertexColours) {
-  // The additive and multiply modes have no software triangle path.
-  if (drawMode != 0) return;
-  if (vertices == nullptr || count < 3 || destPixels == nullptr) return;
-  if (clip.width <= 0 || clip.height <= 0) return;
-
-  // The clip reaches x + width and y + height: with the fill rule excluding
-  // right and bottom ends, this is what makes a triangle covering the clip
-  // fill its last column and row.
-  const int64_t clipRight = int64_t{clip.x} + clip.width;
-  const int64_t clipBottom = int64_t{clip.y} + clip.height;
-  const RasterClip rasterClip{clip.x, clip.y, ClampTo(clipRight, INT32_MIN, INT32_MAX),
-                              ClampTo(clipBottom, INT32_MIN, INT32_MAX)};
-  const float left = static_cast<float>(clip.x);
-  const float top = static_cast<float>(clip.y);
-  const float right = static_cast<float>(clipRight);
-  const float bottom = static_cast<float>(clipBottom);
-  // Converted positions stay inside the clip even where a cut lands a
-  // rounding step beyond its limit.
-  const int64_t xLow = std::max<int64_t>(int64_t{clip.x} * 65536, INT32_MIN);
-  const int64_t xHigh = std::min<int64_t>(clipRight * 65536, INT32_MAX);
-  const int64_t yLow = std::max<int64_t>(int64_t{clip.y} * 65536, INT32_MIN);
-  const int64_t yHigh = std::min<int64_t>(clipBottom * 65536, INT32_MAX);
-
-#if KOVRA_SWTRI_SSE2
-  // The colour's four channels at once: compared with opaque white, and
-  // clamped to 0..255 by saturating packs, then put in a r g b order.
-  static_assert(sizeof(Color) == 16 && offsetof(Color, red) == 0 && offsetof(Color, alpha) == 12);
-  const __m128i rgba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&colour.red));
-  const bool modulate = _mm_movemask_epi8(_mm_cmpeq_epi32(rgba, _mm_set1_epi32(255))) != 0xFFFF;
-  const __m128i zero = _mm_setzero_si128();
-  __m128i clamped = _mm_packus_epi16(_mm_packs_epi32(rgba, rgba), zero);
-  clamped = _mm_unpacklo_epi16(_mm_unpacklo_epi8(clamped, zero), zero);
+// What every triangle of a call shares: its variants, destination, texture,
+// colour and clip, and the limits of the conversion to 16.16.
+struct Call {
+  const TriVertex* vertices;
+  TriangleVariantFn draw, drawQuad;
+  void* destPixels;
+  uint32_t destPitch;
+  TextureInfo info;
   ModulateColor mod;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&mod),
-                   _mm_shuffle_epi32(clamped, _MM_SHUFFLE(2, 1, 0, 3)));
-#else
-  const bool modulate = !(colour == Color::OpaqueWhite);
-  const ModulateColor mod{ClampByte(colour.alpha), ClampByte(colour.red), ClampByte(colour.green),
-                          ClampByte(colour.blue)};
-#endif
+  RasterClip rasterClip;
+  float left, right, top, bottom;
+  int64_t xLow, xHigh, yLow, yHigh;
+  double texWidth, texHeight;
+  bool textured, vertexColours;
 
-  const bool textured = texture != nullptr;
-  bool alpha = false;
-  TextureInfo info{nullptr, 0, 0};
-  double texWidth = 0.0;
-  double texHeight = 0.0;
-  if (textured) {
-    texture->CommitBits();
-    alpha = texture->HasAlpha || texture->HasTrans || linearBlend;
-    const int64_t width = texture->GetWidth();
-    const int64_t height = texture->GetHeight();
-    // A texture the fixed-point walk cannot address is refused.
-    if (width <= 0 || height <= 0 || width > kMaxTextureWidth || width * height > kMaxTexelCount) {
-      return;
-    }
-    const uint32_t* bits = texture->GetBits();
-    if (bits == nullptr) return;
-    info = TextureInfo{bits, static_cast<int32_t>(width), static_cast<int32_t>(width * height)};
-    texWidth = static_cast<double>(width);
-    texHeight = static_cast<double>(height);
+  void Draw(const FixedVertex* v) const {
+    draw(v, destPixels, destPitch, &info, &mod, &rasterClip);
   }
 
-  // The variant is the same for every triangle of the call.
-  const int index =
-      TriangleVariantIndex(textured, alpha, vertexColours, modulate, destFormat, linearBlend);
-  if (index < 0) return;
-  const TriangleVariantFn draw = TriangleVariantTable[index];
-  const TriangleVariantFn drawQuad = QuadVariantTable[index];
+  bool Inside(int k) const { return Kovra::Inside(vertices[k], left, right, top, bottom); }
 
   // 16.16 form of a vertex; false when its texture position is not finite.
   // Every field is written one by one (attributes a variant does not use
   // are 0): clearing the record first costs a block fill per vertex.
-  auto convert = [&](const TriVertex& p, FixedVertex& f) {
+  bool Convert(const TriVertex& p, FixedVertex& f) const {
     f.x = ToFixed(p.x, xLow, xHigh);
     f.y = ToFixed(p.y, yLow, yHigh);
     const uint32_t c = vertexColours ? p.color : 0;
@@ -234,8 +180,73 @@ void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* te
       f.v = ToFixed(texHeight * static_cast<double>(p.v), INT32_MIN, INT32_MAX);
     }
     return true;
-  };
+  }
+};
 
+// The quads of a strip (four vertices from an even one): whether one lies
+// wholly inside the clip, and its drawing.
+class QuadDrawer {
+ public:
+  explicit QuadDrawer(const Call& call)
+      : call_(call)
+#if KOVRA_SWTRI_SSE2
+        ,
+        quads_(call.left, call.right, call.top, call.bottom, call.xLow, call.xHigh, call.yLow,
+               call.yHigh, call.texWidth, call.texHeight, call.textured, call.vertexColours),
+        wholeVertices_(call.xLow <= call.xHigh && call.yLow <= call.yHigh)
+#endif
+  {
+  }
+
+  bool Inside(int k) const {
+#if KOVRA_SWTRI_SSE2
+    if (wholeVertices_) return quads_.Inside(&call_.vertices[k]);
+#endif
+    return call_.Inside(k) && call_.Inside(k + 1) && call_.Inside(k + 2) && call_.Inside(k + 3);
+  }
+
+  // The two triangles of the quad at strip vertex k, inside the clip, in
+  // one call: an upright sprite is then drawn as one rectangle. The pixels
+  // are those of the two triangles either way.
+  void Draw(int k) const {
+    // Converted straight into place: a record copied out of a cache right
+    // after its fields were written would wait for those stores to retire,
+    // which costs more than converting again.
+    FixedVertex quad[4];
+    int usable = 0;
+#if KOVRA_SWTRI_SSE2
+    if (wholeVertices_) {
+      usable = quads_.Convert(&call_.vertices[k], quad);
+    } else
+#endif
+    {
+      for (int m = 0; m < 4; ++m) usable |= call_.Convert(call_.vertices[k + m], quad[m]) << m;
+    }
+    if (usable == 0xF) {
+      call_.drawQuad(quad, call_.destPixels, call_.destPitch, &call_.info, &call_.mod,
+                     &call_.rasterClip);
+      return;
+    }
+    // Each triangle whose corners are all usable is drawn alone.
+    if ((usable & 0x7) == 0x7) call_.Draw(quad);
+    if ((usable & 0xE) == 0xE) {
+      const FixedVertex odd[3] = {quad[1], quad[3], quad[2]};
+      call_.Draw(odd);
+    }
+  }
+
+ private:
+  const Call& call_;
+#if KOVRA_SWTRI_SSE2
+  const QuadConverter quads_;
+  const bool wholeVertices_;
+#endif
+};
+
+// Every triangle of a strip of count vertices: quads wholly inside the clip
+// in one go, other triangles inside it straight from the cache of converted
+// vertices, the rest cut by the clipper and drawn as fans.
+__attribute__((noinline)) void DrawStrip(const Call& call, const QuadDrawer& quads, int count) {
   // Strip vertices wholly inside the clip, converted once for the (up to)
   // three triangles that share them: slot k % 3 holds vertex k.
   struct Converted {
@@ -254,60 +265,15 @@ void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* te
     Converted& c = converted[k % 3];
     if (c.vertex != k) {
       c.vertex = k;
-      c.usable = convert(vertices[k], c.fixed);
+      c.usable = call.Convert(call.vertices[k], c.fixed);
     }
     out = c.fixed;
     return c.usable;
   };
-  auto inside = [&](int k) { return Inside(vertices[k], left, right, top, bottom); };
-
-  // The quad at strip vertex k: whether it lies wholly inside the clip, and
-  // its 16.16 form with a bit set for each usable vertex.
-  auto quadInsideScalar = [&](int k) {
-    return inside(k) && inside(k + 1) && inside(k + 2) && inside(k + 3);
-  };
-  auto convertQuadScalar = [&](int k, FixedVertex(&quad)[4]) {
-    int usable = 0;
-    for (int m = 0; m < 4; ++m) usable |= convert(vertices[k + m], quad[m]) << m;
-    return usable;
-  };
-#if KOVRA_SWTRI_SSE2
-  const QuadConverter quads(left, right, top, bottom, xLow, xHigh, yLow, yHigh, texWidth, texHeight,
-                            textured, vertexColours);
-  const bool wholeVertices = xLow <= xHigh && yLow <= yHigh;
-  auto quadInside = [&](int k) {
-    return wholeVertices ? quads.Inside(&vertices[k]) : quadInsideScalar(k);
-  };
-  auto convertQuad = [&](int k, FixedVertex(&quad)[4]) {
-    return wholeVertices ? quads.Convert(&vertices[k], quad) : convertQuadScalar(k, quad);
-  };
-#else
-  auto quadInside = quadInsideScalar;
-  auto convertQuad = convertQuadScalar;
-#endif
 
   for (int i = 0; i + 3 <= count; ++i) {
-    // The two triangles of a quad (an even triangle and the next), wholly
-    // inside the clip, go in one call: an upright sprite is then drawn as
-    // one rectangle. The pixels are those of the two triangles either way.
-    if ((i & 1) == 0 && i + 4 <= count && quadInside(i)) {
-      // Converted straight into place: a record copied out of the cache
-      // right after its fields were written would wait for those stores
-      // to retire, which costs more than converting again.
-      FixedVertex quad[4];
-      const int usable = convertQuad(i, quad);
-      if (usable == 0xF) {
-        drawQuad(quad, destPixels, destPitch, &info, &mod, &rasterClip);
-      } else {
-        // Each triangle whose corners are all usable is drawn alone.
-        if ((usable & 0x7) == 0x7) {
-          draw(quad, destPixels, destPitch, &info, &mod, &rasterClip);
-        }
-        if ((usable & 0xE) == 0xE) {
-          const FixedVertex odd[3] = {quad[1], quad[3], quad[2]};
-          draw(odd, destPixels, destPitch, &info, &mod, &rasterClip);
-        }
-      }
+    if ((i & 1) == 0 && i + 4 <= count && quads.Inside(i)) {
+      quads.Draw(i);
       ++i;
       continue;
     }
@@ -318,29 +284,120 @@ void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* te
     // small sprites mostly are, so they skip its four passes. The
     // comparisons also fail for a coordinate that is not finite, which
     // the clipper then drops.
-    if (inside(corner[0]) && inside(corner[1]) && inside(corner[2])) {
+    if (call.Inside(corner[0]) && call.Inside(corner[1]) && call.Inside(corner[2])) {
       FixedVertex tri[3];
       bool usable = true;
       for (int k = 0; k < 3; ++k) usable = fixedAt(corner[k], tri[k]) && usable;
       if (!usable) continue;
-      draw(tri, destPixels, destPitch, &info, &mod, &rasterClip);
+      call.Draw(tri);
       continue;
     }
 
-    const TriVertex* triangle[3] = {&vertices[corner[0]], &vertices[corner[1]],
-                                    &vertices[corner[2]]};
-    const int n = ClipPolygonToRect(pool, polygon, triangle, left, right, top, bottom);
+    const TriVertex* triangle[3] = {&call.vertices[corner[0]], &call.vertices[corner[1]],
+                                    &call.vertices[corner[2]]};
+    const int n =
+        ClipPolygonToRect(pool, polygon, triangle, call.left, call.right, call.top, call.bottom);
     if (n < 3) continue;
     bool usable = true;
-    for (int k = 0; k < n && usable; ++k) usable = convert(*polygon[k], fixed[k]);
+    for (int k = 0; k < n && usable; ++k) usable = call.Convert(*polygon[k], fixed[k]);
     if (!usable) continue;
 
     // A fan around the first vertex; the variants leave the records alone.
     for (int m = 1; m + 1 < n; ++m) {
       const FixedVertex tri[3] = {fixed[0], fixed[m], fixed[m + 1]};
-      draw(tri, destPixels, destPitch, &info, &mod, &rasterClip);
+      call.Draw(tri);
     }
   }
+}
+
+}  // namespace
+
+void SoftwareDrawTriangles(const TriVertex* vertices, int count, MemoryImage* texture,
+                           const Color& colour, int drawMode, const Rect& clip, void* destPixels,
+                           uint32_t destPitch, int destFormat, bool linearBlend,
+                           bool vertexColours) {
+  // The additive and multiply modes have no software triangle path.
+  if (drawMode != 0) return;
+  if (vertices == nullptr || count < 3 || destPixels == nullptr) return;
+  if (clip.width <= 0 || clip.height <= 0) return;
+
+  Call call;
+  call.vertices = vertices;
+  call.destPixels = destPixels;
+  call.destPitch = destPitch;
+  call.vertexColours = vertexColours;
+  // The clip reaches x + width and y + height: with the fill rule excluding
+  // right and bottom ends, this is what makes a triangle covering the clip
+  // fill its last column and row.
+  const int64_t clipRight = int64_t{clip.x} + clip.width;
+  const int64_t clipBottom = int64_t{clip.y} + clip.height;
+  call.rasterClip = RasterClip{clip.x, clip.y, ClampTo(clipRight, INT32_MIN, INT32_MAX),
+                               ClampTo(clipBottom, INT32_MIN, INT32_MAX)};
+  call.left = static_cast<float>(clip.x);
+  call.top = static_cast<float>(clip.y);
+  call.right = static_cast<float>(clipRight);
+  call.bottom = static_cast<float>(clipBottom);
+  // Converted positions stay inside the clip even where a cut lands a
+  // rounding step beyond its limit.
+  call.xLow = std::max<int64_t>(int64_t{clip.x} * 65536, INT32_MIN);
+  call.xHigh = std::min<int64_t>(clipRight * 65536, INT32_MAX);
+  call.yLow = std::max<int64_t>(int64_t{clip.y} * 65536, INT32_MIN);
+  call.yHigh = std::min<int64_t>(clipBottom * 65536, INT32_MAX);
+
+#if KOVRA_SWTRI_SSE2
+  // The colour's four channels at once: compared with opaque white, and
+  // clamped to 0..255 by saturating packs, then put in a r g b order.
+  static_assert(sizeof(Color) == 16 && offsetof(Color, red) == 0 && offsetof(Color, alpha) == 12);
+  const __m128i rgba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&colour.red));
+  const bool modulate = _mm_movemask_epi8(_mm_cmpeq_epi32(rgba, _mm_set1_epi32(255))) != 0xFFFF;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i clamped = _mm_packus_epi16(_mm_packs_epi32(rgba, rgba), zero);
+  clamped = _mm_unpacklo_epi16(_mm_unpacklo_epi8(clamped, zero), zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&call.mod),
+                   _mm_shuffle_epi32(clamped, _MM_SHUFFLE(2, 1, 0, 3)));
+#else
+  const bool modulate = !(colour == Color::OpaqueWhite);
+  call.mod = ModulateColor{ClampByte(colour.alpha), ClampByte(colour.red), ClampByte(colour.green),
+                           ClampByte(colour.blue)};
+#endif
+
+  call.textured = texture != nullptr;
+  bool alpha = false;
+  call.info = TextureInfo{nullptr, 0, 0};
+  call.texWidth = 0.0;
+  call.texHeight = 0.0;
+  if (call.textured) {
+    texture->CommitBits();
+    alpha = texture->HasAlpha || texture->HasTrans || linearBlend;
+    const int64_t width = texture->GetWidth();
+    const int64_t height = texture->GetHeight();
+    // A texture the fixed-point walk cannot address is refused.
+    if (width <= 0 || height <= 0 || width > kMaxTextureWidth || width * height > kMaxTexelCount) {
+      return;
+    }
+    const uint32_t* bits = texture->GetBits();
+    if (bits == nullptr) return;
+    call.info =
+        TextureInfo{bits, static_cast<int32_t>(width), static_cast<int32_t>(width * height)};
+    call.texWidth = static_cast<double>(width);
+    call.texHeight = static_cast<double>(height);
+  }
+
+  // The variant is the same for every triangle of the call.
+  const int index =
+      TriangleVariantIndex(call.textured, alpha, vertexColours, modulate, destFormat, linearBlend);
+  if (index < 0) return;
+  call.draw = TriangleVariantTable[index];
+  call.drawQuad = QuadVariantTable[index];
+
+  const QuadDrawer quads(call);
+  // A strip of one quad inside the clip, as a sprite is, goes straight to
+  // it.
+  if (count == 4 && quads.Inside(0)) {
+    quads.Draw(0);
+    return;
+  }
+  DrawStrip(call, quads, count);
 }
 
 }  // namespace Kovra
