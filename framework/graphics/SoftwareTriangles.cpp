@@ -198,7 +198,7 @@ class QuadDrawer {
   {
   }
 
-  bool Inside(int k) const {
+  KOVRA_SWTRI_INLINE bool Inside(int k) const {
 #if KOVRA_SWTRI_SSE2
     if (wholeVertices_) return quads_.Inside(&call_.vertices[k]);
 #endif
@@ -208,7 +208,7 @@ class QuadDrawer {
   // The two triangles of the quad at strip vertex k, inside the clip, in
   // one call: an upright sprite is then drawn as one rectangle. The pixels
   // are those of the two triangles either way.
-  void Draw(int k) const {
+  KOVRA_SWTRI_INLINE void Draw(int k) const {
     // Converted straight into place: a record copied out of a cache right
     // after its fields were written would wait for those stores to retire,
     // which costs more than converting again.
