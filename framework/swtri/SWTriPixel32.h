@@ -367,11 +367,9 @@ KOVRA_SWTRI_INLINE void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, co
 // 256 and nothing from the destination. 8:8:8:8 over four opaque pixels is
 // a shift (Composite8888 with l = 256), any other destination takes the
 // pair composite with its division.
-template <bool k8888, class Scalar>
-KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int n1, const SpanAttrs& q1,
-                                    const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
-                                    const SpanAttrs& dq2, bool inRange, const Scalar& scalarPixel) {
-  auto four = [dst](int i, const ColourFour& x) __attribute__((always_inline)) {
+template <bool k8888>
+struct GouraudFour32 {
+  KOVRA_SWTRI_INLINE void operator()(uint32_t* p, const ColourFour& x) const {
     const __m128i skip = GouraudSkipLanes(x.a);
     const int skipBits = FourBits(skip);
     if (skipBits == 0xF) return;
@@ -398,7 +396,6 @@ KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int n1, const SpanAttrs& q1,
                        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(x.g, 8), _mm_set1_epi32(0xFF00)),
                                     _mm_srli_epi32(x.b, 16)));
     }
-    uint32_t* p = dst + i;
     if (FourBits(opaque) == 0xF) {  // the destination is not read
       _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(source, alpha));
       return;
@@ -443,8 +440,14 @@ KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int n1, const SpanAttrs& q1,
     }
     if (skipBits != 0) r = Select(skip, d, r);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), r);
-  };
-  GouraudFours(dst, n1, q1, dq1, n2, q2, dq2, inRange, four, scalarPixel);
+  }
+};
+
+template <bool k8888, class Scalar>
+KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int n1, const SpanAttrs& q1,
+                                    const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
+                                    const SpanAttrs& dq2, bool inRange, const Scalar& scalarPixel) {
+  GouraudFours(dst, n1, q1, dq1, n2, q2, dq2, inRange, GouraudFour32<k8888>{}, scalarPixel);
 }
 
 }  // namespace sse2
@@ -650,6 +653,22 @@ struct GouraudOp32 : KeepsVertices {
     (void)inRange;
     SpanScalar(dst, n1, q1, dq1);
     SpanScalar(dst + n1, n2, q2, dq2);
+#endif
+  }
+
+  // The rows of a rectangle split between two triangles (DrawRectangleWith).
+  template <class NextRow>
+  KOVRA_SWTRI_INLINE static void SplitRows(Pixel* dst, size_t rowStep, int rows, int count,
+                                           const SpanAttrs& q1, const SpanAttrs& dq1,
+                                           const SpanAttrs& dy1, const SpanAttrs& dq2, bool inRange,
+                                           NextRow& nextRow) {
+#if KOVRA_SWTRI_SSE2
+    sse2::GouraudSplitRows(dst, rowStep, rows, count, q1, dq1, dy1, dq2, inRange, nextRow,
+                           sse2::GouraudFour32<k8888>{},
+                           [](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
+#else
+    (void)inRange;
+    walk::SplitRowsBySpans(dst, rowStep, rows, count, q1, dq1, dy1, dq2, nextRow, SpanScalar);
 #endif
   }
 };
