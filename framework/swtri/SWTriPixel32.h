@@ -412,10 +412,12 @@ struct GouraudFour32 {
         // No channel passes 255.
         const __m128i dp = _mm_subs_epu8(d, _mm_set1_epi8(1));
         const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), s2);
-        const __m128i low = _mm_srli_epi16(
-            _mm_mullo_epi16(_mm_unpacklo_epi8(dp, zero), _mm_unpacklo_epi32(inv, inv)), 8);
-        const __m128i high = _mm_srli_epi16(
-            _mm_mullo_epi16(_mm_unpackhi_epi8(dp, zero), _mm_unpackhi_epi32(inv, inv)), 8);
+        // (x * y) >> 8 for bytes x and weights y up to 256: the high half
+        // of x a byte up (as the bytes unpack onto zeros) times y.
+        const __m128i low =
+            _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, dp), _mm_unpacklo_epi32(inv, inv));
+        const __m128i high =
+            _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, dp), _mm_unpackhi_epi32(inv, inv));
         r = _mm_or_si128(_mm_add_epi8(_mm_packus_epi16(low, high), source), alpha);
       } else {
         r = _mm_packus_epi16(
@@ -428,14 +430,14 @@ struct GouraudFour32 {
       // Source (c * s) >> 8 plus destination (d * (255 - s)) >> 8, the
       // latter 0 for opaque pixels; no channel passes 255.
       const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(255), s2));
+      // Each (x * y) >> 8 as the high half of x a byte up times y.
       auto half = [](__m128i c, __m128i sw, __m128i dd, __m128i ww) __attribute__((always_inline)) {
-        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(c, sw), 8),
-                             _mm_srli_epi16(_mm_mullo_epi16(dd, ww), 8));
+        return _mm_add_epi16(_mm_mulhi_epu16(c, sw), _mm_mulhi_epu16(dd, ww));
       };
-      r = _mm_or_si128(_mm_packus_epi16(half(_mm_unpacklo_epi8(source, zero), sLow,
-                                             _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(w, w)),
-                                        half(_mm_unpackhi_epi8(source, zero), sHigh,
-                                             _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(w, w))),
+      r = _mm_or_si128(_mm_packus_epi16(half(_mm_unpacklo_epi8(zero, source), sLow,
+                                             _mm_unpacklo_epi8(zero, d), _mm_unpacklo_epi32(w, w)),
+                                        half(_mm_unpackhi_epi8(zero, source), sHigh,
+                                             _mm_unpackhi_epi8(zero, d), _mm_unpackhi_epi32(w, w))),
                        alpha);
     }
     if (skipBits != 0) r = Select(skip, d, r);
