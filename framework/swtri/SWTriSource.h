@@ -625,12 +625,10 @@ KOVRA_SWTRI_INLINE void GouraudSplitRowsWith(Pixel* dst, size_t rowStep, int row
                             walk::Advance(q.g, dq.g, i), walk::Advance(q.b, dq.b, i), 0, 0});
     }
     first = CF::AddFour(first, down);
-    q1 = SpanAttrs{WrapAdd(q1.a, dy1.a),
-                   WrapAdd(q1.r, dy1.r),
-                   WrapAdd(q1.g, dy1.g),
-                   WrapAdd(q1.b, dy1.b),
-                   0,
-                   0};
+    q1.a = WrapAdd(q1.a, dy1.a);
+    q1.r = WrapAdd(q1.r, dy1.r);
+    q1.g = WrapAdd(q1.g, dy1.g);
+    q1.b = WrapAdd(q1.b, dy1.b);
   }
 }
 

@@ -290,9 +290,11 @@ inline bool SplitColoursInRange(const Walk& w1, const Walk& w2, int64_t c0, int6
   if constexpr (!Op::kColour) {
     return false;
   } else {
-    // Rows 0 and down (the last) from the first, columns c0 and c0 + across.
-    // The second's products at the last column are those at c0 plus a whole
-    // number of steps (its truncation is the same there).
+    // The four corners: the walks' first and last rows (down rows apart) at
+    // columns c0 and c0 + across. At the last column the second's value is
+    // the one at c0 plus across whole steps (its truncated product
+    // separates out), so the lowest and highest corners come from the two
+    // values at c0 and the sign of that sum.
     const int64_t down = w1.last - 1 - w1.first, across = c1 - 1 - c0;
     const int64_t e1 = c0 * 65536 - w1.xLong;
     const int64_t e2Top = c0 * 65536 - w2.xLong, e2Bottom = e2Top - down * w2.stepLongX;
