@@ -223,12 +223,9 @@ KOVRA_SWTRI_INLINE void Store16Pair(uint16_t* p, __m128i a, __m128i c, __m128i s
 // are summed modulo 2^16 with their carries between fields, as the scalar
 // code sums them. Opaque pixels take s = 256 and destination weight 0. A
 // last one to three pixels go to scalarPixel.
-template <class L, class Scalar>
-KOVRA_SWTRI_INLINE void GouraudSpan16(uint16_t* dst, int n1, const SpanAttrs& q1,
-                                      const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
-                                      const SpanAttrs& dq2, bool inRange,
-                                      const Scalar& scalarPixel) {
-  auto four = [dst](int i, const ColourFour& x) __attribute__((always_inline)) {
+template <class L>
+struct GouraudFour16 {
+  KOVRA_SWTRI_INLINE void operator()(uint16_t* p, const ColourFour& x) const {
     constexpr int kB = L::kWidth[0], kG = L::kWidth[1], kR = L::kWidth[2];
     constexpr int pG = L::kPos[1], pR = L::kPos[2];
     const __m128i skip32 = GouraudSkipLanes(x.a);
@@ -250,7 +247,6 @@ KOVRA_SWTRI_INLINE void GouraudSpan16(uint16_t* dst, int n1, const SpanAttrs& q1
                       _mm_set1_epi16(static_cast<short>(((1 << kG) - 1) << pG)));
     const __m128i blue = _mm_srli_epi16(bWeighted, 8 - kB);
     const __m128i source = _mm_or_si128(_mm_or_si128(red, green), blue);
-    uint16_t* p = dst + i;
     if (FourBits(opaque32) == 0xF) {  // the destination is not read
       _mm_storel_epi64(reinterpret_cast<__m128i*>(p), source);
       return;
@@ -270,8 +266,15 @@ KOVRA_SWTRI_INLINE void GouraudSpan16(uint16_t* dst, int n1, const SpanAttrs& q1
     __m128i r = _mm_add_epi16(source, scaled);
     if (skipBits != 0) r = Select(_mm_packs_epi32(skip32, skip32), d, r);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), r);
-  };
-  GouraudFours(dst, n1, q1, dq1, n2, q2, dq2, inRange, four, scalarPixel);
+  }
+};
+
+template <class L, class Scalar>
+KOVRA_SWTRI_INLINE void GouraudSpan16(uint16_t* dst, int n1, const SpanAttrs& q1,
+                                      const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
+                                      const SpanAttrs& dq2, bool inRange,
+                                      const Scalar& scalarPixel) {
+  GouraudFours(dst, n1, q1, dq1, n2, q2, dq2, inRange, GouraudFour16<L>{}, scalarPixel);
 }
 
 }  // namespace sse2
@@ -432,6 +435,22 @@ struct GouraudOp16 : KeepsVertices {
     (void)inRange;
     SpanScalar(dst, n1, q1, dq1);
     SpanScalar(dst + n1, n2, q2, dq2);
+#endif
+  }
+
+  // The rows of a rectangle split between two triangles (DrawRectangleWith).
+  template <class NextRow>
+  KOVRA_SWTRI_INLINE static void SplitRows(Pixel* dst, size_t rowStep, int rows, int count,
+                                           const SpanAttrs& q1, const SpanAttrs& dq1,
+                                           const SpanAttrs& dy1, const SpanAttrs& dq2, bool inRange,
+                                           NextRow& nextRow) {
+#if KOVRA_SWTRI_SSE2
+    sse2::GouraudSplitRows(dst, rowStep, rows, count, q1, dq1, dy1, dq2, inRange, nextRow,
+                           sse2::GouraudFour16<L>{},
+                           [](Pixel* p, const SpanAttrs& at) { DrawPixel(p, at); });
+#else
+    (void)inRange;
+    walk::SplitRowsBySpans(dst, rowStep, rows, count, q1, dq1, dy1, dq2, nextRow, SpanScalar);
 #endif
   }
 

@@ -367,11 +367,9 @@ KOVRA_SWTRI_INLINE void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, co
 // 256 and nothing from the destination. 8:8:8:8 over four opaque pixels is
 // a shift (Composite8888 with l = 256), any other destination takes the
 // pair composite with its division.
-template <bool k8888, class Scalar>
-KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int n1, const SpanAttrs& q1,
-                                    const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
-                                    const SpanAttrs& dq2, bool inRange, const Scalar& scalarPixel) {
-  auto four = [dst](int i, const ColourFour& x) __attribute__((always_inline)) {
+template <bool k8888>
+struct GouraudFour32 {
+  KOVRA_SWTRI_INLINE void operator()(uint32_t* p, const ColourFour& x) const {
     const __m128i skip = GouraudSkipLanes(x.a);
     const int skipBits = FourBits(skip);
     if (skipBits == 0xF) return;
@@ -398,7 +396,6 @@ KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int n1, const SpanAttrs& q1,
                        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(x.g, 8), _mm_set1_epi32(0xFF00)),
                                     _mm_srli_epi32(x.b, 16)));
     }
-    uint32_t* p = dst + i;
     if (FourBits(opaque) == 0xF) {  // the destination is not read
       _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(source, alpha));
       return;
@@ -415,10 +412,12 @@ KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int n1, const SpanAttrs& q1,
         // No channel passes 255.
         const __m128i dp = _mm_subs_epu8(d, _mm_set1_epi8(1));
         const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), s2);
-        const __m128i low = _mm_srli_epi16(
-            _mm_mullo_epi16(_mm_unpacklo_epi8(dp, zero), _mm_unpacklo_epi32(inv, inv)), 8);
-        const __m128i high = _mm_srli_epi16(
-            _mm_mullo_epi16(_mm_unpackhi_epi8(dp, zero), _mm_unpackhi_epi32(inv, inv)), 8);
+        // (x * y) >> 8 for bytes x and weights y up to 256: the high half
+        // of x a byte up (as the bytes unpack onto zeros) times y.
+        const __m128i low =
+            _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, dp), _mm_unpacklo_epi32(inv, inv));
+        const __m128i high =
+            _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, dp), _mm_unpackhi_epi32(inv, inv));
         r = _mm_or_si128(_mm_add_epi8(_mm_packus_epi16(low, high), source), alpha);
       } else {
         r = _mm_packus_epi16(
@@ -431,20 +430,26 @@ KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int n1, const SpanAttrs& q1,
       // Source (c * s) >> 8 plus destination (d * (255 - s)) >> 8, the
       // latter 0 for opaque pixels; no channel passes 255.
       const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(255), s2));
+      // Each (x * y) >> 8 as the high half of x a byte up times y.
       auto half = [](__m128i c, __m128i sw, __m128i dd, __m128i ww) __attribute__((always_inline)) {
-        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(c, sw), 8),
-                             _mm_srli_epi16(_mm_mullo_epi16(dd, ww), 8));
+        return _mm_add_epi16(_mm_mulhi_epu16(c, sw), _mm_mulhi_epu16(dd, ww));
       };
-      r = _mm_or_si128(_mm_packus_epi16(half(_mm_unpacklo_epi8(source, zero), sLow,
-                                             _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(w, w)),
-                                        half(_mm_unpackhi_epi8(source, zero), sHigh,
-                                             _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(w, w))),
+      r = _mm_or_si128(_mm_packus_epi16(half(_mm_unpacklo_epi8(zero, source), sLow,
+                                             _mm_unpacklo_epi8(zero, d), _mm_unpacklo_epi32(w, w)),
+                                        half(_mm_unpackhi_epi8(zero, source), sHigh,
+                                             _mm_unpackhi_epi8(zero, d), _mm_unpackhi_epi32(w, w))),
                        alpha);
     }
     if (skipBits != 0) r = Select(skip, d, r);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), r);
-  };
-  GouraudFours(dst, n1, q1, dq1, n2, q2, dq2, inRange, four, scalarPixel);
+  }
+};
+
+template <bool k8888, class Scalar>
+KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int n1, const SpanAttrs& q1,
+                                    const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
+                                    const SpanAttrs& dq2, bool inRange, const Scalar& scalarPixel) {
+  GouraudFours(dst, n1, q1, dq1, n2, q2, dq2, inRange, GouraudFour32<k8888>{}, scalarPixel);
 }
 
 }  // namespace sse2
@@ -650,6 +655,22 @@ struct GouraudOp32 : KeepsVertices {
     (void)inRange;
     SpanScalar(dst, n1, q1, dq1);
     SpanScalar(dst + n1, n2, q2, dq2);
+#endif
+  }
+
+  // The rows of a rectangle split between two triangles (DrawRectangleWith).
+  template <class NextRow>
+  KOVRA_SWTRI_INLINE static void SplitRows(Pixel* dst, size_t rowStep, int rows, int count,
+                                           const SpanAttrs& q1, const SpanAttrs& dq1,
+                                           const SpanAttrs& dy1, const SpanAttrs& dq2, bool inRange,
+                                           NextRow& nextRow) {
+#if KOVRA_SWTRI_SSE2
+    sse2::GouraudSplitRows(dst, rowStep, rows, count, q1, dq1, dy1, dq2, inRange, nextRow,
+                           sse2::GouraudFour32<k8888>{},
+                           [](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
+#else
+    (void)inRange;
+    walk::SplitRowsBySpans(dst, rowStep, rows, count, q1, dq1, dy1, dq2, nextRow, SpanScalar);
 #endif
   }
 };

@@ -449,25 +449,26 @@ class ColourFours {
 
   KOVRA_SWTRI_INLINE const ColourFour& Now() const { return x_; }
 
-  KOVRA_SWTRI_INLINE void Next() {
-    x_.a = _mm_add_epi32(x_.a, step_.a);
-    x_.r = _mm_add_epi32(x_.r, step_.r);
-    x_.g = _mm_add_epi32(x_.g, step_.g);
-    x_.b = _mm_add_epi32(x_.b, step_.b);
-  }
+  KOVRA_SWTRI_INLINE void Next() { x_ = AddFour(x_, step_); }
 
- private:
-  // The step's multiples depend on the step alone: a walk's rows share them.
+  // x, x + dx, x + 2 dx, x + 3 dx (wrapping).
   KOVRA_SWTRI_INLINE static __m128i Lanes(int32_t x, int32_t dx) {
     const uint32_t d = static_cast<uint32_t>(dx);
     return _mm_add_epi32(
         _mm_set1_epi32(x),
         _mm_set_epi32(static_cast<int>(3 * d), static_cast<int>(2 * d), static_cast<int>(d), 0));
   }
+  // The change of every lane from one four to the next.
   KOVRA_SWTRI_INLINE static __m128i Step(int32_t dx) {
     return _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(dx) * 4u));
   }
 
+  KOVRA_SWTRI_INLINE static ColourFour AddFour(const ColourFour& x, const ColourFour& by) {
+    return ColourFour{_mm_add_epi32(x.a, by.a), _mm_add_epi32(x.r, by.r), _mm_add_epi32(x.g, by.g),
+                      _mm_add_epi32(x.b, by.b)};
+  }
+
+ private:
   ColourFour x_, step_;
 };
 
@@ -477,25 +478,31 @@ KOVRA_SWTRI_INLINE ColourFour SelectFour(__m128i mask, const ColourFour& yes,
                     Select(mask, yes.b, no.b)};
 }
 
+// four(p, x), x clamped first where kClamp.
+template <bool kClamp, class Pixel, class Four>
+KOVRA_SWTRI_INLINE void DrawColourFour(Pixel* p, ColourFour x, const Four& four) {
+  if constexpr (kClamp) {
+    x.a = ClampLanes(x.a);
+    x.r = ClampLanes(x.r);
+    x.g = ClampLanes(x.g);
+    x.b = ClampLanes(x.b);
+  }
+  four(p, x);
+}
+
 // One row of an untextured member with vertex colours: n1 pixels from dst
 // with colours q1 stepped by dq1, then (kTwo) n2 pixels with colours q2
 // stepped by dq2, as two triangles sharing an edge split a row between them.
-// four(i, x) draws pixels i .. i + 3 of the row from their colours x (each
-// from its own span, clamped where kClamp); a last one to three pixels go to
+// four(p, x) draws pixels p[0, 4) from their colours x (each from its own
+// span, clamped where kClamp); a last one to three pixels go to
 // scalarPixel(p, q) one by one.
 template <bool kClamp, bool kTwo, class Pixel, class Four, class Scalar>
 KOVRA_SWTRI_INLINE void GouraudFoursWith(Pixel* dst, int n1, const SpanAttrs& q1,
                                          const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
                                          const SpanAttrs& dq2, const Four& four,
                                          const Scalar& scalarPixel) {
-  auto draw = [&](int i, ColourFour x) __attribute__((always_inline)) {
-    if constexpr (kClamp) {
-      x.a = ClampLanes(x.a);
-      x.r = ClampLanes(x.r);
-      x.g = ClampLanes(x.g);
-      x.b = ClampLanes(x.b);
-    }
-    four(i, x);
+  auto draw = [&](int i, const ColourFour& x) __attribute__((always_inline)) {
+    DrawColourFour<kClamp>(dst + i, x, four);
   };
   const int n = kTwo ? n1 + n2 : n1;
   int i = 0;
@@ -550,6 +557,96 @@ KOVRA_SWTRI_INLINE void GouraudFours(Pixel* dst, int n1, const SpanAttrs& q1, co
   } else {
     GouraudFoursWith<true, true>(dst, n1, q1, dq1, n2, q2, dq2, four, scalarPixel);
   }
+}
+
+// The rows of a rectangle split between two triangles (an Op's SplitRows,
+// see DrawRectangleWith) for an untextured member with vertex colours, with
+// four and scalarPixel as in GouraudFoursWith: each row's fours left of the
+// split with the first triangle's colours, the four across it lane by lane
+// from both, the rest with the second's. The first triangle's lanes are
+// affine over the rectangle and carried from row to row (dy1); the second's
+// are built from nextRow's q2 where the row needs them. (Fours that choose
+// every lane between both triangles, with no loop exit moving with the
+// split, measured slower: both sets of lanes do not fit in the registers
+// beside the pixel work.)
+template <bool kClamp, class Pixel, class Four, class Scalar, class NextRow>
+KOVRA_SWTRI_INLINE void GouraudSplitRowsWith(Pixel* dst, size_t rowStep, int rows, int count,
+                                             SpanAttrs q1, const SpanAttrs& dq1,
+                                             const SpanAttrs& dy1, const SpanAttrs& dq2,
+                                             NextRow& nextRow, const Four& four,
+                                             const Scalar& scalarPixel) {
+  using CF = ColourFours;
+  ColourFour first{CF::Lanes(q1.a, dq1.a), CF::Lanes(q1.r, dq1.r), CF::Lanes(q1.g, dq1.g),
+                   CF::Lanes(q1.b, dq1.b)};
+  const ColourFour down{_mm_set1_epi32(dy1.a), _mm_set1_epi32(dy1.r), _mm_set1_epi32(dy1.g),
+                        _mm_set1_epi32(dy1.b)};
+  const ColourFour step2{CF::Step(dq2.a), CF::Step(dq2.r), CF::Step(dq2.g), CF::Step(dq2.b)};
+  const ColourFour ramp2{CF::Lanes(0, dq2.a), CF::Lanes(0, dq2.r), CF::Lanes(0, dq2.g),
+                         CF::Lanes(0, dq2.b)};
+  const ColourFour step1{CF::Step(dq1.a), CF::Step(dq1.r), CF::Step(dq1.g), CF::Step(dq1.b)};
+  const int fourEnd = count & ~3;
+  unsigned char* row = reinterpret_cast<unsigned char*>(dst);
+  for (int k = 0; k < rows; ++k, row += rowStep) {
+    const walk::SplitRow r = nextRow();
+    const int n1 = r.n1;
+    const SpanAttrs q2{r.q2.a, r.q2.r, r.q2.g, r.q2.b, 0, 0};
+    Pixel* const p = reinterpret_cast<Pixel*>(row);
+    ColourFour x1 = first;
+    int i = 0;
+    for (; i + 4 <= n1; i += 4) {
+      DrawColourFour<kClamp>(p + i, x1, four);
+      x1 = CF::AddFour(x1, step1);
+    }
+    if (i < fourEnd) {
+      // The second triangle's lanes from column i on.
+      ColourFour x2 = CF::AddFour(ColourFour{_mm_set1_epi32(walk::Advance(q2.a, dq2.a, i)),
+                                             _mm_set1_epi32(walk::Advance(q2.r, dq2.r, i)),
+                                             _mm_set1_epi32(walk::Advance(q2.g, dq2.g, i)),
+                                             _mm_set1_epi32(walk::Advance(q2.b, dq2.b, i))},
+                                  ramp2);
+      if (i < n1) {
+        // The four across the split.
+        const __m128i inFirst = _mm_cmpgt_epi32(_mm_set1_epi32(n1 - i), _mm_set_epi32(3, 2, 1, 0));
+        DrawColourFour<kClamp>(p + i, SelectFour(inFirst, x1, x2), four);
+        x2 = CF::AddFour(x2, step2);
+        i += 4;
+      }
+      for (; i < fourEnd; i += 4) {
+        DrawColourFour<kClamp>(p + i, x2, four);
+        x2 = CF::AddFour(x2, step2);
+      }
+    }
+    for (i = fourEnd; i < count; ++i) {
+      const bool inFirst = i < n1;
+      const SpanAttrs& q = inFirst ? q1 : q2;
+      const SpanAttrs& dq = inFirst ? dq1 : dq2;
+      scalarPixel(reinterpret_cast<Pixel*>(row) + i,
+                  SpanAttrs{walk::Advance(q.a, dq.a, i), walk::Advance(q.r, dq.r, i),
+                            walk::Advance(q.g, dq.g, i), walk::Advance(q.b, dq.b, i), 0, 0});
+    }
+    first = CF::AddFour(first, down);
+    q1.a = WrapAdd(q1.a, dy1.a);
+    q1.r = WrapAdd(q1.r, dy1.r);
+    q1.g = WrapAdd(q1.g, dy1.g);
+    q1.b = WrapAdd(q1.b, dy1.b);
+  }
+}
+
+// GouraudSplitRowsWith with the colour clamp left out when the caller knows
+// that every pixel's colours, of both triangles over the whole rectangle,
+// stay in range.
+template <class Pixel, class Four, class Scalar, class NextRow>
+KOVRA_SWTRI_INLINE void GouraudSplitRows(Pixel* dst, size_t rowStep, int rows, int count,
+                                         const SpanAttrs& q1, const SpanAttrs& dq1,
+                                         const SpanAttrs& dy1, const SpanAttrs& dq2, bool inRange,
+                                         NextRow& nextRow, const Four& four,
+                                         const Scalar& scalarPixel) {
+  if (inRange)
+    GouraudSplitRowsWith<false>(dst, rowStep, rows, count, q1, dq1, dy1, dq2, nextRow, four,
+                                scalarPixel);
+  else
+    GouraudSplitRowsWith<true>(dst, rowStep, rows, count, q1, dq1, dy1, dq2, nextRow, four,
+                               scalarPixel);
 }
 
 // The Gouraud alpha tests of four pixels (32-bit lanes): at or below 8.0 the

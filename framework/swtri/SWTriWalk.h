@@ -415,19 +415,31 @@ inline bool SplitColoursInRange(const Walk& w1, const Walk& w2, int64_t c0, int6
   if constexpr (!Op::kColour) {
     return false;
   } else {
-    const int64_t columns[2] = {c0, c1 - 1}, steps[2] = {0, w1.last - 1 - w1.first};
+    // The four corners: the walks' first and last rows (down rows apart) at
+    // columns c0 and c0 + across. At the last column the second's value is
+    // the one at c0 plus across whole steps (its truncated product
+    // separates out), so the lowest and highest corners come from the two
+    // values at c0 and the sign of that sum.
+    const int64_t down = w1.last - 1 - w1.first, across = c1 - 1 - c0;
+    const int64_t e1 = c0 * 65536 - w1.xLong;
+    const int64_t e2Top = c0 * 65536 - w2.xLong, e2Bottom = e2Top - down * w2.stepLongX;
+    auto lowest = [](int64_t x) { return x < 0 ? x : 0; };
+    auto highest = [](int64_t x) { return x > 0 ? x : 0; };
+    bool inRange = true;
     for (int i = 0; i < 4; ++i) {
-      const int64_t start1 = w1.qLong[i] + MulShift(w1.stepX[i], c0 * 65536 - w1.xLong, 16);
-      for (const int64_t k : steps) {
-        for (const int64_t c : columns) {
-          const int64_t v1 = start1 + k * w1.stepLong[i] + (c - c0) * w1.stepX[i];
-          const int64_t floor2 = w2.qLong[i] + k * w2.stepLong[i] +
-                                 MulShift(w2.stepX[i], c * 65536 - w2.xLong - k * w2.stepLongX, 16);
-          if (v1 < 0 || v1 > kChannelMax || floor2 < 1 || floor2 > kChannelMax) return false;
-        }
-      }
+      const int64_t start1 = w1.qLong[i] + MulShift(w1.stepX[i], e1, 16);
+      const int64_t down1 = down * w1.stepLong[i], across1 = across * w1.stepX[i];
+      const int64_t low1 = start1 + lowest(down1) + lowest(across1);
+      const int64_t high1 = start1 + highest(down1) + highest(across1);
+      const int64_t top2 = w2.qLong[i] + MulShift(w2.stepX[i], e2Top, 16);
+      const int64_t bottom2 =
+          w2.qLong[i] + down * w2.stepLong[i] + MulShift(w2.stepX[i], e2Bottom, 16);
+      const int64_t across2 = across * w2.stepX[i];
+      const int64_t low2 = (top2 < bottom2 ? top2 : bottom2) + lowest(across2);
+      const int64_t high2 = (top2 < bottom2 ? bottom2 : top2) + highest(across2);
+      inRange &= (low1 >= 0) & (high1 <= kChannelMax) & (low2 >= 1) & (high2 <= kChannelMax);
     }
-    return true;
+    return inRange;
   }
 }
 
@@ -500,11 +512,50 @@ void DrawTriangleWith(const FixedVertex* v, void* destPixels, uint32_t destPitch
   }
 }
 
-// Whether Op draws a row split between two triangles in one call (SplitSpan).
+namespace walk {
+
+// One row of a rectangle split between two triangles (see DrawRectangleWith):
+// its first n1 pixels lie left of the diagonal and take the first triangle's
+// attributes; q2 holds the second triangle's at the row's first pixel, from
+// which they step along the row exactly as its own walk's span does from
+// the diagonal on (the walk's attributes along a row are q2 plus whole
+// multiples of its step: the truncated product of a whole number of pixels
+// separates out).
+struct SplitRow {
+  int n1;
+  SpanAttrs q2;
+};
+
+// Split rows drawn span by span with span(dst, count, q, dq), as the two
+// triangles draw them: the reference of the Ops' SplitRows.
+template <class Pixel, class NextRow, class Span>
+inline void SplitRowsBySpans(Pixel* dst, size_t rowStep, int rows, int count, SpanAttrs q1,
+                             const SpanAttrs& dq1, const SpanAttrs& dy1, const SpanAttrs& dq2,
+                             NextRow& nextRow, const Span& span) {
+  unsigned char* row = reinterpret_cast<unsigned char*>(dst);
+  for (int k = 0; k < rows; ++k, row += rowStep) {
+    const SplitRow r = nextRow();
+    Pixel* const p = reinterpret_cast<Pixel*>(row);
+    const SpanAttrs& q2 = r.q2;
+    span(p, r.n1, q1, dq1);
+    span(p + r.n1, count - r.n1,
+         SpanAttrs{Advance(q2.a, dq2.a, r.n1), Advance(q2.r, dq2.r, r.n1),
+                   Advance(q2.g, dq2.g, r.n1), Advance(q2.b, dq2.b, r.n1),
+                   Advance(q2.u, dq2.u, r.n1), Advance(q2.v, dq2.v, r.n1)},
+         dq2);
+    q1 = SpanAttrs{WrapAdd(q1.a, dy1.a), WrapAdd(q1.r, dy1.r), WrapAdd(q1.g, dy1.g),
+                   WrapAdd(q1.b, dy1.b), WrapAdd(q1.u, dy1.u), WrapAdd(q1.v, dy1.v)};
+  }
+}
+
+}  // namespace walk
+
+// Whether Op draws the rows of a rectangle split between two triangles
+// (SplitRows).
 template <class Op>
-inline constexpr bool kSplitSpan = requires(const Op& o, typename Op::Pixel* p,
-                                            const SpanAttrs& a) {
-  o.SplitSpan(p, 0, a, a, 0, a, a, true);
+inline constexpr bool kSplitSpan = requires(const Op& o, typename Op::Pixel* p, const SpanAttrs& a,
+                                            walk::SplitRow (&next)()) {
+  o.SplitRows(p, size_t{0}, 0, 0, a, a, a, a, true, next);
 };
 
 // The quad of a strip's four vertices v[0..3]: the triangles v0 v1 v2 and
@@ -512,22 +563,27 @@ inline constexpr bool kSplitSpan = requires(const Op& o, typename Op::Pixel* p,
 // (v0 its top-left corner, v1 top-right, v2 bottom-left), it is drawn row by
 // row in one walk: one span a row where the two triangles' walks give every
 // pixel the same attributes as one affine function over the whole rectangle
-// (as a sprite drawn upright meets it), else, for an Op with a SplitSpan,
+// (as a sprite drawn upright meets it), else, for an Op with a SplitRows,
 // each row split at the shared diagonal into the first triangle's span and
 // the second's (as corner colours that are not one affine function make it),
-// both passed to the Op in one call. Returns false, having drawn nothing,
+// all rows passed to the Op in one call. Returns false, having drawn nothing,
 // for any other quad. Every pixel gets the bits the triangles give it: the
 // diagonal splits each row between them exactly, and the attributes are the
 // ones each walk computes.
 //
 // An Op may provide
-//   void SplitSpan(Pixel* dst, int n1, const SpanAttrs& q1, const SpanAttrs& dq1,
-//                  int n2, const SpanAttrs& q2, const SpanAttrs& dq2,
-//                  bool inRange) const;
-// drawing n1 >= 0 pixels from dst with q1 stepped by dq1 and the n2 >= 0
-// after them with q2 stepped by dq2, as Span(dst, n1, ...) and
-// Span(dst + n1, n2, ...) would; inRange tells that every colour channel of
-// every pixel lies within 0..kChannelMax.
+//   template <class NextRow>
+//   void SplitRows(Pixel* dst, size_t rowStep, int rows, int count,
+//                  const SpanAttrs& q1, const SpanAttrs& dq1, const SpanAttrs& dy1,
+//                  const SpanAttrs& dq2, bool inRange, NextRow& nextRow) const;
+// drawing rows rows of count pixels, the first from dst, each rowStep bytes
+// below the one before, as walk::SplitRowsBySpans with its Span would: the
+// first triangle's attributes are q1 at the first row's first pixel,
+// stepped by dq1 along a row and by dy1 from row to row; nextRow() gives
+// each row's split (walk::SplitRow), called once per row in order before it
+// is drawn; the second triangle steps by dq2 along a row. inRange tells
+// that every colour channel of both triangles' attributes over the whole
+// rectangle (each extended beyond its own part) lies within 0..kChannelMax.
 template <class Op>
 inline __attribute__((always_inline)) bool DrawRectangleWith(
     const FixedVertex* t1, const FixedVertex* t2, void* destPixels, uint32_t destPitch,
@@ -612,44 +668,31 @@ inline __attribute__((always_inline)) bool DrawRectangleWith(
   }
   if constexpr (kSplitSpan<Op>) {
     // Otherwise each row is split where the diagonal crosses it, the part on
-    // its left drawn with the first triangle's attributes, the rest with the
-    // second's, each as its own walk computes them at its first pixel.
+    // its left drawn with the first triangle's attributes (q, dq, dy: affine
+    // over the rectangle, its left edge standing upright), the rest with the
+    // second's, as its walk computes them, taken at the row's first pixel.
     const bool coloursInRange = walk::SplitColoursInRange<Op>(w1, w2, c0, c1);
-    const SpanAttrs dq1{w1.stepX[0], w1.stepX[1], w1.stepX[2],
-                        w1.stepX[3], w1.stepX[4], w1.stepX[5]};
     const SpanAttrs dq2{w2.stepX[0], w2.stepX[1], w2.stepX[2],
                         w2.stepX[3], w2.stepX[4], w2.stepX[5]};
-    // The first triangle's left edge stands upright: its attributes at the
-    // rectangle's first column step from row to row like its long edge's.
-    int32_t q1[6] = {};
-    const int64_t xPre1 = c0 * 65536 - w1.xLong;
-#pragma GCC unroll 6
-    for (int i = kFirst; i < kLast; ++i) {
-      q1[i] = walk::Low32(w1.qLong[i] + walk::MulShift(w1.stepX[i], xPre1, 16));
-    }
-    for (int64_t row = w1.first; row < w1.last; ++row, rowBase += rowStep) {
+    auto nextRow = [&]() __attribute__((always_inline)) {
       int64_t split = Ceil16(w1.xShort) >> 16;
       if (split < c0) split = c0;
       if (split > c1) split = c1;
       int32_t q2[6] = {};
-      const int64_t xPre2 = split * 65536 - w2.xLong;
+      const int64_t xPre2 = c0 * 65536 - w2.xLong;
 #pragma GCC unroll 6
       for (int i = kFirst; i < kLast; ++i) {
         q2[i] = walk::Low32(w2.qLong[i] + walk::MulShift(w2.stepX[i], xPre2, 16));
-      }
-      const SpanAttrs at1{q1[0], q1[1], q1[2], q1[3], q1[4], q1[5]};
-      const SpanAttrs at2{q2[0], q2[1], q2[2], q2[3], q2[4], q2[5]};
-      Pixel* const dst = reinterpret_cast<Pixel*>(rowBase) + c0;
-      const int n1 = static_cast<int>(split - c0), n2 = static_cast<int>(c1 - split);
-      op.SplitSpan(dst, n1, at1, dq1, n2, at2, dq2, coloursInRange);
-#pragma GCC unroll 6
-      for (int i = kFirst; i < kLast; ++i) {
-        q1[i] = WrapAdd(q1[i], w1.stepLong[i]);
         w2.qLong[i] = WrapAdd(w2.qLong[i], w2.stepLong[i]);
       }
       w1.xShort = WrapAdd(w1.xShort, w1.stepShort);
       w2.xLong = WrapAdd(w2.xLong, w2.stepLongX);
-    }
+      return walk::SplitRow{static_cast<int>(split - c0),
+                            SpanAttrs{q2[0], q2[1], q2[2], q2[3], q2[4], q2[5]}};
+    };
+    op.SplitRows(reinterpret_cast<Pixel*>(rowBase) + c0, rowStep,
+                 static_cast<int>(w1.last - w1.first), count, q, dq, dy, dq2, coloursInRange,
+                 nextRow);
   }
   return true;
 }

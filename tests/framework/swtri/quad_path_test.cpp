@@ -315,6 +315,99 @@ TEST(SWTriQuadPath, SplitRowsOfTheGouraudMembersDrawTheBitsOfTheirScalarSpans) {
   CompareSplitSpans<swtri::GouraudOp555>(rng, "GouraudOp555");
 }
 
+// An untextured member's split rows (SplitRows: the first triangle's colours
+// carried from row to row, each row's fours from the first, across the split
+// or from the second) against the same rows drawn span by span with its
+// scalar loop (walk::SplitRowsBySpans): rows of 0 to 21 pixels split
+// anywhere from their first pixel to past their last (parts of every length
+// from 0 to the whole row, every split within a four), the second
+// triangle's colours set anew on each row, colours near the alpha
+// thresholds and past the clamps, held or wrapping steps along and down,
+// destinations of any alpha and opaque rows, a guard pixel at both ends of
+// every row. With the colours in range over whole rows the unclamped loop
+// must agree too.
+template <class Op>
+void CompareSplitRows(std::mt19937& rng, const char* name) {
+  using Pixel = typename Op::Pixel;
+  using raster_test::RandomChannel;
+  std::uniform_int_distribution<int> len(0, 21), rowCount(1, 6);
+  std::uniform_int_distribution<int32_t> channelStep(-0x80000, 0x80000);
+  std::uniform_int_distribution<int32_t> inRangeChannel(0, swtri::kChannelMax);
+  std::uniform_int_distribution<uint32_t> any;
+  for (int round = 0; round < 3000; ++round) {
+    const int count = len(rng), rows = rowCount(rng);
+    const bool tryInRange = round % 2 == 0;
+    auto colours = [&] {
+      if (tryInRange)
+        return SpanAttrsOf(inRangeChannel(rng), inRangeChannel(rng), inRangeChannel(rng),
+                           inRangeChannel(rng));
+      return SpanAttrsOf(RandomChannel(rng), RandomChannel(rng), RandomChannel(rng),
+                         RandomChannel(rng));
+    };
+    auto steps = [&] {
+      if (round % 5 == 0) return swtri::SpanAttrs{};  // a threshold held
+      if (round % 7 == 0 && !tryInRange)
+        return SpanAttrsOf(static_cast<int32_t>(any(rng)), static_cast<int32_t>(any(rng)),
+                           channelStep(rng), channelStep(rng));
+      const int32_t k = tryInRange ? 64 : 1;
+      return SpanAttrsOf(channelStep(rng) / k, channelStep(rng) / k, channelStep(rng) / k,
+                         channelStep(rng) / k);
+    };
+    const swtri::SpanAttrs q1 = colours(), dq1 = steps(), dy1 = steps(), dq2 = steps();
+    std::vector<swtri::walk::SplitRow> splits;
+    bool inRange = true;
+    swtri::SpanAttrs rowQ1 = q1;
+    for (int k = 0; k < rows; ++k) {
+      std::uniform_int_distribution<int> at(0, count);
+      const int n1 = round % 4 == 1 ? (k % 2 ? 0 : count) : at(rng);
+      splits.push_back({n1, colours()});
+      inRange = inRange && swtri::sse2::ColourStaysInRange(rowQ1, dq1, count) &&
+                swtri::sse2::ColourStaysInRange(splits.back().q2, dq2, count);
+      swtri::StepAttrs(rowQ1, dy1);
+    }
+    const size_t width = static_cast<size_t>(count) + 2;
+    std::vector<Pixel> spans(width * static_cast<size_t>(rows));
+    for (Pixel& d : spans) d = static_cast<Pixel>(RandomDest(rng));
+    if (round % 3 == 1) {
+      for (Pixel& d : spans) d = static_cast<Pixel>(d | 0xFF000000u);  // an opaque screen
+    }
+    std::vector<Pixel> fast = spans, clamped = spans;
+    auto draw = [&](std::vector<Pixel>& to, auto&& how) {
+      size_t next = 0;
+      auto nextRow = [&] { return splits[next++]; };
+      how(to.data() + 1, width * sizeof(Pixel), nextRow);
+      EXPECT_EQ(next, splits.size()) << name << " round " << round;
+    };
+    draw(spans, [&](Pixel* dst, size_t rowStep, auto& nextRow) {
+      swtri::walk::SplitRowsBySpans(
+          dst, rowStep, rows, count, q1, dq1, dy1, dq2, nextRow,
+          [](Pixel* p, int n, const swtri::SpanAttrs& q, const swtri::SpanAttrs& dq) {
+            Op::SpanScalar(p, n, q, dq);
+          });
+    });
+    draw(fast, [&](Pixel* dst, size_t rowStep, auto& nextRow) {
+      Op::SplitRows(dst, rowStep, rows, count, q1, dq1, dy1, dq2, inRange, nextRow);
+    });
+    draw(clamped, [&](Pixel* dst, size_t rowStep, auto& nextRow) {
+      Op::SplitRows(dst, rowStep, rows, count, q1, dq1, dy1, dq2, false, nextRow);
+    });
+    for (size_t i = 0; i < spans.size(); ++i) {
+      ASSERT_EQ(spans[i], fast[i])
+          << name << " round " << round << " row " << i / width << " pixel " << i % width << " of "
+          << count << std::hex << ": spans 0x" << spans[i] << ", split rows 0x" << fast[i];
+      ASSERT_EQ(spans[i], clamped[i]) << name << " round " << round << " pixel " << i;
+    }
+  }
+}
+
+TEST(SWTriQuadPath, SplitRowsOfTheGouraudMembersDrawTheBitsOfTheirSpans) {
+  std::mt19937 rng(6262);
+  CompareSplitRows<swtri::GouraudOp8888>(rng, "GouraudOp8888");
+  CompareSplitRows<swtri::GouraudOp888>(rng, "GouraudOp888");
+  CompareSplitRows<swtri::GouraudOp565>(rng, "GouraudOp565");
+  CompareSplitRows<swtri::GouraudOp555>(rng, "GouraudOp555");
+}
+
 // Upright rectangles whose corner colours are no one affine function, so
 // that each row is split at the diagonal: corner colours anywhere (past the
 // clamps too, and near the alpha thresholds), corners just off pixel
