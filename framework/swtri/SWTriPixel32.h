@@ -344,6 +344,44 @@ struct TexStore32 {
     }
   }
 
+  // Four pixels of the bilinear member with texture blending and no factors
+  // on texel centres, from their texels t4 (FilterCentred, the source stage
+  // and StorePremultipliedFour in one): each texel's alpha A filters to the
+  // blend alpha a = A - 1 (0 for 0), each channel to (c * a) >> 8, and the
+  // blend is the one sum of StorePremultipliedFour, the alpha lanes left
+  // out (the stores write 255 there). keep: the pixels written, as 32-bit
+  // lanes. Returns false, having written nothing, over an 8:8:8:8
+  // destination not all opaque.
+  KOVRA_SWTRI_INLINE bool CentredFour(int i, __m128i t4, __m128i keep) const
+      requires(Source::kBilinear&& Source::kTextureAlpha && !Source::kFactors) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i d4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    if constexpr (k8888) {
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d4, top), top)) != 0xFFFF) return false;
+    }
+    const __m128i one = _mm_set1_epi16(1), opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
+    const __m128i d = k8888 ? _mm_subs_epu8(d4, _mm_set1_epi8(1)) : d4;
+    auto half = [&](__m128i t, __m128i dd) __attribute__((always_inline)) {
+      const __m128i a = _mm_subs_epu16(SpreadAlpha(t), one);
+      const __m128i c = _mm_srli_epi16(_mm_mullo_epi16(t, a), 8);
+      const __m128i opaque = _mm_cmpgt_epi16(a, opaqueAt);
+      if constexpr (k8888) {
+        const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(256), a));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dd, w), _mm_slli_epi16(c, 8)), 8);
+      } else {
+        const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(255), a));
+        return _mm_add_epi16(c, _mm_srli_epi16(_mm_mullo_epi16(dd, w), 8));
+      }
+    };
+    const __m128i r = _mm_or_si128(
+        _mm_packus_epi16(half(_mm_unpacklo_epi8(t4, zero), _mm_unpacklo_epi8(d, zero)),
+                         half(_mm_unpackhi_epi8(t4, zero), _mm_unpackhi_epi8(d, zero))),
+        top);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Select(keep, r, d4));
+    return true;
+  }
+
   // Both stores write an opaque colour as its word with alpha 255.
   KOVRA_SWTRI_INLINE void OpaqueRun(int i, __m128i t4) const {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),

@@ -921,9 +921,12 @@ inline constexpr uint32_t kCentredSkipAlpha = kSkipAlpha + 1;
 // centres (as an upright sprite at its own size meets it), reading texels[0,
 // count): four pixels a time from one load of their texels. Four the member
 // leaves alone (texel alpha 9 or less with texture blending) are passed over
-// before any filtering; four written opaque (blend alpha 240 or more) go to
-// store.OpaqueRun as their colour words; others to store.FourShaded when the
-// store has one and takes them, else pair by pair. The rest go pair by pair
+// before any filtering; with texture blending and no factors the store may
+// take the four from their texels at once (store.CentredFour(i, t4, keep),
+// keep: the pixels written, as 32-bit lanes); four written opaque (blend
+// alpha 240 or more) go to store.OpaqueRun as their colour words; others to
+// store.FourShaded when the store has one and takes them, else pair by
+// pair. The rest go pair by pair
 // as in ForEachPair.
 template <unsigned K, bool kClamp, class Store>
 KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const SpanAttrs& dq,
@@ -962,9 +965,12 @@ KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const 
   for (; i + 4 <= count; i += 4, advance(step4)) {
     const __m128i t4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
     if constexpr (Source::kTextureAlpha) {
-      const __m128i alpha = _mm_srli_epi32(t4, 24);
-      if (_mm_movemask_epi8(_mm_cmpgt_epi32(alpha, _mm_set1_epi32(kCentredSkipAlpha))) == 0)
-        continue;
+      const __m128i keep =
+          _mm_cmpgt_epi32(_mm_srli_epi32(t4, 24), _mm_set1_epi32(kCentredSkipAlpha));
+      if (_mm_movemask_epi8(keep) == 0) continue;
+      if constexpr (!Source::kFactors && requires { store.CentredFour(i, t4, keep); }) {
+        if (store.CentredFour(i, t4, keep)) continue;
+      }
     }
     __m128i a0, c0, skip0, a1, c1, skip1;
     Source::template Stage<kClamp, kScaled>(FilterCentred(_mm_unpacklo_epi8(t4, zero)), mod, col0,
