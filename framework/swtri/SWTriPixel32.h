@@ -350,21 +350,36 @@ struct TexStore32 {
   // blend alpha a = A - 1 (0 for 0), each channel to (c * a) >> 8, and the
   // blend is the one sum of StorePremultipliedFour, the alpha lanes left
   // out (the stores write 255 there). keep: the pixels written, as 32-bit
-  // lanes. Returns false, having written nothing, over an 8:8:8:8
+  // lanes. Four written opaque are stored without reading the
+  // destination. Returns false, having written nothing, over an 8:8:8:8
   // destination not all opaque.
+  static constexpr bool kCentredFour =
+      Source::kBilinear && Source::kTextureAlpha && !Source::kFactors;
   KOVRA_SWTRI_INLINE bool CentredFour(int i, __m128i t4, __m128i keep) const
-      requires(Source::kBilinear&& Source::kTextureAlpha && !Source::kFactors) {
+      requires(kCentredFour) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i one = _mm_set1_epi16(1), opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
+    auto filter = [&](__m128i t, __m128i & a) __attribute__((always_inline)) {
+      a = _mm_subs_epu16(SpreadAlpha(t), one);
+      return _mm_srli_epi16(_mm_mullo_epi16(t, a), 8);
+    };
+    const __m128i tLow = _mm_unpacklo_epi8(t4, zero), tHigh = _mm_unpackhi_epi8(t4, zero);
+    __m128i aLow, aHigh;
+    const __m128i cLow = filter(tLow, aLow), cHigh = filter(tHigh, aHigh);
+    // Four written opaque (texel alpha 241 or more) need no destination.
+    const __m128i opaque4 =
+        _mm_cmpgt_epi32(_mm_srli_epi32(t4, 24), _mm_set1_epi32(static_cast<int>(kOpaqueAlpha)));
+    if (_mm_movemask_epi8(opaque4) == 0xFFFF) {
+      OpaqueRun(i, _mm_packus_epi16(cLow, cHigh));
+      return true;
+    }
     const __m128i d4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     if constexpr (k8888) {
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d4, top), top)) != 0xFFFF) return false;
     }
-    const __m128i one = _mm_set1_epi16(1), opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
     const __m128i d = k8888 ? _mm_subs_epu8(d4, _mm_set1_epi8(1)) : d4;
-    auto half = [&](__m128i t, __m128i dd) __attribute__((always_inline)) {
-      const __m128i a = _mm_subs_epu16(SpreadAlpha(t), one);
-      const __m128i c = _mm_srli_epi16(_mm_mullo_epi16(t, a), 8);
+    auto half = [&](__m128i a, __m128i c, __m128i dd) __attribute__((always_inline)) {
       const __m128i opaque = _mm_cmpgt_epi16(a, opaqueAt);
       if constexpr (k8888) {
         const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(256), a));
@@ -374,10 +389,9 @@ struct TexStore32 {
         return _mm_add_epi16(c, _mm_srli_epi16(_mm_mullo_epi16(dd, w), 8));
       }
     };
-    const __m128i r = _mm_or_si128(
-        _mm_packus_epi16(half(_mm_unpacklo_epi8(t4, zero), _mm_unpacklo_epi8(d, zero)),
-                         half(_mm_unpackhi_epi8(t4, zero), _mm_unpackhi_epi8(d, zero))),
-        top);
+    const __m128i r = _mm_or_si128(_mm_packus_epi16(half(aLow, cLow, _mm_unpacklo_epi8(d, zero)),
+                                                    half(aHigh, cHigh, _mm_unpackhi_epi8(d, zero))),
+                                   top);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Select(keep, r, d4));
     return true;
   }

@@ -828,7 +828,9 @@ class RowTexels {
 // alone (alpha 8 or less with texture blending) are passed over, and four it
 // writes as they are (alpha 240 or more, or no texture blending, and no
 // factors) go to store.OpaqueRun(i, t4), which writes them opaque; neither
-// needs the source stage. Other fours go to store.Four(i, t4, alpha, mod)
+// needs the source stage; with factors, fours whose colours after them are
+// all written opaque go to store.OpaqueRun(i, c4) as those colours (c4 of
+// NearestFour). Other fours go to store.Four(i, t4, alpha, mod)
 // (alpha: each texel's alpha in its 32-bit lane) when the store has one and
 // takes them, else are shaded and stored pair by pair.
 template <unsigned K, bool kClamp, class Texels, class Store>
@@ -855,6 +857,14 @@ KOVRA_SWTRI_INLINE void ForEachPair(int count, const SpanAttrs& q, const SpanAtt
         if (!Source::kTextureAlpha ||
             _mm_movemask_epi8(_mm_cmplt_epi32(alpha, _mm_set1_epi32(kOpaqueAlpha))) == 0) {
           store.OpaqueRun(i, t4);
+          continue;
+        }
+      } else if constexpr (requires { store.Four(i, t4, alpha, mod); }) {
+        // Four whose colours after the factors are all written opaque need
+        // no destination.
+        const NearestFour<K> f(t4, alpha, mod);
+        if (_mm_movemask_epi8(f.Opaque()) == 0xFFFF) {
+          store.OpaqueRun(i, f.c4);
           continue;
         }
       }
