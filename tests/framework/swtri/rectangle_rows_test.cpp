@@ -21,6 +21,8 @@
 #include "framework/swtri/SWTriWalk.h"
 #include "span_compare.h"
 
+// The whole-rectangle rows come with the vector loops.
+#if KOVRA_SWTRI_SSE2
 namespace {
 
 using namespace Kovra;
@@ -236,3 +238,4 @@ TEST(SWTriRectangleRows, OnlyMembersWithoutVertexColoursDrawWholeRectangles) {
 }
 
 }  // namespace
+#endif
