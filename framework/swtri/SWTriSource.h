@@ -936,8 +936,7 @@ inline constexpr uint32_t kCentredSkipAlpha = kSkipAlpha + 1;
 // keep: the pixels written, as 32-bit lanes); four written opaque (blend
 // alpha 240 or more) go to store.OpaqueRun as their colour words; others to
 // store.FourShaded when the store has one and takes them, else pair by
-// pair. The rest go pair by pair
-// as in ForEachPair.
+// pair. The rest go pair by pair as in ForEachPair.
 template <unsigned K, bool kClamp, class Store>
 KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const SpanAttrs& dq,
                                            const uint32_t* texels, __m128i mod,
