@@ -314,53 +314,59 @@ struct TexOp16 : TexOpBase<K, TexOp16<L, K>> {
     }
   }
 
+#if KOVRA_SWTRI_SSE2
+  // The stores of the pair loops on a row from dst on.
+  struct Store {
+    uint16_t* dst;
+
+    KOVRA_SWTRI_INLINE void operator()(int i, __m128i a, __m128i c, __m128i skip, bool pair) const {
+      if constexpr (Source::kTextureAlpha) {
+        if (_mm_movemask_epi8(skip) == 0xFFFF) return;  // both left as they are
+      }
+      sse2::Store16Pair<L, Source::kBilinear>(dst + i, a, c, skip, pair);
+    }
+
+    // An opaque pixel is its colour packed (Store16 at alpha 240 or more).
+    KOVRA_SWTRI_INLINE void OpaqueRun(int i, __m128i t4) const {
+      sse2::StorePacked<L>(dst + i, t4);
+    }
+
+    // Four pixels of a nearest member along a texel row at once.
+    KOVRA_SWTRI_INLINE bool Four(int i, __m128i t4, __m128i alpha, __m128i mod) const {
+      if constexpr (Source::kBilinear || Source::kGouraud) {
+        return false;
+      } else {
+        // The pairs' blend alphas spread over their lanes, and the pixels
+        // left alone as pair lanes.
+        const sse2::NearestFour<K> f(t4, alpha, mod);
+        const __m128i leave = _mm_xor_si128(f.keep, _mm_cmpeq_epi32(f.keep, f.keep));
+        sse2::Store16Four<L, false>(dst + i, sse2::SpreadAlpha(f.c0), f.c0,
+                                    _mm_unpacklo_epi32(leave, leave), sse2::SpreadAlpha(f.c1), f.c1,
+                                    _mm_unpackhi_epi32(leave, leave));
+        return true;
+      }
+    }
+
+    // Four shaded pixels with one load and one store of the destination
+    // (the bilinear members).
+    KOVRA_SWTRI_INLINE bool FourShaded(int i, __m128i a0, __m128i c0, __m128i skip0, __m128i a1,
+                                       __m128i c1, __m128i skip1) const {
+      if constexpr (!Source::kBilinear) return false;
+      sse2::Store16Four<L, Source::kBilinear>(dst + i, a0, c0, skip0, a1, c1, skip1);
+      return true;
+    }
+  };
+
+  static constexpr bool kRows = true;
+  KOVRA_SWTRI_INLINE static Store RowStore(Pixel* p) { return Store{p}; }
+#endif
+
   // The bilinear and Gouraud members run two pixels at a time (source stage
   // and store); the others do so along one texel row (as sprites drawn at
   // their own size meet them) and are cheap enough as they are elsewhere.
   KOVRA_SWTRI_INLINE void SpanVector(Pixel* dst, int count, SpanAttrs q,
                                      const SpanAttrs& dq) const {
 #if KOVRA_SWTRI_SSE2
-    struct Store {
-      uint16_t* dst;
-
-      KOVRA_SWTRI_INLINE void operator()(int i, __m128i a, __m128i c, __m128i skip,
-                                         bool pair) const {
-        if constexpr (Source::kTextureAlpha) {
-          if (_mm_movemask_epi8(skip) == 0xFFFF) return;  // both left as they are
-        }
-        sse2::Store16Pair<L, Source::kBilinear>(dst + i, a, c, skip, pair);
-      }
-
-      // An opaque pixel is its colour packed (Store16 at alpha 240 or more).
-      KOVRA_SWTRI_INLINE void OpaqueRun(int i, __m128i t4) const {
-        sse2::StorePacked<L>(dst + i, t4);
-      }
-
-      // Four pixels of a nearest member along a texel row at once.
-      KOVRA_SWTRI_INLINE bool Four(int i, __m128i t4, __m128i alpha, __m128i mod) const {
-        if constexpr (Source::kBilinear || Source::kGouraud) {
-          return false;
-        } else {
-          // The pairs' blend alphas spread over their lanes, and the pixels
-          // left alone as pair lanes.
-          const sse2::NearestFour<K> f(t4, alpha, mod);
-          const __m128i leave = _mm_xor_si128(f.keep, _mm_cmpeq_epi32(f.keep, f.keep));
-          sse2::Store16Four<L, false>(dst + i, sse2::SpreadAlpha(f.c0), f.c0,
-                                      _mm_unpacklo_epi32(leave, leave), sse2::SpreadAlpha(f.c1),
-                                      f.c1, _mm_unpackhi_epi32(leave, leave));
-          return true;
-        }
-      }
-
-      // Four shaded pixels with one load and one store of the destination
-      // (the bilinear members).
-      KOVRA_SWTRI_INLINE bool FourShaded(int i, __m128i a0, __m128i c0, __m128i skip0, __m128i a1,
-                                         __m128i c1, __m128i skip1) const {
-        if constexpr (!Source::kBilinear) return false;
-        sse2::Store16Four<L, Source::kBilinear>(dst + i, a0, c0, skip0, a1, c1, skip1);
-        return true;
-      }
-    };
     const Store store{dst};
     if constexpr (Source::kBilinear || Source::kGouraud) {
       sse2::ForEachPairOfSpan<K>(count, q, dq, this->tex_, this->mod_, store);

@@ -234,7 +234,7 @@ KOVRA_SWTRI_INLINE bool StorePremultipliedFour(uint32_t* p, __m128i a0, __m128i 
     }
   }
   const __m128i opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
-  auto blend = [&](__m128i d, __m128i a, __m128i c) {
+  auto blend = [&](__m128i d, __m128i a, __m128i c) __attribute__((always_inline)) {
     const __m128i opaque = _mm_cmpgt_epi16(a, opaqueAt);
     if constexpr (k8888) {
       // The destination weighted by its alpha 255 (d - 1, or 0 for 0),
@@ -255,106 +255,159 @@ KOVRA_SWTRI_INLINE bool StorePremultipliedFour(uint32_t* p, __m128i a0, __m128i 
   return true;
 }
 
-// Textured member K over a span, two pixels at a time; an odd last pixel is
+// The stores of textured member K on a 32-bit row from dst on, for the pair
+// loops (ForEachPair and its kin): two pixels at a time, an odd last pixel
 // shaded as a pair and stored alone. A pixel the member leaves alone is
 // written back with the value it had.
 template <unsigned K, bool k8888>
+struct TexStore32 {
+  using Source = PairSource<K>;
+  uint32_t* dst;
+
+  KOVRA_SWTRI_INLINE void operator()(int i, __m128i a, __m128i c, __m128i skip, bool pair) const {
+    if constexpr (Source::kTextureAlpha) {
+      if (_mm_movemask_epi8(skip) == 0xFFFF) return;  // both left as they are
+    }
+    __m128i r;
+    if (_mm_movemask_epi8(_mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1))) == 0xFFFF) {
+      r = Solid(c);  // both opaque: the destination is not read
+    } else {
+      const __m128i d = pair ? LoadPair(dst + i) : LoadOne(dst + i);
+      if constexpr (k8888)
+        r = Store8888Pair<Source::kBilinear>(d, a, c, skip);
+      else
+        r = Store888Pair<Source::kBilinear>(d, a, c, skip);
+    }
+    if (pair)
+      StorePair(dst + i, r);
+    else
+      StoreOne(dst + i, r);
+  }
+
+  // Four shaded pixels of a bilinear member (premultiplied colour) with
+  // one load and one store of the destination, where the blend needs no
+  // division; returns false, having written nothing, otherwise.
+  KOVRA_SWTRI_INLINE bool FourShaded(int i, __m128i a0, __m128i c0, __m128i skip0, __m128i a1,
+                                     __m128i c1, __m128i skip1) const {
+    if constexpr (Source::kBilinear)
+      return StorePremultipliedFour<k8888, Source::kFactors>(dst + i, a0, c0, skip0, a1, c1, skip1);
+    return false;
+  }
+
+  // Four pixels of a nearest member without vertex colours, from their
+  // texels t4 (alpha: each texel's alpha in its 32-bit lane), with one
+  // load and one store of the destination, for the blends that need no
+  // division: 8:8:8 always, 8:8:8:8 when all four pixels are opaque and
+  // every blended source alpha is 1 or more (l = 256 in Composite8888).
+  // Each pixel's choice (left alone, opaque, blended) is made on the
+  // packed words. Returns false, having written nothing, otherwise.
+  KOVRA_SWTRI_INLINE bool Four(int i, __m128i t4, __m128i alpha, __m128i mod) const {
+    if constexpr (Source::kBilinear || Source::kGouraud) {
+      return false;  // premultiplied or stepped colours: the pair stores
+    } else {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+      const __m128i d4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+      const NearestFour<K> f(t4, alpha, mod);
+      const __m128i s0 = SpreadAlpha(f.c0), s1 = SpreadAlpha(f.c1);
+      __m128i b0, b1;
+      if constexpr (k8888) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d4, top), top)) != 0xFFFF) return false;
+        if constexpr (Source::kFactors) {
+          if (_mm_movemask_epi8(_mm_and_si128(f.keep, _mm_cmpeq_epi32(f.a4, zero))) != 0)
+            return false;
+        }
+        // Composite8888 at l = 256: ((256 - s) * dp + (((c * s) >> 8) << 8))
+        // >> 8, dp the destination weighted by its alpha 255 ((d * 255) >> 8
+        // is d - 1, or 0 for 0); the sum stays below 65536.
+        const __m128i dp = _mm_subs_epu8(d4, _mm_set1_epi8(1));
+        const __m128i c256 = _mm_set1_epi16(256);
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
+        b0 = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(c256, s0), _mm_unpacklo_epi8(dp, zero)),
+                           _mm_and_si128(_mm_mullo_epi16(f.c0, s0), high));
+        b1 = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(c256, s1), _mm_unpackhi_epi8(dp, zero)),
+                           _mm_and_si128(_mm_mullo_epi16(f.c1, s1), high));
+        b0 = _mm_srli_epi16(b0, 8);
+        b1 = _mm_srli_epi16(b1, 8);
+      } else {
+        // Blend888Pair: the source weighted by a plus the destination
+        // weighted by 255 - a.
+        const __m128i c255 = _mm_set1_epi16(255);
+        b0 = _mm_add_epi16(Weight(f.c0, s0),
+                           Weight(_mm_unpacklo_epi8(d4, zero), _mm_sub_epi16(c255, s0)));
+        b1 = _mm_add_epi16(Weight(f.c1, s1),
+                           Weight(_mm_unpackhi_epi8(d4, zero), _mm_sub_epi16(c255, s1)));
+      }
+      const __m128i written = _mm_or_si128(Select(f.Opaque(), f.c4, _mm_packus_epi16(b0, b1)), top);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Select(f.keep, written, d4));
+      return true;
+    }
+  }
+
+  // Four pixels of the bilinear member with texture blending and no factors
+  // on texel centres, from their texels t4 (FilterCentred, the source stage
+  // and StorePremultipliedFour in one): each texel's alpha A filters to the
+  // blend alpha a = A - 1 (0 for 0), each channel to (c * a) >> 8, and the
+  // blend is the one sum of StorePremultipliedFour, the alpha lanes left
+  // out (the stores write 255 there). keep: the pixels written, as 32-bit
+  // lanes. Four written opaque are stored without reading the
+  // destination. Returns false, having written nothing, over an 8:8:8:8
+  // destination not all opaque.
+  static constexpr bool kCentredFour =
+      Source::kBilinear && Source::kTextureAlpha && !Source::kFactors;
+  KOVRA_SWTRI_INLINE bool CentredFour(int i, __m128i t4, __m128i keep) const
+      requires(kCentredFour) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i one = _mm_set1_epi16(1), opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
+    auto filter = [&](__m128i t, __m128i & a) __attribute__((always_inline)) {
+      a = _mm_subs_epu16(SpreadAlpha(t), one);
+      return _mm_srli_epi16(_mm_mullo_epi16(t, a), 8);
+    };
+    const __m128i tLow = _mm_unpacklo_epi8(t4, zero), tHigh = _mm_unpackhi_epi8(t4, zero);
+    __m128i aLow, aHigh;
+    const __m128i cLow = filter(tLow, aLow), cHigh = filter(tHigh, aHigh);
+    // Four written opaque (texel alpha 241 or more) need no destination.
+    const __m128i opaque4 =
+        _mm_cmpgt_epi32(_mm_srli_epi32(t4, 24), _mm_set1_epi32(static_cast<int>(kOpaqueAlpha)));
+    if (_mm_movemask_epi8(opaque4) == 0xFFFF) {
+      OpaqueRun(i, _mm_packus_epi16(cLow, cHigh));
+      return true;
+    }
+    const __m128i d4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    if constexpr (k8888) {
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d4, top), top)) != 0xFFFF) return false;
+    }
+    const __m128i d = k8888 ? _mm_subs_epu8(d4, _mm_set1_epi8(1)) : d4;
+    auto half = [&](__m128i a, __m128i c, __m128i dd) __attribute__((always_inline)) {
+      const __m128i opaque = _mm_cmpgt_epi16(a, opaqueAt);
+      if constexpr (k8888) {
+        const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(256), a));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dd, w), _mm_slli_epi16(c, 8)), 8);
+      } else {
+        const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(255), a));
+        return _mm_add_epi16(c, _mm_srli_epi16(_mm_mullo_epi16(dd, w), 8));
+      }
+    };
+    const __m128i r = _mm_or_si128(_mm_packus_epi16(half(aLow, cLow, _mm_unpacklo_epi8(d, zero)),
+                                                    half(aHigh, cHigh, _mm_unpackhi_epi8(d, zero))),
+                                   top);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Select(keep, r, d4));
+    return true;
+  }
+
+  // Both stores write an opaque colour as its word with alpha 255.
+  KOVRA_SWTRI_INLINE void OpaqueRun(int i, __m128i t4) const {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(t4, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+  }
+};
+
+// Textured member K over a span.
+template <unsigned K, bool k8888>
 KOVRA_SWTRI_INLINE void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, const SpanAttrs& dq,
                                 const TexelSource& tex, __m128i mod) {
-  using Source = PairSource<K>;
-  struct Store {
-    uint32_t* dst;
-
-    KOVRA_SWTRI_INLINE void operator()(int i, __m128i a, __m128i c, __m128i skip, bool pair) const {
-      if constexpr (Source::kTextureAlpha) {
-        if (_mm_movemask_epi8(skip) == 0xFFFF) return;  // both left as they are
-      }
-      __m128i r;
-      if (_mm_movemask_epi8(_mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1))) == 0xFFFF) {
-        r = Solid(c);  // both opaque: the destination is not read
-      } else {
-        const __m128i d = pair ? LoadPair(dst + i) : LoadOne(dst + i);
-        if constexpr (k8888)
-          r = Store8888Pair<Source::kBilinear>(d, a, c, skip);
-        else
-          r = Store888Pair<Source::kBilinear>(d, a, c, skip);
-      }
-      if (pair)
-        StorePair(dst + i, r);
-      else
-        StoreOne(dst + i, r);
-    }
-
-    // Four shaded pixels of a bilinear member (premultiplied colour) with
-    // one load and one store of the destination, where the blend needs no
-    // division; returns false, having written nothing, otherwise.
-    KOVRA_SWTRI_INLINE bool FourShaded(int i, __m128i a0, __m128i c0, __m128i skip0, __m128i a1,
-                                       __m128i c1, __m128i skip1) const {
-      if constexpr (Source::kBilinear)
-        return StorePremultipliedFour<k8888, Source::kFactors>(dst + i, a0, c0, skip0, a1, c1,
-                                                               skip1);
-      return false;
-    }
-
-    // Four pixels of a nearest member without vertex colours, from their
-    // texels t4 (alpha: each texel's alpha in its 32-bit lane), with one
-    // load and one store of the destination, for the blends that need no
-    // division: 8:8:8 always, 8:8:8:8 when all four pixels are opaque and
-    // every blended source alpha is 1 or more (l = 256 in Composite8888).
-    // Each pixel's choice (left alone, opaque, blended) is made on the
-    // packed words. Returns false, having written nothing, otherwise.
-    KOVRA_SWTRI_INLINE bool Four(int i, __m128i t4, __m128i alpha, __m128i mod) const {
-      if constexpr (Source::kBilinear || Source::kGouraud) {
-        return false;  // premultiplied or stepped colours: the pair stores
-      } else {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-        const __m128i d4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const NearestFour<K> f(t4, alpha, mod);
-        const __m128i s0 = SpreadAlpha(f.c0), s1 = SpreadAlpha(f.c1);
-        __m128i b0, b1;
-        if constexpr (k8888) {
-          if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d4, top), top)) != 0xFFFF)
-            return false;
-          if constexpr (Source::kFactors) {
-            if (_mm_movemask_epi8(_mm_and_si128(f.keep, _mm_cmpeq_epi32(f.a4, zero))) != 0)
-              return false;
-          }
-          // Composite8888 at l = 256: ((256 - s) * dp + (((c * s) >> 8) << 8))
-          // >> 8, dp the destination weighted by its alpha 255 ((d * 255) >> 8
-          // is d - 1, or 0 for 0); the sum stays below 65536.
-          const __m128i dp = _mm_subs_epu8(d4, _mm_set1_epi8(1));
-          const __m128i c256 = _mm_set1_epi16(256);
-          const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
-          b0 = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(c256, s0), _mm_unpacklo_epi8(dp, zero)),
-                             _mm_and_si128(_mm_mullo_epi16(f.c0, s0), high));
-          b1 = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(c256, s1), _mm_unpackhi_epi8(dp, zero)),
-                             _mm_and_si128(_mm_mullo_epi16(f.c1, s1), high));
-          b0 = _mm_srli_epi16(b0, 8);
-          b1 = _mm_srli_epi16(b1, 8);
-        } else {
-          // Blend888Pair: the source weighted by a plus the destination
-          // weighted by 255 - a.
-          const __m128i c255 = _mm_set1_epi16(255);
-          b0 = _mm_add_epi16(Weight(f.c0, s0),
-                             Weight(_mm_unpacklo_epi8(d4, zero), _mm_sub_epi16(c255, s0)));
-          b1 = _mm_add_epi16(Weight(f.c1, s1),
-                             Weight(_mm_unpackhi_epi8(d4, zero), _mm_sub_epi16(c255, s1)));
-        }
-        const __m128i written =
-            _mm_or_si128(Select(f.Opaque(), f.c4, _mm_packus_epi16(b0, b1)), top);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Select(f.keep, written, d4));
-        return true;
-      }
-    }
-
-    // Both stores write an opaque colour as its word with alpha 255.
-    KOVRA_SWTRI_INLINE void OpaqueRun(int i, __m128i t4) const {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                       _mm_or_si128(t4, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
-    }
-  };
-  ForEachPairOfSpan<K>(count, q, dq, tex, mod, Store{dst});
+  ForEachPairOfSpan<K>(count, q, dq, tex, mod, TexStore32<K, k8888>{dst});
 }
 
 // Untextured member with vertex colours (GouraudOp8888 or GouraudOp888, as
@@ -487,6 +540,7 @@ struct TexOp888 : TexOpBase<K, TexOp888<K>> {
   static constexpr bool kPremultiplied = Source::kBilinear;
   // The plain nearest copy is a load and a store: it stays scalar.
   static constexpr bool kVector = K != 0;
+  static constexpr bool kRows = kVector;
 
   using Base::Base;
 
@@ -544,6 +598,10 @@ struct TexOp888 : TexOpBase<K, TexOp888<K>> {
 #endif
     SpanScalar(dst, count, q, dq);
   }
+
+#if KOVRA_SWTRI_SSE2
+  KOVRA_SWTRI_INLINE static sse2::TexStore32<K, false> RowStore(Pixel* p) { return {p}; }
+#endif
 };
 
 // 8:8:8:8 destination, K = table index & 15 (2..15; entries 0x10 and 0x11
@@ -555,6 +613,7 @@ struct TexOp8888 : TexOpBase<K, TexOp8888<K>> {
   using typename Base::Source;
   static constexpr bool kPremultiplied = Source::kBilinear;
   static constexpr bool kVector = true;
+  static constexpr bool kRows = true;
 
   using Base::Base;
 
@@ -580,6 +639,10 @@ struct TexOp8888 : TexOpBase<K, TexOp8888<K>> {
 #endif
     SpanScalar(dst, count, q, dq);
   }
+
+#if KOVRA_SWTRI_SSE2
+  KOVRA_SWTRI_INLINE static sse2::TexStore32<K, true> RowStore(Pixel* p) { return {p}; }
+#endif
 };
 
 // ---------------------------------------------------------------------------

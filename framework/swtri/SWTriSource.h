@@ -925,7 +925,9 @@ class RowTexels {
 // alone (alpha 8 or less with texture blending) are passed over, and four it
 // writes as they are (alpha 240 or more, or no texture blending, and no
 // factors) go to store.OpaqueRun(i, t4), which writes them opaque; neither
-// needs the source stage. Other fours go to store.Four(i, t4, alpha, mod)
+// needs the source stage; with factors, fours whose colours after them are
+// all written opaque go to store.OpaqueRun(i, c4) as those colours (c4 of
+// NearestFour). Other fours go to store.Four(i, t4, alpha, mod)
 // (alpha: each texel's alpha in its 32-bit lane) when the store has one and
 // takes them, else are shaded and stored pair by pair.
 template <unsigned K, bool kClamp, class Texels, class Store>
@@ -952,6 +954,14 @@ KOVRA_SWTRI_INLINE void ForEachPair(int count, const SpanAttrs& q, const SpanAtt
         if (!Source::kTextureAlpha ||
             _mm_movemask_epi8(_mm_cmplt_epi32(alpha, _mm_set1_epi32(kOpaqueAlpha))) == 0) {
           store.OpaqueRun(i, t4);
+          continue;
+        }
+      } else if constexpr (requires { store.Four(i, t4, alpha, mod); }) {
+        // Four whose colours after the factors are all written opaque need
+        // no destination.
+        const NearestFour<K> f(t4, alpha, mod);
+        if (_mm_movemask_epi8(f.Opaque()) == 0xFFFF) {
+          store.OpaqueRun(i, f.c4);
           continue;
         }
       }
@@ -1018,10 +1028,12 @@ inline constexpr uint32_t kCentredSkipAlpha = kSkipAlpha + 1;
 // centres (as an upright sprite at its own size meets it), reading texels[0,
 // count): four pixels a time from one load of their texels. Four the member
 // leaves alone (texel alpha 9 or less with texture blending) are passed over
-// before any filtering; four written opaque (blend alpha 240 or more) go to
-// store.OpaqueRun as their colour words; others to store.FourShaded when the
-// store has one and takes them, else pair by pair. The rest go pair by pair
-// as in ForEachPair.
+// before any filtering; with texture blending and no factors the store may
+// take the four from their texels at once (store.CentredFour(i, t4, keep),
+// keep: the pixels written, as 32-bit lanes); four written opaque (blend
+// alpha 240 or more) go to store.OpaqueRun as their colour words; others to
+// store.FourShaded when the store has one and takes them, else pair by
+// pair. The rest go pair by pair as in ForEachPair.
 template <unsigned K, bool kClamp, class Store>
 KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const SpanAttrs& dq,
                                            const uint32_t* texels, __m128i mod,
@@ -1047,7 +1059,7 @@ KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const 
     col3 = _mm_add_epi32(col1, step2);
     step4 = _mm_add_epi32(step2, step2);
   }
-  auto advance = [&](__m128i by) {
+  auto advance = [&](__m128i by) __attribute__((always_inline)) {
     if constexpr (Source::kGouraud) {
       col0 = _mm_add_epi32(col0, by);
       col1 = _mm_add_epi32(col1, by);
@@ -1059,9 +1071,12 @@ KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const 
   for (; i + 4 <= count; i += 4, advance(step4)) {
     const __m128i t4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
     if constexpr (Source::kTextureAlpha) {
-      const __m128i alpha = _mm_srli_epi32(t4, 24);
-      if (_mm_movemask_epi8(_mm_cmpgt_epi32(alpha, _mm_set1_epi32(kCentredSkipAlpha))) == 0)
-        continue;
+      const __m128i keep =
+          _mm_cmpgt_epi32(_mm_srli_epi32(t4, 24), _mm_set1_epi32(kCentredSkipAlpha));
+      if (_mm_movemask_epi8(keep) == 0) continue;
+      if constexpr (!Source::kFactors && requires { store.CentredFour(i, t4, keep); }) {
+        if (store.CentredFour(i, t4, keep)) continue;
+      }
     }
     __m128i a0, c0, skip0, a1, c1, skip1;
     Source::template Stage<kClamp, kScaled>(FilterCentred(_mm_unpacklo_epi8(t4, zero)), mod, col0,
@@ -1170,6 +1185,84 @@ KOVRA_SWTRI_INLINE void ForEachPairOfSpan(int count, const SpanAttrs& q, const S
   ForEachPairWith<K>(count, q, dq, SteppedTexels<PairSource<K>::kBilinear>(tex, q, dq), mod, store);
 }
 
+// Every row of a rectangle whose attributes are one affine function (q at
+// the first pixel of the first row, stepped by dq along a row and by dy from
+// row to row), rows of count pixels from dst on, rowStep bytes apart, for a
+// member without vertex colours: the rows ForEachPairOfRow takes by its
+// texel-row path, all of them. That is an upright sprite at one texel per
+// pixel (dq.u one texel, dq.v 0, dy.u 0, dy.v whole texels): its rows read
+// the texels one texel row stride apart. The checks, the texel pointer and
+// the prefetches are worked out once for the rectangle instead of once a
+// row; each row then runs the loop the row path would, on the same texels.
+// makeStore(p) gives the store of the row at p. Returns false, having done
+// nothing, for any other rectangle.
+template <unsigned K, class Pixel, class MakeStore>
+KOVRA_SWTRI_INLINE bool ForEachRowOfRectangle(Pixel* dst, size_t rowStep, int count, int rows,
+                                              const SpanAttrs& q, const SpanAttrs& dq,
+                                              const SpanAttrs& dy, const TexelSource& tex,
+                                              __m128i mod, const MakeStore& makeStore) {
+  using Source = PairSource<K>;
+  static_assert(!Source::kGouraud);
+  if (dq.u != 0x10000 || dq.v != 0 || dy.u != 0 || (dy.v & 0xFFFF) != 0 || count < 1 || rows < 1)
+    return false;
+  const int64_t last = count - 1;
+  const int64_t lastRow = rows - 1;
+  const int64_t texelRows = dy.v / 65536;  // texel rows from one row to the next
+  // The first and the last row's texel positions as the row path takes
+  // them (a position in 32 bits, the columns from there on unwrapped).
+  // Checked at both ends without wrap-around, every row between lies
+  // inside the texture too, its position the wrapped one, and the rows'
+  // texels lie a stride apart.
+  int64_t first;
+  if constexpr (Source::kBilinear) {
+    // Sample points on texel centres only (ForEachFourCentred); the row
+    // path's arithmetic shifts of the coordinates less half a texel.
+    const uint32_t us = static_cast<uint32_t>(q.u) - 0x8000u;
+    const uint32_t vs = static_cast<uint32_t>(q.v) - 0x8000u;
+    if (((us | vs) & 0xFFFEu) != 0) return false;
+    if (static_cast<int64_t>(static_cast<int32_t>(us)) + (last << 16) > INT32_MAX) return false;
+    const int64_t vsLast = static_cast<int64_t>(static_cast<int32_t>(vs)) + lastRow * dy.v;
+    if (vsLast < INT32_MIN || vsLast > INT32_MAX) return false;
+    const int64_t row = static_cast<int32_t>(vs) >> 16;
+    first = row * tex.width + (static_cast<int32_t>(us) >> 16);
+  } else {
+    const uint32_t u = static_cast<uint32_t>(q.u);
+    if (static_cast<uint64_t>(u) + (static_cast<uint64_t>(last) << 16) > 0xFFFFFFFFu) return false;
+    const int64_t vLast = static_cast<int64_t>(static_cast<uint32_t>(q.v)) + lastRow * dy.v;
+    if (vLast < 0 || vLast > 0xFFFFFFFF) return false;
+    first = static_cast<int64_t>(static_cast<uint32_t>(q.v) >> 16) * tex.width + (u >> 16);
+  }
+  const int64_t stride = texelRows * tex.width;
+  const int64_t lastFirst = first + lastRow * stride;
+  const int64_t lowest = first < lastFirst ? first : lastFirst;
+  const int64_t highest = first < lastFirst ? lastFirst : first;
+  if (lowest < 0 || highest + last >= tex.limit) return false;
+
+  // Every row's ends are asked for at once, so that the fetches of a small
+  // rectangle overlap instead of following one another row by row.
+  const uint32_t* const texels = tex.texels + first;
+  {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(dst);
+    const uint32_t* t = texels;
+    for (int row = 0; row < rows; ++row, p += rowStep, t += stride) {
+      __builtin_prefetch(p, 1);
+      __builtin_prefetch(reinterpret_cast<const Pixel*>(p) + last, 1);
+      __builtin_prefetch(t);
+      __builtin_prefetch(t + last);
+    }
+  }
+  unsigned char* p = reinterpret_cast<unsigned char*>(dst);
+  const uint32_t* t = texels;
+  for (int row = 0; row < rows; ++row, p += rowStep, t += stride) {
+    const auto store = makeStore(reinterpret_cast<Pixel*>(p));
+    if constexpr (Source::kBilinear)
+      ForEachFourCentred<K, false>(count, q, dq, t, mod, store);
+    else
+      ForEachPair<K, true>(count, q, dq, RowTexels<false, 1>(t, t, TapWeights{}), mod, store);
+  }
+  return true;
+}
+
 }  // namespace sse2
 #endif
 
@@ -1200,6 +1293,20 @@ class TexOpBase : public KeepsVertices {
   void Prefetch(const SpanAttrs& q, int count, const SpanAttrs& dq) const {
     tex_.template Prefetch<Source::kBilinear>(q, count, dq);
   }
+
+#if KOVRA_SWTRI_SSE2
+  // Every row of a rectangle drawn as one affine function (kRectangleRows)
+  // for the members without vertex colours whose rows take the pair loops
+  // (Derived::kRows), with the stores Derived::RowStore(p) gives a row at p.
+  template <class Pixel>
+  KOVRA_SWTRI_INLINE bool Rows(Pixel* dst, size_t rowStep, int count, int rows, const SpanAttrs& q,
+                               const SpanAttrs& dq, const SpanAttrs& dy) const
+      requires(!Source::kGouraud && Derived::kRows) {
+    return sse2::ForEachRowOfRectangle<K>(
+        dst, rowStep, count, rows, q, dq, dy, tex_, mod_,
+        [](Pixel * p) __attribute__((always_inline)) { return Derived::RowStore(p); });
+  }
+#endif
 
  protected:
   Source source_;

@@ -21,6 +21,7 @@
 //       count >= 1 pixels; q is stepped by dq after each pixel (wrapping adds)
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -558,6 +559,18 @@ inline constexpr bool kSplitSpan = requires(const Op& o, typename Op::Pixel* p, 
   o.SplitRows(p, size_t{0}, 0, 0, a, a, a, a, true, next);
 };
 
+// Whether Op draws every row of a rectangle drawn as one affine function in
+// one call: bool Rows(Pixel* dst, size_t rowStep, int count, int rows,
+// const SpanAttrs& q, const SpanAttrs& dq, const SpanAttrs& dy) const, rows
+// of count pixels from dst on, rowStep bytes apart, the attributes q at the
+// first pixel stepped by dq along a row and by dy from row to row; as Span
+// on each row would. It may return false, having drawn nothing.
+template <class Op>
+inline constexpr bool kRectangleRows = requires(const Op& o, typename Op::Pixel* p,
+                                                const SpanAttrs& a) {
+  { o.Rows(p, size_t{0}, 0, 0, a, a, a) } -> std::same_as<bool>;
+};
+
 // The quad of a strip's four vertices v[0..3]: the triangles v0 v1 v2 and
 // v1 v3 v2, as the strip draws them. When the quad is an upright rectangle
 // (v0 its top-left corner, v1 top-right, v2 bottom-left), it is drawn row by
@@ -642,6 +655,12 @@ inline __attribute__((always_inline)) bool DrawRectangleWith(
   SpanAttrs q{a1[0].q0, a1[1].q0, a1[2].q0, a1[3].q0, a1[4].q0, a1[5].q0};
   const SpanAttrs dy{a1[0].dy, a1[1].dy, a1[2].dy, a1[3].dy, a1[4].dy, a1[5].dy};
   const int count = static_cast<int>(c1 - c0);
+  if constexpr (kRectangleRows<Op>) {
+    // All rows in one call where the Op's rows allow it.
+    if (oneFunction && op.Rows(reinterpret_cast<Pixel*>(rowBase) + c0, rowStep, count,
+                               static_cast<int>(w1.last - w1.first), q, dq, dy))
+      return true;
+  }
   // Every row's ends are asked for at once, so that the fetches of a small
   // rectangle overlap instead of following one another row by row.
   {
