@@ -213,10 +213,9 @@ KOVRA_SWTRI_INLINE void Store16Pair(uint16_t* p, __m128i a, __m128i c, __m128i s
                                      skip, pair);
 }
 
-// Untextured member with vertex colours on layout L over a row of one or two
-// spans (GouraudFours), four pixels at a time (GouraudOp16::DrawPixel on
-// each): the interpolated alpha above 240.0 writes the colour opaque, above
-// 8.0 blends it with weight s = a >> 16 (240 included), else leaves the
+// The four-pixel stage of the untextured members with vertex colours on
+// layout L (GouraudOp16::DrawPixel on each of p[0, 4)): the interpolated alpha above 240.0 writes
+// the colour opaque, above 8.0 blends it with weight s = a >> 16 (240 included), else leaves the
 // pixel. The pixels sit in 16-bit lanes 0-3. Each source channel is its
 // integer part times s over 256 cut to its field, each destination field is
 // scaled by (255 - s) >> 3 over 32 in its own register, and the two words
@@ -268,14 +267,6 @@ struct GouraudFour16 {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), r);
   }
 };
-
-template <class L, class Scalar>
-KOVRA_SWTRI_INLINE void GouraudSpan16(uint16_t* dst, int n1, const SpanAttrs& q1,
-                                      const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
-                                      const SpanAttrs& dq2, bool inRange,
-                                      const Scalar& scalarPixel) {
-  GouraudFours(dst, n1, q1, dq1, n2, q2, dq2, inRange, GouraudFour16<L>{}, scalarPixel);
-}
 
 }  // namespace sse2
 #endif
@@ -383,12 +374,11 @@ struct TexOp16 : TexOpBase<K, TexOp16<L, K>> {
 // (below) multiply the walker's copies of the vertex colours by the constant
 // colour first.
 template <class L>
-struct GouraudOp16 : KeepsVertices {
-  using Pixel = uint16_t;
-  static constexpr bool kColour = true;
-  static constexpr bool kTexture = false;
-
-  GouraudOp16(const TextureInfo*, const ModulateColor*) {}
+struct GouraudOp16 : GouraudOpBase<GouraudOp16<L>, uint16_t> {
+  using GouraudOpBase<GouraudOp16<L>, uint16_t>::GouraudOpBase;
+#if KOVRA_SWTRI_SSE2
+  using Four = sse2::GouraudFour16<L>;
+#endif
 
   // One pixel with the attributes q; a pixel at or below alpha 8.0 is
   // neither read nor written.
@@ -407,61 +397,6 @@ struct GouraudOp16 : KeepsVertices {
     const uint32_t rb = (((c & 0xFF00FFu) * s) >> 8) & 0xFF00FFu;
     const uint32_t g = (((c & 0xFF00u) * s) >> 8) & 0xFF00u;
     *p = static_cast<uint16_t>(L::Pack(rb | g) + ScaleDest16<L>(*p, (255u - s) >> 3));
-  }
-
-  static void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
-    for (int i = 0; i < count; ++i) {
-      DrawPixel(dst + i, q);
-      q.a = WrapAdd(q.a, dq.a);
-      q.r = WrapAdd(q.r, dq.r);
-      q.g = WrapAdd(q.g, dq.g);
-      q.b = WrapAdd(q.b, dq.b);
-    }
-  }
-
-  KOVRA_SWTRI_INLINE static void SpanVector(Pixel* dst, int count, SpanAttrs q,
-                                            const SpanAttrs& dq) {
-#if KOVRA_SWTRI_SSE2
-    SplitSpan(dst, count, q, dq, 0, q, dq, sse2::ColourStaysInRange(q, dq, count));
-#else
-    SpanScalar(dst, count, q, dq);
-#endif
-  }
-
-  // A row split between two triangles: n1 pixels with q1, dq1, then n2
-  // with q2, dq2 (either may be 0); inRange: every pixel's colours are
-  // known to stay within 0..kChannelMax.
-  KOVRA_SWTRI_INLINE static void SplitSpan(Pixel* dst, int n1, const SpanAttrs& q1,
-                                           const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
-                                           const SpanAttrs& dq2, bool inRange) {
-#if KOVRA_SWTRI_SSE2
-    sse2::GouraudSpan16<L>(dst, n1, q1, dq1, n2, q2, dq2, inRange,
-                           [](Pixel* p, const SpanAttrs& at) { DrawPixel(p, at); });
-#else
-    (void)inRange;
-    SpanScalar(dst, n1, q1, dq1);
-    SpanScalar(dst + n1, n2, q2, dq2);
-#endif
-  }
-
-  // The rows of a rectangle split between two triangles (DrawRectangleWith).
-  template <class NextRow>
-  KOVRA_SWTRI_INLINE static void SplitRows(Pixel* dst, size_t rowStep, int rows, int count,
-                                           const SpanAttrs& q1, const SpanAttrs& dq1,
-                                           const SpanAttrs& dy1, const SpanAttrs& dq2, bool inRange,
-                                           NextRow& nextRow) {
-#if KOVRA_SWTRI_SSE2
-    sse2::GouraudSplitRows(dst, rowStep, rows, count, q1, dq1, dy1, dq2, inRange, nextRow,
-                           sse2::GouraudFour16<L>{},
-                           [](Pixel* p, const SpanAttrs& at) { DrawPixel(p, at); });
-#else
-    (void)inRange;
-    walk::SplitRowsBySpans(dst, rowStep, rows, count, q1, dq1, dy1, dq2, nextRow, SpanScalar);
-#endif
-  }
-
-  KOVRA_SWTRI_INLINE void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-    SpanVector(dst, count, q, dq);
   }
 };
 

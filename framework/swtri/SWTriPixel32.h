@@ -410,9 +410,9 @@ KOVRA_SWTRI_INLINE void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, co
   ForEachPairOfSpan<K>(count, q, dq, tex, mod, TexStore32<K, k8888>{dst});
 }
 
-// Untextured member with vertex colours (GouraudOp8888 or GouraudOp888, as
-// k8888 says) over a row of one or two spans (GouraudFours), four pixels at
-// a time; a last one to three pixels go to scalarPixel.
+// The four-pixel stage of the untextured members with vertex colours
+// (GouraudOp8888 or GouraudOp888, as k8888 says): pixels p[0, 4) from their
+// colours x.
 //
 // Every blended channel is its integer part weighted by s = a >> 16 (in
 // the truncations of the scalar code), plus the destination's channel
@@ -497,13 +497,6 @@ struct GouraudFour32 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), r);
   }
 };
-
-template <bool k8888, class Scalar>
-KOVRA_SWTRI_INLINE void GouraudSpan(uint32_t* dst, int n1, const SpanAttrs& q1,
-                                    const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
-                                    const SpanAttrs& dq2, bool inRange, const Scalar& scalarPixel) {
-  GouraudFours(dst, n1, q1, dq1, n2, q2, dq2, inRange, GouraudFour32<k8888>{}, scalarPixel);
-}
 
 }  // namespace sse2
 #endif
@@ -655,13 +648,13 @@ inline uint32_t GouraudOpaqueWord(uint32_t r, uint32_t g, uint32_t b) {
 
 // 8:8:8:8 (k8888, composited with the destination's alpha) or 8:8:8.
 template <bool k8888>
-struct GouraudOp32 : KeepsVertices {
-  using Pixel = uint32_t;
-  static constexpr bool kColour = true;
-  static constexpr bool kTexture = false;
-  GouraudOp32(const TextureInfo*, const ModulateColor*) {}
+struct GouraudOp32 : GouraudOpBase<GouraudOp32<k8888>, uint32_t> {
+  using GouraudOpBase<GouraudOp32<k8888>, uint32_t>::GouraudOpBase;
+#if KOVRA_SWTRI_SSE2
+  using Four = sse2::GouraudFour32<k8888>;
+#endif
 
-  static void Pixel1(Pixel* dst, const SpanAttrs& q) {
+  static void DrawPixel(uint32_t* dst, const SpanAttrs& q) {
     const uint32_t a = ClampChannel(q.a);
     const uint32_t r = ClampChannel(q.r);
     const uint32_t g = ClampChannel(q.g);
@@ -683,58 +676,6 @@ struct GouraudOp32 : KeepsVertices {
         *dst = ((srb | sg) + (drb | dg)) | 0xFF000000u;
       }
     }
-  }
-
-  static void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
-    for (int i = 0; i < count; ++i) {
-      Pixel1(dst + i, q);
-      StepAttrs(q, dq);
-    }
-  }
-
-  KOVRA_SWTRI_INLINE static void SpanVector(Pixel* dst, int count, SpanAttrs q,
-                                            const SpanAttrs& dq) {
-#if KOVRA_SWTRI_SSE2
-    SplitSpan(dst, count, q, dq, 0, q, dq, sse2::ColourStaysInRange(q, dq, count));
-#else
-    SpanScalar(dst, count, q, dq);
-#endif
-  }
-
-  KOVRA_SWTRI_INLINE void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
-    SpanVector(dst, count, q, dq);
-  }
-
-  // A row split between two triangles: n1 pixels with q1, dq1, then n2
-  // with q2, dq2 (either may be 0); inRange: every pixel's colours are
-  // known to stay within 0..kChannelMax.
-  KOVRA_SWTRI_INLINE static void SplitSpan(Pixel* dst, int n1, const SpanAttrs& q1,
-                                           const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
-                                           const SpanAttrs& dq2, bool inRange) {
-#if KOVRA_SWTRI_SSE2
-    sse2::GouraudSpan<k8888>(dst, n1, q1, dq1, n2, q2, dq2, inRange,
-                             [](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
-#else
-    (void)inRange;
-    SpanScalar(dst, n1, q1, dq1);
-    SpanScalar(dst + n1, n2, q2, dq2);
-#endif
-  }
-
-  // The rows of a rectangle split between two triangles (DrawRectangleWith).
-  template <class NextRow>
-  KOVRA_SWTRI_INLINE static void SplitRows(Pixel* dst, size_t rowStep, int rows, int count,
-                                           const SpanAttrs& q1, const SpanAttrs& dq1,
-                                           const SpanAttrs& dy1, const SpanAttrs& dq2, bool inRange,
-                                           NextRow& nextRow) {
-#if KOVRA_SWTRI_SSE2
-    sse2::GouraudSplitRows(dst, rowStep, rows, count, q1, dq1, dy1, dq2, inRange, nextRow,
-                           sse2::GouraudFour32<k8888>{},
-                           [](Pixel* p, const SpanAttrs& at) { Pixel1(p, at); });
-#else
-    (void)inRange;
-    walk::SplitRowsBySpans(dst, rowStep, rows, count, q1, dq1, dy1, dq2, nextRow, SpanScalar);
-#endif
   }
 };
 

@@ -8,6 +8,7 @@
 // bits, shifts are logical, so every scaling truncates.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/swtri/SWTri.h"
@@ -1314,6 +1315,73 @@ class TexOpBase : public KeepsVertices {
 #if KOVRA_SWTRI_SSE2
   __m128i mod_;
 #endif
+};
+
+// What every untextured member with vertex colours shares: the span loops
+// around Derived's pixel stages, DrawPixel (one pixel; the reference) and,
+// with SSE2, Four (four pixels at once, from their colours as ColourFour).
+// A row is one span or, in a rectangle whose corner colours are not one
+// affine function, two spans split at the diagonal; the colour clamp is
+// left out where every pixel's colours are known to stay in range.
+template <class Derived, class PixelType>
+struct GouraudOpBase : KeepsVertices {
+  using Pixel = PixelType;
+  static constexpr bool kColour = true;
+  static constexpr bool kTexture = false;
+
+  GouraudOpBase(const TextureInfo*, const ModulateColor*) {}
+
+  static void SpanScalar(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) {
+    for (int i = 0; i < count; ++i) {
+      Derived::DrawPixel(dst + i, q);
+      StepAttrs(q, dq);
+    }
+  }
+
+  KOVRA_SWTRI_INLINE static void SpanVector(Pixel* dst, int count, SpanAttrs q,
+                                            const SpanAttrs& dq) {
+#if KOVRA_SWTRI_SSE2
+    SplitSpan(dst, count, q, dq, 0, q, dq, sse2::ColourStaysInRange(q, dq, count));
+#else
+    SpanScalar(dst, count, q, dq);
+#endif
+  }
+
+  KOVRA_SWTRI_INLINE void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
+    SpanVector(dst, count, q, dq);
+  }
+
+  // A row split between two triangles: n1 pixels with q1, dq1, then n2
+  // with q2, dq2 (either may be 0); inRange: every pixel's colours are
+  // known to stay within 0..kChannelMax.
+  KOVRA_SWTRI_INLINE static void SplitSpan(Pixel* dst, int n1, const SpanAttrs& q1,
+                                           const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
+                                           const SpanAttrs& dq2, bool inRange) {
+#if KOVRA_SWTRI_SSE2
+    sse2::GouraudFours(dst, n1, q1, dq1, n2, q2, dq2, inRange, typename Derived::Four{},
+                       [](Pixel* p, const SpanAttrs& at) { Derived::DrawPixel(p, at); });
+#else
+    (void)inRange;
+    SpanScalar(dst, n1, q1, dq1);
+    SpanScalar(dst + n1, n2, q2, dq2);
+#endif
+  }
+
+  // The rows of a rectangle split between two triangles (DrawRectangleWith).
+  template <class NextRow>
+  KOVRA_SWTRI_INLINE static void SplitRows(Pixel* dst, size_t rowStep, int rows, int count,
+                                           const SpanAttrs& q1, const SpanAttrs& dq1,
+                                           const SpanAttrs& dy1, const SpanAttrs& dq2, bool inRange,
+                                           NextRow& nextRow) {
+#if KOVRA_SWTRI_SSE2
+    sse2::GouraudSplitRows(dst, rowStep, rows, count, q1, dq1, dy1, dq2, inRange, nextRow,
+                           typename Derived::Four{},
+                           [](Pixel* p, const SpanAttrs& at) { Derived::DrawPixel(p, at); });
+#else
+    (void)inRange;
+    walk::SplitRowsBySpans(dst, rowStep, rows, count, q1, dq1, dy1, dq2, nextRow, SpanScalar);
+#endif
+  }
 };
 
 }  // namespace Kovra::swtri

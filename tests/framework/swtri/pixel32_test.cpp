@@ -493,9 +493,9 @@ TEST(SWTriPixel32Test, Gouraud) {
 TEST(SWTriPixel32Test, NegativeChannelsCountAsZero) {
   const SpanAttrs justBelow{-3, -1, -70000, -2, 0, 0};
   uint32_t pixel = 0x12345678;
-  GouraudOp8888::Pixel1(&pixel, justBelow);
+  GouraudOp8888::DrawPixel(&pixel, justBelow);
   EXPECT_EQ(pixel, 0x12345678u);
-  GouraudOp888::Pixel1(&pixel, justBelow);
+  GouraudOp888::DrawPixel(&pixel, justBelow);
   EXPECT_EQ(pixel, 0x12345678u);
 
   const TextureInfo none{nullptr, 0, 0};
