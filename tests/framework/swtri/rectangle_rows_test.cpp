@@ -63,9 +63,11 @@ int32_t Fraction(std::mt19937& rng, bool centred) {
 
 // Rows against the scalar span on each row, q stepped by dy from row to row
 // (wrapping). Where Rows refuses a rectangle it must have drawn nothing.
-// Counts in drawn the rectangles Rows drew.
+// Counts in drawn the rectangles Rows drew. alphas, when given, are the
+// constant colour alphas to pick from.
 template <class Op>
-void CompareRows(std::mt19937& rng, const std::string& name, int& drawn) {
+void CompareRows(std::mt19937& rng, const std::string& name, int& drawn,
+                 const std::vector<int>* alphas = nullptr) {
   using Pixel = typename Op::Pixel;
   static_assert(swtri::kRectangleRows<Op>);
   std::uniform_int_distribution<int> any(0, 1 << 30);
@@ -75,7 +77,8 @@ void CompareRows(std::mt19937& rng, const std::string& name, int& drawn) {
     const std::vector<uint32_t> texels = ThresholdTexels(rng, static_cast<size_t>(w) * h);
     TextureInfo tex{texels.data(), w, w * h};
     if (pick(9) == 0) tex.texelCount = 1 + pick(w * h);  // cut short: the rest reads 0
-    const ModulateColor mod{pick(300) - 20, pick(300) - 20, pick(300) - 20, pick(300) - 20};
+    ModulateColor mod{pick(300) - 20, pick(300) - 20, pick(300) - 20, pick(300) - 20};
+    if (alphas) mod.alpha = (*alphas)[static_cast<size_t>(pick(static_cast<int>(alphas->size())))];
     const Op op(&tex, &mod);
 
     // Texel rows one apart, mostly; mirrored, two apart, none, or rows
@@ -194,12 +197,13 @@ TEST(SWTriRectangleRows, RowsWhoseTextureCoordinatesWrapDrawAsTheirScalarSpans) 
 }
 
 template <template <unsigned> class Op, unsigned... K>
-void CompareMembers(std::mt19937& rng, const char* name, std::integer_sequence<unsigned, K...>) {
+void CompareMembers(std::mt19937& rng, const char* name, std::integer_sequence<unsigned, K...>,
+                    const std::vector<int>* alphas = nullptr) {
   auto one = [&](auto member) {
     constexpr unsigned kMember = decltype(member)::value;
     const std::string label = std::string(name) + "<" + std::to_string(kMember) + ">";
     int drawn = 0;
-    CompareRows<Op<kMember>>(rng, label, drawn);
+    CompareRows<Op<kMember>>(rng, label, drawn, alphas);
     if (::testing::Test::HasFatalFailure()) return;
     // Enough rectangles are drawn by Rows for the comparison to mean
     // something (the rest are refused, by design of the scenes).
@@ -216,6 +220,19 @@ TEST(SWTriRectangleRows, ThirtyTwoBitRowsDrawTheBitsOfTheirScalarSpans) {
   std::mt19937 rng(4141);
   CompareMembers<swtri::TexOp8888>(rng, "TexOp8888", Members{});
   CompareMembers<swtri::TexOp888>(rng, "TexOp888", Members{});
+}
+
+// A translucent constant colour takes a four loop without the opaque and
+// zero-alpha tests: constant alphas at and next to the ends of its range
+// (a texel of alpha 9 blending with alpha 0, one of 255 written opaque),
+// against the scalar spans.
+TEST(SWTriRectangleRows, TranslucentConstantColoursDrawTheBitsOfTheirScalarSpans) {
+  std::mt19937 rng(7373);
+  const std::vector<int> alphas = {0, 27, 28, 29, 30, 128, 200, 239, 240, 241, 242, 255};
+  using Modulated = std::integer_sequence<unsigned, 2, 3, 10, 11>;
+  CompareMembers<swtri::TexOp8888>(rng, "TexOp8888", Modulated{}, &alphas);
+  CompareMembers<swtri::TexOp888>(rng, "TexOp888", Modulated{}, &alphas);
+  CompareMembers<swtri::TexOp565>(rng, "TexOp565", Modulated{}, &alphas);
 }
 
 TEST(SWTriRectangleRows, SixteenBitRowsDrawTheBitsOfTheirScalarSpans) {
