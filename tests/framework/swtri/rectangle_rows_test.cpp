@@ -125,7 +125,9 @@ void CompareRows(std::mt19937& rng, const std::string& name, int& drawn,
     }
 
     GuardedSurface<Pixel> viaRows(kSurfaceW, kSurfaceH), viaSpans(kSurfaceW, kSurfaceH);
-    const bool opaqueScreen = sizeof(Pixel) == 4 && round % 3 == 1;
+    // The 8:8:8:8 four loops blend only over opaque screens: mostly those
+    // when the alphas are the point.
+    const bool opaqueScreen = sizeof(Pixel) == 4 && (alphas ? round % 3 != 0 : round % 3 == 1);
     for (int y = 0; y < kSurfaceH; ++y) {
       for (int x = 0; x < kSurfaceW; ++x) {
         uint32_t d = RandomDest(rng);
@@ -233,6 +235,29 @@ TEST(SWTriRectangleRows, TranslucentConstantColoursDrawTheBitsOfTheirScalarSpans
   CompareMembers<swtri::TexOp8888>(rng, "TexOp8888", Modulated{}, &alphas);
   CompareMembers<swtri::TexOp888>(rng, "TexOp888", Modulated{}, &alphas);
   CompareMembers<swtri::TexOp565>(rng, "TexOp565", Modulated{}, &alphas);
+}
+
+// The ends of that range on the texels that meet them: alpha 9 (the least
+// kept, blending with alpha 0 below the range) and 255 (written opaque
+// above it), over an opaque 8:8:8:8 screen, where the four loop blends.
+TEST(SWTriRectangleRows, TranslucentRangeEndsDrawTheBitsOfTheirScalarSpans) {
+  for (const int alpha : {27, 28, 29, 239, 240, 241, 242}) {
+    for (const uint32_t texel : {0x09FF8040u, 0xFF20A0E0u, 0xF0123456u}) {
+      std::vector<uint32_t> texels(8 * 4, texel);
+      const TextureInfo tex{texels.data(), 8, 8 * 4};
+      const ModulateColor mod{alpha, 250, 120, 30};
+      const swtri::TexOp8888<10> op(&tex, &mod);
+      GuardedSurface<uint32_t> viaRows(8, 4, 0xFF405060u), viaSpans(8, 4, 0xFF405060u);
+      const SpanAttrs q{0, 0, 0, 0, 0x8000, 0x8000}, dq{0, 0, 0, 0, 0x10000, 0},
+          dy{0, 0, 0, 0, 0, 0x10000};
+      ASSERT_TRUE(op.Rows(&viaRows.At(0, 0), viaRows.pitch(), 8, 4, q, dq, dy));
+      SpanAttrs row = q;
+      for (int y = 0; y < 4; ++y, swtri::StepAttrs(row, dy))
+        op.SpanScalar(&viaSpans.At(0, y), 8, row, dq);
+      EXPECT_EQ(viaRows.Picture(), viaSpans.Picture())
+          << "alpha " << alpha << std::hex << ", texel 0x" << texel;
+    }
+  }
 }
 
 TEST(SWTriRectangleRows, SixteenBitRowsDrawTheBitsOfTheirScalarSpans) {
