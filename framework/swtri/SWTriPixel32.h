@@ -301,6 +301,9 @@ struct TexStore32 {
   // every blended source alpha is 1 or more (l = 256 in Composite8888).
   // Each pixel's choice (left alone, opaque, blended) is made on the
   // packed words. Returns false, having written nothing, otherwise.
+  // kMidAlpha: the constant alpha is known to write no pixel opaque and
+  // every kept one with a blend alpha of 1 or more (NearestFour::MidAlpha).
+  template <bool kMidAlpha = false>
   KOVRA_SWTRI_INLINE bool Four(int i, __m128i t4, __m128i alpha, __m128i mod) const {
     if constexpr (Source::kBilinear || Source::kGouraud) {
       return false;  // premultiplied or stepped colours: the pair stores
@@ -313,7 +316,7 @@ struct TexStore32 {
       __m128i b0, b1;
       if constexpr (k8888) {
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d4, top), top)) != 0xFFFF) return false;
-        if constexpr (Source::kFactors) {
+        if constexpr (Source::kFactors && !kMidAlpha) {
           if (_mm_movemask_epi8(_mm_and_si128(f.keep, _mm_cmpeq_epi32(f.a4, zero))) != 0)
             return false;
         }
@@ -338,7 +341,9 @@ struct TexStore32 {
         b1 = _mm_add_epi16(Weight(f.c1, s1),
                            Weight(_mm_unpackhi_epi8(d4, zero), _mm_sub_epi16(c255, s1)));
       }
-      const __m128i written = _mm_or_si128(Select(f.Opaque(), f.c4, _mm_packus_epi16(b0, b1)), top);
+      const __m128i blended = _mm_packus_epi16(b0, b1);
+      const __m128i written =
+          _mm_or_si128(kMidAlpha ? blended : Select(f.Opaque(), f.c4, blended), top);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Select(f.keep, written, d4));
       return true;
     }

@@ -765,6 +765,21 @@ struct NearestFour {
                                  : _mm_cmpeq_epi32(zero, zero);
   }
 
+  // The constant alpha range of MidAlpha: a texel kept (alpha above
+  // kSkipAlpha, or 255 without texture blending) gets a blend alpha
+  // (alpha * ma) >> 8 of at least (9 * 29) >> 8 = 1 and at most
+  // (255 * 240) >> 8 = 239, below kOpaqueAlpha.
+  static constexpr int kMidAlphaLow = 29, kMidAlphaHigh = 240;
+  static_assert(((kSkipAlpha + 1) * kMidAlphaLow) >> 8 >= 1);
+  static_assert(((255 * kMidAlphaHigh) >> 8) < kOpaqueAlpha);
+
+  // Whether the constant colour mod (ModLanes) of a modulated member has an
+  // alpha in that range.
+  KOVRA_SWTRI_INLINE static bool MidAlpha(__m128i mod) {
+    const int ma = _mm_extract_epi16(mod, 3);
+    return ma >= kMidAlphaLow && ma <= kMidAlphaHigh;
+  }
+
   // The pixels written opaque, in 32-bit lanes.
   KOVRA_SWTRI_INLINE __m128i Opaque() const {
     return _mm_cmpgt_epi32(a4, _mm_set1_epi32(kOpaqueAlpha - 1));
@@ -931,7 +946,12 @@ class RowTexels {
 // NearestFour). Other fours go to store.Four(i, t4, alpha, mod)
 // (alpha: each texel's alpha in its 32-bit lane) when the store has one and
 // takes them, else are shaded and stored pair by pair.
-template <unsigned K, bool kClamp, class Texels, class Store>
+//
+// kMidAlpha (a modulated nearest member whose constant alpha lies in
+// [kMidAlphaLow, kMidAlphaHigh], see MidAlpha): no pixel is written opaque
+// and every pixel written blends with a blend alpha of 1 or more, so the
+// four loop leaves out those tests (store.Four<true>).
+template <unsigned K, bool kClamp, bool kMidAlpha = false, class Texels, class Store>
 KOVRA_SWTRI_INLINE void ForEachPair(int count, const SpanAttrs& q, const SpanAttrs& dq,
                                     Texels texels, __m128i mod, const Store& store) {
   using Source = PairSource<K>;
@@ -957,6 +977,8 @@ KOVRA_SWTRI_INLINE void ForEachPair(int count, const SpanAttrs& q, const SpanAtt
           store.OpaqueRun(i, t4);
           continue;
         }
+      } else if constexpr (kMidAlpha) {
+        if (store.template Four<true>(i, t4, alpha, mod)) continue;
       } else if constexpr (requires { store.Four(i, t4, alpha, mod); }) {
         // Four whose colours after the factors are all written opaque need
         // no destination.
@@ -966,7 +988,7 @@ KOVRA_SWTRI_INLINE void ForEachPair(int count, const SpanAttrs& q, const SpanAtt
           continue;
         }
       }
-      if constexpr (requires { store.Four(i, t4, alpha, mod); }) {
+      if constexpr (!kMidAlpha && requires { store.Four(i, t4, alpha, mod); }) {
         if (store.Four(i, t4, alpha, mod)) continue;
       }
       __m128i a0, c0, skip0, a1, c1, skip1;
@@ -1252,12 +1274,22 @@ KOVRA_SWTRI_INLINE bool ForEachRowOfRectangle(Pixel* dst, size_t rowStep, int co
       __builtin_prefetch(t + last);
     }
   }
+  // A translucent constant colour (the usual fading sprite) takes the four
+  // loop without the opaque and zero-alpha tests where the store has it.
+  constexpr bool kMidAlphaFour = !Source::kBilinear && Source::kModulate && requires {
+    makeStore(dst).template Four<true>(0, mod, mod, mod);
+  };
+  bool midAlpha = false;
+  if constexpr (kMidAlphaFour) midAlpha = NearestFour<K>::MidAlpha(mod);
   unsigned char* p = reinterpret_cast<unsigned char*>(dst);
   const uint32_t* t = texels;
   for (int row = 0; row < rows; ++row, p += rowStep, t += stride) {
     const auto store = makeStore(reinterpret_cast<Pixel*>(p));
     if constexpr (Source::kBilinear)
       ForEachFourCentred<K, false>(count, q, dq, t, mod, store);
+    else if (kMidAlphaFour && midAlpha)
+      ForEachPair<K, true, kMidAlphaFour>(count, q, dq, RowTexels<false, 1>(t, t, TapWeights{}),
+                                          mod, store);
     else
       ForEachPair<K, true>(count, q, dq, RowTexels<false, 1>(t, t, TapWeights{}), mod, store);
   }

@@ -63,9 +63,11 @@ int32_t Fraction(std::mt19937& rng, bool centred) {
 
 // Rows against the scalar span on each row, q stepped by dy from row to row
 // (wrapping). Where Rows refuses a rectangle it must have drawn nothing.
-// Counts in drawn the rectangles Rows drew.
+// Counts in drawn the rectangles Rows drew. alphas, when given, are the
+// constant colour alphas to pick from.
 template <class Op>
-void CompareRows(std::mt19937& rng, const std::string& name, int& drawn) {
+void CompareRows(std::mt19937& rng, const std::string& name, int& drawn,
+                 const std::vector<int>* alphas = nullptr) {
   using Pixel = typename Op::Pixel;
   static_assert(swtri::kRectangleRows<Op>);
   std::uniform_int_distribution<int> any(0, 1 << 30);
@@ -75,7 +77,8 @@ void CompareRows(std::mt19937& rng, const std::string& name, int& drawn) {
     const std::vector<uint32_t> texels = ThresholdTexels(rng, static_cast<size_t>(w) * h);
     TextureInfo tex{texels.data(), w, w * h};
     if (pick(9) == 0) tex.texelCount = 1 + pick(w * h);  // cut short: the rest reads 0
-    const ModulateColor mod{pick(300) - 20, pick(300) - 20, pick(300) - 20, pick(300) - 20};
+    ModulateColor mod{pick(300) - 20, pick(300) - 20, pick(300) - 20, pick(300) - 20};
+    if (alphas) mod.alpha = (*alphas)[static_cast<size_t>(pick(static_cast<int>(alphas->size())))];
     const Op op(&tex, &mod);
 
     // Texel rows one apart, mostly; mirrored, two apart, none, or rows
@@ -122,7 +125,9 @@ void CompareRows(std::mt19937& rng, const std::string& name, int& drawn) {
     }
 
     GuardedSurface<Pixel> viaRows(kSurfaceW, kSurfaceH), viaSpans(kSurfaceW, kSurfaceH);
-    const bool opaqueScreen = sizeof(Pixel) == 4 && round % 3 == 1;
+    // The 8:8:8:8 four loops blend only over opaque screens: mostly those
+    // when the alphas are the point.
+    const bool opaqueScreen = sizeof(Pixel) == 4 && (alphas ? round % 3 != 0 : round % 3 == 1);
     for (int y = 0; y < kSurfaceH; ++y) {
       for (int x = 0; x < kSurfaceW; ++x) {
         uint32_t d = RandomDest(rng);
@@ -194,12 +199,13 @@ TEST(SWTriRectangleRows, RowsWhoseTextureCoordinatesWrapDrawAsTheirScalarSpans) 
 }
 
 template <template <unsigned> class Op, unsigned... K>
-void CompareMembers(std::mt19937& rng, const char* name, std::integer_sequence<unsigned, K...>) {
+void CompareMembers(std::mt19937& rng, const char* name, std::integer_sequence<unsigned, K...>,
+                    const std::vector<int>* alphas = nullptr) {
   auto one = [&](auto member) {
     constexpr unsigned kMember = decltype(member)::value;
     const std::string label = std::string(name) + "<" + std::to_string(kMember) + ">";
     int drawn = 0;
-    CompareRows<Op<kMember>>(rng, label, drawn);
+    CompareRows<Op<kMember>>(rng, label, drawn, alphas);
     if (::testing::Test::HasFatalFailure()) return;
     // Enough rectangles are drawn by Rows for the comparison to mean
     // something (the rest are refused, by design of the scenes).
@@ -216,6 +222,42 @@ TEST(SWTriRectangleRows, ThirtyTwoBitRowsDrawTheBitsOfTheirScalarSpans) {
   std::mt19937 rng(4141);
   CompareMembers<swtri::TexOp8888>(rng, "TexOp8888", Members{});
   CompareMembers<swtri::TexOp888>(rng, "TexOp888", Members{});
+}
+
+// A translucent constant colour takes a four loop without the opaque and
+// zero-alpha tests: constant alphas at and next to the ends of its range
+// (a texel of alpha 9 blending with alpha 0, one of 255 written opaque),
+// against the scalar spans.
+TEST(SWTriRectangleRows, TranslucentConstantColoursDrawTheBitsOfTheirScalarSpans) {
+  std::mt19937 rng(7373);
+  const std::vector<int> alphas = {0, 27, 28, 29, 30, 128, 200, 239, 240, 241, 242, 255};
+  using Modulated = std::integer_sequence<unsigned, 2, 3, 10, 11>;
+  CompareMembers<swtri::TexOp8888>(rng, "TexOp8888", Modulated{}, &alphas);
+  CompareMembers<swtri::TexOp888>(rng, "TexOp888", Modulated{}, &alphas);
+  CompareMembers<swtri::TexOp565>(rng, "TexOp565", Modulated{}, &alphas);
+}
+
+// The ends of that range on the texels that meet them: alpha 9 (the least
+// kept, blending with alpha 0 below the range) and 255 (written opaque
+// above it), over an opaque 8:8:8:8 screen, where the four loop blends.
+TEST(SWTriRectangleRows, TranslucentRangeEndsDrawTheBitsOfTheirScalarSpans) {
+  for (const int alpha : {27, 28, 29, 239, 240, 241, 242}) {
+    for (const uint32_t texel : {0x09FF8040u, 0xFF20A0E0u, 0xF0123456u}) {
+      std::vector<uint32_t> texels(8 * 4, texel);
+      const TextureInfo tex{texels.data(), 8, 8 * 4};
+      const ModulateColor mod{alpha, 250, 120, 30};
+      const swtri::TexOp8888<10> op(&tex, &mod);
+      GuardedSurface<uint32_t> viaRows(8, 4, 0xFF405060u), viaSpans(8, 4, 0xFF405060u);
+      const SpanAttrs q{0, 0, 0, 0, 0x8000, 0x8000}, dq{0, 0, 0, 0, 0x10000, 0},
+          dy{0, 0, 0, 0, 0, 0x10000};
+      ASSERT_TRUE(op.Rows(&viaRows.At(0, 0), viaRows.pitch(), 8, 4, q, dq, dy));
+      SpanAttrs row = q;
+      for (int y = 0; y < 4; ++y, swtri::StepAttrs(row, dy))
+        op.SpanScalar(&viaSpans.At(0, y), 8, row, dq);
+      EXPECT_EQ(viaRows.Picture(), viaSpans.Picture())
+          << "alpha " << alpha << std::hex << ", texel 0x" << texel;
+    }
+  }
 }
 
 TEST(SWTriRectangleRows, SixteenBitRowsDrawTheBitsOfTheirScalarSpans) {
