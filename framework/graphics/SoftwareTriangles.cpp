@@ -59,7 +59,7 @@ class QuadConverter {
         high_(_mm_setr_ps(right, bottom, 0.0f, 0.0f)),
         fixedLow_(_mm_setr_pd(static_cast<double>(xLow), static_cast<double>(yLow))),
         fixedHigh_(_mm_setr_pd(static_cast<double>(xHigh), static_cast<double>(yHigh))),
-        texScale_(_mm_setr_pd(texWidth, texHeight)),
+        texScale_(_mm_setr_pd(texWidth * 65536.0, texHeight * 65536.0)),
         textured_(textured),
         vertexColours_(vertexColours) {}
 
@@ -107,7 +107,10 @@ class QuadConverter {
         // x - x is 0 exactly for a finite x, NaN otherwise.
         finite[k] = _mm_cmpeq_ps(_mm_sub_ps(xyuv, xyuv), _mm_setzero_ps());
         __m128d uv = _mm_cvtps_pd(_mm_movehl_ps(xyuv, xyuv));
-        uv = _mm_mul_pd(_mm_mul_pd(uv, texScale_), scale);
+        // One product: scaling by 65536 (a power of two, far from the
+        // double range's ends here) commutes with rounding, so this is the
+        // scalar path's (position * size) * 65536 bit for bit.
+        uv = _mm_mul_pd(uv, texScale_);
         uv = _mm_min_pd(_mm_max_pd(uv, _mm_set1_pd(static_cast<double>(INT32_MIN))),
                         _mm_set1_pd(static_cast<double>(INT32_MAX)));
         texel = _mm_cvttpd_epi32(uv);
