@@ -59,7 +59,7 @@ class QuadConverter {
         high_(_mm_setr_ps(right, bottom, 0.0f, 0.0f)),
         fixedLow_(_mm_setr_pd(static_cast<double>(xLow), static_cast<double>(yLow))),
         fixedHigh_(_mm_setr_pd(static_cast<double>(xHigh), static_cast<double>(yHigh))),
-        texScale_(_mm_setr_pd(texWidth, texHeight)),
+        texScale_(_mm_setr_pd(texWidth * 65536.0, texHeight * 65536.0)),
         textured_(textured),
         vertexColours_(vertexColours) {}
 
@@ -86,7 +86,7 @@ class QuadConverter {
  private:
   template <bool kTextured, bool kColours>
   KOVRA_SWTRI_INLINE int Convert(const TriVertex* p, FixedVertex (&quad)[4]) const {
-    int usable = 0;
+    [[maybe_unused]] __m128 finite[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       const __m128 xyuv = _mm_loadu_ps(&p[k].x);
@@ -105,22 +105,31 @@ class QuadConverter {
       __m128i texel = zero;
       if constexpr (kTextured) {
         // x - x is 0 exactly for a finite x, NaN otherwise.
-        const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(xyuv, xyuv), _mm_setzero_ps());
-        usable |= ((_mm_movemask_ps(finite) & 0xC) == 0xC) << k;
+        finite[k] = _mm_cmpeq_ps(_mm_sub_ps(xyuv, xyuv), _mm_setzero_ps());
         __m128d uv = _mm_cvtps_pd(_mm_movehl_ps(xyuv, xyuv));
-        uv = _mm_mul_pd(_mm_mul_pd(uv, texScale_), scale);
+        // One product: scaling by 65536 (a power of two, far from the
+        // double range's ends here) commutes with rounding, so this is the
+        // scalar path's (position * size) * 65536 bit for bit.
+        uv = _mm_mul_pd(uv, texScale_);
         uv = _mm_min_pd(_mm_max_pd(uv, _mm_set1_pd(static_cast<double>(INT32_MIN))),
                         _mm_set1_pd(static_cast<double>(INT32_MAX)));
         texel = _mm_cvttpd_epi32(uv);
-      } else {
-        usable |= 1 << k;
       }
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&quad[k].x),
                        _mm_unpacklo_epi64(position, colour));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&quad[k].g),
                        _mm_unpacklo_epi64(_mm_unpackhi_epi64(colour, colour), texel));
     }
-    return usable;
+    if constexpr (kTextured) {
+      // One test for the usual quad whose texture positions are all finite.
+      const __m128 all =
+          _mm_and_ps(_mm_and_ps(finite[0], finite[1]), _mm_and_ps(finite[2], finite[3]));
+      if ((_mm_movemask_ps(all) & 0xC) == 0xC) return 0xF;
+      int usable = 0;
+      for (int k = 0; k < 4; ++k) usable |= ((_mm_movemask_ps(finite[k]) & 0xC) == 0xC) << k;
+      return usable;
+    }
+    return 0xF;
   }
 
   KOVRA_SWTRI_INLINE __m128 InsideLanes(const TriVertex& p) const {

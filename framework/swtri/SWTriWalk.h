@@ -71,6 +71,16 @@ inline int64_t Recip(int64_t d) {
   return static_cast<int64_t>(281474976710656.0 / static_cast<double>(d));
 }
 
+// Recip of two distances at once: one packed division in place of two
+// (each lane is the same IEEE quotient as Recip's).
+inline void Recip2(int64_t d0, int64_t d1, int64_t& r0, int64_t& r1) {
+  using Pair = double __attribute__((vector_size(16)));
+  const Pair q = Pair{281474976710656.0, 281474976710656.0} /
+                 Pair{static_cast<double>(d0), static_cast<double>(d1)};
+  r0 = static_cast<int64_t>(q[0]);
+  r1 = static_cast<int64_t>(q[1]);
+}
+
 // Change of q per unit of d, 16.16.
 inline int32_t Slope(int64_t dq, int64_t d) { return Low32(MulShift(dq, Recip(d), 32)); }
 
@@ -236,7 +246,13 @@ inline __attribute__((always_inline)) bool SetUpRectangle(const FixedVertex* t1,
   if (yTop >= yBottom || yBottom <= clipTop || yTop >= clipBottom) return false;
   const int64_t height = static_cast<int64_t>(bl.y) - tl.y;
   const int64_t width = static_cast<int64_t>(tr.x) - tl.x;
-  const int64_t recipHeight = Recip(height);
+  // The width's reciprocal comes with the height's where attributes need it.
+  int64_t recipHeight, recipWidth = 0;
+  if constexpr (kFirst < kLast) {
+    Recip2(height, width, recipHeight, recipWidth);
+  } else {
+    recipHeight = Recip(height);
+  }
   const int32_t stepDiagonal = Low32(MulShift(-width, recipHeight, 32));
   // Where the diagonal reaches the bottom row: the second triangle's long edge
   // must pass left of its middle (bottom-right) corner.
@@ -284,7 +300,6 @@ inline __attribute__((always_inline)) bool SetUpRectangle(const FixedVertex* t1,
     Attrs(t2[0], aTR2);
     Attrs(t2[1], aBR);
     Attrs(t2[2], aBL2);
-    const int64_t recipWidth = Recip(width);
     const int64_t bottomWidth = static_cast<int64_t>(tr.x) - xSplit;
     const int64_t recipBottom = bottomWidth == width ? recipWidth : Recip(bottomWidth);
 #pragma GCC unroll 6
