@@ -26,16 +26,17 @@
 // table, pinned to one core of a shared 8-core machine; runs vary by about
 // 10%, on a loaded machine up to 30%):
 //                  8888  888   565   555
-//   Copy           1.34  1.33  2.76  2.72
-//   Alpha          0.83  0.87  1.42  1.45
-//   AlphaModulated 0.73  0.79  1.22  1.22
-//   LinearAlpha    0.61  0.68  1.22  1.16
+//   Copy           1.48  1.46  3.25  3.48
+//   Alpha          0.93  1.07  1.47  1.52
+//   AlphaModulated 0.89  0.99  1.24  1.17
+//   LinearAlpha    0.84  0.88  1.19  1.21
 //   LinearAlpha-
-//   GouraudMod.    0.26  0.30  0.57  0.58
-//   Gouraud        0.49  0.52  1.12  1.11
+//   GouraudMod.    0.26  0.28  0.58  0.56
+//   Gouraud        0.63  0.66  1.29  1.30
 // Pixman composites each quad as one untransformed rectangle. Ours draws an
-// upright sprite quad at one texel per pixel as one rectangle too, four
-// pixels a step along a texel row (bilinear sample points on texel centres
+// upright sprite quad at one texel per pixel as one rectangle too: one
+// set-up for both triangles' walks, then all rows in one call, four pixels
+// a step along each texel row (bilinear sample points on texel centres
 // read one texel each); a quad of corner colours that are not one affine
 // function (the Gouraud rows) is one rectangle with each row split at the
 // diagonal, except with a texture, where two triangles measured faster. The
@@ -43,8 +44,9 @@
 // 0.20-0.78 for 32 bits, 0.37-1.46 for 16 bits. What the 32-bit rows still
 // pay is per-pixel arithmetic: straight (not premultiplied) colour with its
 // skip and opaque thresholds, and the over operator with the destination's
-// own alpha. The Quad rows (one large turned quad, not upright) stay at
-// 0.8x-2.7x.
+// own alpha; the textured Gouraud rows filter, shade and blend every pixel
+// of two triangles. The Quad rows (one large turned quad, not upright) stay
+// at 0.8x-2.7x.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
