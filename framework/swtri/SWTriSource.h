@@ -1331,10 +1331,11 @@ class TexOpBase : public KeepsVertices {
   // Every row of a rectangle drawn as one affine function (kRectangleRows)
   // for the members without vertex colours whose rows take the pair loops
   // (Derived::kRows), with the stores Derived::RowStore(p) gives a row at p.
-  template <class Pixel>
+  // (D defers the look at Derived, which is not complete while this base is.)
+  template <class Pixel, class D = Derived>
   KOVRA_SWTRI_INLINE bool Rows(Pixel* dst, size_t rowStep, int count, int rows, const SpanAttrs& q,
                                const SpanAttrs& dq, const SpanAttrs& dy) const
-      requires(!Source::kGouraud && Derived::kRows) {
+      requires(!Source::kGouraud && D::kRows) {
     return sse2::ForEachRowOfRectangle<K>(
         dst, rowStep, count, rows, q, dq, dy, tex_, mod_,
         [](Pixel * p) __attribute__((always_inline)) { return Derived::RowStore(p); });
