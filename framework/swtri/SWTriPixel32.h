@@ -210,6 +210,24 @@ KOVRA_SWTRI_INLINE void StoreOne(uint32_t* p, __m128i r) {
   *p = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
 }
 
+// The blend of a pair of premultiplied pixels c of blend alpha a over the
+// destination pair d, alpha lanes included (the stores overwrite them): for
+// 8:8:8:8 d is the destination weighted by its alpha 255 ((d * 255) >> 8 is
+// d - 1, or 0 for 0), times 256 - a, plus c a byte up, over 256; for 8:8:8
+// c plus d times 255 - a over 256. An opaque pixel (a 240 or more) takes a
+// destination weight of 0, which leaves its colour as it is.
+template <bool k8888>
+KOVRA_SWTRI_INLINE __m128i BlendPremultiplied(__m128i d, __m128i a, __m128i c) {
+  const __m128i opaque = _mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1));
+  if constexpr (k8888) {
+    const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(256), a));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, w), _mm_slli_epi16(c, 8)), 8);
+  } else {
+    const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(255), a));
+    return _mm_add_epi16(c, _mm_srli_epi16(_mm_mullo_epi16(d, w), 8));
+  }
+}
+
 // Four pixels at p[0, 4) from two pairs of premultiplied source lanes (the
 // bilinear members: a0, c0, skip0 for p[0, 2), a1, c1, skip1 for p[2, 4)),
 // with one load and one store of the destination: Store888<true>, or
@@ -233,23 +251,11 @@ KOVRA_SWTRI_INLINE bool StorePremultipliedFour(uint32_t* p, __m128i a0, __m128i 
       if (_mm_movemask_epi8(none) != 0) return false;
     }
   }
-  const __m128i opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
-  auto blend = [&](__m128i d, __m128i a, __m128i c) __attribute__((always_inline)) {
-    const __m128i opaque = _mm_cmpgt_epi16(a, opaqueAt);
-    if constexpr (k8888) {
-      // The destination weighted by its alpha 255 (d - 1, or 0 for 0),
-      // times 256 - a, plus the source a byte up, over 256.
-      const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(256), a));
-      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, w), _mm_slli_epi16(c, 8)), 8);
-    } else {
-      const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(255), a));
-      return _mm_add_epi16(c, _mm_srli_epi16(_mm_mullo_epi16(d, w), 8));
-    }
-  };
   const __m128i d = k8888 ? _mm_subs_epu8(d4, _mm_set1_epi8(1)) : d4;
-  const __m128i r = _mm_or_si128(_mm_packus_epi16(blend(_mm_unpacklo_epi8(d, zero), a0, c0),
-                                                  blend(_mm_unpackhi_epi8(d, zero), a1, c1)),
-                                 top);
+  const __m128i r =
+      _mm_or_si128(_mm_packus_epi16(BlendPremultiplied<k8888>(_mm_unpacklo_epi8(d, zero), a0, c0),
+                                    BlendPremultiplied<k8888>(_mm_unpackhi_epi8(d, zero), a1, c1)),
+                   top);
   const __m128i skip = _mm_packs_epi16(skip0, skip1);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Select(skip, d4, r));
   return true;
@@ -353,8 +359,8 @@ struct TexStore32 {
   // on texel centres, from their texels t4 (FilterCentred, the source stage
   // and StorePremultipliedFour in one): each texel's alpha A filters to the
   // blend alpha a = A - 1 (0 for 0), each channel to (c * a) >> 8, and the
-  // blend is the one sum of StorePremultipliedFour, the alpha lanes left
-  // out (the stores write 255 there). keep: the pixels written, as 32-bit
+  // blend is BlendPremultiplied, the alpha lanes left out (the stores write
+  // 255 there). keep: the pixels written, as 32-bit
   // lanes. Four written opaque are stored without reading the
   // destination. Returns false, having written nothing, over an 8:8:8:8
   // destination not all opaque.
@@ -364,7 +370,7 @@ struct TexStore32 {
       requires(kCentredFour) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i one = _mm_set1_epi16(1), opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
+    const __m128i one = _mm_set1_epi16(1);
     auto filter = [&](__m128i t, __m128i & a) __attribute__((always_inline)) {
       a = _mm_subs_epu16(SpreadAlpha(t), one);
       return _mm_srli_epi16(_mm_mullo_epi16(t, a), 8);
@@ -384,19 +390,10 @@ struct TexStore32 {
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d4, top), top)) != 0xFFFF) return false;
     }
     const __m128i d = k8888 ? _mm_subs_epu8(d4, _mm_set1_epi8(1)) : d4;
-    auto half = [&](__m128i a, __m128i c, __m128i dd) __attribute__((always_inline)) {
-      const __m128i opaque = _mm_cmpgt_epi16(a, opaqueAt);
-      if constexpr (k8888) {
-        const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(256), a));
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dd, w), _mm_slli_epi16(c, 8)), 8);
-      } else {
-        const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(255), a));
-        return _mm_add_epi16(c, _mm_srli_epi16(_mm_mullo_epi16(dd, w), 8));
-      }
-    };
-    const __m128i r = _mm_or_si128(_mm_packus_epi16(half(aLow, cLow, _mm_unpacklo_epi8(d, zero)),
-                                                    half(aHigh, cHigh, _mm_unpackhi_epi8(d, zero))),
-                                   top);
+    const __m128i r = _mm_or_si128(
+        _mm_packus_epi16(BlendPremultiplied<k8888>(_mm_unpacklo_epi8(d, zero), aLow, cLow),
+                         BlendPremultiplied<k8888>(_mm_unpackhi_epi8(d, zero), aHigh, cHigh)),
+        top);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Select(keep, r, d4));
     return true;
   }

@@ -491,73 +491,34 @@ KOVRA_SWTRI_INLINE void DrawColourFour(Pixel* p, ColourFour x, const Four& four)
   four(p, x);
 }
 
-// One row of an untextured member with vertex colours: n1 pixels from dst
-// with colours q1 stepped by dq1, then (kTwo) n2 pixels with colours q2
-// stepped by dq2, as two triangles sharing an edge split a row between them.
-// four(p, x) draws pixels p[0, 4) from their colours x (each from its own
-// span, clamped where kClamp); a last one to three pixels go to
+// One span of an untextured member with vertex colours: n pixels from dst
+// with colours q stepped by dq. four(p, x) draws pixels p[0, 4) from their
+// colours x (clamped where kClamp); a last one to three pixels go to
 // scalarPixel(p, q) one by one.
-template <bool kClamp, bool kTwo, class Pixel, class Four, class Scalar>
-KOVRA_SWTRI_INLINE void GouraudFoursWith(Pixel* dst, int n1, const SpanAttrs& q1,
-                                         const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
-                                         const SpanAttrs& dq2, const Four& four,
-                                         const Scalar& scalarPixel) {
-  auto draw = [&](int i, const ColourFour& x) __attribute__((always_inline)) {
-    DrawColourFour<kClamp>(dst + i, x, four);
-  };
-  const int n = kTwo ? n1 + n2 : n1;
+template <bool kClamp, class Pixel, class Four, class Scalar>
+KOVRA_SWTRI_INLINE void GouraudFoursWith(Pixel* dst, int n, const SpanAttrs& q, const SpanAttrs& dq,
+                                         const Four& four, const Scalar& scalarPixel) {
   int i = 0;
-  ColourFours first(q1, dq1);
-  for (; i + 4 <= n1; i += 4) {
-    draw(i, first.Now());
-    first.Next();
-  }
-  if constexpr (kTwo) {
-    // The second span's colours from pixel i on (with wrap-around, exact
-    // also for the pixels before its start, which only a four across the
-    // split takes, and from the first span).
-    const int64_t k = static_cast<int64_t>(i) - n1;
-    ColourFours second(
-        SpanAttrs{walk::Advance(q2.a, dq2.a, k), walk::Advance(q2.r, dq2.r, k),
-                  walk::Advance(q2.g, dq2.g, k), walk::Advance(q2.b, dq2.b, k), 0, 0},
-        dq2);
-    if (i < n1 && i + 4 <= n) {
-      const __m128i inFirst = _mm_cmpgt_epi32(_mm_set1_epi32(n1 - i), _mm_set_epi32(3, 2, 1, 0));
-      draw(i, SelectFour(inFirst, first.Now(), second.Now()));
-      second.Next();
-      i += 4;
-    }
-    for (; i + 4 <= n; i += 4) {
-      draw(i, second.Now());
-      second.Next();
-    }
+  ColourFours x(q, dq);
+  for (; i + 4 <= n; i += 4) {
+    DrawColourFour<kClamp>(dst + i, x.Now(), four);
+    x.Next();
   }
   for (; i < n; ++i) {
-    const bool inFirst = !kTwo || i < n1;
-    const SpanAttrs& q = inFirst ? q1 : q2;
-    const SpanAttrs& dq = inFirst ? dq1 : dq2;
-    const int64_t k = inFirst ? i : i - n1;
-    scalarPixel(dst + i, SpanAttrs{walk::Advance(q.a, dq.a, k), walk::Advance(q.r, dq.r, k),
-                                   walk::Advance(q.g, dq.g, k), walk::Advance(q.b, dq.b, k), 0, 0});
+    scalarPixel(dst + i, SpanAttrs{walk::Advance(q.a, dq.a, i), walk::Advance(q.r, dq.r, i),
+                                   walk::Advance(q.g, dq.g, i), walk::Advance(q.b, dq.b, i), 0, 0});
   }
 }
 
-// GouraudFoursWith for one span (n2 = 0) or two, with the clamp left out
-// when the caller knows that every pixel's colours stay in range.
+// GouraudFoursWith with the clamp left out when the caller knows that every
+// pixel's colours stay in range.
 template <class Pixel, class Four, class Scalar>
-KOVRA_SWTRI_INLINE void GouraudFours(Pixel* dst, int n1, const SpanAttrs& q1, const SpanAttrs& dq1,
-                                     int n2, const SpanAttrs& q2, const SpanAttrs& dq2,
+KOVRA_SWTRI_INLINE void GouraudFours(Pixel* dst, int n, const SpanAttrs& q, const SpanAttrs& dq,
                                      bool inRange, const Four& four, const Scalar& scalarPixel) {
-  if (n2 <= 0) {
-    if (inRange)
-      GouraudFoursWith<false, false>(dst, n1, q1, dq1, 0, q1, dq1, four, scalarPixel);
-    else
-      GouraudFoursWith<true, false>(dst, n1, q1, dq1, 0, q1, dq1, four, scalarPixel);
-  } else if (inRange) {
-    GouraudFoursWith<false, true>(dst, n1, q1, dq1, n2, q2, dq2, four, scalarPixel);
-  } else {
-    GouraudFoursWith<true, true>(dst, n1, q1, dq1, n2, q2, dq2, four, scalarPixel);
-  }
+  if (inRange)
+    GouraudFoursWith<false>(dst, n, q, dq, four, scalarPixel);
+  else
+    GouraudFoursWith<true>(dst, n, q, dq, four, scalarPixel);
 }
 
 // The rows of a rectangle split between two triangles (an Op's SplitRows,
@@ -1353,9 +1314,9 @@ class TexOpBase : public KeepsVertices {
 // What every untextured member with vertex colours shares: the span loops
 // around Derived's pixel stages, DrawPixel (one pixel; the reference) and,
 // with SSE2, Four (four pixels at once, from their colours as ColourFour).
-// A row is one span or, in a rectangle whose corner colours are not one
-// affine function, two spans split at the diagonal; the colour clamp is
-// left out where every pixel's colours are known to stay in range.
+// Spans are one row of a triangle, split rows the rows of a rectangle whose
+// corner colours are not one affine function; the colour clamp is left out
+// where every pixel's colours are known to stay in range.
 template <class Derived, class PixelType>
 struct GouraudOpBase : KeepsVertices {
   using Pixel = PixelType;
@@ -1374,7 +1335,9 @@ struct GouraudOpBase : KeepsVertices {
   KOVRA_SWTRI_INLINE static void SpanVector(Pixel* dst, int count, SpanAttrs q,
                                             const SpanAttrs& dq) {
 #if KOVRA_SWTRI_SSE2
-    SplitSpan(dst, count, q, dq, 0, q, dq, sse2::ColourStaysInRange(q, dq, count));
+    sse2::GouraudFours(dst, count, q, dq, sse2::ColourStaysInRange(q, dq, count),
+                       typename Derived::Four{},
+                       [](Pixel* p, const SpanAttrs& at) { Derived::DrawPixel(p, at); });
 #else
     SpanScalar(dst, count, q, dq);
 #endif
@@ -1382,22 +1345,6 @@ struct GouraudOpBase : KeepsVertices {
 
   KOVRA_SWTRI_INLINE void Span(Pixel* dst, int count, SpanAttrs q, const SpanAttrs& dq) const {
     SpanVector(dst, count, q, dq);
-  }
-
-  // A row split between two triangles: n1 pixels with q1, dq1, then n2
-  // with q2, dq2 (either may be 0); inRange: every pixel's colours are
-  // known to stay within 0..kChannelMax.
-  KOVRA_SWTRI_INLINE static void SplitSpan(Pixel* dst, int n1, const SpanAttrs& q1,
-                                           const SpanAttrs& dq1, int n2, const SpanAttrs& q2,
-                                           const SpanAttrs& dq2, bool inRange) {
-#if KOVRA_SWTRI_SSE2
-    sse2::GouraudFours(dst, n1, q1, dq1, n2, q2, dq2, inRange, typename Derived::Four{},
-                       [](Pixel* p, const SpanAttrs& at) { Derived::DrawPixel(p, at); });
-#else
-    (void)inRange;
-    SpanScalar(dst, n1, q1, dq1);
-    SpanScalar(dst + n1, n2, q2, dq2);
-#endif
   }
 
   // The rows of a rectangle split between two triangles (DrawRectangleWith).

@@ -569,7 +569,7 @@ inline void SplitRowsBySpans(Pixel* dst, size_t rowStep, int rows, int count, Sp
 // Whether Op draws the rows of a rectangle split between two triangles
 // (SplitRows).
 template <class Op>
-inline constexpr bool kSplitSpan = requires(const Op& o, typename Op::Pixel* p, const SpanAttrs& a,
+inline constexpr bool kSplitRows = requires(const Op& o, typename Op::Pixel* p, const SpanAttrs& a,
                                             walk::SplitRow (&next)()) {
   o.SplitRows(p, size_t{0}, 0, 0, a, a, a, a, true, next);
 };
@@ -660,7 +660,7 @@ inline __attribute__((always_inline)) bool DrawRectangleWith(
   const bool oneFunction = walk::RectangleAttrs<kFirst, kLast>(w1, w2, c0, a1);
   // Split rows pay where an Op draws both spans of a row in one go; others
   // draw their two triangles as fast one by one.
-  if (!oneFunction && !kSplitSpan<Op>) return false;
+  if (!oneFunction && !kSplitRows<Op>) return false;
 
   const size_t rowStep = (destPitch / sizeof(Pixel)) * sizeof(Pixel);
   unsigned char* rowBase = static_cast<unsigned char*>(destPixels) +
@@ -700,7 +700,7 @@ inline __attribute__((always_inline)) bool DrawRectangleWith(
     }
     return true;
   }
-  if constexpr (kSplitSpan<Op>) {
+  if constexpr (kSplitRows<Op>) {
     // Otherwise each row is split where the diagonal crosses it, the part on
     // its left drawn with the first triangle's attributes (q, dq, dy: affine
     // over the rectangle, its left edge standing upright), the rest with the
@@ -742,7 +742,7 @@ void DrawQuadWith(const FixedVertex* v, void* destPixels, uint32_t destPitch,
   // bottom side cannot be one affine function: where the Op cannot split
   // rows, such quads go straight to the triangles.
   bool maybeRectangle = true;
-  if constexpr (Op::kColour && !kSplitSpan<Op>) {
+  if constexpr (Op::kColour && !kSplitRows<Op>) {
     auto even = [&](int32_t FixedVertex::*c) {
       return static_cast<int64_t>(v[1].*c) - v[0].*c == static_cast<int64_t>(v[3].*c) - v[2].*c;
     };

@@ -251,8 +251,8 @@ TEST(SWTriQuadPath, UprightSpritesAreDrawnAsOneRectangle) {
 
 // ---- Rows split at the diagonal ----------------------------------------------
 
-// An untextured member's row of two spans (SplitSpan, four pixels at a time
-// across the split) against its scalar loop on each span: spans of 0 to 21
+// An untextured member's row of two spans (one row of SplitRows, four
+// pixels at a time across the split) against its scalar loop on each span: spans of 0 to 21
 // pixels (so every split within a four and every odd tail), colours near the
 // alpha thresholds and past the clamps, held or wrapping steps, destinations
 // of any alpha and runs of opaque ones, guard pixels on both sides. With the
@@ -296,8 +296,15 @@ void CompareSplitSpans(std::mt19937& rng, const char* name) {
     std::vector<Pixel> split = scalar, clamped = scalar;
     Op::SpanScalar(scalar.data() + 1, n1, q1, dq1);
     Op::SpanScalar(scalar.data() + 1 + n1, n2, q2, dq2);
-    Op::SplitSpan(split.data() + 1, n1, q1, dq1, n2, q2, dq2, inRange);
-    Op::SplitSpan(clamped.data() + 1, n1, q1, dq1, n2, q2, dq2, false);
+    // The row's second triangle's colours are given at its first pixel.
+    const swtri::walk::SplitRow row{n1, SpanAttrsOf(swtri::walk::Advance(q2.a, dq2.a, -n1),
+                                                    swtri::walk::Advance(q2.r, dq2.r, -n1),
+                                                    swtri::walk::Advance(q2.g, dq2.g, -n1),
+                                                    swtri::walk::Advance(q2.b, dq2.b, -n1))};
+    auto nextRow = [&] { return row; };
+    const size_t rowStep = scalar.size() * sizeof(Pixel);
+    Op::SplitRows(split.data() + 1, rowStep, 1, n1 + n2, q1, dq1, dq1, dq2, inRange, nextRow);
+    Op::SplitRows(clamped.data() + 1, rowStep, 1, n1 + n2, q1, dq1, dq1, dq2, false, nextRow);
     for (size_t i = 0; i < scalar.size(); ++i) {
       ASSERT_EQ(scalar[i], split[i])
           << name << " round " << round << " pixel " << i << " of " << n1 << " + " << n2 << std::hex
@@ -494,7 +501,7 @@ void CompareSplitRectangles(std::mt19937& rng, const char* name) {
   }
   // Most of them are walked as rectangles (the rest: diagonals rounded past
   // a side), else the comparison would only see the triangles.
-  if constexpr (swtri::kSplitSpan<Op>) {
+  if constexpr (swtri::kSplitRows<Op>) {
     EXPECT_GT(walked, 1200) << name;
   }
 }
