@@ -1008,16 +1008,115 @@ KOVRA_SWTRI_INLINE __m128i FilterCentred(__m128i t) {
 // members with texture blending leave such pixels alone.
 inline constexpr uint32_t kCentredSkipAlpha = kSkipAlpha + 1;
 
+// Four pixels i .. i + 3 of a span along one texel row at one texel per
+// pixel, from one load of their texels t4: bilinear members with their
+// sample points on texel centres (FilterCentred), nearest ones as the texels
+// are. col0 .. col3: the four pixels' colour lanes (Gouraud members; as
+// ScaleColourLanes gives them where kScaled). Four the member leaves alone
+// (texel alpha at or below the skip threshold with texture blending) are
+// passed over before any filtering; with texture blending and no factors the
+// store may take the four from their texels at once (store.CentredFour(i,
+// t4, keep), keep: the pixels written, as 32-bit lanes); four written opaque
+// (blend alpha 240 or more) go to store.OpaqueRun as their colour words;
+// others to store.FourShaded when the store has one and takes them, else
+// pair by pair.
+template <unsigned K, bool kClamp, bool kScaled, class Store>
+KOVRA_SWTRI_INLINE void DrawRowFour(int i, __m128i t4, __m128i col0, __m128i col1, __m128i col2,
+                                    __m128i col3, __m128i mod, const Store& store) {
+  using Source = PairSource<K>;
+  const __m128i zero = _mm_setzero_si128();
+  auto filter = [](__m128i t) __attribute__((always_inline)) {
+    if constexpr (Source::kBilinear)
+      return FilterCentred(t);
+    else
+      return t;
+  };
+  if constexpr (Source::kTextureAlpha) {
+    constexpr uint32_t kSkipAt = Source::kBilinear ? kCentredSkipAlpha : kSkipAlpha;
+    const __m128i keep = _mm_cmpgt_epi32(_mm_srli_epi32(t4, 24), _mm_set1_epi32(kSkipAt));
+    if (_mm_movemask_epi8(keep) == 0) return;
+    if constexpr (!Source::kFactors && requires { store.CentredFour(i, t4, keep); }) {
+      if (store.CentredFour(i, t4, keep)) return;
+    }
+  }
+  __m128i a0, c0, skip0, a1, c1, skip1;
+  Source::template Stage<kClamp, kScaled>(filter(_mm_unpacklo_epi8(t4, zero)), mod, col0, col1, a0,
+                                          c0, skip0);
+  Source::template Stage<kClamp, kScaled>(filter(_mm_unpackhi_epi8(t4, zero)), mod, col2, col3, a1,
+                                          c1, skip1);
+  if constexpr (requires { store.OpaqueRun(i, t4); }) {
+    const __m128i opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
+    const __m128i opaque =
+        _mm_and_si128(_mm_cmpgt_epi16(a0, opaqueAt), _mm_cmpgt_epi16(a1, opaqueAt));
+    if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+      // Each store writes an opaque pixel as its colour word.
+      store.OpaqueRun(i, _mm_packus_epi16(c0, c1));
+      return;
+    }
+  }
+  if constexpr (requires { store.FourShaded(i, a0, c0, skip0, a1, c1, skip1); }) {
+    if (store.FourShaded(i, a0, c0, skip0, a1, c1, skip1)) return;
+  }
+  store(i, a0, c0, skip0, true);
+  store(i + 2, a1, c1, skip1, true);
+}
+
+// The colour lanes (ColourLanes) of a span's pixels k .. k + 3 for k = 0, 4,
+// 8, ..., for DrawRowFour: from the lanes at pixel 0 and of the step,
+// wrapping like StepAttrs. Where kScaled, the lanes are times the constant
+// colour (ScaleColourLanes, whose sums are the products of the sums).
+template <bool kScaled>
+class RowColours {
+ public:
+  KOVRA_SWTRI_INLINE RowColours(const SpanAttrs& q, const SpanAttrs& dq, __m128i mod)
+      : RowColours(Lanes(q, mod), Lanes(dq, mod)) {}
+
+  // From the lanes of pixel 0 and of the step, as Lanes gives them.
+  KOVRA_SWTRI_INLINE RowColours(__m128i first, __m128i step) {
+    const __m128i step2 = _mm_add_epi32(step, step);
+    c0 = first;
+    c1 = _mm_add_epi32(first, step);
+    c2 = _mm_add_epi32(first, step2);
+    c3 = _mm_add_epi32(c1, step2);
+    step4_ = _mm_add_epi32(step2, step2);
+  }
+
+  KOVRA_SWTRI_INLINE static __m128i Lanes(const SpanAttrs& q, __m128i mod) {
+    if constexpr (kScaled)
+      return ScaleColourLanes(ColourLanes(q), mod);
+    else
+      return ColourLanes(q);
+  }
+
+  KOVRA_SWTRI_INLINE void Next() {
+    c0 = _mm_add_epi32(c0, step4_);
+    c1 = _mm_add_epi32(c1, step4_);
+    c2 = _mm_add_epi32(c2, step4_);
+    c3 = _mm_add_epi32(c3, step4_);
+  }
+  // Pixels 2 and 3 taken as 0 and 1 (after a pair).
+  KOVRA_SWTRI_INLINE void NextPair() {
+    c0 = c2;
+    c1 = c3;
+  }
+  // The pixels from k on (0 .. 3) taken from other.
+  KOVRA_SWTRI_INLINE void TakeFrom(const RowColours& other, int k) {
+    if (k <= 0) c0 = other.c0;
+    if (k <= 1) c1 = other.c1;
+    if (k <= 2) c2 = other.c2;
+    if (k <= 3) c3 = other.c3;
+  }
+
+  __m128i c0, c1, c2, c3;  // pixels k .. k + 3
+
+ private:
+  __m128i step4_;
+};
+
 // A bilinear span along one texel row with its sample points on texel
 // centres (as an upright sprite at its own size meets it), reading texels[0,
-// count): four pixels a time from one load of their texels. Four the member
-// leaves alone (texel alpha 9 or less with texture blending) are passed over
-// before any filtering; with texture blending and no factors the store may
-// take the four from their texels at once (store.CentredFour(i, t4, keep),
-// keep: the pixels written, as 32-bit lanes); four written opaque (blend
-// alpha 240 or more) go to store.OpaqueRun as their colour words; others to
-// store.FourShaded when the store has one and takes them, else pair by
-// pair. The rest go pair by pair as in ForEachPair.
+// count): four pixels a time from one load of their texels (DrawRowFour),
+// the rest pair by pair as in ForEachPair.
 template <unsigned K, bool kClamp, class Store>
 KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const SpanAttrs& dq,
                                            const uint32_t* texels, __m128i mod,
@@ -1027,74 +1126,28 @@ KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const 
   // constant colour (PairSource's kScaled).
   constexpr bool kScaled = Source::kGouraud && Source::kModulate && !kClamp;
   const __m128i zero = _mm_setzero_si128();
-  const __m128i opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
-  // Colour lanes of pixels i, i + 1 (col0, col1) and i + 2, i + 3 (col2, col3).
-  __m128i col0 = zero, col1 = zero, col2 = zero, col3 = zero, step4 = zero;
-  if constexpr (Source::kGouraud) {
-    __m128i step = ColourLanes(dq);
-    col0 = ColourLanes(q);
-    if constexpr (kScaled) {
-      step = ScaleColourLanes(step, mod);
-      col0 = ScaleColourLanes(col0, mod);
-    }
-    const __m128i step2 = _mm_add_epi32(step, step);
-    col1 = _mm_add_epi32(col0, step);
-    col2 = _mm_add_epi32(col0, step2);
-    col3 = _mm_add_epi32(col1, step2);
-    step4 = _mm_add_epi32(step2, step2);
-  }
-  auto advance = [&](__m128i by) __attribute__((always_inline)) {
-    if constexpr (Source::kGouraud) {
-      col0 = _mm_add_epi32(col0, by);
-      col1 = _mm_add_epi32(col1, by);
-      col2 = _mm_add_epi32(col2, by);
-      col3 = _mm_add_epi32(col3, by);
-    }
-  };
+  // Colour lanes of pixels i .. i + 3.
+  RowColours<kScaled> col(zero, zero);
+  if constexpr (Source::kGouraud) col = RowColours<kScaled>(q, dq, mod);
   int i = 0;
-  for (; i + 4 <= count; i += 4, advance(step4)) {
-    const __m128i t4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
-    if constexpr (Source::kTextureAlpha) {
-      const __m128i keep =
-          _mm_cmpgt_epi32(_mm_srli_epi32(t4, 24), _mm_set1_epi32(kCentredSkipAlpha));
-      if (_mm_movemask_epi8(keep) == 0) continue;
-      if constexpr (!Source::kFactors && requires { store.CentredFour(i, t4, keep); }) {
-        if (store.CentredFour(i, t4, keep)) continue;
-      }
-    }
-    __m128i a0, c0, skip0, a1, c1, skip1;
-    Source::template Stage<kClamp, kScaled>(FilterCentred(_mm_unpacklo_epi8(t4, zero)), mod, col0,
-                                            col1, a0, c0, skip0);
-    Source::template Stage<kClamp, kScaled>(FilterCentred(_mm_unpackhi_epi8(t4, zero)), mod, col2,
-                                            col3, a1, c1, skip1);
-    if constexpr (requires { store.OpaqueRun(i, t4); }) {
-      const __m128i opaque =
-          _mm_and_si128(_mm_cmpgt_epi16(a0, opaqueAt), _mm_cmpgt_epi16(a1, opaqueAt));
-      if (_mm_movemask_epi8(opaque) == 0xFFFF) {
-        // Each store writes an opaque pixel as its colour word.
-        store.OpaqueRun(i, _mm_packus_epi16(c0, c1));
-        continue;
-      }
-    }
-    if constexpr (requires { store.FourShaded(i, a0, c0, skip0, a1, c1, skip1); }) {
-      if (store.FourShaded(i, a0, c0, skip0, a1, c1, skip1)) continue;
-    }
-    store(i, a0, c0, skip0, true);
-    store(i + 2, a1, c1, skip1, true);
+  for (; i + 4 <= count; i += 4) {
+    DrawRowFour<K, kClamp, kScaled>(i,
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i)),
+                                    col.c0, col.c1, col.c2, col.c3, mod, store);
+    if constexpr (Source::kGouraud) col.Next();
   }
   if (i + 2 <= count) {
     __m128i a, c, skip;
-    Source::template Stage<kClamp, kScaled>(FilterCentred(LoadTexelPair(texels + i)), mod, col0,
-                                            col1, a, c, skip);
+    Source::template Stage<kClamp, kScaled>(FilterCentred(LoadTexelPair(texels + i)), mod, col.c0,
+                                            col.c1, a, c, skip);
     store(i, a, c, skip, true);
-    col0 = col2;
-    col1 = col3;
+    col.NextPair();
     i += 2;
   }
   if (i < count) {
     __m128i a, c, skip;
-    Source::template Stage<kClamp, kScaled>(FilterCentred(Pair(texels[i], 0)), mod, col0, col1, a,
-                                            c, skip);
+    Source::template Stage<kClamp, kScaled>(FilterCentred(Pair(texels[i], 0)), mod, col.c0, col.c1,
+                                            a, c, skip);
     store(i, a, c, _mm_or_si128(skip, SecondPixelLanes()), false);
   }
 }
@@ -1169,6 +1222,58 @@ KOVRA_SWTRI_INLINE void ForEachPairOfSpan(int count, const SpanAttrs& q, const S
   ForEachPairWith<K>(count, q, dq, SteppedTexels<PairSource<K>::kBilinear>(tex, q, dq), mod, store);
 }
 
+// Where the rows of a rectangle (q at the first pixel of the first row,
+// stepped by dq along a row and by dy from row to row; rows rows of count
+// pixels) all take ForEachPairOfRow's texel-row path: an upright sprite at
+// one texel per pixel (dq.u one texel, dq.v 0, dy.u 0, dy.v whole texels),
+// bilinear members with their sample points on texel centres only. Its rows
+// read the texels one texel row stride apart: texels gives the first row's
+// first texel (as the row path takes it) and stride the texels from one
+// row's to the next's. False for any other rectangle.
+template <unsigned K>
+KOVRA_SWTRI_INLINE bool RectangleTexelRows(int count, int rows, const SpanAttrs& q,
+                                           const SpanAttrs& dq, const SpanAttrs& dy,
+                                           const TexelSource& tex, const uint32_t*& texels,
+                                           int64_t& stride) {
+  using Source = PairSource<K>;
+  if (dq.u != 0x10000 || dq.v != 0 || dy.u != 0 || (dy.v & 0xFFFF) != 0 || count < 1 || rows < 1)
+    return false;
+  const int64_t last = count - 1;
+  const int64_t lastRow = rows - 1;
+  const int64_t texelRows = dy.v / 65536;  // texel rows from one row to the next
+  // The first and the last row's texel positions as the row path takes
+  // them (a position in 32 bits, the columns from there on unwrapped).
+  // Checked at both ends without wrap-around, every row between lies
+  // inside the texture too, its position the wrapped one, and the rows'
+  // texels lie a stride apart.
+  int64_t first;
+  if constexpr (Source::kBilinear) {
+    // The row path's arithmetic shifts of the coordinates less half a
+    // texel.
+    const uint32_t us = static_cast<uint32_t>(q.u) - 0x8000u;
+    const uint32_t vs = static_cast<uint32_t>(q.v) - 0x8000u;
+    if (((us | vs) & 0xFFFEu) != 0) return false;
+    if (static_cast<int64_t>(static_cast<int32_t>(us)) + (last << 16) > INT32_MAX) return false;
+    const int64_t vsLast = static_cast<int64_t>(static_cast<int32_t>(vs)) + lastRow * dy.v;
+    if (vsLast < INT32_MIN || vsLast > INT32_MAX) return false;
+    const int64_t row = static_cast<int32_t>(vs) >> 16;
+    first = row * tex.width + (static_cast<int32_t>(us) >> 16);
+  } else {
+    const uint32_t u = static_cast<uint32_t>(q.u);
+    if (static_cast<uint64_t>(u) + (static_cast<uint64_t>(last) << 16) > 0xFFFFFFFFu) return false;
+    const int64_t vLast = static_cast<int64_t>(static_cast<uint32_t>(q.v)) + lastRow * dy.v;
+    if (vLast < 0 || vLast > 0xFFFFFFFF) return false;
+    first = static_cast<int64_t>(static_cast<uint32_t>(q.v) >> 16) * tex.width + (u >> 16);
+  }
+  stride = texelRows * tex.width;
+  const int64_t lastFirst = first + lastRow * stride;
+  const int64_t lowest = first < lastFirst ? first : lastFirst;
+  const int64_t highest = first < lastFirst ? lastFirst : first;
+  if (lowest < 0 || highest + last >= tex.limit) return false;
+  texels = tex.texels + first;
+  return true;
+}
+
 // Every row of a rectangle whose attributes are one affine function (q at
 // the first pixel of the first row, stepped by dq along a row and by dy from
 // row to row), rows of count pixels from dst on, rowStep bytes apart, for a
@@ -1187,44 +1292,13 @@ KOVRA_SWTRI_INLINE bool ForEachRowOfRectangle(Pixel* dst, size_t rowStep, int co
                                               __m128i mod, const MakeStore& makeStore) {
   using Source = PairSource<K>;
   static_assert(!Source::kGouraud);
-  if (dq.u != 0x10000 || dq.v != 0 || dy.u != 0 || (dy.v & 0xFFFF) != 0 || count < 1 || rows < 1)
-    return false;
+  const uint32_t* texels;
+  int64_t stride;
+  if (!RectangleTexelRows<K>(count, rows, q, dq, dy, tex, texels, stride)) return false;
   const int64_t last = count - 1;
-  const int64_t lastRow = rows - 1;
-  const int64_t texelRows = dy.v / 65536;  // texel rows from one row to the next
-  // The first and the last row's texel positions as the row path takes
-  // them (a position in 32 bits, the columns from there on unwrapped).
-  // Checked at both ends without wrap-around, every row between lies
-  // inside the texture too, its position the wrapped one, and the rows'
-  // texels lie a stride apart.
-  int64_t first;
-  if constexpr (Source::kBilinear) {
-    // Sample points on texel centres only (ForEachFourCentred); the row
-    // path's arithmetic shifts of the coordinates less half a texel.
-    const uint32_t us = static_cast<uint32_t>(q.u) - 0x8000u;
-    const uint32_t vs = static_cast<uint32_t>(q.v) - 0x8000u;
-    if (((us | vs) & 0xFFFEu) != 0) return false;
-    if (static_cast<int64_t>(static_cast<int32_t>(us)) + (last << 16) > INT32_MAX) return false;
-    const int64_t vsLast = static_cast<int64_t>(static_cast<int32_t>(vs)) + lastRow * dy.v;
-    if (vsLast < INT32_MIN || vsLast > INT32_MAX) return false;
-    const int64_t row = static_cast<int32_t>(vs) >> 16;
-    first = row * tex.width + (static_cast<int32_t>(us) >> 16);
-  } else {
-    const uint32_t u = static_cast<uint32_t>(q.u);
-    if (static_cast<uint64_t>(u) + (static_cast<uint64_t>(last) << 16) > 0xFFFFFFFFu) return false;
-    const int64_t vLast = static_cast<int64_t>(static_cast<uint32_t>(q.v)) + lastRow * dy.v;
-    if (vLast < 0 || vLast > 0xFFFFFFFF) return false;
-    first = static_cast<int64_t>(static_cast<uint32_t>(q.v) >> 16) * tex.width + (u >> 16);
-  }
-  const int64_t stride = texelRows * tex.width;
-  const int64_t lastFirst = first + lastRow * stride;
-  const int64_t lowest = first < lastFirst ? first : lastFirst;
-  const int64_t highest = first < lastFirst ? lastFirst : first;
-  if (lowest < 0 || highest + last >= tex.limit) return false;
 
   // Every row's ends are asked for at once, so that the fetches of a small
   // rectangle overlap instead of following one another row by row.
-  const uint32_t* const texels = tex.texels + first;
   {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(dst);
     const uint32_t* t = texels;
@@ -1254,6 +1328,98 @@ KOVRA_SWTRI_INLINE bool ForEachRowOfRectangle(Pixel* dst, size_t rowStep, int co
     else
       ForEachPair<K, true>(count, q, dq, RowTexels<false, 1>(t, t, TapWeights{}), mod, store);
   }
+  return true;
+}
+
+// The rows of ForEachSplitRowOfRectangle once its texel rows are known
+// (texels: the first row's first texel, stride from one row's to the
+// next's), the colours clamped where kClamp.
+template <unsigned K, bool kClamp, class Pixel, class MakeStore, class NextRow, class Span>
+KOVRA_SWTRI_INLINE void SplitRowsAlongTexels(Pixel* dst, size_t rowStep, int rows, int count,
+                                             SpanAttrs q1, const SpanAttrs& dq1,
+                                             const SpanAttrs& dy1, const SpanAttrs& dq2,
+                                             NextRow& nextRow, const uint32_t* texels,
+                                             int64_t stride, __m128i mod,
+                                             const MakeStore& makeStore, const Span& span) {
+  constexpr bool kScaled = PairSource<K>::kModulate && !kClamp;
+  using Colours = RowColours<kScaled>;
+  __m128i first = Colours::Lanes(q1, mod);  // at each row's first pixel
+  const __m128i down = Colours::Lanes(dy1, mod);
+  const __m128i step1 = Colours::Lanes(dq1, mod), step2 = Colours::Lanes(dq2, mod);
+  const int fourEnd = count & ~3;
+  unsigned char* row = reinterpret_cast<unsigned char*>(dst);
+  for (int k = 0; k < rows; ++k, row += rowStep, texels += stride) {
+    const walk::SplitRow r = nextRow();
+    const int n1 = r.n1;
+    Pixel* const p = reinterpret_cast<Pixel*>(row);
+    if (r.q2.u != q1.u || r.q2.v != q1.v) {
+      walk::SplitRowBySpans(p, 0, count, q1, dq1, r, dq2, span);
+    } else {
+      const auto store = makeStore(p);
+      auto four = [&](int i, const Colours& x) __attribute__((always_inline)) {
+        DrawRowFour<K, kClamp, kScaled>(
+            i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i)), x.c0, x.c1, x.c2,
+            x.c3, mod, store);
+      };
+      Colours x1(first, step1);
+      int i = 0;
+      for (; i + 4 <= n1; i += 4) {
+        four(i, x1);
+        x1.Next();
+      }
+      if (i < fourEnd) {
+        Colours x2(Colours::Lanes(walk::AdvanceAttrs(r.q2, dq2, i), mod), step2);
+        if (i < n1) {
+          // The four across the split.
+          x1.TakeFrom(x2, n1 - i);
+          four(i, x1);
+          x2.Next();
+          i += 4;
+        }
+        for (; i < fourEnd; i += 4) {
+          four(i, x2);
+          x2.Next();
+        }
+      }
+      if (fourEnd < count) walk::SplitRowBySpans(p, fourEnd, count, q1, dq1, r, dq2, span);
+    }
+    first = _mm_add_epi32(first, down);
+    q1 = walk::AdvanceAttrs(q1, dy1, 1);
+  }
+}
+
+// The rows of a rectangle split between two triangles (an Op's SplitRows,
+// see DrawRectangleWith) for a textured member with vertex colours whose
+// rows all take the texel-row path (RectangleTexelRows: the texture
+// coordinates one function over the rectangle, as an upright sprite at one
+// texel per pixel has them): each row's fours along its texel row
+// (DrawRowFour), their colours from the first triangle left of the split,
+// pixel by pixel from both in the four across it, from the second after it.
+// The first triangle's colour lanes are carried from row to row; the
+// second's are built from nextRow's q2 where the row needs them. The last one
+// to three pixels of a row, and any row whose second triangle's texture
+// coordinates are not the first's, go to span(p, n, q, dq) (the Op's Span).
+// inRange as SplitRows has it. Returns false, having done nothing (nextRow
+// not called), for any other rectangle.
+template <unsigned K, class Pixel, class MakeStore, class NextRow, class Span>
+KOVRA_SWTRI_INLINE bool ForEachSplitRowOfRectangle(Pixel* dst, size_t rowStep, int rows, int count,
+                                                   const SpanAttrs& q1, const SpanAttrs& dq1,
+                                                   const SpanAttrs& dy1, const SpanAttrs& dq2,
+                                                   bool inRange, NextRow& nextRow,
+                                                   const TexelSource& tex, __m128i mod,
+                                                   const MakeStore& makeStore, const Span& span) {
+  static_assert(PairSource<K>::kGouraud);
+  const uint32_t* texels;
+  int64_t stride;
+  if (dq2.u != dq1.u || dq2.v != dq1.v ||
+      !RectangleTexelRows<K>(count, rows, q1, dq1, dy1, tex, texels, stride))
+    return false;
+  if (inRange)
+    SplitRowsAlongTexels<K, false>(dst, rowStep, rows, count, q1, dq1, dy1, dq2, nextRow, texels,
+                                   stride, mod, makeStore, span);
+  else
+    SplitRowsAlongTexels<K, true>(dst, rowStep, rows, count, q1, dq1, dy1, dq2, nextRow, texels,
+                                  stride, mod, makeStore, span);
   return true;
 }
 
@@ -1300,6 +1466,26 @@ class TexOpBase : public KeepsVertices {
     return sse2::ForEachRowOfRectangle<K>(
         dst, rowStep, count, rows, q, dq, dy, tex_, mod_,
         [](Pixel * p) __attribute__((always_inline)) { return Derived::RowStore(p); });
+  }
+
+  // The rows of a rectangle split between two triangles (kSplitRows, see
+  // DrawRectangleWith) for the members with vertex colours whose rows take
+  // the pair loops: along the texel rows of an upright sprite at one texel
+  // per pixel where it is one, else span by span.
+  template <class Pixel, class NextRow, class D = Derived>
+  KOVRA_SWTRI_INLINE void SplitRows(Pixel* dst, size_t rowStep, int rows, int count,
+                                    const SpanAttrs& q1, const SpanAttrs& dq1, const SpanAttrs& dy1,
+                                    const SpanAttrs& dq2, bool inRange, NextRow& nextRow) const
+      requires(Source::kGouraud&& D::kRows) {
+    auto span = [this](Pixel * p, int n, const SpanAttrs& q, const SpanAttrs& dq)
+        __attribute__((always_inline)) {
+      Span(p, n, q, dq);
+    };
+    if (sse2::ForEachSplitRowOfRectangle<K>(
+            dst, rowStep, rows, count, q1, dq1, dy1, dq2, inRange, nextRow, tex_, mod_,
+            [](Pixel * p) __attribute__((always_inline)) { return Derived::RowStore(p); }, span))
+      return;
+    walk::SplitRowsBySpans(dst, rowStep, rows, count, q1, dq1, dy1, dq2, nextRow, span);
   }
 #endif
 

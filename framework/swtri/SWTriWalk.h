@@ -542,6 +542,25 @@ struct SplitRow {
   SpanAttrs q2;
 };
 
+// The attributes k pixels (or rows) on from q, each step dq (wrapping).
+inline __attribute__((always_inline)) SpanAttrs AdvanceAttrs(const SpanAttrs& q,
+                                                             const SpanAttrs& dq, int64_t k) {
+  return SpanAttrs{Advance(q.a, dq.a, k), Advance(q.r, dq.r, k), Advance(q.g, dq.g, k),
+                   Advance(q.b, dq.b, k), Advance(q.u, dq.u, k), Advance(q.v, dq.v, k)};
+}
+
+// One split row drawn span by span with span(p, count, q, dq), as the two
+// triangles draw it, from its column from on (both parts cut there): q1 the
+// first triangle's attributes at the row's first pixel.
+template <class Pixel, class Span>
+inline void SplitRowBySpans(Pixel* p, int from, int count, const SpanAttrs& q1,
+                            const SpanAttrs& dq1, const SplitRow& r, const SpanAttrs& dq2,
+                            const Span& span) {
+  const int split = r.n1 > from ? r.n1 : from;
+  if (split > from) span(p + from, split - from, AdvanceAttrs(q1, dq1, from), dq1);
+  if (count > split) span(p + split, count - split, AdvanceAttrs(r.q2, dq2, split), dq2);
+}
+
 // Split rows drawn span by span with span(dst, count, q, dq), as the two
 // triangles draw them: the reference of the Ops' SplitRows.
 template <class Pixel, class NextRow, class Span>
@@ -551,16 +570,8 @@ inline void SplitRowsBySpans(Pixel* dst, size_t rowStep, int rows, int count, Sp
   unsigned char* row = reinterpret_cast<unsigned char*>(dst);
   for (int k = 0; k < rows; ++k, row += rowStep) {
     const SplitRow r = nextRow();
-    Pixel* const p = reinterpret_cast<Pixel*>(row);
-    const SpanAttrs& q2 = r.q2;
-    span(p, r.n1, q1, dq1);
-    span(p + r.n1, count - r.n1,
-         SpanAttrs{Advance(q2.a, dq2.a, r.n1), Advance(q2.r, dq2.r, r.n1),
-                   Advance(q2.g, dq2.g, r.n1), Advance(q2.b, dq2.b, r.n1),
-                   Advance(q2.u, dq2.u, r.n1), Advance(q2.v, dq2.v, r.n1)},
-         dq2);
-    q1 = SpanAttrs{WrapAdd(q1.a, dy1.a), WrapAdd(q1.r, dy1.r), WrapAdd(q1.g, dy1.g),
-                   WrapAdd(q1.b, dy1.b), WrapAdd(q1.u, dy1.u), WrapAdd(q1.v, dy1.v)};
+    SplitRowBySpans(reinterpret_cast<Pixel*>(row), 0, count, q1, dq1, r, dq2, span);
+    q1 = AdvanceAttrs(q1, dy1, 1);
   }
 }
 

@@ -6,6 +6,7 @@
 // strips drawn one triangle per call.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -192,14 +193,14 @@ TEST(SWTriQuadPath, DiagonalRoundedPastTheLeftSideIsDrawnAsByTheTriangles) {
 // would only ever see the triangles): a sprite at pixel centres with one
 // texel per pixel, also mirrored and clipped, and a one-coloured rectangle.
 // Attributes that are no one affine function over it split its rows at the
-// diagonal for the untextured members with vertex colours (the others draw
-// such a quad as two triangles). A quad leaning over is no rectangle.
+// diagonal for the members with vertex colours (the others draw such a quad
+// as two triangles). A quad leaning over is no rectangle.
 struct RectangleCase {
   const char* name;
   int32_t su;          // texels per pixel along x, 16.16
   bool clipped;        // clip cuts the rectangle on every side
   bool expected;       // walked as one rectangle
-  bool expectedSplit;  // walked as one rectangle by the untextured members
+  bool expectedSplit;  // walked as one rectangle by the members with vertex colours
   int32_t lean = 0;    // bottom corners moved right by this, 16.16
 };
 
@@ -242,8 +243,7 @@ TEST(SWTriQuadPath, UprightSpritesAreDrawnAsOneRectangle) {
     EXPECT_EQ(TakesRectanglePath<swtri::TexOp888<0>>(c), c.expected) << c.name;
     EXPECT_EQ(TakesRectanglePath<swtri::TexOp565<11>>(c), c.expected) << c.name;
     EXPECT_EQ(TakesRectanglePath<swtri::TexOp555<9>>(c), c.expected) << c.name;
-    // One colour at every corner: the colours stay put, only u, v count.
-    EXPECT_EQ(TakesRectanglePath<swtri::TexOp8888<14>>(c), c.expected) << c.name;
+    EXPECT_EQ(TakesRectanglePath<swtri::TexOp8888<14>>(c), c.expectedSplit) << c.name;
     EXPECT_EQ(TakesRectanglePath<swtri::GouraudOp8888>(c), c.expectedSplit) << c.name;
     EXPECT_EQ(TakesRectanglePath<swtri::GouraudModulatedOp565>(c), c.expectedSplit) << c.name;
   }
@@ -333,16 +333,29 @@ TEST(SWTriQuadPath, SplitRowsOfTheGouraudMembersDrawTheBitsOfTheirScalarSpans) {
 // destinations of any alpha and opaque rows, a guard pixel at both ends of
 // every row. With the colours in range over whole rows the unclamped loop
 // must agree too.
+//
+// Textured members read their rows along the texel rows of an upright
+// sprite at one texel per pixel (bilinear ones on texel centres) where the
+// rectangle is one, else span by span: the texture coordinates are mostly
+// such a sprite's (rows one or two texel rows apart, upwards too, reaching
+// past the texture's edges now and then), sometimes off the texel centres
+// or not one texel per pixel, and some rows' second triangle has
+// coordinates of its own.
 template <class Op>
 void CompareSplitRows(std::mt19937& rng, const char* name) {
   using Pixel = typename Op::Pixel;
   using raster_test::RandomChannel;
-  std::uniform_int_distribution<int> len(0, 21), rowCount(1, 6);
+  std::uniform_int_distribution<int> len(0, 21), rowCount(1, 6), pick(0, 1 << 20);
   std::uniform_int_distribution<int32_t> channelStep(-0x80000, 0x80000);
   std::uniform_int_distribution<int32_t> inRangeChannel(0, swtri::kChannelMax);
   std::uniform_int_distribution<uint32_t> any;
+  constexpr int kTexW = 40, kTexH = 30;
+  const std::vector<uint32_t> texels = RandomTexels(rng, kTexW * kTexH);
+  const TextureInfo tex{texels.data(), kTexW, kTexW * kTexH};
   for (int round = 0; round < 3000; ++round) {
     const int count = len(rng), rows = rowCount(rng);
+    const ModulateColor mod{pick(rng) % 256, pick(rng) % 256, pick(rng) % 256, pick(rng) % 256};
+    const Op op(&tex, &mod);
     const bool tryInRange = round % 2 == 0;
     auto colours = [&] {
       if (tryInRange)
@@ -360,7 +373,23 @@ void CompareSplitRows(std::mt19937& rng, const char* name) {
       return SpanAttrsOf(channelStep(rng) / k, channelStep(rng) / k, channelStep(rng) / k,
                          channelStep(rng) / k);
     };
-    const swtri::SpanAttrs q1 = colours(), dq1 = steps(), dy1 = steps(), dq2 = steps();
+    swtri::SpanAttrs q1 = colours(), dq1 = steps(), dy1 = steps(), dq2 = steps();
+    // The texture coordinates of a sprite's rows.
+    constexpr bool bilinear = [] {
+      if constexpr (requires { Op::Source::kBilinear; })
+        return Op::Source::kBilinear;
+      else
+        return false;
+    }();
+    auto fraction = [&] {
+      if (pick(rng) % 8 == 0) return Fraction(rng);  // off the texel centres
+      return bilinear ? 0x8000 + pick(rng) % 2 : Fraction(rng);
+    };
+    q1.u = (pick(rng) % (kTexW - count + 3) - 1) * 65536 + fraction();
+    q1.v = (pick(rng) % (kTexH + 2) - 1) * 65536 + fraction();
+    dq1.u = dq2.u = pick(rng) % 10 == 0 ? 0x8000 : 0x10000;
+    dy1.v = std::array<int32_t, 4>{0x10000, 0x10000, -0x10000, 0x20000}[pick(rng) % 4];
+    if (pick(rng) % 10 == 0) dq2.u = 0x10000 - dq1.u / 2;
     std::vector<swtri::walk::SplitRow> splits;
     bool inRange = true;
     swtri::SpanAttrs rowQ1 = q1;
@@ -368,6 +397,8 @@ void CompareSplitRows(std::mt19937& rng, const char* name) {
       std::uniform_int_distribution<int> at(0, count);
       const int n1 = round % 4 == 1 ? (k % 2 ? 0 : count) : at(rng);
       splits.push_back({n1, colours()});
+      splits.back().q2.u = rowQ1.u + (pick(rng) % 6 == 0 ? 0x10000 : 0);
+      splits.back().q2.v = rowQ1.v;
       inRange = inRange && swtri::sse2::ColourStaysInRange(rowQ1, dq1, count) &&
                 swtri::sse2::ColourStaysInRange(splits.back().q2, dq2, count);
       swtri::StepAttrs(rowQ1, dy1);
@@ -388,15 +419,15 @@ void CompareSplitRows(std::mt19937& rng, const char* name) {
     draw(spans, [&](Pixel* dst, size_t rowStep, auto& nextRow) {
       swtri::walk::SplitRowsBySpans(
           dst, rowStep, rows, count, q1, dq1, dy1, dq2, nextRow,
-          [](Pixel* p, int n, const swtri::SpanAttrs& q, const swtri::SpanAttrs& dq) {
-            Op::SpanScalar(p, n, q, dq);
+          [&](Pixel* p, int n, const swtri::SpanAttrs& q, const swtri::SpanAttrs& dq) {
+            op.SpanScalar(p, n, q, dq);
           });
     });
     draw(fast, [&](Pixel* dst, size_t rowStep, auto& nextRow) {
-      Op::SplitRows(dst, rowStep, rows, count, q1, dq1, dy1, dq2, inRange, nextRow);
+      op.SplitRows(dst, rowStep, rows, count, q1, dq1, dy1, dq2, inRange, nextRow);
     });
     draw(clamped, [&](Pixel* dst, size_t rowStep, auto& nextRow) {
-      Op::SplitRows(dst, rowStep, rows, count, q1, dq1, dy1, dq2, false, nextRow);
+      op.SplitRows(dst, rowStep, rows, count, q1, dq1, dy1, dq2, false, nextRow);
     });
     for (size_t i = 0; i < spans.size(); ++i) {
       ASSERT_EQ(spans[i], fast[i])
@@ -407,20 +438,30 @@ void CompareSplitRows(std::mt19937& rng, const char* name) {
   }
 }
 
-TEST(SWTriQuadPath, SplitRowsOfTheGouraudMembersDrawTheBitsOfTheirSpans) {
+TEST(SWTriQuadPath, SplitRowsOfTheMembersWithVertexColoursDrawTheBitsOfTheirSpans) {
   std::mt19937 rng(6262);
   CompareSplitRows<swtri::GouraudOp8888>(rng, "GouraudOp8888");
   CompareSplitRows<swtri::GouraudOp888>(rng, "GouraudOp888");
   CompareSplitRows<swtri::GouraudOp565>(rng, "GouraudOp565");
   CompareSplitRows<swtri::GouraudOp555>(rng, "GouraudOp555");
+  // Textured members with vertex colours: bilinear and nearest, with and
+  // without texture blending and the constant colour.
+  CompareSplitRows<swtri::TexOp8888<15>>(rng, "TexOp8888<15>");
+  CompareSplitRows<swtri::TexOp8888<12>>(rng, "TexOp8888<12>");
+  CompareSplitRows<swtri::TexOp888<14>>(rng, "TexOp888<14>");
+  CompareSplitRows<swtri::TexOp888<5>>(rng, "TexOp888<5>");
+  CompareSplitRows<swtri::TexOp565<15>>(rng, "TexOp565<15>");
+  CompareSplitRows<swtri::TexOp555<6>>(rng, "TexOp555<6>");
+  CompareSplitRows<swtri::TexOp8888<7>>(rng, "TexOp8888<7>");
 }
 
 // Upright rectangles whose corner colours are no one affine function, so
 // that each row is split at the diagonal: corner colours anywhere (past the
 // clamps too, and near the alpha thresholds), corners just off pixel
 // boundaries, sizes of one pixel up, clips cutting every side, destinations
-// of any alpha. The quad must draw the bits of its two triangles, and the
-// untextured members must walk it as a rectangle.
+// of any alpha; textures mostly mapped as a sprite's. The quad must draw the
+// bits of its two triangles, and the members with vertex colours must walk
+// it as a rectangle.
 struct SplitScene {
   FixedVertex v[4];
   RasterClip clip;
@@ -437,12 +478,22 @@ SplitScene RandomSplitRectangle(std::mt19937& rng) {
   const int32_t xs[4] = {x0, x0 + w, x0, x0 + w};
   const int32_t ys[4] = {y0, y0, y0 + h, y0 + h};
   static constexpr int32_t kAlphas[] = {0x80000, 0x80001, 0xF00000, 0xF00001, 0xFF0000, 0xC00000};
+  // Half of them with every channel in range, so that no pixel needs a clamp.
+  const bool clamps = pick(2) == 0;
+  // Most textures mapped as a sprite's: one texel per pixel, on the texel
+  // centres or off them, rows one texel row apart or two, upside down too.
+  const bool sprite = pick(4) != 0;
+  const int32_t u0 =
+      (pick(kTexW) - 2) * 65536 + (pick(2) == 0 ? (x0 + 0x8000) & 0xFFFF : Fraction(rng));
+  const int32_t v0 =
+      (pick(kTexH) - 2) * 65536 + (pick(2) == 0 ? (y0 + 0x8000) & 0xFFFF : Fraction(rng));
+  const int32_t sv = std::array<int32_t, 3>{0x10000, 0x20000, -0x10000}[pick(3)];
   for (int k = 0; k < 4; ++k) {
     FixedVertex& p = s.v[k];
     p.x = xs[k];
     p.y = ys[k];
     auto channel = [&] {
-      switch (pick(8)) {
+      switch (clamps ? pick(8) : 2) {
         case 0:
           return -pick(0x30000);  // below 0: clamped
         case 1:
@@ -455,8 +506,13 @@ SplitScene RandomSplitRectangle(std::mt19937& rng) {
     p.r = channel();
     p.g = channel();
     p.b = channel();
-    p.u = pick(24) << 16;
-    p.v = pick(20) << 16;
+    if (sprite) {
+      p.u = u0 + (xs[k] - x0);
+      p.v = static_cast<int32_t>(v0 + ((static_cast<int64_t>(ys[k] - y0) * sv) >> 16));
+    } else {
+      p.u = pick(24) << 16;
+      p.v = pick(20) << 16;
+    }
   }
   s.clip = RasterClip{0, 0, kSurfaceW, kSurfaceH};
   if (pick(3) == 0) {
@@ -514,10 +570,14 @@ TEST(SWTriQuadPath, RectanglesOfCornerColoursSplitEachRowAsTheirTriangles) {
   CompareSplitRectangles<swtri::GouraudOp555>(rng, "GouraudOp555");
   CompareSplitRectangles<swtri::GouraudModulatedOp8888>(rng, "GouraudModulatedOp8888");
   CompareSplitRectangles<swtri::GouraudModulatedOp565>(rng, "GouraudModulatedOp565");
-  // Textured members with vertex colours draw the triangles.
+  // Textured members with vertex colours.
   CompareSplitRectangles<swtri::TexOp8888<13>>(rng, "TexOp8888<13>");
+  CompareSplitRectangles<swtri::TexOp8888<15>>(rng, "TexOp8888<15>");
+  CompareSplitRectangles<swtri::TexOp8888<12>>(rng, "TexOp8888<12>");
   CompareSplitRectangles<swtri::TexOp888<7>>(rng, "TexOp888<7>");
+  CompareSplitRectangles<swtri::TexOp888<14>>(rng, "TexOp888<14>");
   CompareSplitRectangles<swtri::TexOp565<15>>(rng, "TexOp565<15>");
+  CompareSplitRectangles<swtri::TexOp555<4>>(rng, "TexOp555<4>");
 }
 
 // ---- Through the strip driver ------------------------------------------------
