@@ -652,6 +652,59 @@ struct PairSource {
   // kScaled (modulated Gouraud members whose colours need no clamp): col0
   // and col1 hold each channel times its constant colour byte already
   // (ScaleColourLanes), whose top byte is the factor.
+  // The factors of two pixels (lanes b, g, r, a each), for the members with
+  // factors.
+  template <bool kClamp, bool kScaled>
+  KOVRA_SWTRI_INLINE static __m128i Factors(__m128i mod, __m128i col0, __m128i col1) {
+    if constexpr (kGouraud && kScaled) {
+      static_assert(kModulate && !kClamp);
+      return _mm_packs_epi32(_mm_srli_epi32(col0, 24), _mm_srli_epi32(col1, 24));
+    } else if constexpr (kGouraud) {
+      if constexpr (kClamp) {
+        col0 = ClampLanes(col0);
+        col1 = ClampLanes(col1);
+      }
+      const __m128i hi = High16(col0, col1);
+      if constexpr (kModulate)
+        return ScaleClamped(mod, hi, Low16(col0, col1));
+      else
+        return hi;
+    } else {
+      return mod;
+    }
+  }
+
+  // Stage(FilterCentred(t), ...) of the bilinear members with factors, with
+  // every (x * y) >> 8 of two bytes taken as the high half of one of them a
+  // byte up times the other: the filtered alpha A - 1 (0 for 0), the
+  // filtered channels (t * (A - 1)) >> 8 from tUp (t a byte up, as the
+  // texels unpack onto zero bytes), then the factors a byte up. The filtered
+  // alpha lanes are left out of the colour, as Stage leaves them.
+  template <bool kClamp = true, bool kScaled = false>
+  KOVRA_SWTRI_INLINE static void StageCentred(__m128i t, __m128i tUp, __m128i mod, __m128i col0,
+                                              __m128i col1, __m128i& a, __m128i& c, __m128i& skip) {
+    static_assert(kBilinear && kFactors);
+    const __m128i filteredAlpha = _mm_subs_epu16(SpreadAlpha(t), _mm_set1_epi16(1));
+    const __m128i filtered = _mm_mulhi_epu16(tUp, filteredAlpha);
+    __m128i alpha = _mm_set1_epi16(255);
+    skip = _mm_setzero_si128();
+    if constexpr (kTextureAlpha) {
+      alpha = filteredAlpha;
+      skip = _mm_cmplt_epi16(alpha, _mm_set1_epi16(kSkipAlpha + 1));
+    }
+    __m128i fUp;
+    if constexpr (kGouraud && kScaled) {
+      // The top bytes of the scaled colours (signed halves pack exactly).
+      fUp = _mm_and_si128(_mm_packs_epi32(_mm_srai_epi32(col0, 16), _mm_srai_epi32(col1, 16)),
+                          _mm_set1_epi16(static_cast<short>(0xFF00)));
+    } else {
+      fUp = _mm_slli_epi16(Factors<kClamp, kScaled>(mod, col0, col1), 8);
+    }
+    const __m128i faUp = SpreadAlpha(fUp);
+    a = _mm_mulhi_epu16(alpha, faUp);
+    c = _mm_andnot_si128(MaskAlphaLanes(), _mm_mulhi_epu16(_mm_mulhi_epu16(filtered, fUp), faUp));
+  }
+
   template <bool kClamp = true, bool kScaled = false>
   KOVRA_SWTRI_INLINE static void Stage(__m128i t, __m128i mod, __m128i col0, __m128i col1,
                                        __m128i& a, __m128i& c, __m128i& skip) {
@@ -662,23 +715,7 @@ struct PairSource {
       skip = _mm_cmplt_epi16(alpha, _mm_set1_epi16(kSkipAlpha + 1));
     }
     if constexpr (kFactors) {
-      __m128i f;
-      if constexpr (kGouraud && kScaled) {
-        static_assert(kModulate && !kClamp);
-        f = _mm_packs_epi32(_mm_srli_epi32(col0, 24), _mm_srli_epi32(col1, 24));
-      } else if constexpr (kGouraud) {
-        if constexpr (kClamp) {
-          col0 = ClampLanes(col0);
-          col1 = ClampLanes(col1);
-        }
-        const __m128i hi = High16(col0, col1);
-        if constexpr (kModulate)
-          f = ScaleClamped(mod, hi, Low16(col0, col1));
-        else
-          f = hi;
-      } else {
-        f = mod;
-      }
+      const __m128i f = Factors<kClamp, kScaled>(mod, col0, col1);
       const __m128i fa = SpreadAlpha(f);
       a = _mm_srli_epi16(_mm_mullo_epi16(alpha, fa), 8);
       c = _mm_srli_epi16(_mm_mullo_epi16(t, f), 8);
@@ -1040,10 +1077,17 @@ KOVRA_SWTRI_INLINE void DrawRowFour(int i, __m128i t4, __m128i col0, __m128i col
     }
   }
   __m128i a0, c0, skip0, a1, c1, skip1;
-  Source::template Stage<kClamp, kScaled>(filter(_mm_unpacklo_epi8(t4, zero)), mod, col0, col1, a0,
-                                          c0, skip0);
-  Source::template Stage<kClamp, kScaled>(filter(_mm_unpackhi_epi8(t4, zero)), mod, col2, col3, a1,
-                                          c1, skip1);
+  if constexpr (Source::kBilinear && Source::kFactors) {
+    Source::template StageCentred<kClamp, kScaled>(
+        _mm_unpacklo_epi8(t4, zero), _mm_unpacklo_epi8(zero, t4), mod, col0, col1, a0, c0, skip0);
+    Source::template StageCentred<kClamp, kScaled>(
+        _mm_unpackhi_epi8(t4, zero), _mm_unpackhi_epi8(zero, t4), mod, col2, col3, a1, c1, skip1);
+  } else {
+    Source::template Stage<kClamp, kScaled>(filter(_mm_unpacklo_epi8(t4, zero)), mod, col0, col1,
+                                            a0, c0, skip0);
+    Source::template Stage<kClamp, kScaled>(filter(_mm_unpackhi_epi8(t4, zero)), mod, col2, col3,
+                                            a1, c1, skip1);
+  }
   if constexpr (requires { store.OpaqueRun(i, t4); }) {
     const __m128i opaqueAt = _mm_set1_epi16(kOpaqueAlpha - 1);
     const __m128i opaque =

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -223,6 +224,67 @@ TEST(SWTriFastPaths, CentredTexelRowSpansEqualScalar) {
   CompareSixteenRows<TexOp888>(rng, "TexOp888", bilinear, true);
   CompareSixteenRows<TexOp565>(rng, "TexOp565", bilinear, true);
   CompareSixteenRows<TexOp555>(rng, "TexOp555", bilinear, true);
+}
+
+// The source stage of the bilinear members with factors on texel centres,
+// taken in one go (StageCentred), against the filter followed by the stage,
+// lane for lane: texel alphas around the skip and opaque thresholds,
+// colours past the clamps (the clamping stage) and within them (the
+// unclamped one, and the scaled one of the modulated members), any constant
+// colour.
+template <unsigned K>
+void CompareCentredStage(std::mt19937& rng) {
+  using Source = sse2::PairSource<K>;
+  std::uniform_int_distribution<uint32_t> any;
+  std::uniform_int_distribution<int32_t> inRange(0, kChannelMax);
+  auto texel = [&] {
+    static constexpr uint32_t kAlphas[] = {0, 1, 9, 10, 11, 128, 240, 241, 242, 255};
+    const uint32_t x = any(rng);
+    const uint32_t alpha = x % 3 == 0 ? x >> 24 : kAlphas[x % 10];
+    return (alpha << 24) | (any(rng) & 0xFFFFFFu);
+  };
+  auto same = [](__m128i x, __m128i y) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const __m128i t = sse2::Pair(texel(), texel());
+    const __m128i tUp = _mm_slli_epi16(t, 8);
+    const ModulateColor m{
+        static_cast<int32_t>(any(rng) % 256), static_cast<int32_t>(any(rng) % 256),
+        static_cast<int32_t>(any(rng) % 256), static_cast<int32_t>(any(rng) % 256)};
+    const __m128i mod = sse2::ModLanes(&m);
+    auto colours = [&](bool clamps) {
+      auto channel = [&] { return clamps ? RandomChannel(rng) : inRange(rng); };
+      return sse2::ColourLanes(SpanAttrs{channel(), channel(), channel(), channel(), 0, 0});
+    };
+    auto check = [&](auto clamp, auto scaled, __m128i col0, __m128i col1) {
+      constexpr bool kClamp = decltype(clamp)::value, kScaled = decltype(scaled)::value;
+      __m128i a, c, skip, a2, c2, skip2;
+      Source::template Stage<kClamp, kScaled>(sse2::FilterCentred(t), mod, col0, col1, a, c, skip);
+      Source::template StageCentred<kClamp, kScaled>(t, tUp, mod, col0, col1, a2, c2, skip2);
+      ASSERT_TRUE(same(a, a2) && same(c, c2) && same(skip, skip2))
+          << "member " << K << " round " << round << " clamp " << kClamp << " scaled " << kScaled;
+    };
+    check(std::true_type{}, std::false_type{}, colours(true), colours(true));
+    if constexpr (Source::kGouraud) {
+      const __m128i col0 = colours(false), col1 = colours(false);
+      check(std::false_type{}, std::false_type{}, col0, col1);
+      if constexpr (Source::kModulate) {
+        check(std::false_type{}, std::true_type{}, sse2::ScaleColourLanes(col0, mod),
+              sse2::ScaleColourLanes(col1, mod));
+      }
+    }
+  }
+}
+
+TEST(SWTriFastPaths, CentredStageEqualsFilterThenStage) {
+  std::mt19937 rng(2727);
+  CompareCentredStage<3>(rng);
+  CompareCentredStage<5>(rng);
+  CompareCentredStage<7>(rng);
+  CompareCentredStage<11>(rng);
+  CompareCentredStage<13>(rng);
+  CompareCentredStage<15>(rng);
 }
 
 TEST(SWTriFastPaths, SixteenBitTexturedVectorSpansEqualScalar) {
