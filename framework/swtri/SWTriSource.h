@@ -1108,22 +1108,21 @@ KOVRA_SWTRI_INLINE void DrawRowFour(int i, __m128i t4, __m128i col0, __m128i col
 // The colour lanes (ColourLanes) of a span's pixels k .. k + 3 for k = 0, 4,
 // 8, ..., for DrawRowFour: from the lanes at pixel 0 and of the step,
 // wrapping like StepAttrs. Where kScaled, the lanes are times the constant
-// colour (ScaleColourLanes, whose sums are the products of the sums).
+// colour (ScaleColourLanes, whose sums are the products of the sums). Only
+// pixel k and the step are held, the other three made when asked for: the
+// pixel stage beside them needs the registers.
 template <bool kScaled>
 class RowColours {
  public:
+  struct Four {
+    __m128i c0, c1, c2, c3;
+  };
+
   KOVRA_SWTRI_INLINE RowColours(const SpanAttrs& q, const SpanAttrs& dq, __m128i mod)
       : RowColours(Lanes(q, mod), Lanes(dq, mod)) {}
 
   // From the lanes of pixel 0 and of the step, as Lanes gives them.
-  KOVRA_SWTRI_INLINE RowColours(__m128i first, __m128i step) {
-    const __m128i step2 = _mm_add_epi32(step, step);
-    c0 = first;
-    c1 = _mm_add_epi32(first, step);
-    c2 = _mm_add_epi32(first, step2);
-    c3 = _mm_add_epi32(c1, step2);
-    step4_ = _mm_add_epi32(step2, step2);
-  }
+  KOVRA_SWTRI_INLINE RowColours(__m128i first, __m128i step) : at_(first), step_(step) {}
 
   KOVRA_SWTRI_INLINE static __m128i Lanes(const SpanAttrs& q, __m128i mod) {
     if constexpr (kScaled)
@@ -1132,29 +1131,25 @@ class RowColours {
       return ColourLanes(q);
   }
 
-  KOVRA_SWTRI_INLINE void Next() {
-    c0 = _mm_add_epi32(c0, step4_);
-    c1 = _mm_add_epi32(c1, step4_);
-    c2 = _mm_add_epi32(c2, step4_);
-    c3 = _mm_add_epi32(c3, step4_);
+  KOVRA_SWTRI_INLINE Four Now() const {
+    const __m128i c1 = _mm_add_epi32(at_, step_);
+    const __m128i c2 = _mm_add_epi32(c1, step_);
+    return Four{at_, c1, c2, _mm_add_epi32(c2, step_)};
   }
-  // Pixels 2 and 3 taken as 0 and 1 (after a pair).
-  KOVRA_SWTRI_INLINE void NextPair() {
-    c0 = c2;
-    c1 = c3;
-  }
-  // The pixels from k on (0 .. 3) taken from other.
-  KOVRA_SWTRI_INLINE void TakeFrom(const RowColours& other, int k) {
-    if (k <= 0) c0 = other.c0;
-    if (k <= 1) c1 = other.c1;
-    if (k <= 2) c2 = other.c2;
-    if (k <= 3) c3 = other.c3;
-  }
+  // Four pixels on.
+  KOVRA_SWTRI_INLINE void Next() { at_ = _mm_add_epi32(at_, _mm_slli_epi32(step_, 2)); }
 
-  __m128i c0, c1, c2, c3;  // pixels k .. k + 3
+  // x's pixels from k on (0 .. 3) taken from y.
+  KOVRA_SWTRI_INLINE static Four Mixed(Four x, const Four& y, int k) {
+    if (k <= 0) x.c0 = y.c0;
+    if (k <= 1) x.c1 = y.c1;
+    if (k <= 2) x.c2 = y.c2;
+    if (k <= 3) x.c3 = y.c3;
+    return x;
+  }
 
  private:
-  __m128i step4_;
+  __m128i at_, step_;
 };
 
 // A bilinear span along one texel row with its sample points on texel
@@ -1175,23 +1170,27 @@ KOVRA_SWTRI_INLINE void ForEachFourCentred(int count, const SpanAttrs& q, const 
   if constexpr (Source::kGouraud) col = RowColours<kScaled>(q, dq, mod);
   int i = 0;
   for (; i + 4 <= count; i += 4) {
+    const auto x = col.Now();
     DrawRowFour<K, kClamp, kScaled>(i,
                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i)),
-                                    col.c0, col.c1, col.c2, col.c3, mod, store);
+                                    x.c0, x.c1, x.c2, x.c3, mod, store);
     if constexpr (Source::kGouraud) col.Next();
   }
+  // The last one to three pixels: a pair, then one.
+  const auto x = col.Now();
   if (i + 2 <= count) {
     __m128i a, c, skip;
-    Source::template Stage<kClamp, kScaled>(FilterCentred(LoadTexelPair(texels + i)), mod, col.c0,
-                                            col.c1, a, c, skip);
+    Source::template Stage<kClamp, kScaled>(FilterCentred(LoadTexelPair(texels + i)), mod, x.c0,
+                                            x.c1, a, c, skip);
     store(i, a, c, skip, true);
-    col.NextPair();
     i += 2;
   }
   if (i < count) {
+    const bool afterPair = (count & 2) != 0;
     __m128i a, c, skip;
-    Source::template Stage<kClamp, kScaled>(FilterCentred(Pair(texels[i], 0)), mod, col.c0, col.c1,
-                                            a, c, skip);
+    Source::template Stage<kClamp, kScaled>(FilterCentred(Pair(texels[i], 0)), mod,
+                                            afterPair ? x.c2 : x.c0, afterPair ? x.c3 : x.c1, a, c,
+                                            skip);
     store(i, a, c, _mm_or_si128(skip, SecondPixelLanes()), false);
   }
 }
@@ -1400,7 +1399,7 @@ KOVRA_SWTRI_INLINE void SplitRowsAlongTexels(Pixel* dst, size_t rowStep, int row
       walk::SplitRowBySpans(p, 0, count, q1, dq1, r, dq2, span);
     } else {
       const auto store = makeStore(p);
-      auto four = [&](int i, const Colours& x) __attribute__((always_inline)) {
+      auto four = [&](int i, const typename Colours::Four& x) __attribute__((always_inline)) {
         DrawRowFour<K, kClamp, kScaled>(
             i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i)), x.c0, x.c1, x.c2,
             x.c3, mod, store);
@@ -1408,20 +1407,19 @@ KOVRA_SWTRI_INLINE void SplitRowsAlongTexels(Pixel* dst, size_t rowStep, int row
       Colours x1(first, step1);
       int i = 0;
       for (; i + 4 <= n1; i += 4) {
-        four(i, x1);
+        four(i, x1.Now());
         x1.Next();
       }
       if (i < fourEnd) {
         Colours x2(Colours::Lanes(walk::AdvanceAttrs(r.q2, dq2, i), mod), step2);
         if (i < n1) {
           // The four across the split.
-          x1.TakeFrom(x2, n1 - i);
-          four(i, x1);
+          four(i, Colours::Mixed(x1.Now(), x2.Now(), n1 - i));
           x2.Next();
           i += 4;
         }
         for (; i < fourEnd; i += 4) {
-          four(i, x2);
+          four(i, x2.Now());
           x2.Next();
         }
       }
