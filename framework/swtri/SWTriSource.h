@@ -533,7 +533,7 @@ KOVRA_SWTRI_INLINE void GouraudFours(Pixel* dst, int n, const SpanAttrs& q, cons
 // beside the pixel work.)
 template <bool kClamp, class Pixel, class Four, class Scalar, class NextRow>
 KOVRA_SWTRI_INLINE void GouraudSplitRowsWith(Pixel* dst, size_t rowStep, int rows, int count,
-                                             SpanAttrs q1, const SpanAttrs& dq1,
+                                             const SpanAttrs& q1, const SpanAttrs& dq1,
                                              const SpanAttrs& dy1, const SpanAttrs& dq2,
                                              NextRow& nextRow, const Four& four,
                                              const Scalar& scalarPixel) {
@@ -578,19 +578,25 @@ KOVRA_SWTRI_INLINE void GouraudSplitRowsWith(Pixel* dst, size_t rowStep, int row
         x2 = CF::AddFour(x2, step2);
       }
     }
-    for (i = fourEnd; i < count; ++i) {
-      const bool inFirst = i < n1;
-      const SpanAttrs& q = inFirst ? q1 : q2;
-      const SpanAttrs& dq = inFirst ? dq1 : dq2;
-      scalarPixel(reinterpret_cast<Pixel*>(row) + i,
-                  SpanAttrs{walk::Advance(q.a, dq.a, i), walk::Advance(q.r, dq.r, i),
-                            walk::Advance(q.g, dq.g, i), walk::Advance(q.b, dq.b, i), 0, 0});
+    if (fourEnd < count) {
+      // The first triangle's colours at this row's first pixel, formed
+      // only here: most rectangles end on a whole four.
+      const SpanAttrs q1Row{walk::Advance(q1.a, dy1.a, k),
+                            walk::Advance(q1.r, dy1.r, k),
+                            walk::Advance(q1.g, dy1.g, k),
+                            walk::Advance(q1.b, dy1.b, k),
+                            0,
+                            0};
+      for (i = fourEnd; i < count; ++i) {
+        const bool inFirst = i < n1;
+        const SpanAttrs& q = inFirst ? q1Row : q2;
+        const SpanAttrs& dq = inFirst ? dq1 : dq2;
+        scalarPixel(reinterpret_cast<Pixel*>(row) + i,
+                    SpanAttrs{walk::Advance(q.a, dq.a, i), walk::Advance(q.r, dq.r, i),
+                              walk::Advance(q.g, dq.g, i), walk::Advance(q.b, dq.b, i), 0, 0});
+      }
     }
     first = CF::AddFour(first, down);
-    q1.a = WrapAdd(q1.a, dy1.a);
-    q1.r = WrapAdd(q1.r, dy1.r);
-    q1.g = WrapAdd(q1.g, dy1.g);
-    q1.b = WrapAdd(q1.b, dy1.b);
   }
 }
 
@@ -616,6 +622,10 @@ KOVRA_SWTRI_INLINE void GouraudSplitRows(Pixel* dst, size_t rowStep, int rows, i
 KOVRA_SWTRI_INLINE __m128i GouraudSkipLanes(__m128i a) {
   return _mm_cmplt_epi32(a, _mm_set1_epi32(static_cast<int>(kGouraudSkipAlpha + 1)));
 }
+// Not skipped: above 8.0.
+KOVRA_SWTRI_INLINE __m128i GouraudKeptLanes(__m128i a) {
+  return _mm_cmpgt_epi32(a, _mm_set1_epi32(static_cast<int>(kGouraudSkipAlpha)));
+}
 KOVRA_SWTRI_INLINE __m128i GouraudOpaqueLanes(__m128i a) {
   return _mm_cmpgt_epi32(a, _mm_set1_epi32(static_cast<int>(kGouraudOpaqueAlpha)));
 }
@@ -626,6 +636,14 @@ KOVRA_SWTRI_INLINE int FourBits(__m128i mask) { return _mm_movemask_ps(_mm_casts
 // as their integer parts (what the opaque stores write).
 KOVRA_SWTRI_INLINE __m128i GouraudWeight(__m128i a, __m128i opaque) {
   return Select(opaque, _mm_set1_epi32(256), _mm_srli_epi32(a, 16));
+}
+
+// GouraudWeight in both 16-bit halves of each lane: the integer part of a
+// copied over its fraction, and 256 for the opaque ones (above every
+// integer part of a clamped alpha, so the larger of the two).
+KOVRA_SWTRI_INLINE __m128i GouraudWeightBoth(__m128i a, __m128i opaque) {
+  const __m128i whole = _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xF5), 0xF5);
+  return _mm_max_epi16(whole, _mm_and_si128(opaque, _mm_set1_epi16(256)));
 }
 
 // (k * x) >> 24 per lane for a clamped channel x = hi:lo and a byte k:
