@@ -579,12 +579,13 @@ KOVRA_SWTRI_INLINE void GouraudSplitRowsWith(Pixel* dst, size_t rowStep, int row
       }
     }
     if (fourEnd < count) {
-      // The first triangle's colours at this row's first pixel, formed
-      // only here: most rectangles end on a whole four.
-      const SpanAttrs q1Row{walk::Advance(q1.a, dy1.a, k),
-                            walk::Advance(q1.r, dy1.r, k),
-                            walk::Advance(q1.g, dy1.g, k),
-                            walk::Advance(q1.b, dy1.b, k),
+      // The first triangle's colours at this row's first pixel: its
+      // lanes' first, taken only here, as most rectangles end on a whole
+      // four.
+      const SpanAttrs q1Row{_mm_cvtsi128_si32(first.a),
+                            _mm_cvtsi128_si32(first.r),
+                            _mm_cvtsi128_si32(first.g),
+                            _mm_cvtsi128_si32(first.b),
                             0,
                             0};
       for (i = fourEnd; i < count; ++i) {
