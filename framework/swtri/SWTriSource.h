@@ -553,18 +553,13 @@ KOVRA_SWTRI_INLINE void GouraudSplitRowsWith(Pixel* dst, size_t rowStep, int row
     const int n1 = r.n1;
     const SpanAttrs q2{r.q2.a, r.q2.r, r.q2.g, r.q2.b, 0, 0};
     Pixel* const p = reinterpret_cast<Pixel*>(row);
-    // One loop for the fours of both triangles, so that both get the same
-    // registers: the first's up to the four across the split, then, once,
-    // the second's from that four on.
-    ColourFour x = first;
-    const ColourFour* step = &step1;
-    int i = 0, stop = n1 & ~3;
-    for (;;) {
-      for (; i < stop; i += 4) {
-        DrawColourFour<kClamp>(p + i, x, four);
-        x = CF::AddFour(x, *step);
-      }
-      if (i >= fourEnd) break;
+    ColourFour x1 = first;
+    int i = 0;
+    for (; i + 4 <= n1; i += 4) {
+      DrawColourFour<kClamp>(p + i, x1, four);
+      x1 = CF::AddFour(x1, step1);
+    }
+    if (i < fourEnd) {
       // The second triangle's lanes from column i on.
       ColourFour x2 = CF::AddFour(ColourFour{_mm_set1_epi32(walk::Advance(q2.a, dq2.a, i)),
                                              _mm_set1_epi32(walk::Advance(q2.r, dq2.r, i)),
@@ -574,13 +569,14 @@ KOVRA_SWTRI_INLINE void GouraudSplitRowsWith(Pixel* dst, size_t rowStep, int row
       if (i < n1) {
         // The four across the split.
         const __m128i inFirst = _mm_cmpgt_epi32(_mm_set1_epi32(n1 - i), _mm_set_epi32(3, 2, 1, 0));
-        DrawColourFour<kClamp>(p + i, SelectFour(inFirst, x, x2), four);
+        DrawColourFour<kClamp>(p + i, SelectFour(inFirst, x1, x2), four);
         x2 = CF::AddFour(x2, step2);
         i += 4;
       }
-      x = x2;
-      step = &step2;
-      stop = fourEnd;
+      for (; i < fourEnd; i += 4) {
+        DrawColourFour<kClamp>(p + i, x2, four);
+        x2 = CF::AddFour(x2, step2);
+      }
     }
     if (fourEnd < count) {
       // The first triangle's colours at this row's first pixel: its
