@@ -425,78 +425,104 @@ KOVRA_SWTRI_INLINE void TexSpan(uint32_t* dst, int count, const SpanAttrs& q, co
 template <bool k8888>
 struct GouraudFour32 {
   KOVRA_SWTRI_INLINE void operator()(uint32_t* p, const ColourFour& x) const {
-    const __m128i skip = GouraudSkipLanes(x.a);
-    const int skipBits = FourBits(skip);
-    if (skipBits == 0xF) return;
-    const __m128i opaque = GouraudOpaqueLanes(x.a);
-    const __m128i s = GouraudWeight(x.a, opaque);
-    const __m128i s2 = _mm_or_si128(s, _mm_slli_epi32(s, 16));  // s in both halves
-    const __m128i zero = _mm_setzero_si128();
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    __m128i source;  // the weighted channels as colour words, alpha 0
-    if constexpr (k8888) {
-      // Red (r * s) >> 24 from the high half times s plus the low half's
-      // share; green ((g >> 8) * s) >> 16; blue ((b >> 16) * s) >> 8.
-      const __m128i redHigh =
-          _mm_and_si128(_mm_mullo_epi16(x.r, s2), _mm_set1_epi32(static_cast<int>(0xFFFF0000u)));
-      const __m128i red = _mm_add_epi32(redHigh, _mm_slli_epi32(_mm_mulhi_epu16(x.r, s2), 16));
-      const __m128i green = _mm_mulhi_epu16(_mm_srli_epi32(x.g, 8), s2);
-      const __m128i blue = _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(x.b, 16), s), 8);
-      source = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(red, 8), _mm_set1_epi32(0xFF0000)),
-                            _mm_or_si128(_mm_slli_epi32(green, 8), blue));
-    } else {
-      // Each channel's integer part, in the bytes of a colour word.
-      source =
-          _mm_or_si128(_mm_and_si128(x.r, _mm_set1_epi32(0xFF0000)),
-                       _mm_or_si128(_mm_and_si128(_mm_srli_epi32(x.g, 8), _mm_set1_epi32(0xFF00)),
-                                    _mm_srli_epi32(x.b, 16)));
-    }
-    if (FourBits(opaque) == 0xF) {  // the destination is not read
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(source, alpha));
-      return;
-    }
+    const __m128i kept = GouraudKeptLanes(x.a);
+    const __m128i opaque = GouraudOpaqueLanes(x.a);
+    const __m128i s2 = GouraudWeightBoth(x.a, opaque);
+    const __m128i source = Source(x, s2);
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // s over each pixel's four 16-bit lanes, pixels 0, 1 and 2, 3.
-    const __m128i sLow = _mm_unpacklo_epi32(s2, s2);
-    const __m128i sHigh = _mm_unpackhi_epi32(s2, s2);
-    __m128i r;
+    // The usual case inline, one test for it: every pixel kept and, for
+    // 8:8:8:8, every destination pixel opaque. The rest is out of line, so
+    // that it takes no registers from the span loops.
     if constexpr (k8888) {
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, alpha), alpha)) == 0xFFFF) {
-        // The destination weighted by its alpha 255: (d * 255) >> 8 is
-        // d - 1, or 0 for 0; then weighted by 256 - s and shifted down.
-        // No channel passes 255.
-        const __m128i dp = _mm_subs_epu8(d, _mm_set1_epi8(1));
-        const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), s2);
-        // (x * y) >> 8 for bytes x and weights y up to 256: the high half
-        // of x a byte up (as the bytes unpack onto zeros) times y.
-        const __m128i low =
-            _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, dp), _mm_unpacklo_epi32(inv, inv));
-        const __m128i high =
-            _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, dp), _mm_unpackhi_epi32(inv, inv));
-        r = _mm_or_si128(_mm_add_epi8(_mm_packus_epi16(low, high), source), alpha);
-      } else {
-        r = _mm_packus_epi16(
-            Composite8888Pair(_mm_unpacklo_epi8(d, zero), sLow, _mm_unpacklo_epi8(source, zero),
-                              _mm_unpacklo_epi32(skip, skip)),
-            Composite8888Pair(_mm_unpackhi_epi8(d, zero), sHigh, _mm_unpackhi_epi8(source, zero),
-                              _mm_unpackhi_epi32(skip, skip)));
-      }
+      if (FourBits(_mm_and_si128(kept, _mm_cmpeq_epi32(_mm_and_si128(d, alpha), alpha))) != 0xF)
+        return Rest(p, d, kept, opaque, s2, source);
+      // The destination weighted by its alpha 255: (d * 255) >> 8 is
+      // d - 1, or 0 for 0; then weighted by 256 - s and shifted down
+      // (nothing for the opaque pixels, s = 256). No channel passes 255.
+      const __m128i dp = _mm_subs_epu8(d, _mm_set1_epi8(1));
+      const __m128i weighted = WeighBytes(dp, _mm_sub_epi16(_mm_set1_epi16(256), s2));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                       _mm_or_si128(_mm_add_epi8(weighted, source), alpha));
     } else {
-      // Source (c * s) >> 8 plus destination (d * (255 - s)) >> 8, the
-      // latter 0 for opaque pixels; no channel passes 255.
-      const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(255), s2));
-      // Each (x * y) >> 8 as the high half of x a byte up times y.
-      auto half = [](__m128i c, __m128i sw, __m128i dd, __m128i ww) __attribute__((always_inline)) {
-        return _mm_add_epi16(_mm_mulhi_epu16(c, sw), _mm_mulhi_epu16(dd, ww));
-      };
-      r = _mm_or_si128(_mm_packus_epi16(half(_mm_unpacklo_epi8(zero, source), sLow,
-                                             _mm_unpacklo_epi8(zero, d), _mm_unpacklo_epi32(w, w)),
-                                        half(_mm_unpackhi_epi8(zero, source), sHigh,
-                                             _mm_unpackhi_epi8(zero, d), _mm_unpackhi_epi32(w, w))),
-                       alpha);
+      if (FourBits(kept) != 0xF) return Rest(p, d, kept, opaque, s2, source);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Blend888(d, s2, source));
     }
-    if (skipBits != 0) r = Select(skip, d, r);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), r);
+  }
+
+  // Source plus destination (d * (255 - s)) >> 8, the latter 0 for the
+  // opaque pixels (s = 256, the subtraction saturates), alpha 255; no
+  // channel passes 255.
+  KOVRA_SWTRI_INLINE static __m128i Blend888(__m128i d, __m128i s2, __m128i source) {
+    const __m128i weighted = WeighBytes(d, _mm_subs_epu16(_mm_set1_epi16(255), s2));
+    return _mm_or_si128(_mm_add_epi8(weighted, source),
+                        _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+  }
+
+  // (x * w) >> 8 for each byte x of the pixels d and the weight w of its
+  // pixel, w2 holding w in both 16-bit halves of the pixel's lane (every
+  // x * w below 2^16): the even bytes as the low ones of 16-bit lanes, the
+  // odd ones as the high ones, one product for each.
+  KOVRA_SWTRI_INLINE static __m128i WeighBytes(__m128i d, __m128i w2) {
+    const __m128i even =
+        _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(d, _mm_set1_epi16(0xFF)), w2), 8);
+    const __m128i odd = _mm_and_si128(_mm_mullo_epi16(_mm_srli_epi16(d, 8), w2),
+                                      _mm_set1_epi16(static_cast<short>(0xFF00)));
+    return _mm_or_si128(even, odd);
+  }
+
+  // Fours with skipped pixels or, for 8:8:8:8, a destination pixel not
+  // opaque; d holds the destination pixels.
+  __attribute__((noinline)) static void Rest(uint32_t* p, __m128i d, __m128i kept, __m128i opaque,
+                                             __m128i s2, __m128i source) {
+    const int keptBits = FourBits(kept);
+    if (keptBits == 0) return;
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    __m128i r;
+    if (FourBits(opaque) == 0xF) {
+      r = _mm_or_si128(source, alpha);
+    } else if constexpr (k8888) {
+      // The pair composite with its division, on s in each pixel's four
+      // 16-bit lanes.
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i skip = _mm_cmpeq_epi32(kept, zero);
+      r = _mm_packus_epi16(
+          Composite8888Pair(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(s2, s2),
+                            _mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi32(skip, skip)),
+          Composite8888Pair(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(s2, s2),
+                            _mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi32(skip, skip)));
+    } else {
+      r = Blend888(d, s2, source);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Select(kept, r, d));
+  }
+
+  // The weighted channels of four pixels as colour words, alpha 0: each
+  // channel's bits of the scalar code's products (see GouraudOp32), s in
+  // both halves of s2 (at most 256, so every product of a byte stays below
+  // 2^16).
+  KOVRA_SWTRI_INLINE static __m128i Source(const ColourFour& x, __m128i s2) {
+    if constexpr (k8888) {
+      // Red (r * s) >> 24: the integer part times s (exact in the high
+      // half) plus the fraction's share (the low half's high product), a
+      // byte down; green ((g >> 8) * s) >> 16; blue ((b >> 16) * s) >> 8.
+      const __m128i redSum =
+          _mm_add_epi32(_mm_mullo_epi16(x.r, s2), _mm_slli_epi32(_mm_mulhi_epu16(x.r, s2), 16));
+      const __m128i red = _mm_and_si128(_mm_srli_epi32(redSum, 8), _mm_set1_epi32(0xFF0000));
+      const __m128i green = _mm_slli_epi32(_mm_mulhi_epu16(_mm_srli_epi32(x.g, 8), s2), 8);
+      const __m128i blue = _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(x.b, 16), s2), 8);
+      return _mm_or_si128(red, _mm_or_si128(green, blue));
+    } else {
+      // Each channel's integer part times s over 256: red and blue as the
+      // high product of the part a byte up, green as the low one masked.
+      const __m128i red = _mm_mulhi_epu16(
+          _mm_and_si128(_mm_slli_epi32(x.r, 8), _mm_set1_epi32(static_cast<int>(0xFF000000u))), s2);
+      const __m128i green =
+          _mm_and_si128(_mm_mullo_epi16(_mm_srli_epi32(x.g, 16), s2), _mm_set1_epi32(0xFF00));
+      const __m128i blue =
+          _mm_mulhi_epu16(_mm_and_si128(_mm_srli_epi32(x.b, 8), _mm_set1_epi32(0xFF00)), s2);
+      return _mm_or_si128(red, _mm_or_si128(green, blue));
+    }
   }
 };
 

@@ -445,23 +445,37 @@ struct ColourFour {
 class ColourFours {
  public:
   KOVRA_SWTRI_INLINE ColourFours(const SpanAttrs& q, const SpanAttrs& dq)
-      : x_{Lanes(q.a, dq.a), Lanes(q.r, dq.r), Lanes(q.g, dq.g), Lanes(q.b, dq.b)},
-        step_{Step(dq.a), Step(dq.r), Step(dq.g), Step(dq.b)} {}
+      : x_{Start(q, dq)}, step_{Steps(dq)} {}
 
   KOVRA_SWTRI_INLINE const ColourFour& Now() const { return x_; }
 
   KOVRA_SWTRI_INLINE void Next() { x_ = AddFour(x_, step_); }
 
-  // x, x + dx, x + 2 dx, x + 3 dx (wrapping).
-  KOVRA_SWTRI_INLINE static __m128i Lanes(int32_t x, int32_t dx) {
-    const uint32_t d = static_cast<uint32_t>(dx);
-    return _mm_add_epi32(
-        _mm_set1_epi32(x),
-        _mm_set_epi32(static_cast<int>(3 * d), static_cast<int>(2 * d), static_cast<int>(d), 0));
+  // All four channels at once (a, r, g, b as one vector, spread over the
+  // channels' lanes): 0, dx, 2 dx, 3 dx of each channel (wrapping) as the
+  // transpose of the vectors 0, d, 2 d, 3 d; x, x + dx, x + 2 dx, x + 3 dx
+  // from q on; the change of every lane from one four to the next.
+  KOVRA_SWTRI_INLINE static ColourFour Ramps(const SpanAttrs& dq) {
+    const __m128i d1 = _mm_setr_epi32(dq.a, dq.r, dq.g, dq.b);
+    const __m128i d2 = _mm_add_epi32(d1, d1);
+    const __m128i d3 = _mm_add_epi32(d2, d1);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ar0 = _mm_unpacklo_epi32(zero, d1), ar1 = _mm_unpacklo_epi32(d2, d3);
+    const __m128i gb0 = _mm_unpackhi_epi32(zero, d1), gb1 = _mm_unpackhi_epi32(d2, d3);
+    return ColourFour{_mm_unpacklo_epi64(ar0, ar1), _mm_unpackhi_epi64(ar0, ar1),
+                      _mm_unpacklo_epi64(gb0, gb1), _mm_unpackhi_epi64(gb0, gb1)};
   }
-  // The change of every lane from one four to the next.
-  KOVRA_SWTRI_INLINE static __m128i Step(int32_t dx) {
-    return _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(dx) * 4u));
+  KOVRA_SWTRI_INLINE static ColourFour Start(const SpanAttrs& q, const SpanAttrs& dq) {
+    const __m128i v = _mm_setr_epi32(q.a, q.r, q.g, q.b);
+    return AddFour(Spread(v), Ramps(dq));
+  }
+  KOVRA_SWTRI_INLINE static ColourFour Steps(const SpanAttrs& dq) {
+    return Spread(_mm_slli_epi32(_mm_setr_epi32(dq.a, dq.r, dq.g, dq.b), 2));
+  }
+  // Lane k of v over all four lanes of channel k.
+  KOVRA_SWTRI_INLINE static ColourFour Spread(__m128i v) {
+    return ColourFour{_mm_shuffle_epi32(v, 0x00), _mm_shuffle_epi32(v, 0x55),
+                      _mm_shuffle_epi32(v, 0xAA), _mm_shuffle_epi32(v, 0xFF)};
   }
 
   KOVRA_SWTRI_INLINE static ColourFour AddFour(const ColourFour& x, const ColourFour& by) {
@@ -533,19 +547,17 @@ KOVRA_SWTRI_INLINE void GouraudFours(Pixel* dst, int n, const SpanAttrs& q, cons
 // beside the pixel work.)
 template <bool kClamp, class Pixel, class Four, class Scalar, class NextRow>
 KOVRA_SWTRI_INLINE void GouraudSplitRowsWith(Pixel* dst, size_t rowStep, int rows, int count,
-                                             SpanAttrs q1, const SpanAttrs& dq1,
+                                             const SpanAttrs& q1, const SpanAttrs& dq1,
                                              const SpanAttrs& dy1, const SpanAttrs& dq2,
                                              NextRow& nextRow, const Four& four,
                                              const Scalar& scalarPixel) {
   using CF = ColourFours;
-  ColourFour first{CF::Lanes(q1.a, dq1.a), CF::Lanes(q1.r, dq1.r), CF::Lanes(q1.g, dq1.g),
-                   CF::Lanes(q1.b, dq1.b)};
+  ColourFour first = CF::Start(q1, dq1);
   const ColourFour down{_mm_set1_epi32(dy1.a), _mm_set1_epi32(dy1.r), _mm_set1_epi32(dy1.g),
                         _mm_set1_epi32(dy1.b)};
-  const ColourFour step2{CF::Step(dq2.a), CF::Step(dq2.r), CF::Step(dq2.g), CF::Step(dq2.b)};
-  const ColourFour ramp2{CF::Lanes(0, dq2.a), CF::Lanes(0, dq2.r), CF::Lanes(0, dq2.g),
-                         CF::Lanes(0, dq2.b)};
-  const ColourFour step1{CF::Step(dq1.a), CF::Step(dq1.r), CF::Step(dq1.g), CF::Step(dq1.b)};
+  const ColourFour step2 = CF::Steps(dq2);
+  const ColourFour ramp2 = CF::Ramps(dq2);
+  const ColourFour step1 = CF::Steps(dq1);
   const int fourEnd = count & ~3;
   unsigned char* row = reinterpret_cast<unsigned char*>(dst);
   for (int k = 0; k < rows; ++k, row += rowStep) {
@@ -578,19 +590,26 @@ KOVRA_SWTRI_INLINE void GouraudSplitRowsWith(Pixel* dst, size_t rowStep, int row
         x2 = CF::AddFour(x2, step2);
       }
     }
-    for (i = fourEnd; i < count; ++i) {
-      const bool inFirst = i < n1;
-      const SpanAttrs& q = inFirst ? q1 : q2;
-      const SpanAttrs& dq = inFirst ? dq1 : dq2;
-      scalarPixel(reinterpret_cast<Pixel*>(row) + i,
-                  SpanAttrs{walk::Advance(q.a, dq.a, i), walk::Advance(q.r, dq.r, i),
-                            walk::Advance(q.g, dq.g, i), walk::Advance(q.b, dq.b, i), 0, 0});
+    if (fourEnd < count) {
+      // The first triangle's colours at this row's first pixel: its
+      // lanes' first, taken only here, as most rectangles end on a whole
+      // four.
+      const SpanAttrs q1Row{_mm_cvtsi128_si32(first.a),
+                            _mm_cvtsi128_si32(first.r),
+                            _mm_cvtsi128_si32(first.g),
+                            _mm_cvtsi128_si32(first.b),
+                            0,
+                            0};
+      for (i = fourEnd; i < count; ++i) {
+        const bool inFirst = i < n1;
+        const SpanAttrs& q = inFirst ? q1Row : q2;
+        const SpanAttrs& dq = inFirst ? dq1 : dq2;
+        scalarPixel(reinterpret_cast<Pixel*>(row) + i,
+                    SpanAttrs{walk::Advance(q.a, dq.a, i), walk::Advance(q.r, dq.r, i),
+                              walk::Advance(q.g, dq.g, i), walk::Advance(q.b, dq.b, i), 0, 0});
+      }
     }
     first = CF::AddFour(first, down);
-    q1.a = WrapAdd(q1.a, dy1.a);
-    q1.r = WrapAdd(q1.r, dy1.r);
-    q1.g = WrapAdd(q1.g, dy1.g);
-    q1.b = WrapAdd(q1.b, dy1.b);
   }
 }
 
@@ -616,6 +635,10 @@ KOVRA_SWTRI_INLINE void GouraudSplitRows(Pixel* dst, size_t rowStep, int rows, i
 KOVRA_SWTRI_INLINE __m128i GouraudSkipLanes(__m128i a) {
   return _mm_cmplt_epi32(a, _mm_set1_epi32(static_cast<int>(kGouraudSkipAlpha + 1)));
 }
+// Not skipped: above 8.0.
+KOVRA_SWTRI_INLINE __m128i GouraudKeptLanes(__m128i a) {
+  return _mm_cmpgt_epi32(a, _mm_set1_epi32(static_cast<int>(kGouraudSkipAlpha)));
+}
 KOVRA_SWTRI_INLINE __m128i GouraudOpaqueLanes(__m128i a) {
   return _mm_cmpgt_epi32(a, _mm_set1_epi32(static_cast<int>(kGouraudOpaqueAlpha)));
 }
@@ -626,6 +649,14 @@ KOVRA_SWTRI_INLINE int FourBits(__m128i mask) { return _mm_movemask_ps(_mm_casts
 // as their integer parts (what the opaque stores write).
 KOVRA_SWTRI_INLINE __m128i GouraudWeight(__m128i a, __m128i opaque) {
   return Select(opaque, _mm_set1_epi32(256), _mm_srli_epi32(a, 16));
+}
+
+// GouraudWeight in both 16-bit halves of each lane: the integer part of a
+// copied over its fraction, and 256 for the opaque ones (above every
+// integer part of a clamped alpha, so the larger of the two).
+KOVRA_SWTRI_INLINE __m128i GouraudWeightBoth(__m128i a, __m128i opaque) {
+  const __m128i whole = _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xF5), 0xF5);
+  return _mm_max_epi16(whole, _mm_and_si128(opaque, _mm_set1_epi16(256)));
 }
 
 // (k * x) >> 24 per lane for a clamped channel x = hi:lo and a byte k:
