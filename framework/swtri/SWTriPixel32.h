@@ -358,8 +358,8 @@ struct TexStore32 {
   // and StorePremultipliedFour in one): each texel's alpha A filters to the
   // blend alpha a = A - 1 (0 for 0), each channel to (c * a) >> 8, and the
   // blend is BlendPremultiplied, the alpha lanes left out (the stores write
-  // 255 there). keep: the pixels written, as 32-bit
-  // lanes. Four written opaque are stored without reading the
+  // 255 there). keep: the pixels written (A above kCentredSkipAlpha), as
+  // 32-bit lanes. Four written opaque are stored without reading the
   // destination. Returns false, having written nothing, over an 8:8:8:8
   // destination not all opaque.
   static constexpr bool kCentredFour =
@@ -369,16 +369,14 @@ struct TexStore32 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i one = _mm_set1_epi16(1);
-    auto filter = [&](__m128i t, __m128i & a) __attribute__((always_inline)) {
-      a = _mm_subs_epu16(SpreadAlpha(t), one);
-      return _mm_srli_epi16(_mm_mullo_epi16(t, a), 8);
+    auto filter = [&](__m128i t) __attribute__((always_inline)) {
+      return _mm_srli_epi16(_mm_mullo_epi16(t, _mm_subs_epu16(SpreadAlpha(t), one)), 8);
     };
-    const __m128i tLow = _mm_unpacklo_epi8(t4, zero), tHigh = _mm_unpackhi_epi8(t4, zero);
-    __m128i aLow, aHigh;
-    const __m128i cLow = filter(tLow, aLow), cHigh = filter(tHigh, aHigh);
+    const __m128i cLow = filter(_mm_unpacklo_epi8(t4, zero));
+    const __m128i cHigh = filter(_mm_unpackhi_epi8(t4, zero));
     // Four written opaque (texel alpha 241 or more) need no destination.
-    const __m128i opaque4 =
-        _mm_cmpgt_epi32(_mm_srli_epi32(t4, 24), _mm_set1_epi32(static_cast<int>(kOpaqueAlpha)));
+    const __m128i alpha4 = _mm_srli_epi32(t4, 24);
+    const __m128i opaque4 = _mm_cmpgt_epi32(alpha4, _mm_set1_epi32(kOpaqueAlpha));
     if (_mm_movemask_epi8(opaque4) == 0xFFFF) {
       OpaqueRun(i, _mm_packus_epi16(cLow, cHigh));
       return true;
@@ -388,9 +386,19 @@ struct TexStore32 {
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d4, top), top)) != 0xFFFF) return false;
     }
     const __m128i d = k8888 ? _mm_subs_epu8(d4, _mm_set1_epi8(1)) : d4;
+    // BlendPremultiplied's destination weights, worked out once for the
+    // four in their 32-bit lanes: a kept pixel has A of 1 or more, so 256 -
+    // a is 257 - A (255 - a is 256 - A), and 0 where it is written opaque.
+    // Each weight then goes to the low and high half of its lane and the
+    // lanes to the four of their pixel.
+    const __m128i w4 =
+        _mm_andnot_si128(opaque4, _mm_sub_epi32(_mm_set1_epi32(k8888 ? 257 : 256), alpha4));
+    const __m128i w2 = _mm_or_si128(w4, _mm_slli_epi32(w4, 16));
     const __m128i r = _mm_or_si128(
-        _mm_packus_epi16(BlendPremultiplied<k8888>(_mm_unpacklo_epi8(zero, d), aLow, cLow),
-                         BlendPremultiplied<k8888>(_mm_unpackhi_epi8(zero, d), aHigh, cHigh)),
+        _mm_packus_epi16(_mm_add_epi16(cLow, _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d),
+                                                             _mm_unpacklo_epi32(w2, w2))),
+                         _mm_add_epi16(cHigh, _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d),
+                                                              _mm_unpackhi_epi32(w2, w2)))),
         top);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Select(keep, r, d4));
     return true;
