@@ -211,21 +211,19 @@ KOVRA_SWTRI_INLINE void StoreOne(uint32_t* p, __m128i r) {
 }
 
 // The blend of a pair of premultiplied pixels c of blend alpha a over the
-// destination pair d, alpha lanes included (the stores overwrite them): for
-// 8:8:8:8 d is the destination weighted by its alpha 255 ((d * 255) >> 8 is
-// d - 1, or 0 for 0), times 256 - a, plus c a byte up, over 256; for 8:8:8
-// c plus d times 255 - a over 256. An opaque pixel (a 240 or more) takes a
-// destination weight of 0, which leaves its colour as it is.
+// destination pair, given a byte up in d8 (its bytes unpacked onto zeros),
+// alpha lanes included (the stores overwrite them): for 8:8:8:8 the
+// destination is weighted by its alpha 255 ((d * 255) >> 8 is d - 1, or 0
+// for 0), times 256 - a, plus c a byte up, over 256; for 8:8:8 c plus the
+// destination times 255 - a over 256. c a byte up adds nothing below the
+// shift, so both are c plus (d * w) >> 8, the high half of d8 times w. An
+// opaque pixel (a 240 or more) takes a destination weight of 0, which leaves
+// its colour as it is.
 template <bool k8888>
-KOVRA_SWTRI_INLINE __m128i BlendPremultiplied(__m128i d, __m128i a, __m128i c) {
+KOVRA_SWTRI_INLINE __m128i BlendPremultiplied(__m128i d8, __m128i a, __m128i c) {
   const __m128i opaque = _mm_cmpgt_epi16(a, _mm_set1_epi16(kOpaqueAlpha - 1));
-  if constexpr (k8888) {
-    const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(256), a));
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, w), _mm_slli_epi16(c, 8)), 8);
-  } else {
-    const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(255), a));
-    return _mm_add_epi16(c, _mm_srli_epi16(_mm_mullo_epi16(d, w), 8));
-  }
+  const __m128i w = _mm_andnot_si128(opaque, _mm_sub_epi16(_mm_set1_epi16(k8888 ? 256 : 255), a));
+  return _mm_add_epi16(c, _mm_mulhi_epu16(d8, w));
 }
 
 // Four pixels at p[0, 4) from two pairs of premultiplied source lanes (the
@@ -253,8 +251,8 @@ KOVRA_SWTRI_INLINE bool StorePremultipliedFour(uint32_t* p, __m128i a0, __m128i 
   }
   const __m128i d = k8888 ? _mm_subs_epu8(d4, _mm_set1_epi8(1)) : d4;
   const __m128i r =
-      _mm_or_si128(_mm_packus_epi16(BlendPremultiplied<k8888>(_mm_unpacklo_epi8(d, zero), a0, c0),
-                                    BlendPremultiplied<k8888>(_mm_unpackhi_epi8(d, zero), a1, c1)),
+      _mm_or_si128(_mm_packus_epi16(BlendPremultiplied<k8888>(_mm_unpacklo_epi8(zero, d), a0, c0),
+                                    BlendPremultiplied<k8888>(_mm_unpackhi_epi8(zero, d), a1, c1)),
                    top);
   const __m128i skip = _mm_packs_epi16(skip0, skip1);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Select(skip, d4, r));
@@ -328,24 +326,24 @@ struct TexStore32 {
         }
         // Composite8888 at l = 256: ((256 - s) * dp + (((c * s) >> 8) << 8))
         // >> 8, dp the destination weighted by its alpha 255 ((d * 255) >> 8
-        // is d - 1, or 0 for 0); the sum stays below 65536.
+        // is d - 1, or 0 for 0). The source part adds nothing below the
+        // shift, so this is (c * s) >> 8 plus ((256 - s) * dp) >> 8, the
+        // latter the high half of dp a byte up times 256 - s.
         const __m128i dp = _mm_subs_epu8(d4, _mm_set1_epi8(1));
         const __m128i c256 = _mm_set1_epi16(256);
-        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
-        b0 = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(c256, s0), _mm_unpacklo_epi8(dp, zero)),
-                           _mm_and_si128(_mm_mullo_epi16(f.c0, s0), high));
-        b1 = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(c256, s1), _mm_unpackhi_epi8(dp, zero)),
-                           _mm_and_si128(_mm_mullo_epi16(f.c1, s1), high));
-        b0 = _mm_srli_epi16(b0, 8);
-        b1 = _mm_srli_epi16(b1, 8);
+        b0 = _mm_add_epi16(Weight(f.c0, s0),
+                           _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, dp), _mm_sub_epi16(c256, s0)));
+        b1 = _mm_add_epi16(Weight(f.c1, s1),
+                           _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, dp), _mm_sub_epi16(c256, s1)));
       } else {
         // Blend888Pair: the source weighted by a plus the destination
-        // weighted by 255 - a.
+        // weighted by 255 - a, the latter as the high half of the
+        // destination a byte up times 255 - a.
         const __m128i c255 = _mm_set1_epi16(255);
         b0 = _mm_add_epi16(Weight(f.c0, s0),
-                           Weight(_mm_unpacklo_epi8(d4, zero), _mm_sub_epi16(c255, s0)));
+                           _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d4), _mm_sub_epi16(c255, s0)));
         b1 = _mm_add_epi16(Weight(f.c1, s1),
-                           Weight(_mm_unpackhi_epi8(d4, zero), _mm_sub_epi16(c255, s1)));
+                           _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d4), _mm_sub_epi16(c255, s1)));
       }
       const __m128i blended = _mm_packus_epi16(b0, b1);
       const __m128i written =
@@ -360,8 +358,8 @@ struct TexStore32 {
   // and StorePremultipliedFour in one): each texel's alpha A filters to the
   // blend alpha a = A - 1 (0 for 0), each channel to (c * a) >> 8, and the
   // blend is BlendPremultiplied, the alpha lanes left out (the stores write
-  // 255 there). keep: the pixels written, as 32-bit
-  // lanes. Four written opaque are stored without reading the
+  // 255 there). keep: the pixels written (A above kCentredSkipAlpha), as
+  // 32-bit lanes. Four written opaque are stored without reading the
   // destination. Returns false, having written nothing, over an 8:8:8:8
   // destination not all opaque.
   static constexpr bool kCentredFour =
@@ -371,16 +369,14 @@ struct TexStore32 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i one = _mm_set1_epi16(1);
-    auto filter = [&](__m128i t, __m128i & a) __attribute__((always_inline)) {
-      a = _mm_subs_epu16(SpreadAlpha(t), one);
-      return _mm_srli_epi16(_mm_mullo_epi16(t, a), 8);
+    auto filter = [&](__m128i t) __attribute__((always_inline)) {
+      return _mm_srli_epi16(_mm_mullo_epi16(t, _mm_subs_epu16(SpreadAlpha(t), one)), 8);
     };
-    const __m128i tLow = _mm_unpacklo_epi8(t4, zero), tHigh = _mm_unpackhi_epi8(t4, zero);
-    __m128i aLow, aHigh;
-    const __m128i cLow = filter(tLow, aLow), cHigh = filter(tHigh, aHigh);
+    const __m128i cLow = filter(_mm_unpacklo_epi8(t4, zero));
+    const __m128i cHigh = filter(_mm_unpackhi_epi8(t4, zero));
     // Four written opaque (texel alpha 241 or more) need no destination.
-    const __m128i opaque4 =
-        _mm_cmpgt_epi32(_mm_srli_epi32(t4, 24), _mm_set1_epi32(static_cast<int>(kOpaqueAlpha)));
+    const __m128i alpha4 = _mm_srli_epi32(t4, 24);
+    const __m128i opaque4 = _mm_cmpgt_epi32(alpha4, _mm_set1_epi32(kOpaqueAlpha));
     if (_mm_movemask_epi8(opaque4) == 0xFFFF) {
       OpaqueRun(i, _mm_packus_epi16(cLow, cHigh));
       return true;
@@ -390,9 +386,19 @@ struct TexStore32 {
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d4, top), top)) != 0xFFFF) return false;
     }
     const __m128i d = k8888 ? _mm_subs_epu8(d4, _mm_set1_epi8(1)) : d4;
+    // BlendPremultiplied's destination weights, worked out once for the
+    // four in their 32-bit lanes: a kept pixel has A of 1 or more, so 256 -
+    // a is 257 - A (255 - a is 256 - A), and 0 where it is written opaque.
+    // Each weight then goes to the low and high half of its lane and the
+    // lanes to the four of their pixel.
+    const __m128i w4 =
+        _mm_andnot_si128(opaque4, _mm_sub_epi32(_mm_set1_epi32(k8888 ? 257 : 256), alpha4));
+    const __m128i w2 = _mm_or_si128(w4, _mm_slli_epi32(w4, 16));
     const __m128i r = _mm_or_si128(
-        _mm_packus_epi16(BlendPremultiplied<k8888>(_mm_unpacklo_epi8(d, zero), aLow, cLow),
-                         BlendPremultiplied<k8888>(_mm_unpackhi_epi8(d, zero), aHigh, cHigh)),
+        _mm_packus_epi16(_mm_add_epi16(cLow, _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d),
+                                                             _mm_unpacklo_epi32(w2, w2))),
+                         _mm_add_epi16(cHigh, _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d),
+                                                              _mm_unpackhi_epi32(w2, w2)))),
         top);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Select(keep, r, d4));
     return true;

@@ -778,15 +778,16 @@ struct NearestFour {
     const __m128i t = Source::kTextureAlpha
                           ? t4
                           : _mm_or_si128(t4, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
-    c0 = _mm_unpacklo_epi8(t, zero);
-    c1 = _mm_unpackhi_epi8(t, zero);
     if constexpr (Source::kFactors) {
       // The factors on every lane, alpha included: (alpha * ma) >> 8 is
-      // the blend alpha.
-      c0 = _mm_srli_epi16(_mm_mullo_epi16(c0, mod), 8);
-      c1 = _mm_srli_epi16(_mm_mullo_epi16(c1, mod), 8);
+      // the blend alpha. Each (x * y) >> 8 is the high half of x a byte up
+      // (the bytes unpacked onto zeros) times y.
+      c0 = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, t), mod);
+      c1 = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, t), mod);
       c4 = _mm_packus_epi16(c0, c1);
     } else {
+      c0 = _mm_unpacklo_epi8(t, zero);
+      c1 = _mm_unpackhi_epi8(t, zero);
       c4 = t;
     }
     a4 = _mm_srli_epi32(c4, 24);
@@ -1388,19 +1389,30 @@ KOVRA_SWTRI_INLINE bool ForEachRowOfRectangle(Pixel* dst, size_t rowStep, int co
   constexpr bool kMidAlphaFour = !Source::kBilinear && Source::kModulate && requires {
     makeStore(dst).template Four<true>(0, mod, mod, mod);
   };
-  bool midAlpha = false;
-  if constexpr (kMidAlphaFour) midAlpha = NearestFour<K>::MidAlpha(mod);
-  unsigned char* p = reinterpret_cast<unsigned char*>(dst);
-  const uint32_t* t = texels;
-  for (int row = 0; row < rows; ++row, p += rowStep, t += stride) {
-    const auto store = makeStore(reinterpret_cast<Pixel*>(p));
-    if constexpr (Source::kBilinear)
+  // The choice of loop is made once for the rectangle, not once a row.
+  auto eachRow = [&](auto row) __attribute__((always_inline)) {
+    unsigned char* p = reinterpret_cast<unsigned char*>(dst);
+    const uint32_t* t = texels;
+    for (int r = rows; r > 0; --r, p += rowStep, t += stride)
+      row(makeStore(reinterpret_cast<Pixel*>(p)), t);
+  };
+  if constexpr (Source::kBilinear) {
+    eachRow([&](const auto& store, const uint32_t* t) __attribute__((always_inline)) {
       ForEachFourCentred<K, false>(count, q, dq, t, mod, store);
-    else if (kMidAlphaFour && midAlpha)
-      ForEachPair<K, true, kMidAlphaFour>(count, q, dq, RowTexels<false, 1>(t, t, TapWeights{}),
-                                          mod, store);
-    else
+    });
+  } else {
+    if constexpr (kMidAlphaFour) {
+      if (NearestFour<K>::MidAlpha(mod)) {
+        eachRow([&](const auto& store, const uint32_t* t) __attribute__((always_inline)) {
+          ForEachPair<K, true, true>(count, q, dq, RowTexels<false, 1>(t, t, TapWeights{}), mod,
+                                     store);
+        });
+        return true;
+      }
+    }
+    eachRow([&](const auto& store, const uint32_t* t) __attribute__((always_inline)) {
       ForEachPair<K, true>(count, q, dq, RowTexels<false, 1>(t, t, TapWeights{}), mod, store);
+    });
   }
   return true;
 }
