@@ -417,8 +417,10 @@ KOVRA_SWTRI_INLINE bool ChannelStaysInRange(int32_t x, int32_t dx, int count) {
 // would pay for more than for the arithmetic.
 KOVRA_SWTRI_INLINE bool ColourStaysInRange(const SpanAttrs& q, const SpanAttrs& dq, int count) {
   if (count <= 0) return true;
-  return ChannelStaysInRange(q.a, dq.a, count) & ChannelStaysInRange(q.r, dq.r, count) &
-         ChannelStaysInRange(q.g, dq.g, count) & ChannelStaysInRange(q.b, dq.b, count);
+  auto in = [&](int32_t x, int32_t dx) {
+    return static_cast<unsigned>(ChannelStaysInRange(x, dx, count));
+  };
+  return (in(q.a, dq.a) & in(q.r, dq.r) & in(q.g, dq.g) & in(q.b, dq.b)) != 0;
 }
 
 // The 32-bit lanes of two pixels as 16-bit lanes: their high halves (at most
