@@ -26,27 +26,27 @@
 // table, pinned to one core of a shared 8-core machine; runs vary by about
 // 10%, on a loaded machine up to 30%):
 //                  8888  888   565   555
-//   Copy           1.48  1.46  3.25  3.48
-//   Alpha          0.93  1.07  1.47  1.52
-//   AlphaModulated 0.89  0.99  1.24  1.17
-//   LinearAlpha    0.84  0.88  1.19  1.21
+//   Copy           1.55  1.59  3.67  3.60
+//   Alpha          0.99  1.13  1.77  1.74
+//   AlphaModulated 1.03  1.16  1.44  1.44
+//   LinearAlpha    0.95  1.06  1.46  1.43
 //   LinearAlpha-
-//   GouraudMod.    0.26  0.28  0.58  0.56
-//   Gouraud        0.63  0.66  1.29  1.30
+//   GouraudMod.    0.41  0.42  0.78  0.78
+//   Gouraud        0.69  0.74  1.33  1.33
 // Pixman composites each quad as one untransformed rectangle. Ours draws an
 // upright sprite quad at one texel per pixel as one rectangle too: one
 // set-up for both triangles' walks, then all rows in one call, four pixels
 // a step along each texel row (bilinear sample points on texel centres
 // read one texel each); a quad of corner colours that are not one affine
-// function (the Gouraud rows) is one rectangle with each row split at the
-// diagonal, except with a texture, where two triangles measured faster. The
-// same table before these paths (two triangles a quad, two pixels a step):
-// 0.20-0.78 for 32 bits, 0.37-1.46 for 16 bits. What the 32-bit rows still
-// pay is per-pixel arithmetic: straight (not premultiplied) colour with its
-// skip and opaque thresholds, and the over operator with the destination's
-// own alpha; the textured Gouraud rows filter, shade and blend every pixel
-// of two triangles. The Quad rows (one large turned quad, not upright) stay
-// at 0.8x-2.7x.
+// function (the Gouraud rows, textured or not) is one rectangle with each
+// row split at the diagonal. The same table before these paths (two
+// triangles a quad, two pixels a step): 0.20-0.78 for 32 bits, 0.37-1.46
+// for 16 bits. Pixman has no vertex colours: for the Gouraud rows its
+// composite is still a plain copy-over of the picture, while ours steps
+// four colour channels across every pixel, multiplies by them (and by the
+// constant colour), filters and blends with the destination's own alpha;
+// against SDL, which does that work, those rows run at 7x-10x. The Quad rows
+// (one large turned quad, not upright) stay at 0.8x-2.7x.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
