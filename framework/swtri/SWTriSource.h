@@ -1354,12 +1354,10 @@ KOVRA_SWTRI_INLINE bool RectangleTexelRows(int count, int rows, const SpanAttrs&
 // Every row of a rectangle whose attributes are one affine function (q at
 // the first pixel of the first row, stepped by dq along a row and by dy from
 // row to row), rows of count pixels from dst on, rowStep bytes apart, for a
-// member without vertex colours: the rows ForEachPairOfRow takes by its
-// texel-row path, all of them. That is an upright sprite at one texel per
-// pixel (dq.u one texel, dq.v 0, dy.u 0, dy.v whole texels): its rows read
-// the texels one texel row stride apart. The checks, the texel pointer and
-// the prefetches are worked out once for the rectangle instead of once a
-// row; each row then runs the loop the row path would, on the same texels.
+// member without vertex colours, where RectangleTexelRows finds them all on
+// the texel-row path. The checks, the texel pointer and the prefetches are
+// worked out once for the rectangle instead of once a row; each row then
+// runs the loop the row path would, on the same texels.
 // makeStore(p) gives the store of the row at p. Returns false, having done
 // nothing, for any other rectangle.
 template <unsigned K, class Pixel, class MakeStore>

@@ -348,49 +348,25 @@ inline __attribute__((always_inline)) void DrawSpan(const Op& op, unsigned char*
 }
 
 // A walk's attributes as affine functions of the pixel, modulo 2^32: at
-// column c of row r, q = q0 + dx * (c - c0) + dy * (r - first), for the c0
-// given to AffineAttrs.
+// column c of row r, q = q0 + dx * (c - c0) + dy * (r - first), for a
+// column c0 chosen by whoever forms them.
 struct AffineAttr {
   int32_t q0, dx, dy;
 };
 
-// The affine form of w's attributes [kFirst, kLast) where the walk's own
-// arithmetic is affine; false where it is not. At column c of row r the walk
-// gives q = qLong(r) + MulShift(stepX, c * 65536 - xLong(r), 16), qLong and
-// xLong stepping linearly (with wrap-around) from row to row. The truncating
-// shift is affine in c and r when xLong stays put (the product of a whole
-// number of 65536ths of stepX then separates out), or when stepX is a whole
-// number k of units (the product is k times the distance exactly). Both need
-// the products exact: |c * 65536 - xLong| stays below 2^32 for every pixel
-// drawn, which the caller ensures.
-template <int kFirst, int kLast>
-inline __attribute__((always_inline)) bool AffineAttrs(const Walk& w, int64_t c0,
-                                                       AffineAttr (&out)[6]) {
-  const int64_t e0 = c0 * 65536 - w.xLong;
-  for (int i = kFirst; i < kLast; ++i) {
-    const int32_t stepX = w.stepX[i];
-    if (w.stepLongX == 0) {
-      out[i] = {Low32(w.qLong[i] + MulShift(stepX, e0, 16)), stepX, w.stepLong[i]};
-    } else if ((stepX & 0xFFFF) == 0) {
-      const int64_t k = stepX / 65536;
-      out[i] = {
-          Low32(w.qLong[i] + k * e0), stepX,
-          Low32(static_cast<int64_t>(w.stepLong[i]) -
-                static_cast<int64_t>(static_cast<uint64_t>(k) *
-                                     static_cast<uint64_t>(static_cast<int64_t>(w.stepLongX))))};
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 // For the walks of a rectangle as SetUpRectangle gives them (the first's long
 // edge upright), the affine form of the first's attributes into out[kFirst,
-// kLast) (0 elsewhere), and whether the second's is the same: what
-// AffineAttrs gives both walks and a compare of the two, without forming the
-// second's. Its form exists where its long edge stands upright, or where its
-// gradient is a whole number of units, which must then be the first's.
+// kLast) (0 elsewhere), and whether the second's is the same function. At
+// column c of row r a walk gives q = qLong(r) + MulShift(stepX, c * 65536 -
+// xLong(r), 16), qLong and xLong stepping linearly (with wrap-around) from
+// row to row. The truncating shift is affine in c and r when xLong stays put
+// (the product of a whole number of 65536ths of stepX then separates out),
+// or when stepX is a whole number k of units (the product is k times the
+// distance exactly); both need the products exact: |c * 65536 - xLong|
+// below 2^32 for every pixel drawn, which the caller ensures. The first's
+// long edge stands upright, so its form always exists; the second's exists
+// where its long edge stands upright too, or where its gradient is a whole
+// number of units, which must then be the first's.
 template <int kFirst, int kLast>
 inline __attribute__((always_inline)) bool RectangleAttrs(const Walk& w1, const Walk& w2,
                                                           int64_t c0, AffineAttr (&out)[6]) {
@@ -640,7 +616,7 @@ inline __attribute__((always_inline)) bool DrawRectangleWith(
       topRight.x != bottomRight.x || topLeft.x >= topRight.x || topLeft.y >= bottomLeft.y)
     return false;
   // Keeps every distance from a drawn pixel to an edge below 2^31 (in
-  // 65536ths), so the walks' products stay exact (see AffineAttrs).
+  // 65536ths), so the walks' products stay exact (see RectangleAttrs).
   if (static_cast<int64_t>(topRight.x) - topLeft.x >= (int64_t{1} << 30)) return false;
   const int64_t clipLeft = clip->left, clipRight = clip->right;
   // The same rows, no change of short edge on the way; the first triangle's

@@ -45,6 +45,35 @@ bool ReferenceSetUp(const FixedVertex* t1, const FixedVertex* t2, int64_t top, i
          w2.xShort == t1[1].x && w1.xShort == w2.xLong && w1.stepShort == w2.stepLongX;
 }
 
+// The affine form of a walk's attributes [kFirst, kLast) at column c0 on,
+// worked out on the walk alone, where its own arithmetic is affine: its long
+// edge upright (the truncated product of a whole number of 65536ths of stepX
+// separates out), or stepX a whole number k of units (the product is k times
+// the distance exactly). False where it is not. The reference of
+// RectangleAttrs, which forms only the first walk's and compares.
+template <int kFirst, int kLast>
+bool ReferenceAffineAttrs(const Walk& w, int64_t c0, swtri::walk::AffineAttr (&out)[6]) {
+  using swtri::walk::Low32;
+  using swtri::walk::MulShift;
+  const int64_t e0 = c0 * 65536 - w.xLong;
+  for (int i = kFirst; i < kLast; ++i) {
+    const int32_t stepX = w.stepX[i];
+    if (w.stepLongX == 0) {
+      out[i] = {Low32(w.qLong[i] + MulShift(stepX, e0, 16)), stepX, w.stepLong[i]};
+    } else if ((stepX & 0xFFFF) == 0) {
+      const int64_t k = stepX / 65536;
+      out[i] = {
+          Low32(w.qLong[i] + k * e0), stepX,
+          Low32(static_cast<int64_t>(w.stepLong[i]) -
+                static_cast<int64_t>(static_cast<uint64_t>(k) *
+                                     static_cast<uint64_t>(static_cast<int64_t>(w.stepLongX))))};
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 ::testing::AssertionResult SameWalk(const Walk& a, const Walk& b, int kFirst, int kLast) {
   auto fail = [](const char* field) {
     return ::testing::AssertionFailure() << "walks differ in " << field;
@@ -137,13 +166,13 @@ void CompareRectangleSetUps(std::mt19937& rng) {
     ++taken;
     ASSERT_TRUE(SameWalk(n1, r1, kFirst, kLast)) << "first triangle, round " << round;
     ASSERT_TRUE(SameWalk(n2, r2, kFirst, kLast)) << "second triangle, round " << round;
-    // The rectangle's affine attributes against both walks' AffineAttrs
+    // The rectangle's affine attributes against both walks' reference forms
     // and their compare, at the first column and beside it.
     const int64_t left = swtri::walk::Ceil16(t1[0].x) >> 16;
     for (const int64_t c0 : {left, left + 1 + static_cast<int64_t>(rng() % 30)}) {
       swtri::walk::AffineAttr a1[6] = {}, a2[6] = {}, attrs[6];
-      swtri::walk::AffineAttrs<kFirst, kLast>(r1, c0, a1);
-      bool one = swtri::walk::AffineAttrs<kFirst, kLast>(r2, c0, a2);
+      ReferenceAffineAttrs<kFirst, kLast>(r1, c0, a1);
+      bool one = ReferenceAffineAttrs<kFirst, kLast>(r2, c0, a2);
       for (int i = kFirst; i < kLast; ++i) {
         one = one && a1[i].q0 == a2[i].q0 && a1[i].dx == a2[i].dx && a1[i].dy == a2[i].dy;
       }
@@ -185,8 +214,8 @@ TEST(SWTriQuadCall, RectangleAttrsNeedWholeGradientsWhereTheDiagonalLeans) {
     w2.stepLongX = -0x8000;
     w2.stepLong[4] = 0x10000 + (stepX >> 16) * w2.stepLongX;
     swtri::walk::AffineAttr a1[6] = {}, a2[6] = {}, attrs[6];
-    swtri::walk::AffineAttrs<4, 6>(w1, c0, a1);
-    const bool affine = swtri::walk::AffineAttrs<4, 6>(w2, c0, a2);
+    ReferenceAffineAttrs<4, 6>(w1, c0, a1);
+    const bool affine = ReferenceAffineAttrs<4, 6>(w2, c0, a2);
     EXPECT_EQ(affine, (stepX & 0xFFFF) == 0);
     const bool one = swtri::walk::RectangleAttrs<4, 6>(w1, w2, c0, attrs);
     EXPECT_EQ(one, affine) << stepX;
