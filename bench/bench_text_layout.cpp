@@ -23,7 +23,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "halvo/mobrin/spots/TextSpot.h"
-#include "tests/halvo/mobrin/spots/spots_test_support.h"
+#include "tests/engine/mobrin/spots/spots_test_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 // its transforms, materials and morphs are then driven at a few times.
 //
 // The seed corpus in fuzz/corpus/fuzz_a3d is written by the animation tests
-// (tests/halvo/mobrin/a3d/a3d_test_support.h tells how), from the system's
+// (tests/engine/mobrin/a3d/a3d_test_support.h tells how), from the system's
 // writer and from hand-made damaged streams. A longer run (a folder of your
 // own first: libFuzzer adds what it finds to the first folder):
 //   make fuzz && mkdir -p WORK

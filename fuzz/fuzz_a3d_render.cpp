@@ -13,7 +13,7 @@
 // is written past the image.
 //
 // The seed corpus in fuzz/corpus/fuzz_a3d_render is written by the placement
-// tests from the system's writer (tests/halvo/mobrin/a3d/
+// tests from the system's writer (tests/engine/mobrin/a3d/
 // animation_render_test.cpp tells how). A longer run:
 //   make fuzz && mkdir -p WORK
 //   build-fuzz/bin/fuzz_a3d_render -max_total_time=60 WORK fuzz/corpus/fuzz_a3d_render

@@ -7,7 +7,7 @@
 // or sanitizer report.
 //
 // The seed corpus in fuzz/corpus/fuzz_frame_cache is written by the frame
-// data tests (tests/halvo/mobrin/spots/animation_data_test.cpp: run them with
+// data tests (tests/engine/mobrin/spots/animation_data_test.cpp: run them with
 // HALVO_WRITE_FUZZ_SEEDS=1). A longer run (a folder of your own first:
 // libFuzzer adds what it finds to the first folder):
 //   make fuzz && mkdir -p WORK

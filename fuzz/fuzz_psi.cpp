@@ -9,7 +9,7 @@
 // 500 particles in an emitter.
 //
 // The seed corpus in fuzz/corpus/fuzz_psi is written by the particle tests
-// (tests/halvo/mobrin/particles/particle_fuzz_seeds_test.cpp tells how). A
+// (tests/engine/mobrin/particles/particle_fuzz_seeds_test.cpp tells how). A
 // longer run (a folder of your own first: libFuzzer adds what it finds to
 // the first folder):
 //   make fuzz && mkdir -p WORK

@@ -40,7 +40,7 @@
 #include "framework/base/Rect.h"
 #include "fuzz/fuzz_support.h"
 #include "halvo/mobrin/spots/TextSpot.h"
-#include "tests/halvo/mobrin/spots/spots_test_support.h"
+#include "tests/engine/mobrin/spots/spots_test_support.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 // every #include of the source tree and names each one that breaks them.
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -78,30 +80,65 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The layer of a file, by its path relative to the repository root; tests
-// belong to the layer of the tree they mirror. Empty for files outside
-// every layer.
+// Where each layer's code lives: a folder of the tree, whether its
+// subfolders belong to it too, and the layer. The tests mirror the tree
+// below tests/ and take the layer of what they mirror. A source file in a
+// folder missing here fails the test, so every new folder is given its
+// layer when it is added.
+struct Folder {
+  const char* path;
+  bool withSubfolders;
+  const char* layer;
+};
+
+const Folder kFolders[] = {
+    {"platform", true, "platform"},
+    {"core/halvo", false, "core"},
+    {"core/halvo/io", true, "core"},
+    {"core/halvo/math", true, "core"},
+    {"framework", true, "framework"},
+    {"engine/halvo/g", true, "engine"},
+    {"engine/halvo/properties", true, "engine"},
+    {"engine/halvo/screens", true, "engine"},
+    {"engine/halvo/mobrin", true, "engine"},
+    {"engine/halvo/prop_wnd", true, "engine"},
+    {"game_base/halvo/mobrin_game", true, "game_base"},
+    {"game/halvo/orlen_vale", true, "game"},
+    {"tools", true, "tools"},
+    {"bench", true, "bench"},
+    {"fuzz", true, "fuzz"},
+    {"tests/platform", true, "platform"},
+    {"tests/core", false, "core"},
+    {"tests/core/io", true, "core"},
+    {"tests/core/math", true, "core"},
+    {"tests/framework", true, "framework"},
+    {"tests/engine/g", true, "engine"},
+    {"tests/engine/properties", true, "engine"},
+    {"tests/engine/screens", true, "engine"},
+    {"tests/engine/mobrin", true, "engine"},
+    {"tests/engine/prop_wnd", true, "engine"},
+    {"tests/game_base/mobrin_game", true, "game_base"},
+    {"tests/game/orlen_vale", true, "game"},
+    {"tests/tools", true, "tools"},
+    // What several suites share, and the layering test itself, see no layer
+    // of the product.
+    {"tests/support", true, "platform"},
+    {"tests/layering", true, "platform"},
+};
+
+// The folders whose headers quoted includes are found in, as the targets'
+// include paths give them: each layer folder is its own include root, the
+// platform and the framework are named from the root, and test helpers from
+// tests/.
+const char* const kIncludeRoots[] = {"core/", "engine/", "game_base/", "game/", "", "tests/"};
+
+// The layer of a file by its path relative to the repository root, or empty
+// when it lies in no folder of the table.
 std::string LayerOf(const std::string& path) {
-  std::string p = path;
-  if (StartsWith(p, "tests/")) {
-    p = p.substr(6);
-    if (StartsWith(p, "support/")) return "platform";
-    if (StartsWith(p, "halvo/")) p = "src/" + p;
-  }
-  if (StartsWith(p, "platform/")) return "platform";
-  if (StartsWith(p, "framework/")) return "framework";
-  if (StartsWith(p, "tools/")) return "tools";
-  if (StartsWith(p, "bench/")) return "bench";
-  if (StartsWith(p, "fuzz/")) return "fuzz";
-  if (StartsWith(p, "src/halvo/")) {
-    const std::string rest = p.substr(10);
-    const size_t slash = rest.find('/');
-    if (slash == std::string::npos) return "core";
-    const std::string folder = rest.substr(0, slash);
-    if (folder == "io" || folder == "math") return "core";
-    if (folder == "mobrin_game") return "game_base";
-    if (folder == "orlen_vale") return "game";
-    return "engine";
+  const std::string folder = fs::path(path).parent_path().generic_string();
+  for (const Folder& f : kFolders) {
+    const std::string root = f.path;
+    if (folder == root || (f.withSubfolders && StartsWith(folder, root + "/"))) return f.layer;
   }
   return "";
 }
@@ -186,7 +223,7 @@ std::vector<Include> IncludesOf(const std::string& text) {
 }
 
 // Where a quoted include is found, as the build's include paths find it:
-// beside the including file, then from src/, the repository root and tests/.
+// beside the including file, then from the include roots in their order.
 // Nullopt for a header that is not the project's own.
 using Exists = bool (*)(const fs::path& root, const std::string& relative);
 
@@ -197,11 +234,10 @@ bool FileExists(const fs::path& root, const std::string& relative) {
 std::optional<std::string> Resolve(const fs::path& root, const std::string& from,
                                    const std::string& header, Exists exists) {
   const std::string folder = fs::path(from).parent_path().generic_string();
-  const std::vector<std::string> candidates = {
-      fs::path(folder + "/" + header).lexically_normal().generic_string(), "src/" + header, header,
-      "tests/" + header};
-  for (const std::string& c : candidates)
-    if (exists(root, c)) return c;
+  const std::string beside = fs::path(folder + "/" + header).lexically_normal().generic_string();
+  if (exists(root, beside)) return beside;
+  for (const char* includeRoot : kIncludeRoots)
+    if (exists(root, includeRoot + header)) return includeRoot + header;
   return std::nullopt;
 }
 
@@ -253,51 +289,110 @@ bool IsSource(const fs::path& path) {
 
 // ---- The tree ------------------------------------------------------------------------
 
-TEST(Layering, EveryIncludeOfTheTreeKeepsTheRules) {
-  const fs::path root = LAYERING_SOURCE_DIR;
-  ASSERT_TRUE(fs::is_directory(root / "framework")) << root;
+// What a walk over a tree found: the includes that break a rule, the source
+// files in folders of no layer, and the framework services seen.
+struct TreeReport {
   std::vector<std::string> broken;
+  std::vector<std::string> unplaced;
   std::set<std::string> services;
   int files = 0;
-  for (const char* top : {"platform", "src", "framework", "tools", "tests", "bench", "fuzz"}) {
-    if (!fs::is_directory(root / top)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+};
+
+TreeReport CheckTree(const fs::path& root) {
+  TreeReport report;
+  for (const auto& top : fs::directory_iterator(root)) {
+    const std::string topName = top.path().filename().string();
+    // Hidden folders and build trees (any folder CMake configured) hold no
+    // code of the tree.
+    if (!top.is_directory() || topName.empty() || topName[0] == '.' ||
+        fs::exists(top.path() / "CMakeCache.txt"))
+      continue;
+    for (const auto& entry : fs::recursive_directory_iterator(top.path())) {
       if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
       const std::string from = entry.path().lexically_relative(root).generic_string();
-      if (!ServiceOf(from).empty()) services.insert(ServiceOf(from));
+      if (LayerOf(from).empty()) {
+        report.unplaced.push_back(from);
+        continue;
+      }
+      if (!ServiceOf(from).empty()) report.services.insert(ServiceOf(from));
       std::ifstream in(entry.path(), std::ios::binary);
       const std::string text((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
-      ++files;
+      ++report.files;
       for (const Include& include : IncludesOf(text)) {
         const auto resolved = Resolve(root, from, include.header, FileExists);
         const std::string why = Violation(from, include, resolved);
-        if (!why.empty()) broken.push_back(from + " includes \"" + include.header + "\": " + why);
+        if (!why.empty())
+          report.broken.push_back(from + " includes \"" + include.header + "\": " + why);
       }
     }
   }
-  EXPECT_GT(files, 100);
-  for (const std::string& service : services)
+  return report;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "  " + line + "\n";
+  return text;
+}
+
+TEST(Layering, EveryIncludeOfTheTreeKeepsTheRules) {
+  const fs::path root = LAYERING_SOURCE_DIR;
+  ASSERT_TRUE(fs::is_directory(root / "framework")) << root;
+  const TreeReport report = CheckTree(root);
+  EXPECT_GT(report.files, 100);
+  for (const std::string& service : report.services)
     EXPECT_TRUE(kServiceMayInclude.count(service))
         << "framework/" << service << "/ has no place in the service table";
-  std::string report;
-  for (const std::string& line : broken) report += "  " + line + "\n";
-  EXPECT_TRUE(broken.empty()) << broken.size() << " includes break the layering:\n" << report;
+  EXPECT_TRUE(report.broken.empty()) << report.broken.size()
+                                     << " includes break the layering:\n"
+                                     << Lines(report.broken);
+  EXPECT_TRUE(report.unplaced.empty())
+      << report.unplaced.size() << " source files lie in folders the layer table does not name:\n"
+      << Lines(report.unplaced);
+}
+
+// A small tree of its own with an upward include and a file outside every
+// layer folder planted in it: the walk names both, and nothing else.
+TEST(Layering, PlantedUpwardIncludeAndStrayFileAreFound) {
+  test_support::TempDir dir;
+  const fs::path root = dir.path();
+  const auto plant = [&](const std::string& relative, const std::string& text) {
+    fs::create_directories((root / relative).parent_path());
+    std::ofstream(root / relative, std::ios::binary) << text;
+  };
+  plant("core/halvo/Log.h", "#pragma once\n");
+  plant("core/halvo/Log.cpp", "#include \"halvo/Log.h\"\n#include \"halvo/mobrin/Config.h\"\n");
+  plant("engine/halvo/mobrin/Config.h", "#include \"halvo/Log.h\"\n");
+  plant("src/halvo/Old.cpp", "#include \"halvo/Log.h\"\n");
+  plant("game/halvo/Loose.cpp", "");
+  plant("build/CMakeCache.txt", "");
+  plant("build/CMakeFiles/CompilerId.cpp", "");
+  const TreeReport report = CheckTree(root);
+  EXPECT_EQ(report.files, 3);
+  ASSERT_EQ(report.broken.size(), 1u) << Lines(report.broken);
+  EXPECT_EQ(report.broken[0],
+            "core/halvo/Log.cpp includes \"halvo/mobrin/Config.h\": layer 'core' includes layer "
+            "'engine' above it");
+  std::vector<std::string> unplaced = report.unplaced;
+  std::sort(unplaced.begin(), unplaced.end());
+  EXPECT_EQ(unplaced, (std::vector<std::string>{"game/halvo/Loose.cpp", "src/halvo/Old.cpp"}));
 }
 
 // ---- The rules on their own --------------------------------------------------------------
 
 // The headers the cases name, where the tree keeps them: test helpers under
-// tests/, the maker's headers under src/, the rest from the root.
+// tests/, the maker's headers under their layer folders, the rest from the
+// root.
 bool KnownHeader(const fs::path&, const std::string& relative) {
   static const std::set<std::string> known = {
       "platform/fs.h",
-      "src/halvo/Log.h",
-      "src/halvo/properties/PropertyValueUpdater.h",
-      "src/halvo/mobrin/PakIFStream.h",
-      "src/halvo/mobrin_game/logic/ObjectQueries.h",
-      "src/halvo/orlen_vale/SaveRecords.h",
-      "tests/halvo/log_test_support.h",
+      "core/halvo/Log.h",
+      "engine/halvo/properties/PropertyValueUpdater.h",
+      "engine/halvo/mobrin/PakIFStream.h",
+      "game_base/halvo/mobrin_game/logic/ObjectQueries.h",
+      "game/halvo/orlen_vale/SaveRecords.h",
+      "tests/core/log_test_support.h",
       "tests/support/ExpatCp1251.h",
       "framework/base/Color.h",
       "framework/base/Rect.h",
@@ -322,25 +417,25 @@ struct Case {
 TEST(Layering, RulesTellUpwardIncludesFromDownwardOnes) {
   const Case cases[] = {
       // Layers.
-      {"src/halvo/Log.cpp", "platform/fs.h", false, true},
-      {"src/halvo/Log.cpp", "framework/base/Color.h", false, false},
-      {"src/halvo/math/Vector2.h", "halvo/properties/PropertyValueUpdater.h", false, false},
-      {"src/halvo/properties/PropertyValueUpdater.h", "framework/base/Color.h", false, true},
+      {"core/halvo/Log.cpp", "platform/fs.h", false, true},
+      {"core/halvo/Log.cpp", "framework/base/Color.h", false, false},
+      {"core/halvo/math/Vector2.h", "halvo/properties/PropertyValueUpdater.h", false, false},
+      {"engine/halvo/properties/PropertyValueUpdater.h", "framework/base/Color.h", false, true},
       {"framework/pak/PakFile.cpp", "halvo/mobrin/PakIFStream.h", false, false},
-      {"src/halvo/mobrin/PakIFStream.cpp", "framework/pak/PakInterface.h", false, true},
-      {"src/halvo/mobrin/PakIFStream.cpp", "halvo/mobrin_game/logic/ObjectQueries.h", false, false},
-      {"src/halvo/mobrin_game/logic/ObjectQueries.h", "halvo/orlen_vale/SaveRecords.h", false,
+      {"engine/halvo/mobrin/PakIFStream.cpp", "framework/pak/PakInterface.h", false, true},
+      {"engine/halvo/mobrin/PakIFStream.cpp", "halvo/mobrin_game/logic/ObjectQueries.h", false, false},
+      {"game_base/halvo/mobrin_game/logic/ObjectQueries.h", "halvo/orlen_vale/SaveRecords.h", false,
        false},
-      {"src/halvo/orlen_vale/main.cpp", "framework/app/KovraAppBase.h", false, true},
+      {"game/halvo/orlen_vale/main.cpp", "framework/app/KovraAppBase.h", false, true},
       {"platform/fs.cpp", "halvo/Log.h", false, false},
       // Tests take the layer of the tree they mirror.
-      {"tests/halvo/log_test.cpp", "halvo/log_test_support.h", false, true},
-      {"tests/halvo/stream_test.cpp", "framework/base/Color.h", false, false},
+      {"tests/core/log_test.cpp", "core/log_test_support.h", false, true},
+      {"tests/core/stream_test.cpp", "framework/base/Color.h", false, false},
       {"tests/framework/graphics/image_test.cpp", "framework/app/KovraAppBase.h", false, true},
       {"tests/platform/fs_test.cpp", "framework/base/Utils.h", false, false},
-      {"framework/base/Utils.cpp", "halvo/log_test_support.h", false, false},
+      {"framework/base/Utils.cpp", "core/log_test_support.h", false, false},
       {"bench/bench_xml_tree.cpp", "tests/support/ExpatCp1251.h", false, true},
-      {"src/halvo/mobrin/xml/Xml.cpp", "tests/support/ExpatCp1251.h", false, false},
+      {"engine/halvo/mobrin/xml/Xml.cpp", "tests/support/ExpatCp1251.h", false, false},
       // Services inside the framework.
       {"framework/graphics/Image.cpp", "framework/app/KovraAppBase.h", false, false},
       {"framework/graphics/MemoryImage.cpp", "framework/display/DDInterface.h", false, false},
@@ -359,7 +454,7 @@ TEST(Layering, RulesTellUpwardIncludesFromDownwardOnes) {
       {"framework/device3d/D3DInterface.cpp", "d3d8.h", true, false},
       {"framework/device3d/D3DInterface.cpp", "d3dx8.h", true, false},
       {"framework/display/DDImage.cpp", "framework/device3d/D3DInterface.h", false, true},
-      {"src/halvo/Log.cpp", "Windows.h", true, false},
+      {"core/halvo/Log.cpp", "Windows.h", true, false},
       {"framework/sound/SoundManager.cpp", "dsound.h", true, false},
       {"framework/graphics/Image.cpp", "cstdint", true, true},
   };
@@ -368,6 +463,38 @@ TEST(Layering, RulesTellUpwardIncludesFromDownwardOnes) {
     const std::string why = Violation(c.from, Include{c.header, c.angled}, resolved);
     EXPECT_EQ(why.empty(), c.allowed) << c.from << " -> " << c.header << ": " << why;
   }
+}
+
+TEST(Layering, FilesTakeTheLayerOfTheirFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"platform/sdl/sdl_window.cpp", "platform"},
+      {"core/halvo/Log.cpp", "core"},
+      {"core/halvo/io/FileBuf.h", "core"},
+      {"core/halvo/mobrin/Config.h", ""},
+      {"core/Log.cpp", ""},
+      {"framework/base/Utils.cpp", "framework"},
+      {"engine/halvo/mobrin/a3d/Loader.cpp", "engine"},
+      {"engine/halvo/prop_wnd/PropertyWndInterface.h", "engine"},
+      {"engine/halvo/Log.cpp", ""},
+      {"engine/halvo/mobrin_game/Game.cpp", ""},
+      {"game_base/halvo/mobrin_game/logic/ObjectQueries.h", "game_base"},
+      {"game/halvo/orlen_vale/main.cpp", "game"},
+      {"game/main.cpp", ""},
+      {"src/halvo/Log.cpp", ""},
+      {"content/make_game.cpp", ""},
+      {"tests/core/log_test.cpp", "core"},
+      {"tests/core/math/math_test.cpp", "core"},
+      {"tests/core/mobrin/config_test.cpp", ""},
+      {"tests/engine/mobrin/app/app_test.cpp", "engine"},
+      {"tests/game_base/mobrin_game/logic/queries_test.cpp", "game_base"},
+      {"tests/game/orlen_vale/records_test.cpp", "game"},
+      {"tests/halvo/log_test.cpp", ""},
+      {"tests/support/TempDir.h", "platform"},
+      {"tests/framework/pak/pak_test.cpp", "framework"},
+      {"tests/tools/pak/pak_tool_test.cpp", "tools"},
+      {"tests/stray_test.cpp", ""},
+  };
+  for (const auto& [path, layer] : cases) EXPECT_EQ(LayerOf(path), layer) << path;
 }
 
 TEST(Layering, IncludeLinesAreFoundAsWritten) {

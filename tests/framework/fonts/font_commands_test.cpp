@@ -18,7 +18,7 @@
 #include "framework/fonts/font_test_host.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/SharedImage.h"
-#include "halvo/log_test_support.h"
+#include "core/log_test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "framework/display/DDImage.h"
 #include "framework/imagelib/image_files_support.h"
 #include "framework/resources/ResourceManager.h"
-#include "halvo/log_test_support.h"
+#include "core/log_test_support.h"
 
 namespace {
 
