@@ -14,9 +14,9 @@
 // Either back-end's calls can be failed from a test through a
 // Device3DFaultHook.
 //
-// Positions follow the original device's convention: a pixel's centre is
-// at integer coordinates, so a quad from (x - 0.5, y - 0.5) covers whole
-// pixels from (x, y).
+// Positions follow Direct3D 8's convention, which the code above is written
+// to: a pixel's centre is at integer coordinates, so a quad from
+// (x - 0.5, y - 0.5) covers whole pixels from (x, y).
 //
 // Everything here runs on the main thread.
 #include <cstdint>
