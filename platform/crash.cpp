@@ -123,6 +123,7 @@ void on_signal(int signal, siginfo_t* info, void* context) {
   fault.address = info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
   fault.thread = current_thread();
   fault.registers = registers_of(context);
+  fault.machine_context = context;
   fault.pc = static_cast<uintptr_t>(fault.registers.ip);
 
   // The unwinder walks through this handler and the signal frame; the stack
