@@ -169,6 +169,10 @@ void on_terminate() {
   fault.frame_count = capture_stack(g_frames, kMaxFrames, 1);
   fault.frames = g_frames;
   if (fault.frame_count > 0) fault.pc = g_frames[0].pc;
+  // The registers here, from which the stack can be unwound again with the
+  // values the frames keep in registers.
+  ucontext_t context;
+  if (getcontext(&context) == 0) fault.machine_context = &context;
 
   if (Handler handler = g_handler.load()) handler(fault);
   end_process(fault);

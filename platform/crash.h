@@ -50,8 +50,9 @@ struct Fault {
   const char* what = nullptr;  // terminate: the exception's text, when it has one
   const Frame* frames = nullptr;
   int frame_count = 0;
-  // The signal's machine context (a ucontext_t; null for std::terminate):
-  // every register of the fault, valid in the handler and its workers.
+  // The machine context (a ucontext_t) of the signal, or for
+  // std::terminate of the handler where it took over: every register,
+  // valid in the handler and its workers; null when unknown.
   const void* machine_context = nullptr;
 };
 

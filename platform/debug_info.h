@@ -68,9 +68,9 @@ struct Parameter {
 class StackInfo {
  public:
   // `frames` (innermost first) as captured at a fault. `machine_context` is
-  // the fault's signal context (a ucontext_t) or null: with it the stack is
-  // unwound again from the fault's registers, so that values held in
-  // registers are found too; without it only values in memory are.
+  // the fault's machine context (a ucontext_t) or null: with it the stack is
+  // unwound again from its registers, so that values held in registers are
+  // found too; without it only values in memory are.
   StackInfo(const crash::Frame* frames, int count, const void* machine_context);
   ~StackInfo();
   StackInfo(const StackInfo&) = delete;

@@ -93,31 +93,19 @@ std::string number_text(T value) {
 
 // Units of `unit_size` bytes from `address` up to the terminating zero, at
 // most kMaxValueStringLength of them. False when any of them (or the
-// terminator within the bound) cannot be read. Reads stop at page ends, so
-// a string that ends just before an unmapped page is still read whole.
+// terminator within the bound) cannot be read. One unit at a time: nothing
+// past the terminator is touched, so a string that ends just before an
+// unreadable page is read whole.
 bool read_units(uintptr_t address, size_t unit_size, std::vector<uint32_t>& units) {
-  constexpr uintptr_t kPage = 4096;
   units.clear();
-  unsigned char chunk[kPage];
   while (units.size() < kMaxValueStringLength) {
-    size_t room = static_cast<size_t>(kPage - address % kPage);
-    room -= room % unit_size;
-    if (room == 0) room = unit_size;
-    const size_t wanted = (kMaxValueStringLength - units.size()) * unit_size;
-    if (room > wanted) room = wanted;
-    if (!platform::crash::read_memory(address, chunk, room)) return false;
-    for (size_t i = 0; i < room; i += unit_size) {
-      uint32_t unit = 0;
-      if (unit_size == 1)
-        unit = chunk[i];
-      else if (unit_size == 2)
-        unit = static_cast<uint32_t>(chunk[i] | chunk[i + 1] << 8);
-      else
-        std::memcpy(&unit, chunk + i, 4);
-      if (unit == 0) return true;
-      units.push_back(unit);
-    }
-    address += room;
+    unsigned char bytes[4] = {};
+    if (!platform::crash::read_memory(address, bytes, unit_size)) return false;
+    uint32_t unit = 0;
+    for (size_t i = unit_size; i-- > 0;) unit = unit << 8 | bytes[i];  // little-endian
+    if (unit == 0) return true;
+    units.push_back(unit);
+    address += unit_size;
   }
   return true;
 }

@@ -85,8 +85,8 @@ const char kValuesLine[] =
     "float scale = 1.5, bool enabled = true, char letter = 'Q', long big = -5000000000, "
     "ULONG huge = 18000000000000000000, int small = -7);";
 
-// The caller frames at -O0: every value is in the frame's memory, so they
-// read the same whether or not the fault's registers are known.
+// The frames built without optimisation keep their parameters in memory
+// (the sanitizer build addresses some through a register).
 const char kPointersLine[] =
     "crash_params_child::pointers(char** names = {ptr}(\"first\"), "
     "int* missing = 0x00000000(<bad ptr>), char* unreadable = <bad string>, "
@@ -107,21 +107,16 @@ std::string WithMode(std::string line, const std::string& mode) {
   return line;
 }
 
+// A fault and an exception nobody caught: either way the stack is unwound
+// again from the registers where the handler took over, so the value the
+// optimised frame keeps in a register is found, and the one it no longer
+// keeps anywhere is not.
 TEST(CrashParamsTest, EachFrameShowsItsParametersAndValues) {
   struct Case {
     const char* mode;
     int signal;
-    // Without the fault's registers (an exception nobody caught) the value
-    // the optimised frame keeps in a register cannot be found.
-    const char* optimised_line;
   };
-  const Case cases[] = {
-      {"segv", SIGSEGV,
-       "crash_params_child::optimised_frame(int dropped = optimized out, int kept = 77);"},
-      {"throw", SIGABRT,
-       "crash_params_child::optimised_frame(int dropped = optimized out, "
-       "int kept = optimized out);"},
-  };
+  const Case cases[] = {{"segv", SIGSEGV}, {"throw", SIGABRT}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     test_support::TempDir dir;
@@ -129,15 +124,17 @@ TEST(CrashParamsTest, EachFrameShowsItsParametersAndValues) {
     EXPECT_FALSE(run.outcome.exited);
     EXPECT_EQ(run.outcome.signal, c.signal);
     EXPECT_EQ(run.output.find("timeout"), std::string::npos) << run.output;
-    ExpectFrames(run.log, {
-                              "CallStack:",
-                              kValuesLine,
-                              c.optimised_line,
-                              WithMode(kPointersLine, c.mode),
-                              WithMode(kVectorsLine, c.mode),
-                              WithMode(kRunLine, c.mode),
-                              "main(int argc = 3, char** argv = {ptr}(\"{any}\"));",
-                          });
+    ExpectFrames(
+        run.log,
+        {
+            "CallStack:",
+            kValuesLine,
+            "crash_params_child::optimised_frame(int dropped = optimized out, int kept = 77);",
+            WithMode(kPointersLine, c.mode),
+            WithMode(kVectorsLine, c.mode),
+            WithMode(kRunLine, c.mode),
+            "main(int argc = 3, char** argv = {ptr}(\"{any}\"));",
+        });
   }
 }
 

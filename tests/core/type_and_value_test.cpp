@@ -91,6 +91,7 @@ TEST(TypeAndValueTest, BasicValuesAreReadAtTheirOwnSize) {
   const char char_value = 'x';
   const char16_t wchar16_value = u'\u0416';
   const wchar_t wchar32_value = L'\u0416';
+  const unsigned char sixteen_bytes[16] = {};
   using K = info::BaseKind;
   struct Case {
     info::Parameter parameter;
@@ -116,7 +117,7 @@ TEST(TypeAndValueTest, BasicValuesAreReadAtTheirOwnSize) {
       {InMemory("a", Base(K::wide_character, 4, "wchar_t"), &wchar32_value), "WCHAR a = 1046"},
       // void and the types without a name: declared, never valued.
       {InMemory("a", Base(K::void_type, 0, "void"), &int_value), "void a"},
-      {InMemory("a", Base(K::signed_integer, 16, "__int128"), &ulong_value), "unknown_type a"},
+      {InMemory("a", Base(K::signed_integer, 16, "__int128"), sixteen_bytes), "unknown_type a"},
       {InMemory("a", Base(K::other, 8, "complex float"), &ulong_value), "unknown_type a"},
       // A held value (a register's contents) gives its low bytes.
       {Held("a", Base(K::signed_integer, 4, "int"), 0xFFFFFFFBull), "int a = -5"},
