@@ -123,6 +123,7 @@ void on_signal(int signal, siginfo_t* info, void* context) {
   fault.address = info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
   fault.thread = current_thread();
   fault.registers = registers_of(context);
+  fault.machine_context = context;
   fault.pc = static_cast<uintptr_t>(fault.registers.ip);
 
   // The unwinder walks through this handler and the signal frame; the stack
@@ -168,6 +169,10 @@ void on_terminate() {
   fault.frame_count = capture_stack(g_frames, kMaxFrames, 1);
   fault.frames = g_frames;
   if (fault.frame_count > 0) fault.pc = g_frames[0].pc;
+  // The registers here, from which the stack can be unwound again with the
+  // values the frames keep in registers.
+  ucontext_t context;
+  if (getcontext(&context) == 0) fault.machine_context = &context;
 
   if (Handler handler = g_handler.load()) handler(fault);
   end_process(fault);

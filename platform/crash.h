@@ -16,8 +16,11 @@ namespace platform::crash {
 
 // One frame of a call stack, innermost first.
 struct Frame {
-  uintptr_t pc = 0;       // the instruction of the fault, or a return address
-  uintptr_t frame = 0;    // the canonical frame address (0 when unknown)
+  uintptr_t pc = 0;  // the instruction of the fault, or a return address
+  // The frame's stack address: the canonical frame address of the frame it
+  // called (or of the signal frame), which is its stack pointer there; so
+  // a frame's own canonical frame address is the next frame's `frame`.
+  uintptr_t frame = 0;    // 0 when unknown
   bool at_fault = false;  // pc is the faulting instruction, not a return address
 };
 
@@ -47,6 +50,10 @@ struct Fault {
   const char* what = nullptr;  // terminate: the exception's text, when it has one
   const Frame* frames = nullptr;
   int frame_count = 0;
+  // The machine context (a ucontext_t) of the signal, or for
+  // std::terminate of the handler where it took over: every register,
+  // valid in the handler and its workers; null when unknown.
+  const void* machine_context = nullptr;
 };
 
 using Handler = void (*)(const Fault& fault);

@@ -9,7 +9,9 @@
 #include <ostream>
 
 #include "halvo/Log.h"
+#include "halvo/TypeAndValue.h"
 #include "platform/crash.h"
+#include "platform/debug_info.h"
 
 namespace halvo {
 
@@ -28,7 +30,7 @@ struct WalkJob {
 void walk(void* arg) {
   const WalkJob& job = *static_cast<const WalkJob*>(arg);
   std::ostream& out = job.stream();
-  write_call_stack_text(out, job.fault->frames, job.fault->frame_count);
+  write_call_stack_text(out, *job.fault);
 }
 
 constexpr char kTimeoutLine[] = "CallStack - log timeout error ( ";
@@ -105,10 +107,19 @@ std::string crash_function_name(const char* symbol) {
   return without_parameters(name);
 }
 
-void write_call_stack_text(std::ostream& out, const platform::crash::Frame* frames, int count) {
+namespace {
+
+void write_frames(std::ostream& out, const platform::crash::Frame* frames, int count,
+                  const void* machine_context) {
   out << '\n' << std::flush << "CallStack:" << '\n' << std::flush << '\n' << std::flush;
+  if (!frames) count = 0;
+  // Read after the heading is out: it opens every module of the process.
+  // It gets every frame: a frame's place on the stack comes from the next.
+  const platform::debug_info::StackInfo stack(frames, count, machine_context);
   if (count > kMaxCallStackFrames) count = kMaxCallStackFrames;
-  for (int i = 0; frames && i < count; ++i) {
+  PrintableTypes printable;
+  register_printable_types(printable);
+  for (int i = 0; i < count; ++i) {
     const platform::crash::Frame& frame = frames[i];
     if (frame.pc == 0) continue;
     platform::crash::Symbol symbol;
@@ -120,12 +131,26 @@ void write_call_stack_text(std::ostream& out, const platform::crash::Frame* fram
       std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(frame.pc));
       name = text;
     }
-    // No parameter values: the list stays empty.
-    out << name << "("
-        << ");" << '\n'
-        << std::flush;
+    out << name << "(";
+    bool first = true;
+    for (const platform::debug_info::Parameter& parameter : stack.parameters(i)) {
+      if (!first) out << ", ";
+      first = false;
+      TypeAndValue(parameter, printable).write(out);
+    }
+    out << ");" << '\n' << std::flush;
   }
   out << '\n' << std::flush;
+}
+
+}  // namespace
+
+void write_call_stack_text(std::ostream& out, const platform::crash::Frame* frames, int count) {
+  write_frames(out, frames, count, nullptr);
+}
+
+void write_call_stack_text(std::ostream& out, const platform::crash::Fault& fault) {
+  write_frames(out, fault.frames, fault.frame_count, fault.machine_context);
 }
 
 }  // namespace halvo

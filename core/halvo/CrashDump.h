@@ -5,8 +5,9 @@
 // exception nobody caught leaves the call stack of the failing thread in the
 // log file, after which the fault's default action ends the process.
 //
-// There is no minidump here and no parameter values: the system's core
-// dump stands in for the dump, and a frame shows its function name only.
+// There is no minidump here: the system's core dump stands in for it. A
+// frame shows its function name and, where the program's debug information
+// describes the function, its parameters with their values.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -53,9 +54,13 @@ class CrashContext {
 };
 
 // The call-stack text of `count` frames (innermost first), as the log
-// holds it: "CallStack:" and one line "name();" per frame with a program
-// counter, at most kMaxCallStackFrames frames.
+// holds it: "CallStack:" and one line "name(parameters);" per frame with a
+// program counter, at most kMaxCallStackFrames frames. Parameters are
+// declared and valued by halvo::TypeAndValue; without the fault's registers
+// only the values kept in memory are found.
 void write_call_stack_text(std::ostream& out, const platform::crash::Frame* frames, int count);
+// The same for the frames of a fault, with its registers.
+void write_call_stack_text(std::ostream& out, const platform::crash::Fault& fault);
 
 // The function name a frame shows for a linker symbol: demangled, without
 // its parameter list and qualifiers.
