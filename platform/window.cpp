@@ -851,9 +851,11 @@ class BoxWatch {
 
   void read_window_system() {
     detail::deliver_pending_input();
-    // Without a process of the box the waiting thread may be inside SDL.
+    // Without a process of the box the waiting thread may be inside SDL;
+    // and SDL is the main thread's, so only its wait makes SDL free.
+    if (state().backend != Backend::Sdl || thread_ != getpid()) return;
     const std::vector<pid_t> box = box_processes();
-    if (box.empty() || state().backend != Backend::Sdl) return;
+    if (box.empty()) return;
     if (stop_processes(box)) sdl::read_events();
     resume_processes(box);
   }
@@ -902,7 +904,9 @@ int message_box(Window* owner, std::string_view text, std::string_view caption, 
     // A request to end that still waits for the loop, or in the window
     // system, answers at once.
     detail::deliver_pending_input();
-    if (state().backend == Backend::Sdl) sdl::read_events();
+    // Only the main thread talks to the display (a crash may show a box
+    // from any thread).
+    if (state().backend == Backend::Sdl && gettid() == getpid()) sdl::read_events();
     bool ended = end_pending(end_request_count.load());
     std::optional<int> shown;
     if (!ended) {
