@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/input_translator.h"
 #include "platform/win_codes.h"
@@ -108,7 +111,27 @@ InputTranslator& translator_of(FakeWindow* window) {
   slots().push_back(TranslatorSlot{window, std::make_unique<InputTranslator>(*window)});
   return *slots().back().translator;
 }
+
+// Input waiting in the headless window system until the layer reads it.
+struct PendingInput {
+  std::mutex mutex;  // held while it is handed over, so no window goes meanwhile
+  std::vector<std::pair<FakeWindow*, InputEvent>> events;
+};
+PendingInput& pending() {
+  static auto* p = new PendingInput;
+  return *p;
+}
 }  // namespace
+
+namespace detail {
+void deliver_pending_input() {
+  PendingInput& p = pending();
+  std::lock_guard lock(p.mutex);
+  std::vector<std::pair<FakeWindow*, InputEvent>> events;
+  events.swap(p.events);
+  for (auto& [window, event] : events) window->push_input(event);
+}
+}  // namespace detail
 
 FakeWindow::FakeWindow(const WindowConfig& config) : Window(config), title_(config.title) {
   if (mode_ == WindowMode::FullScreen) {
@@ -119,24 +142,31 @@ FakeWindow::FakeWindow(const WindowConfig& config) : Window(config), title_(conf
     outer_ = Rect{0, 0, d.width, d.height};
     state_ = SW_SHOWNORMAL;
     push_input(InputEvent::of(InputEvent::Type::FocusGained));
+  } else if (mode_ == WindowMode::MessageOnly) {
+    outer_ = Rect{};
   } else {
+    // As a window manager places a new window: its frame at the position
+    // asked for, the client inside it.
+    frame_ = detail::headless_frame();
     size_ = Point{app_width_, app_height_};
-    outer_ = adjust_window_rect(
-        Rect{config.x + kFrameLeft, config.y + kFrameTop, config.x + kFrameLeft + app_width_,
-             config.y + kFrameTop + app_height_},
-        mode_ == WindowMode::Windowed);
-    if (mode_ == WindowMode::MessageOnly) outer_ = Rect{};
+    outer_ = Rect{config.x, config.y, config.x + frame_.left + app_width_ + frame_.right,
+                  config.y + frame_.top + app_height_ + frame_.bottom};
   }
 }
 
 void FakeWindow::set_outer_rect(const Rect& outer) {
   if (mode_ != WindowMode::Windowed) return;
   outer_ = outer;
-  size_ = Point{std::max(outer.width() - kFrameLeft - kFrameRight, 0),
-                std::max(outer.height() - kFrameTop - kFrameBottom, 0)};
+  size_ = Point{std::max(outer.width() - frame_.left - frame_.right, 0),
+                std::max(outer.height() - frame_.top - frame_.bottom, 0)};
 }
 
 FakeWindow::~FakeWindow() {
+  {
+    PendingInput& p = pending();
+    std::lock_guard lock(p.mutex);
+    std::erase_if(p.events, [this](const auto& e) { return e.first == this; });
+  }
   std::erase_if(slots(), [this](const TranslatorSlot& s) { return s.window == this; });
   detail::forget_headless_mouse(this);
 }
@@ -161,14 +191,14 @@ void FakeWindow::push_input(const InputEvent& event) {
     case T::Resized:
       if (event.width > 0 && event.height > 0) {
         size_ = Point{event.width, event.height};
-        outer_.right = outer_.left + size_.x + (is_full_screen() ? 0 : kFrameLeft + kFrameRight);
-        outer_.bottom = outer_.top + size_.y + (is_full_screen() ? 0 : kFrameTop + kFrameBottom);
+        outer_.right = outer_.left + size_.x + frame_.left + frame_.right;
+        outer_.bottom = outer_.top + size_.y + frame_.top + frame_.bottom;
       }
       break;
     case T::Moved: {
       const int w = outer_.width(), h = outer_.height();
-      outer_.left = event.x - (is_full_screen() ? 0 : kFrameLeft);
-      outer_.top = event.y - (is_full_screen() ? 0 : kFrameTop);
+      outer_.left = event.x - frame_.left;
+      outer_.top = event.y - frame_.top;
       outer_.right = outer_.left + w;
       outer_.bottom = outer_.top + h;
       break;
@@ -183,6 +213,12 @@ void FakeWindow::push_input(const InputEvent& event) {
       break;
   }
   translator_of(this).translate(event);
+}
+
+void FakeWindow::push_pending_input(const InputEvent& event) {
+  PendingInput& p = pending();
+  std::lock_guard lock(p.mutex);
+  p.events.emplace_back(this, event);
 }
 
 void FakeWindow::set_mouse(int x, int y, bool inside) {
@@ -217,12 +253,14 @@ void FakeWindow::show(int command) {
       break;
     case SW_SHOWNOACTIVATE:
     case SW_SHOWNA:
+      if (mode_ == WindowMode::Windowed) detail::note_headless_frame(frame_);
       if (was_minimized)
         push_input(InputEvent::of(InputEvent::Type::Restored));
       else if (state_ == SW_HIDE)
         state_ = SW_SHOWNORMAL;
       break;
     default:
+      if (mode_ == WindowMode::Windowed) detail::note_headless_frame(frame_);
       if (was_minimized)
         push_input(InputEvent::of(InputEvent::Type::Restored));
       else if (state_ == SW_HIDE)
@@ -247,8 +285,7 @@ void FakeWindow::bring_to_front() {
 
 void FakeWindow::set_position(int x, int y) {
   if (mode_ == WindowMode::MessageOnly) return;
-  const Rect frame = adjust_window_rect(Rect{0, 0, 0, 0}, !is_full_screen());
-  push_input(InputEvent::moved(x - frame.left, y - frame.top));
+  push_input(InputEvent::moved(x + frame_.left, y + frame_.top));
 }
 
 Rect FakeWindow::window_rect() const { return outer_; }
@@ -262,8 +299,7 @@ void FakeWindow::present_clear(uint32_t xrgb) {
 }
 
 Point FakeWindow::client_screen_origin() const {
-  const Rect frame = adjust_window_rect(Rect{0, 0, 0, 0}, !is_full_screen());
-  return Point{outer_.left - frame.left, outer_.top - frame.top};
+  return Point{outer_.left + frame_.left, outer_.top + frame_.top};
 }
 
 }  // namespace platform

@@ -102,11 +102,17 @@ class FakeWindow : public Window {
 
   // Translates the event as the SDL back-end would and queues the triples.
   void push_input(const InputEvent& event);
+  // Input that waits in the window system until the layer next reads it, as
+  // a person's click waits in the display connection while the program is
+  // busy (any thread may call it).
+  void push_pending_input(const InputEvent& event);
 
   // --- what was asked of the window ---------------------------------------
   const std::vector<uint32_t>& presented() const { return presented_; }
   const std::vector<int>& show_commands() const { return show_commands_; }
   std::string title() const { return title_; }
+  // The frame the headless window manager gave the window.
+  FrameExtents frame() const { return frame_; }
   // Sets where the headless mouse is, in window pixels (no message).
   void set_mouse(int x, int y, bool inside = true);
 
@@ -135,6 +141,7 @@ class FakeWindow : public Window {
 
  private:
   std::string title_;
+  FrameExtents frame_;  // none in full screen
   Rect outer_;
   Point size_;
   int state_ = 0;

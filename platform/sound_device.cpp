@@ -4,11 +4,15 @@
 #include "platform/sound_device.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -220,6 +224,30 @@ void AudioCallback(void*, Uint8* stream, int len) {
   Render(reinterpret_cast<int16_t*>(stream), len / 4);
 }
 
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// While SDL looks for a device, ALSA prints every step that failed to
+// standard error itself: eight lines on a machine without a sound card, at
+// every try. They are kept quiet; one line says what came of the try.
+class QuietSoundLibraries {
+ public:
+  QuietSoundLibraries() { snd_lib_error_set_handler(QuietAlsaError); }
+  ~QuietSoundLibraries() { snd_lib_error_set_handler(nullptr); }
+  QuietSoundLibraries(const QuietSoundLibraries&) = delete;
+  QuietSoundLibraries& operator=(const QuietSoundLibraries&) = delete;
+};
+
+// Said once per run: the sound manager and the music layer each try the
+// output, and the second try fails as the first did.
+std::atomic<bool> g_silence_said{false};
+
+void SayRunningSilent(const std::string& reason) {
+  if (g_silence_said.exchange(true)) return;
+  std::fprintf(stderr, "No sound output could be opened (%s): the program runs silent.\n",
+               reason.c_str());
+  std::fflush(stderr);
+}
+
 // Opens the output for one more user; false when no device can be had.
 bool AcquireOutput() {
   Mixer& m = TheMixer();
@@ -228,23 +256,35 @@ bool AcquireOutput() {
     ++m.users;
     return true;
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  SDL_AudioSpec want{};
-  want.freq = sound::kOutputRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = sound::kOutputChannels;
-  want.samples = 1024;
-  want.callback = AudioCallback;
-  SDL_AudioSpec have{};
-  // No changes allowed: SDL converts to whatever the device wants.
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  std::string failure;
+  {
+    QuietSoundLibraries quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      failure = SDL_GetError();
+    } else {
+      SDL_AudioSpec want{};
+      want.freq = sound::kOutputRate;
+      want.format = AUDIO_S16SYS;
+      want.channels = sound::kOutputChannels;
+      want.samples = 1024;
+      want.callback = AudioCallback;
+      SDL_AudioSpec have{};
+      // No changes allowed: SDL converts to whatever the device wants.
+      const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      if (device == 0) {
+        failure = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      } else {
+        m.device = device;
+      }
+    }
+  }
+  if (m.device == 0) {
+    SayRunningSilent(failure.empty() ? "no audio device" : failure);
     return false;
   }
-  m.device = device;
   m.users = 1;
-  SDL_PauseAudioDevice(device, 0);
+  SDL_PauseAudioDevice(m.device, 0);
   return true;
 }
 

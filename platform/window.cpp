@@ -20,7 +20,9 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/fake_window.h"
@@ -59,6 +61,8 @@ struct State {
   std::vector<MouseTracking> tracking;
   Backend backend = Backend::Sdl;
   DesktopInfo headless_desktop;
+  FrameExtents headless_frame = kDefaultFrame;    // what the headless window manager draws
+  std::optional<FrameExtents> headless_measured;  // once a windowed window was shown
   Point headless_cursor{};
   Window* headless_over = nullptr;
   std::string error;
@@ -321,9 +325,43 @@ void Window::kill_timer(uint32_t id) {
 
 Rect adjust_window_rect(const Rect& client, bool windowed) {
   if (!windowed) return client;
-  return Rect{client.left - kFrameLeft, client.top - kFrameTop, client.right + kFrameRight,
-              client.bottom + kFrameBottom};
+  const FrameExtents f = window_frame();
+  return Rect{client.left - f.left, client.top - f.top, client.right + f.right,
+              client.bottom + f.bottom};
 }
+
+FrameExtents window_frame() {
+  if (state().backend == Backend::Sdl) {
+    FrameExtents measured;
+    return sdl::measured_frame(measured) ? measured : kDefaultFrame;
+  }
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.headless_measured.value_or(kDefaultFrame);
+}
+
+void set_headless_window_frame(const FrameExtents* frame) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.headless_frame = frame ? *frame : kDefaultFrame;
+  s.headless_measured.reset();
+}
+
+namespace detail {
+
+FrameExtents headless_frame() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.headless_frame;
+}
+
+void note_headless_frame(const FrameExtents& frame) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.headless_measured = frame;
+}
+
+}  // namespace detail
 
 // --- back-end -------------------------------------------------------------------
 
@@ -448,6 +486,7 @@ void fire_hovers() {
 }
 
 void read_input() {
+  detail::deliver_pending_input();
   if (state().backend == Backend::Sdl && sdl::video_ready()) sdl::pump();
   pump_presents();
   deliver_end_request();
@@ -693,11 +732,57 @@ std::vector<pid_t> thread_children(pid_t thread) {
   return children;
 }
 
+// A close of one of our windows, or the end of the session, waiting in the
+// process queue for the loop.
+bool end_message_queued() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return std::any_of(s.queue.begin(), s.queue.end(), [&s](const Message& m) {
+    return (m.message == WM_CLOSE || m.message == WM_ENDSESSION) &&
+           std::find(s.windows.begin(), s.windows.end(), m.window) != s.windows.end();
+  });
+}
+
 // A request to end the program: a signal (also one the loop has taken since
-// `requests` were counted), or SDL's quit or a window's close waiting in its
-// queue.
+// `requests` were counted), SDL's quit or a window's close waiting in its
+// queue, or a close or end of session waiting in ours.
 bool end_pending(uint32_t requests) {
-  return end_requested.load() || end_request_count.load() != requests || sdl::end_event_pending();
+  return end_requested.load() || end_request_count.load() != requests || sdl::end_event_pending() ||
+         end_message_queued();
+}
+
+// The state of a process ('R', 'S', 'T' stopped, 'Z' ended, ...); 0 when
+// it is gone.
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  // The name in parentheses may hold anything, parentheses too.
+  const size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+}
+
+// Stops the processes for a moment; true when every one of them stopped
+// (none ended), so that a thread waiting for them stays in its wait until
+// resume_processes.
+bool stop_processes(const std::vector<pid_t>& pids) {
+  for (pid_t pid : pids) kill(pid, SIGSTOP);
+  for (pid_t pid : pids) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    for (;;) {
+      const char st = process_state(pid);
+      if (st == 'T' || st == 't') break;
+      if (st == 0 || st == 'Z' || st == 'X' || std::chrono::steady_clock::now() > give_up) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  return true;
+}
+
+void resume_processes(const std::vector<pid_t>& pids) {
+  for (pid_t pid : pids) kill(pid, SIGCONT);
 }
 
 // Watches, while the calling thread waits for a box, for a request to end
@@ -708,6 +793,12 @@ bool end_pending(uint32_t requests) {
 // a box that failed; the processes the thread had started before the box are
 // spared. (A box SDL had to show in this process, when it could not start
 // one, waits for its answer.)
+//
+// A close of the main window stays in the display connection until someone
+// reads it, and the waiting thread reads nothing. So the watcher reads the
+// window system itself, while the box's processes are stopped for the
+// moment: the waiting thread cannot leave its wait then, so SDL is used by
+// one thread at a time.
 class BoxWatch {
  public:
   BoxWatch()
@@ -736,16 +827,37 @@ class BoxWatch {
     // A person waits for the box: a look every 20 ms costs nothing and ends
     // it before anyone notices.
     while (!changed_.wait_for(lock, std::chrono::milliseconds(20), [this] { return done_; })) {
-      if (!ended_ && !end_pending(requests_)) continue;
+      if (!ended_ && !end_pending(requests_)) {
+        read_window_system();
+        if (!end_pending(requests_)) continue;
+      }
       ended_ = true;
       // Again on every look: the box's process may start only after the
       // request came.
-      for (pid_t child : thread_children(thread_)) {
-        if (std::find(spared_.begin(), spared_.end(), child) == spared_.end()) {
-          kill(child, SIGKILL);  // it shows the box and holds nothing to save
-        }
+      for (pid_t child : box_processes()) {
+        kill(child, SIGKILL);  // it shows the box and holds nothing to save
       }
     }
+  }
+
+  // What the waiting thread started since the box began: the box's own.
+  std::vector<pid_t> box_processes() const {
+    std::vector<pid_t> box = thread_children(thread_);
+    std::erase_if(box, [this](pid_t child) {
+      return std::find(spared_.begin(), spared_.end(), child) != spared_.end();
+    });
+    return box;
+  }
+
+  void read_window_system() {
+    detail::deliver_pending_input();
+    // Without a process of the box the waiting thread may be inside SDL;
+    // and SDL is the main thread's, so only its wait makes SDL free.
+    if (state().backend != Backend::Sdl || thread_ != getpid()) return;
+    const std::vector<pid_t> box = box_processes();
+    if (box.empty()) return;
+    if (stop_processes(box)) sdl::read_events();
+    resume_processes(box);
   }
 
   const pid_t thread_;
@@ -789,7 +901,12 @@ int message_box(Window* owner, std::string_view text, std::string_view caption, 
     presenter = b.presenter;
   }
   if (presenter || has_window_system()) {
-    // A request to end that still waits for the loop answers at once.
+    // A request to end that still waits for the loop, or in the window
+    // system, answers at once.
+    detail::deliver_pending_input();
+    // Only the main thread talks to the display (a crash may show a box
+    // from any thread).
+    if (state().backend == Backend::Sdl && gettid() == getpid()) sdl::read_events();
     bool ended = end_pending(end_request_count.load());
     std::optional<int> shown;
     if (!ended) {

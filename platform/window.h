@@ -88,7 +88,11 @@ struct WindowConfig {
   int width = 1024;   // the application area: the client size the code sees
   int height = 768;
   WindowMode mode = WindowMode::Windowed;
-  int x = 64;  // outer top-left on the desktop (windowed mode)
+  // Where the window goes on the desktop (windowed mode): the top-left of
+  // its frame, which is the client's where there is no frame. A window
+  // manager puts the frame there; the position read back from window_rect
+  // is the same, so a stored position brings a window back where it was.
+  int x = 64;
   int y = 64;
 };
 
@@ -101,15 +105,36 @@ struct DesktopInfo {
   int bits_per_pixel = 32;
 };
 
-// The window frame added around the client area in windowed mode (border,
-// dialog frame, caption). A 1024 x 768 client gives a 1030 x 796 window.
+// The window frame a window manager puts around the client area of a
+// windowed window (border, caption); all 0 without a window manager.
+struct FrameExtents {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
+};
+
+// The frame taken until one was measured (the system's dialog frame and
+// caption): a 1024 x 768 client gives a 1030 x 796 window.
 inline constexpr int kFrameLeft = 3;
 inline constexpr int kFrameRight = 3;
 inline constexpr int kFrameTop = 25;
 inline constexpr int kFrameBottom = 3;
+inline constexpr FrameExtents kDefaultFrame{kFrameLeft, kFrameTop, kFrameRight, kFrameBottom};
+
+// The frame windowed windows get, as far as it is known: the one measured
+// on the last windowed window shown, kDefaultFrame before any was.
+FrameExtents window_frame();
+// The frame the headless window manager puts around windowed windows
+// created from now on (nullptr restores kDefaultFrame; FrameExtents{} is no
+// window manager). As on a new desktop, window_frame knows it only once a
+// windowed window was shown.
+void set_headless_window_frame(const FrameExtents* frame);
 
 // The outer rectangle of a window whose client area is `client`: the frame
-// added in windowed mode, the rectangle unchanged for full screen.
+// (window_frame) added in windowed mode, the rectangle unchanged for full
+// screen.
 Rect adjust_window_rect(const Rect& client, bool windowed);
 
 class Window {
@@ -145,7 +170,8 @@ class Window {
   virtual void bring_to_front() = 0;
   // Moves the window's outer top-left corner (screen coordinates).
   virtual void set_position(int x, int y) = 0;
-  // The outer rectangle on the screen.
+  // The outer rectangle on the screen: the client area and the frame the
+  // window manager gave it.
   virtual Rect window_rect() const = 0;
   // The outer size (width, height of window_rect).
   Point outer_size() const;
@@ -328,10 +354,12 @@ void show_cursor(bool show);
 // system box is). Closing it answers as its close button does
 // (message_box_close_answer), and so does a request to end the program
 // while it is up or still waiting for the loop: a signal (SIGTERM, SIGINT,
-// SIGHUP), or SDL's quit or a window's close in its queue. The box then goes
-// away, its text goes to standard error, and the request stays for the
-// loop. Headless it never blocks: the caption and text go to standard error
-// and the configured answer is returned.
+// SIGHUP), SDL's quit, or the close of one of our windows (the window
+// system is read while the box waits, so a click on the main window's close
+// button counts at once). The box then goes away, its text goes to standard
+// error, and the request stays for the loop, which ends the program as it
+// would without a box. Headless it never blocks: the caption and text go to
+// standard error and the configured answer is returned.
 int message_box(Window* owner, std::string_view text_utf8, std::string_view caption_utf8,
                 uint32_t type);
 // The answer of a box closed instead of answered: IDCANCEL where the box has
@@ -345,7 +373,8 @@ int message_box_close_answer(uint32_t type);
 // without one, or nothing when no box could be shown (the headless answer is
 // given then). A request to end the program ends the processes the showing
 // thread started since the box began (SDL shows its boxes from one), so a
-// presenter blocks in a child process of its own, as SDL's does.
+// presenter blocks in a child process of its own, as SDL's does; those
+// processes are stopped for a moment at each look at the window system.
 inline constexpr int kMessageBoxClosed = -1;
 using MessageBoxPresenter = std::function<std::optional<int>(
     Window* owner, std::string_view text_utf8, std::string_view caption_utf8, uint32_t type)>;

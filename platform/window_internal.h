@@ -31,6 +31,15 @@ void note_mouse_motion(Window* window, bool inside, LParam lparam);
 // A Control key went down or up.
 void set_control_key_down(bool down);
 
+// The frame the headless window manager draws, and what the headless
+// windows learn of it once one is shown.
+FrameExtents headless_frame();
+void note_headless_frame(const FrameExtents& frame);
+
+// Hands the headless windows the input that waited for the layer to read
+// the window system (FakeWindow::push_pending_input).
+void deliver_pending_input();
+
 }  // namespace platform::detail
 
 // The SDL back-end (platform/sdl/). Every call initialises SDL's video on
@@ -44,7 +53,13 @@ std::string driver_name();
 std::unique_ptr<Window> create_window(const WindowConfig& config);
 // Reads SDL's events and turns them into messages.
 void pump();
+// Moves what the window system holds into SDL's own queue without taking
+// anything out of it, when video runs (never starts it). Only while no other
+// thread is inside SDL.
+void read_events();
 bool desktop(DesktopInfo& out);
+// The frame measured on the last windowed window shown; false before one was.
+bool measured_frame(FrameExtents& out);
 // The desktop mode's refresh rate as SDL reports it (0 when it reports none).
 bool refresh_rate(int& hz);
 bool cursor_position(Point& out);

@@ -23,6 +23,7 @@
 
 #include "framework/app/KovraAppBase.h"
 #include "framework/base/Utils.h"
+#include "framework/device3d/D3DInterface.h"
 #include "framework/device3d/TextureGrid.h"
 #include "framework/display/DDImage.h"
 #include "framework/display/DDInterface.h"
@@ -126,6 +127,23 @@ Picture ReadSurface(DDInterface* display, const std::shared_ptr<platform::Surfac
     picture.bits = std::move(reader.bits);
   }
   reader.SetSurface(nullptr);
+  return picture;
+}
+
+// The frame the 3D device shows, when it has one of the given size.
+Picture ReadDeviceFrame(DDInterface* display, int width, int height) {
+  Picture picture;
+  if (display == nullptr || !display->is3D || !display->d3dInterface) return picture;
+  CriticalSectionLock lock(display->lock);
+  std::vector<uint32_t> pixels;
+  int w = 0;
+  int h = 0;
+  if (!display->d3dInterface->ReadBackFrame(pixels, w, h) || w != width || h != height)
+    return picture;
+  picture.width = w;
+  picture.height = h;
+  picture.bits.reset(new uint32_t[pixels.size()]);
+  std::copy(pixels.begin(), pixels.end(), picture.bits.get());
   return picture;
 }
 
@@ -348,20 +366,30 @@ void KovraAppBase::TakeScreenshot() {
     CriticalSectionLock lock(ddInterface->lock);
     if (ddInterface->drawSurface) picture = ReadSurface(ddInterface, ddInterface->drawSurface);
   } else if (width > 0 && height > 0 && ImageLib::SizeAllowed(width, height)) {
-    MemoryImage image(this);
-    image.Create(width, height);
-    image.ClearPixels();
-    if (widgetManager != nullptr) {
-      Graphics g(&image);
-      widgetManager->DrawWidgetsToImage(g);
-    }
-    if (image.GetBits() != nullptr && image.width == width && image.height == height) {
-      picture.width = width;
-      picture.height = height;
-      picture.bits = std::move(image.bits);
+    // 3D on: the frame is the device's. Where the device cannot give it
+    // back, the widgets are drawn anew into an image of the application's
+    // size.
+    picture = ReadDeviceFrame(ddInterface, width, height);
+    if (!picture.bits) {
+      MemoryImage image(this);
+      image.Create(width, height);
+      image.ClearPixels();
+      if (widgetManager != nullptr) {
+        Graphics g(&image);
+        widgetManager->DrawWidgetsToImage(g);
+      }
+      if (image.GetBits() != nullptr && image.width == width && image.height == height) {
+        picture.width = width;
+        picture.height = height;
+        picture.bits = std::move(image.bits);
+      }
     }
   }
   if (!picture.bits) return;
+  // The screen has no transparency: what no widget drew shows black there,
+  // and what was drawn shows in full.
+  const size_t count = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+  for (size_t i = 0; i < count; ++i) picture.bits[i] |= 0xFF000000u;
 
   WritePng(name, picture);
   // The time spent writing must not make the loop catch up.

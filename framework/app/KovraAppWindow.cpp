@@ -114,6 +114,11 @@ void KovraAppBase::CreateMainWindow() {
       x = (work.right - work.left - w) / 2 + work.left;
       y = static_cast<int>((work.bottom - work.top - h) * 0.382) + work.top;
     }
+    // A window larger than the work area keeps its top-left corner on it:
+    // its caption stays within reach, and without a window manager (no
+    // frame, nothing to drag it by) the application area starts on screen.
+    x = std::max(x, work.left);
+    y = std::max(y, work.top);
     config.mode = platform::WindowMode::Windowed;
     config.x = x;
     config.y = y;

@@ -172,6 +172,19 @@ bool D3DInterface::BeginFrame() {
   return true;
 }
 
+bool D3DInterface::ReadBackFrame(std::vector<uint32_t>& pixels, int& width, int& height) {
+  width = 0;
+  height = 0;
+  pixels.clear();
+  if (!device_) return false;
+  pixels = device_->read_back_buffer(width, height);
+  if (pixels.empty() || width <= 0 || height <= 0) return false;
+  // The device's buffer has no alpha worth keeping; the screen shows every
+  // pixel fully.
+  for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
+  return true;
+}
+
 bool D3DInterface::PresentScene() {
   if (inScene_) {
     if (device_) device_->end_scene();

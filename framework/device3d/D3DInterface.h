@@ -78,6 +78,9 @@ class D3DInterface {
   // Drops every image's textures, the device and the Direct3D object.
   virtual void ReleaseDevice();
   virtual bool HasDevice() const { return device_ != nullptr; }
+  // The frame last drawn, as the screen shows it: opaque 0xFFRRGGBB rows,
+  // top down. False without a device or when the device cannot read it.
+  virtual bool ReadBackFrame(std::vector<uint32_t>& pixels, int& width, int& height);
 
   // ---- Textures (TextureGrid.cpp) -----------------------------------------
   // Makes sure the image has current textures; false when it has none.

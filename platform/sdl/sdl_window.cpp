@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ int64_t pack_mouse(int x, int y) {
   return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) |
                               static_cast<uint32_t>(y));
 }
+
+// The frame of the last windowed window shown.
+std::mutex g_frame_lock;
+FrameExtents g_frame;
+bool g_frame_measured = false;
 
 class SdlWindow;
 std::vector<SdlWindow*>& sdl_windows() {
@@ -98,27 +104,55 @@ class SdlWindow final : public Window {
         SDL_RaiseWindow(window_);
         break;
     }
+    note_frame();
+  }
+
+  // A shown window has its frame: the next window is placed knowing it.
+  void note_frame() const {
+    if (is_full_screen() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
+    FrameExtents f;
+    if (SDL_GetWindowBordersSize(window_, &f.top, &f.left, &f.bottom, &f.right) != 0) return;
+    std::lock_guard lock(g_frame_lock);
+    g_frame = f;
+    g_frame_measured = true;
   }
 
   void bring_to_front() override { SDL_RaiseWindow(window_); }
 
+  // SDL places the client area and takes off the frame the window manager
+  // reported, so the frame lands where it is asked to be.
   void set_position(int x, int y) override {
     if (is_full_screen()) return;
-    SDL_SetWindowPosition(window_, x + kFrameLeft, y + kFrameTop);
+    const FrameExtents f = frame();
+    SDL_SetWindowPosition(window_, x + f.left, y + f.top);
   }
 
   void set_outer_rect(const Rect& outer) override {
     if (is_full_screen()) return;
-    SDL_SetWindowPosition(window_, outer.left + kFrameLeft, outer.top + kFrameTop);
-    SDL_SetWindowSize(window_, std::max(outer.width() - kFrameLeft - kFrameRight, 1),
-                      std::max(outer.height() - kFrameTop - kFrameBottom, 1));
+    const FrameExtents f = frame();
+    SDL_SetWindowPosition(window_, outer.left + f.left, outer.top + f.top);
+    SDL_SetWindowSize(window_, std::max(outer.width() - f.left - f.right, 1),
+                      std::max(outer.height() - f.top - f.bottom, 1));
   }
 
   Rect window_rect() const override {
     const Point origin = client_screen_origin();
     const Point size = window_size();
-    return adjust_window_rect(Rect{origin.x, origin.y, origin.x + size.x, origin.y + size.y},
-                              !is_full_screen());
+    const FrameExtents f = frame();
+    return Rect{origin.x - f.left, origin.y - f.top, origin.x + size.x + f.right,
+                origin.y + size.y + f.bottom};
+  }
+
+  // The frame the window manager put around the window as it reports it;
+  // none without a window manager, in full screen, or on a driver that
+  // knows no frames.
+  FrameExtents frame() const {
+    if (is_full_screen()) return FrameExtents{};
+    FrameExtents f;
+    if (SDL_GetWindowBordersSize(window_, &f.top, &f.left, &f.bottom, &f.right) != 0) {
+      return FrameExtents{};
+    }
+    return f;
   }
 
   Point window_size() const override {
@@ -300,8 +334,11 @@ std::unique_ptr<Window> create_window(const WindowConfig& config) {
     w = SDL_CreateWindow(c.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, c.width,
                          c.height, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
-    w = SDL_CreateWindow(c.title.c_str(), c.x + kFrameLeft, c.y + kFrameTop, c.width, c.height,
-                         SDL_WINDOW_HIDDEN);
+    // The position is the frame's: a window manager puts the frame there
+    // (the position SDL gives an X window is where its frame goes, as the
+    // window's gravity says); without one the client area goes there and
+    // has no frame.
+    w = SDL_CreateWindow(c.title.c_str(), c.x, c.y, c.width, c.height, SDL_WINDOW_HIDDEN);
   }
   if (!w) {
     detail::set_error(SDL_GetError());
@@ -416,6 +453,10 @@ void pump() {
   g_mouse_over.store(over ? static_cast<SdlWindow*>(SDL_GetWindowData(over, kDataKey)) : nullptr);
 }
 
+void read_events() {
+  if (g_video.load() == Video::Ready) SDL_PumpEvents();
+}
+
 bool desktop(DesktopInfo& out) {
   if (!video_ready()) return false;
   SDL_DisplayMode mode;
@@ -431,6 +472,13 @@ bool desktop(DesktopInfo& out) {
   } else {
     out.work_area = Rect{0, 0, mode.w, mode.h};
   }
+  return true;
+}
+
+bool measured_frame(FrameExtents& out) {
+  std::lock_guard lock(g_frame_lock);
+  if (!g_frame_measured) return false;
+  out = g_frame;
   return true;
 }
 
@@ -602,6 +650,8 @@ bool end_event_pending() {
 void shutdown() {
   if (g_video == Video::Ready) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   g_video = Video::Untried;
+  std::lock_guard lock(g_frame_lock);
+  g_frame_measured = false;
 }
 
 }  // namespace platform::sdl

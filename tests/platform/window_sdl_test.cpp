@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/fake_window.h"
@@ -303,6 +306,43 @@ TEST_F(SdlDummyWindow, AQuitOrACloseInSdlsQueueEndsABoxAsItsCloseButtonWould) {
     EXPECT_NE(said.find("Please set your desktop color depth"), std::string::npos) << said;
     EXPECT_EQ(drain(), c.left_for_the_loop);
   }
+}
+
+// SDL's events stay in the display connection until SDL reads them, and the
+// thread that waits for the box reads nothing: the layer reads them itself,
+// with the box's process stopped for the moment so that the waiting thread
+// cannot come back into SDL meanwhile. A box answered in between is not
+// disturbed.
+TEST_F(SdlDummyWindow, TheBoxIsStoppedWhileTheWindowSystemIsReadAndStillAnswers) {
+  bool stopped_seen = false;
+  struct {
+    test_support::ChildProcess::Outcome value;
+  } outcome;
+  set_message_box_presenter(
+      [&](Window*, std::string_view, std::string_view, uint32_t) -> std::optional<int> {
+        test_support::ChildProcess box("/bin/sleep", {"0.4"}, {});
+        if (!box.started()) return std::nullopt;
+        std::ifstream list("/proc/thread-self/children");
+        std::vector<pid_t> children;
+        for (pid_t pid = 0; list >> pid;) children.push_back(pid);
+        if (!children.empty()) {
+          const pid_t pid = children.back();
+          const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+          for (;;) {
+            const char st = window_test::process_state(pid);
+            if (st == 'T') stopped_seen = true;
+            if (st == 0 || st == 'Z' || std::chrono::steady_clock::now() > give_up) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }
+        outcome.value = box.Wait();
+        return outcome.value.exited ? std::optional<int>(IDYES) : std::nullopt;
+      });
+  EXPECT_EQ(message_box(window_.get(), "Play again?", "Orlen Vale", MB_YESNO), IDYES);
+  EXPECT_TRUE(stopped_seen);
+  EXPECT_TRUE(outcome.value.exited);
+  EXPECT_EQ(outcome.value.exitCode, 0);
+  EXPECT_TRUE(drain().empty());
 }
 
 TEST_F(SdlDummyWindow, AQuitWaitingForTheLoopAnswersWithoutShowingTheBox) {

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <iterator>
 #include <memory>
@@ -773,6 +774,81 @@ TEST_F(BlockingBox, ARequestWaitingForTheLoopAnswersWithoutShowingTheBox) {
   EXPECT_EQ(drain(), (std::vector<Triple>{{WM_ENDSESSION, 1, 0}}));
   // Once the loop has it, boxes are shown again.
   EXPECT_EQ(message_box(window_.get(), "Play again?", "Orlen Vale", MB_YESNO), IDYES);
+  EXPECT_TRUE(shown);
+}
+
+// What a person does while the box waits stays in the window system until
+// it is read; the showing thread reads nothing while it waits.
+TEST_F(BlockingBox, AWindowsCloseWhileTheBoxWaitsEndsItAndStaysForTheLoop) {
+  using T = InputEvent::Type;
+  struct Case {
+    const char* what;
+    std::vector<InputEvent> input;  // pushed while the box waits
+    uint32_t type;
+    int answer;
+    bool box_killed;
+    std::vector<Triple> left_for_the_loop;
+  };
+  const Case cases[] = {
+      {"close", {InputEvent::of(T::Close)}, MB_YESNO, IDNO, true, {{WM_CLOSE, 0, 0}}},
+      {"close after a click",
+       {InputEvent::button_down(1, 10, 20), InputEvent::button_up(1, 10, 20),
+        InputEvent::of(T::Close)},
+       MB_OK | MB_ICONERROR,
+       IDOK,
+       true,
+       {{WM_LBUTTONDOWN, MK_LBUTTON, pos(10, 20)},
+        {WM_LBUTTONUP, 0, pos(10, 20)},
+        {WM_CLOSE, 0, 0}}},
+      // Other input does not end the box: the person answers it.
+      {"click",
+       {InputEvent::button_down(3, 5, 6)},
+       MB_YESNO,
+       IDYES,
+       false,
+       {{WM_RBUTTONDOWN, MK_RBUTTON, pos(5, 6)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int box_signal = 0;
+    set_message_box_presenter(
+        [&](Window*, std::string_view, std::string_view, uint32_t) -> std::optional<int> {
+          // Stands for the box a person looks at: it answers after a while.
+          test_support::ChildProcess box(kForever, {"0.5"}, {});
+          if (!box.started()) return std::nullopt;
+          for (const InputEvent& e : c.input) window_->push_pending_input(e);
+          const auto outcome = box.Wait();
+          box_signal = outcome.signal;
+          if (outcome.exited) return IDYES;
+          return std::nullopt;  // how SDL reports a box ended from outside
+        });
+    const auto shown_at = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    const int answer = message_box(window_.get(), "Play again?", "Orlen Vale", c.type);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(box_signal, c.box_killed ? SIGKILL : 0);
+    if (c.box_killed) {
+      // Ended at the next look, well before the person would have answered.
+      EXPECT_LT(std::chrono::steady_clock::now() - shown_at, std::chrono::milliseconds(400));
+      EXPECT_NE(said.find("Orlen Vale: Play again?"), std::string::npos) << said;
+    }
+    EXPECT_EQ(drain(), c.left_for_the_loop);
+  }
+}
+
+TEST_F(BlockingBox, ACloseWaitingInTheWindowSystemAnswersWithoutShowingTheBox) {
+  bool shown = false;
+  set_message_box_presenter(
+      [&](Window*, std::string_view, std::string_view, uint32_t) -> std::optional<int> {
+        shown = true;
+        return IDOK;
+      });
+  window_->push_pending_input(InputEvent::of(InputEvent::Type::Close));
+  EXPECT_EQ(message_box(window_.get(), "Quit?", "Orlen Vale", MB_OKCANCEL), IDCANCEL);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(drain(), (std::vector<Triple>{{WM_CLOSE, 0, 0}}));
+  EXPECT_EQ(message_box(window_.get(), "Quit?", "Orlen Vale", MB_OKCANCEL), IDOK);
   EXPECT_TRUE(shown);
 }
 

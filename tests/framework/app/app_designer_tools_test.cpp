@@ -272,7 +272,8 @@ TEST_P(ScreenshotPictureTest, ThePngHoldsWhatWasOnTheScreen) {
   ASSERT_EQ(written->height, 6);
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 8; ++x)
-      EXPECT_EQ(written->bits[y * 8 + x], expected(x, y)) << x << "," << y;
+      // The screen shows no transparency: what nothing drew is black.
+      EXPECT_EQ(written->bits[y * 8 + x], expected(x, y) | 0xFF000000u) << x << "," << y;
   // The time spent writing is not made up by the loop.
   EXPECT_EQ(app->drawAccumulator, 0.0);
   EXPECT_EQ(app->liveImages.size(), liveBefore);

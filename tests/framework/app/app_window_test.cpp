@@ -129,6 +129,105 @@ TEST_F(WindowTest, WindowedPlacementCentresOrClampsTheSavedPosition) {
   }
 }
 
+// The position a window manager reports is the client area's; the one kept
+// in "PreferredX"/"PreferredY" is the frame's, and a window is created at
+// its frame's place. So a window comes back where it was, at the next start
+// and after Alt+Enter there and back, whatever frame the window manager
+// draws; and without a window manager (no frame, nothing to drag the window
+// by) the application area never starts off the screen.
+TEST_F(WindowTest, AWindowComesBackWhereItWasWhateverTheFrame) {
+  struct Case {
+    const char* what;
+    platform::FrameExtents frame;
+    platform::Rect work;
+    int storedX, storedY;
+    platform::Point outer;   // the frame's top-left
+    platform::Point client;  // the application area's top-left on the screen
+  };
+  const platform::FrameExtents none{};
+  const platform::FrameExtents tall{1, 37, 1, 1};
+  const Case cases[] = {
+      {"default frame",
+       platform::kDefaultFrame,
+       {0, 0, 1280, 1024},
+       200,
+       100,
+       {200, 100},
+       {203, 125}},
+      {"tall caption", tall, {0, 0, 1280, 1024}, 200, 100, {200, 100}, {201, 137}},
+      {"tall caption, work area below a panel",
+       tall,
+       {0, 30, 1280, 1024},
+       200,
+       150,
+       {200, 150},
+       {201, 187}},
+      {"no window manager", none, {0, 0, 1280, 1024}, 200, 100, {200, 100}, {200, 100}},
+      // A desktop the size of the area: centred, or a stored position
+      // clamped, it still starts at the top-left, wholly on screen.
+      {"no window manager, centred on a small desktop",
+       none,
+       {0, 0, 1024, 768},
+       -1,
+       -1,
+       {0, 0},
+       {0, 0}},
+      {"no window manager, far off on a small desktop",
+       none,
+       {0, 0, 1024, 768},
+       -100,
+       5000,
+       {0, 0},
+       {0, 0}},
+      {"no window manager, small work area",
+       none,
+       {10, 20, 1034, 788},
+       5000,
+       5000,
+       {10, 20},
+       {10, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::set_headless_window_frame(&c.frame);
+    UseDesktop(Desktop(c.work.right, c.work.bottom, c.work));
+    app->wantWindowed = true;
+    app->preferredX = c.storedX;
+    app->preferredY = c.storedY;
+    app->CreateMainWindow();
+    EXPECT_EQ(Window().frame(), c.frame);
+    const platform::Rect outer = Window().window_rect();
+    EXPECT_EQ((platform::Point{outer.left, outer.top}), c.outer);
+    EXPECT_EQ(Window().client_to_screen({0, 0}), c.client);
+    if (c.frame == none) {
+      const platform::Point last = Window().client_to_screen({1023, 767});
+      EXPECT_TRUE(c.client.x >= c.work.left && c.client.y >= c.work.top && last.x < c.work.right &&
+                  last.y < c.work.bottom);
+    }
+
+    // The window manager reports where it put the client; that is kept as
+    // the window's position and written at the end of the run.
+    Window().show(SW_SHOWNORMAL);
+    Window().push_input(InputEvent::moved(c.client.x, c.client.y));
+    app_test::PumpAll(*app);
+    EXPECT_EQ(app->preferredX, c.outer.x);
+    EXPECT_EQ(app->preferredY, c.outer.y);
+
+    // The next start, and Alt+Enter there and back, put it at the same place.
+    app->CreateMainWindow();
+    EXPECT_EQ(Window().client_to_screen({0, 0}), c.client);
+    app->SwitchWindowMode(false);
+    EXPECT_TRUE(Window().is_full_screen());
+    app->SwitchWindowMode(true);
+    EXPECT_FALSE(Window().is_full_screen());
+    EXPECT_EQ(Window().client_to_screen({0, 0}), c.client);
+    app_test::PumpAll(*app);
+    EXPECT_EQ(app->preferredX, c.outer.x);
+    EXPECT_EQ(app->preferredY, c.outer.y);
+  }
+  platform::set_headless_window_frame(nullptr);
+}
+
 TEST_F(WindowTest, FullScreenWhenWindowedIsNotWanted) {
   app->wantWindowed = false;
   app->CreateMainWindow();
