@@ -56,8 +56,9 @@ class FuzzApp : public Kovra::KovraAppBase {
     std::string text;
     switch (command) {
       case Kovra::demo::kRegistryRead:
-        RegistryRead("Value", &type, small, &length, kRegistryCurrentUser);
-        Check(length <= inputSize_, "a registry length beyond the input");
+        // A read that finds nothing leaves the length as it was.
+        if (RegistryRead("Value", &type, small, &length, kRegistryCurrentUser))
+          Check(length <= inputSize_, "a registry length beyond the input");
         return true;
       case Kovra::demo::kRegistryWrite:
         RegistryWriteInteger("Value", 1);

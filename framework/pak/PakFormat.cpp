@@ -86,7 +86,7 @@ const char* DirectoryErrorText(DirectoryError error) {
 }
 
 DirectoryError ReadDirectory(const uint8_t* image, size_t size,
-                             std::vector<DirectoryEntry>& entries) {
+                             std::vector<DirectoryEntry>& entries, size_t* used) {
   entries.clear();
   if (size > kMaxPackageSize) return DirectoryError::too_large;
   Reader in(image, size, 0);
@@ -117,6 +117,7 @@ DirectoryError ReadDirectory(const uint8_t* image, size_t size,
   if (data_size > in.left()) return DirectoryError::data_past_end;
   for (DirectoryEntry& entry : found) entry.start += static_cast<uint32_t>(data_start);
   entries = std::move(found);
+  if (used != nullptr) *used = data_start + static_cast<size_t>(data_size);
   return DirectoryError::none;
 }
 

@@ -48,11 +48,14 @@ const char* DirectoryErrorText(DirectoryError error);
 
 // Reads the header and directory of a whole package as stored (scrambled).
 // On success `entries` holds every record in directory order with its start
-// filled in, and nothing of it lies outside [image, image + size). On
-// failure `entries` is left empty. Never reads outside the given bytes and
-// allocates no more than the bytes given can describe.
+// filled in, and nothing of it lies outside [image, image + size); `used`
+// (when given) is the end of the last entry's data, the bytes the header,
+// directory and data account for. Bytes after it are no error here: the
+// game reads such a package as the Windows service does, and the tools
+// report them. On failure `entries` is left empty. Never reads outside the
+// given bytes and allocates no more than the bytes given can describe.
 DirectoryError ReadDirectory(const uint8_t* image, size_t size,
-                             std::vector<DirectoryEntry>& entries);
+                             std::vector<DirectoryEntry>& entries, size_t* used = nullptr);
 
 // The header and directory of a package holding `entries` in this order,
 // scrambled as stored; the entries' data (scrambled too) follows it. Fails

@@ -16,6 +16,7 @@
 #include "framework/resources/ResourceHost.h"
 #include "framework/xml/XMLParser.h"
 #include "halvo/Log.h"
+#include "platform/text.h"
 
 namespace Kovra {
 
@@ -150,9 +151,34 @@ bool EqualsIgnoringCase(const std::wstring& text, const wchar_t* word) {
   return i == text.size() && word[i] == 0;
 }
 
+// A file name or id of the manifest as 8-bit text. Units up to U+00FF become
+// the byte of the same number (an 8-bit manifest hands its bytes over that
+// way, and they are the name's bytes). A unit beyond that is Unicode, and
+// such a name converts as every wide file name of the system does, to
+// Windows-1251, the text the file functions take; false when a character
+// has no byte there, so that no name ever becomes empty or another one.
+bool NarrowName(const std::wstring& value, std::string* out) {
+  const bool latin1 = std::all_of(value.begin(), value.end(),
+                                  [](wchar_t unit) { return unit >= 0 && unit <= 0xFF; });
+  if (latin1) {
+    *out = WStringToString(value);
+    return true;
+  }
+  bool ok = true;
+  *out = platform::utf16_to_cp1251(value, &ok);
+  return ok;
+}
+
+// Names the attribute of the element whose value NarrowName refused; the
+// value is shown with "?" for the characters it could not convert.
+std::string InvalidName(const XMLElement& element, const char* attribute,
+                        const std::wstring& value) {
+  return "Invalid character in " + WStringToString(element.value) + " " + attribute + " '" +
+         platform::utf16_to_cp1251(value) + "'";
+}
+
 // The value with one trailing separator removed.
-std::string WithoutTrailingSeparator(const std::wstring& value) {
-  std::string text = WStringToString(value);
+std::string WithoutTrailingSeparator(std::string text) {
   if (!text.empty() && (text.back() == '\\' || text.back() == '/')) text.pop_back();
   return text;
 }
@@ -214,7 +240,12 @@ bool ResourceManager::ReadGroups() {
         break;
       }
       const std::wstring* id = FindAttribute(element, L"id");
-      currentGroup = id != nullptr ? WStringToString(*id) : std::string();
+      std::string group;
+      if (id != nullptr && !NarrowName(*id, &group)) {
+        Fail(InvalidName(element, "id", *id));
+        break;
+      }
+      currentGroup = group;
       groupMap.try_emplace(currentGroup);
       if (currentGroup.empty()) {
         Fail("No id specified.");
@@ -265,18 +296,23 @@ bool ResourceManager::ParseCommonResource(XMLElement* element, BaseRes* res, Res
   const std::wstring* path = FindAttribute(*element, L"path");
   if (path == nullptr || path->empty()) return Fail("No path specified.");
 
+  std::string pathName;
+  if (!NarrowName(*path, &pathName)) return Fail(InvalidName(*element, "path", *path));
+  const std::wstring* id = FindAttribute(*element, L"id");
+  std::string idName;
+  if (id != nullptr && !NarrowName(*id, &idName)) return Fail(InvalidName(*element, "id", *id));
+
   res->attributes = element->attributes;
   res->fromProgram = false;
   if ((*path)[0] == L'!') {
-    res->path = WStringToString(*path);
+    res->path = pathName;
     res->fromProgram = *path == L"!program";
   } else {
-    res->path = defaultPath + WStringToString(*path);
+    res->path = defaultPath + pathName;
   }
 
-  const std::wstring* id = FindAttribute(*element, L"id");
   const std::string resId =
-      defaultIdPrefix + (id != nullptr ? WStringToString(*id) : GetFileName(res->path, true));
+      defaultIdPrefix + (id != nullptr ? idName : GetFileName(res->path, true));
   res->group = currentGroup;
   res->id = resId;
 
@@ -323,14 +359,21 @@ bool ResourceManager::ParseImageResource(XMLElement* element) {
   const bool threeD = (nobits3d || nobits2d) && app != nullptr && app->Is3DActive();
   res->purgeBits = HasAttribute(e, L"nobits") || (nobits3d && threeD) || (nobits2d && !threeD);
 
-  if (const std::wstring* value = FindAttribute(e, L"alphaimage"))
-    res->alphaImage = defaultPath + WStringToString(*value);
-  if (const std::wstring* value = FindAttribute(e, L"alphagrid"))
-    res->alphaGrid = defaultPath + WStringToString(*value);
+  std::string name;
+  if (const std::wstring* value = FindAttribute(e, L"alphaimage")) {
+    if (!NarrowName(*value, &name)) return Fail(InvalidName(e, "alphaimage", *value));
+    res->alphaImage = defaultPath + name;
+  }
+  if (const std::wstring* value = FindAttribute(e, L"alphagrid")) {
+    if (!NarrowName(*value, &name)) return Fail(InvalidName(e, "alphagrid", *value));
+    res->alphaGrid = defaultPath + name;
+  }
   if (const std::wstring* value = FindAttribute(e, L"alphacolor"))
     ScanHex(*value, &res->alphaColor);
-  if (const std::wstring* value = FindAttribute(e, L"variant"))
-    res->variant = WStringToString(*value);
+  if (const std::wstring* value = FindAttribute(e, L"variant")) {
+    if (!NarrowName(*value, &name)) return Fail(InvalidName(e, "variant", *value));
+    res->variant = name;
+  }
   if (const std::wstring* value = FindAttribute(e, L"rows")) res->rows = ReadInt(*value);
   if (const std::wstring* value = FindAttribute(e, L"cols")) res->cols = ReadInt(*value);
 
@@ -391,8 +434,9 @@ bool ResourceManager::ParseFontResource(XMLElement* element) {
   owned.release();  // the map has it now
 
   const XMLElement& e = *element;
-  if (const std::wstring* value = FindAttribute(e, L"image"))
-    res->imagePath = WStringToString(*value);
+  if (const std::wstring* value = FindAttribute(e, L"image")) {
+    if (!NarrowName(*value, &res->imagePath)) return Fail(InvalidName(e, "image", *value));
+  }
   if (const std::wstring* value = FindAttribute(e, L"tags")) res->tags = WStringToString(*value);
 
   if (res->path.compare(0, 5, "!sys:") != 0) {
@@ -413,10 +457,17 @@ bool ResourceManager::ParseFontResource(XMLElement* element) {
 }
 
 bool ResourceManager::ParseSetDefaults(XMLElement* element) {
-  if (const std::wstring* path = FindAttribute(*element, L"path"))
-    defaultPath = WithoutTrailingSeparator(*path) + "/";
-  if (const std::wstring* prefix = FindAttribute(*element, L"idprefix"))
-    defaultIdPrefix = WithoutTrailingSeparator(*prefix);
+  // A default that cannot be converted is refused rather than left empty,
+  // which would root every later path at "/".
+  std::string name;
+  if (const std::wstring* path = FindAttribute(*element, L"path")) {
+    if (!NarrowName(*path, &name)) return Fail(InvalidName(*element, "path", *path));
+    defaultPath = WithoutTrailingSeparator(name) + "/";
+  }
+  if (const std::wstring* prefix = FindAttribute(*element, L"idprefix")) {
+    if (!NarrowName(*prefix, &name)) return Fail(InvalidName(*element, "idprefix", *prefix));
+    defaultIdPrefix = WithoutTrailingSeparator(name);
+  }
   return true;
 }
 

@@ -17,9 +17,10 @@
 //                                target and renamed over it, so a link found
 //                                there is replaced, never written through
 //
-// Exit status 0 on success, 1 on an error (with a message on stderr), 2 on
-// wrong usage. Names are the system's 8-bit text (Windows-1251) inside the
-// package and UTF-8 on disk.
+// list and extract refuse a damaged package, also one whose entries leave
+// bytes of the file unused. Exit status 0 on success, 1 on an error (with a
+// message on stderr), 2 on wrong usage. Names are the system's 8-bit text
+// (Windows-1251) inside the package and UTF-8 on disk.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -355,8 +356,14 @@ class Package {
     if (view == MAP_FAILED) fail("cannot read " + name + ": " + reason(errno));
     data_ = static_cast<const uint8_t*>(view);
     size_ = size;
-    const pak::DirectoryError error = pak::ReadDirectory(data_, size_, entries_);
+    size_t used = 0;
+    const pak::DirectoryError error = pak::ReadDirectory(data_, size_, entries_, &used);
     if (error != pak::DirectoryError::none) fail(name + ": " + pak::DirectoryErrorText(error));
+    // The entries' data ends the file. Bytes after it are what a damaged
+    // directory (a flag or a size changed) or bytes appended leave behind.
+    if (used != size_)
+      fail(name + ": damaged package: the " + std::to_string(size_ - used) + " bytes from offset " +
+           std::to_string(used) + " belong to no entry");
   }
   ~Package() {
     if (data_) ::munmap(const_cast<uint8_t*>(data_), size_);

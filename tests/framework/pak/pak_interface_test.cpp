@@ -393,6 +393,54 @@ TEST_F(PakInterfaceTest, AnEmptyDirectoryIsASoundPackage) {
   EXPECT_EQ(ReadAll("none.pak"), pak_test::Header() + pak_test::End());
 }
 
+TEST_F(PakInterfaceTest, BytesNoEntryUsesAreLeftToTheToolsAndThePackageIsRead) {
+  // The Windows service never looks past the last entry's data, so the game
+  // reads such a package; the directory reader says where the data ends, for
+  // the tools that report the rest as damage.
+  using namespace pak_test;
+  const std::string sound = PackageBytes({{"A.TXT", "abc"}, {"B.TXT", "de"}});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t used;
+    std::vector<std::string> found;  // what reads from the entries
+  };
+  const Case cases[] = {
+      {"sound", sound, sound.size(), {"abc", "de"}},
+      {"bytes appended", sound + Scrambled("junk"), sound.size(), {"abc", "de"}},
+      {"directory ended by a flipped flag",
+       Scrambled(Header() + End() + Record("A.TXT", 3) + End() + "abc"),
+       9,
+       {"<missing>", "<missing>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Kovra::pak::DirectoryEntry> entries;
+    size_t used = 0;
+    EXPECT_EQ(Kovra::pak::ReadDirectory(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                        c.bytes.size(), entries, &used),
+              Kovra::pak::DirectoryError::none);
+    EXPECT_EQ(used, c.used);
+    PakInterface pak;
+    WriteBytes(dir_.file("extra.pak"), c.bytes);
+    EXPECT_TRUE(pak.AddPakFile(dir_.file("extra.pak")));
+    std::vector<std::string> found;
+    for (const char* name : {"A.TXT", "B.TXT"}) {
+      PakFileHandle* h = pak.FOpen(name, "rb");
+      std::string data = h == nullptr ? "<missing>" : "";
+      char chunk[8];
+      while (h != nullptr) {
+        const size_t n = pak.FRead(chunk, 1, sizeof chunk, h);
+        if (n == 0) break;
+        data.append(chunk, n);
+      }
+      if (h != nullptr) pak.FClose(h);
+      found.push_back(data);
+    }
+    EXPECT_EQ(found, c.found);
+  }
+}
+
 TEST(PakFormatTest, NamesLongerThan255BytesCannotBeWritten) {
   Kovra::pak::DirectoryEntry entry;
   entry.name = std::string(300, 'n');

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +65,15 @@ class ManifestTest : public ::testing::Test {
   FontRes* Font(const std::string& id) {
     const auto found = manager.fontMap.find(id);
     return found == manager.fontMap.end() ? nullptr : static_cast<FontRes*>(found->second.get());
+  }
+  // Text as a UTF-16 LE file with its byte-order mark.
+  static std::string Utf16Le(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
   }
   std::vector<std::string> GroupIds(const std::string& group) {
     std::vector<std::string> ids;
@@ -627,6 +637,133 @@ TEST_F(ManifestTest, FontForms) {
     EXPECT_EQ(res.imagePath, c.image);
     EXPECT_EQ(res.tags, c.tags);
     EXPECT_EQ(res.font, nullptr);
+  }
+}
+
+// ---- Names beyond Latin-1 ------------------------------------------------------------
+
+// Every name the manifest gives (paths, ids, alpha files, variants, font
+// images, defaults, group ids) holding a character above U+00FF is converted
+// as the system's wide file names are, to Windows-1251, or the record is
+// refused naming it: none becomes empty.
+TEST_F(ManifestTest, NamesBeyondLatin1AreConvertedToWindows1251OrRefused) {
+  using Field = std::function<std::string(const ResourceManager&)>;
+  const auto image = [](const char* id, std::string ImageRes::*member) -> Field {
+    return [id, member](const ResourceManager& m) {
+      const auto found = m.imageMap.find(id);
+      return found == m.imageMap.end() ? std::string("(no image ") + id + ")"
+                                       : static_cast<const ImageRes&>(*found->second).*member;
+    };
+  };
+  const auto path_of = [](const ResourceManager::ResMap ResourceManager::*map,
+                          const char* id) -> Field {
+    return [map, id](const ResourceManager& m) {
+      const auto found = (m.*map).find(id);
+      return found == (m.*map).end() ? std::string("(no record ") + id + ")" : found->second->path;
+    };
+  };
+  const auto group_ids = [](const char* group) -> Field {
+    return [group](const ResourceManager& m) {
+      const auto found = m.groupMap.find(group);
+      if (found == m.groupMap.end()) return std::string("(no group ") + group + ")";
+      std::string ids;
+      for (const ResourceManager::BaseRes* res : found->second) ids += res->id + ";";
+      return ids;
+    };
+  };
+  struct Case {
+    const char* name;
+    std::u16string body;   // line 2 of the manifest
+    Field field;           // the name read, when the manifest reads
+    std::string expected;  // that name, or the error before its line and file
+    bool reads;
+  };
+  // "Жук" and the other Cyrillic words have Windows-1251 forms; "中"
+  // (U+4E2D) and "ø" have none.
+  const std::vector<Case> cases = {
+      {"image path", u"<Resources id=\"g\"><Image path=\"Жук.png\"/></Resources>",
+       image("\xC6\xF3\xEA", &ImageRes::path), "\xC6\xF3\xEA.png", true},
+      {"image path with a character without an 8-bit form",
+       u"<Resources id=\"g\"><Image path=\"Єø\"/></Resources>", nullptr,
+       "Invalid character in Image path '\xAA?'", false},
+      {"image id", u"<Resources id=\"g\"><Image id=\"Ж\" path=\"a.png\"/></Resources>",
+       image("\xC6", &ImageRes::path), "a.png", true},
+      {"image id without an 8-bit form",
+       u"<Resources id=\"g\"><Image id=\"中\" path=\"a.png\"/></Resources>", nullptr,
+       "Invalid character in Image id '?'", false},
+      {"alpha image",
+       u"<Resources id=\"g\"><Image path=\"a.png\" alphaimage=\"Жa.png\"/></Resources>",
+       image("a", &ImageRes::alphaImage),
+       "\xC6"
+       "a.png",
+       true},
+      {"alpha image without an 8-bit form",
+       u"<Resources id=\"g\"><Image path=\"a.png\" alphaimage=\"中.png\"/></Resources>", nullptr,
+       "Invalid character in Image alphaimage '?.png'", false},
+      {"alpha grid",
+       u"<Resources id=\"g\"><Image path=\"a.png\" alphagrid=\"Жa.png\"/></Resources>",
+       image("a", &ImageRes::alphaGrid),
+       "\xC6"
+       "a.png",
+       true},
+      {"alpha grid without an 8-bit form",
+       u"<Resources id=\"g\"><Image path=\"a.png\" alphagrid=\"中.png\"/></Resources>", nullptr,
+       "Invalid character in Image alphagrid '?.png'", false},
+      {"variant", u"<Resources id=\"g\"><Image path=\"a.png\" variant=\"Ж\"/></Resources>",
+       image("a", &ImageRes::variant), "\xC6", true},
+      {"variant without an 8-bit form",
+       u"<Resources id=\"g\"><Image path=\"a.png\" variant=\"中\"/></Resources>", nullptr,
+       "Invalid character in Image variant '?'", false},
+      {"sound path", u"<Resources id=\"g\"><Sound path=\"Звук.ogg\"/></Resources>",
+       path_of(&ResourceManager::soundMap, "\xC7\xE2\xF3\xEA"), "\xC7\xE2\xF3\xEA.ogg", true},
+      {"sound path without an 8-bit form",
+       u"<Resources id=\"g\"><Sound path=\"中.ogg\"/></Resources>", nullptr,
+       "Invalid character in Sound path '?.ogg'", false},
+      {"font path", u"<Resources id=\"g\"><Font path=\"Шрифт.txt\"/></Resources>",
+       path_of(&ResourceManager::fontMap, "\xD8\xF0\xE8\xF4\xF2"), "\xD8\xF0\xE8\xF4\xF2.txt",
+       true},
+      {"system font face without an 8-bit form",
+       u"<Resources id=\"g\"><Font path=\"!sys:中\" size=\"12\"/></Resources>", nullptr,
+       "Invalid character in Font path '!sys:?'", false},
+      {"font image without an 8-bit form",
+       u"<Resources id=\"g\"><Font path=\"w.txt\" image=\"中.png\"/></Resources>", nullptr,
+       "Invalid character in Font image '?.png'", false},
+      {"default path",
+       u"<Resources id=\"g\"><SetDefaults path=\"Папка\"/><Image path=\"a.png\"/></Resources>",
+       image("a", &ImageRes::path), "\xCF\xE0\xEF\xEA\xE0/a.png", true},
+      {"default path without an 8-bit form",
+       u"<Resources id=\"g\"><SetDefaults path=\"中\"/><Image path=\"a.png\"/></Resources>",
+       nullptr, "Invalid character in SetDefaults path '?'", false},
+      {"default id prefix",
+       u"<Resources id=\"g\"><SetDefaults idprefix=\"Ж_\"/><Image path=\"a.png\"/></Resources>",
+       image("\xC6_a", &ImageRes::path), "a.png", true},
+      {"default id prefix without an 8-bit form",
+       u"<Resources id=\"g\"><SetDefaults idprefix=\"中\"/><Image path=\"a.png\"/></Resources>",
+       nullptr, "Invalid character in SetDefaults idprefix '?'", false},
+      {"group id", u"<Resources id=\"Ж\"><Image path=\"a.png\"/></Resources>", group_ids("\xC6"),
+       "a;", true},
+      {"group id without an 8-bit form",
+       u"<Resources id=\"中\"><Image path=\"a.png\"/></Resources>", nullptr,
+       "Invalid character in Resources id '?'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("wide.xml", Utf16Le(u"<ResourceManifest>\n" + c.body + u"\n</ResourceManifest>\n"));
+    ResourceManager reader(&host);
+    const bool read = reader.ParseResourcesFile(dir.file("wide.xml"));
+    EXPECT_EQ(read, c.reads) << reader.GetErrorText();
+    if (c.reads) {
+      EXPECT_EQ(c.field(reader), c.expected);
+    } else {
+      EXPECT_EQ(reader.GetErrorText(),
+                c.expected + " on Line 2 in File '" + dir.file("wide.xml") + "'");
+    }
+    for (const auto* map : {&reader.imageMap, &reader.soundMap, &reader.fontMap}) {
+      for (const auto& [id, res] : *map) {
+        EXPECT_FALSE(id.empty());
+        EXPECT_FALSE(res->path.empty()) << id;
+      }
+    }
   }
 }
 

@@ -259,6 +259,62 @@ TEST_F(PakToolTest, ListAndExtractRefuseDamagedPackages) {
   }
 }
 
+TEST_F(PakToolTest, ListAndExtractReportBytesThatNoEntryUses) {
+  ASSERT_EQ(RunPak(src_, {"create", src_.file("out.pak"), src_.file("in")}).status, 0);
+  const std::string sound = src_.read("out.pak");
+  // The first record (names sorted by byte): flags at 8, name length at 9,
+  // the name, then the size of its data (19 bytes) and its time.
+  const size_t first_size = 8 + 2 + 9;
+  ASSERT_EQ(pak_test::Scrambled(sound.substr(10, 9)), "Xml\\A.xml");
+  ASSERT_EQ(pak_test::Scrambled(sound.substr(first_size, 4)), pak_test::U32(19));
+  const auto flipped = [&](size_t offset, char mask) {
+    std::string bytes = sound;
+    bytes[offset] = static_cast<char>(bytes[offset] ^ mask);
+    return bytes;
+  };
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::string message;  // empty: the package is sound
+  } cases[] = {
+      {"sound", sound, ""},
+      // Bit 7 of the first flags: the directory ends there, and all else is
+      // left over.
+      {"first flags flipped into the end byte", flipped(8, '\x80'),
+       "damaged package: the " + std::to_string(sound.size() - 9) +
+           " bytes from offset 9 belong to no entry"},
+      // The first entry said to hold 17 bytes: the data ends 2 bytes early.
+      {"a size made smaller", flipped(first_size, '\x02'),
+       "damaged package: the 2 bytes from offset " + std::to_string(sound.size() - 2) +
+           " belong to no entry"},
+      {"bytes appended", sound + pak_test::Scrambled("junk"),
+       "damaged package: the 4 bytes from offset " + std::to_string(sound.size()) +
+           " belong to no entry"},
+      {"one byte appended", sound + '\0',
+       "the 1 bytes from offset " + std::to_string(sound.size()) + " belong to no entry"},
+      {"truncated", sound.substr(0, sound.size() - 1), "past the end"},
+  };
+  for (const auto& c : cases) {
+    pak_test::WriteBytes(src_.file("damaged.pak"), c.bytes);
+    fs::remove_all(src_.file("o"));
+    for (const char* command : {"list", "extract"}) {
+      SCOPED_TRACE(std::string(c.label) + ", " + command);
+      const ToolRun run = std::string(command) == "list"
+                              ? RunPak(src_, {command, src_.file("damaged.pak")})
+                              : RunPak(src_, {command, src_.file("damaged.pak"), src_.file("o")});
+      if (c.message.empty()) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        continue;
+      }
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(src_.file("damaged.pak")), std::string::npos) << run.err;
+      EXPECT_EQ(run.out, "");
+      EXPECT_FALSE(fs::exists(src_.file("o")));
+    }
+  }
+}
+
 TEST_F(PakToolTest, ExtractRefusesNamesThatLeaveTheFolder) {
   const char* names[] = {"..\\evil", "a\\..\\..\\evil", "\\evil",  "/evil", "C:\\evil",
                          "C:evil",   "a\\\\evil",       ".\\evil", "..",    ""};

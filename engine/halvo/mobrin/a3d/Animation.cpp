@@ -87,7 +87,15 @@ void read_mesh_object(io::IStream& in, MeshObject& object) {
   if (in.good()) object.material.read(in);
   if (in.good()) object.transform.read(in);
   object.has_discrete_transform = false;
-  if (version < discrete_transform_from || !in.good()) return;
+  if (!in.good()) return;
+  if (version < discrete_transform_from) {
+    // Any version below 1, negative ones too, has no discrete transform.
+    // The object holds an empty one as reading gives it: its range from its
+    // (missing) keys, not the constructor's. The writer writes it, so what
+    // was read writes back to bytes that read the same.
+    object.discrete_transform.compute_range();
+    return;
+  }
   object.discrete_transform.read(in);
   in >> object.has_discrete_transform;
 }

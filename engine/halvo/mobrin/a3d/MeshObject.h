@@ -27,7 +27,8 @@ struct MeshObject {
 
 // The mesh-object block: version, static mesh, morph, material, transform,
 // then (from version 1) the discrete transform and the flag byte. Reading
-// expects a new mesh object.
+// expects a new mesh object; a block below version 1 leaves it an empty
+// discrete transform with the range of no keys, as a read one has.
 void write_mesh_object(io::OStream& out, const MeshObject& object);
 void read_mesh_object(io::IStream& in, MeshObject& object);
 

@@ -280,40 +280,53 @@ TEST(A3dVersions, TransformRecordsTaggedMinus254Minus255OrNotReadTheSamePlacemen
   }
 }
 
-TEST(A3dVersions, AMeshObjectOfVersion0HasNoDiscreteTransformAndNoFlagByte) {
-  const Bytes old_object = Bytes()
-                               .i32(0)
-                               .add(wire::static_mesh({}, {}))
-                               .add(wire::empty_morph())
-                               .add(wire::material("old", 1, 0, {}))
-                               .add(wire::transform(1, 0, 0));
-  // A second object right after it, with the flag set, shows where the
-  // first one ended.
-  const Bytes new_object = wire::mesh_object(wire::static_mesh({}, {}), wire::empty_morph(),
-                                             wire::material("new", 1, 0, {}), true);
-  const auto animation = read_ok(header() + wire::body({old_object, new_object}).str());
-  ASSERT_TRUE(animation);
-  ASSERT_EQ(animation->mesh_objects.size(), 2u);
-  EXPECT_FALSE(animation->mesh_objects[0].has_discrete_transform);
-  EXPECT_EQ(animation->mesh_objects[0].transform.default_position(), g::Vector3f(1, 0, 0));
-  EXPECT_EQ(animation->mesh_objects[1].material.texture_name, "new");
-  EXPECT_TRUE(animation->mesh_objects[1].has_discrete_transform);
-  // Its discrete transform is a new one, never read: the range it writes
-  // is the constructor's.
-  const Bytes rewritten = Bytes()
-                              .i32(1)
-                              .add(wire::static_mesh({}, {}))
-                              .add(wire::empty_morph())
-                              .add(wire::material("old", 1, 0, {}))
-                              .add(wire::transform(1, 0, 0))
-                              .add(wire::controller())
-                              .i32(0)
-                              .null_counted()
-                              .null_counted()
-                              .null_counted()
-                              .add(wire::placement())
-                              .u8(0);
-  EXPECT_EQ(write_unsized(*animation), header() + wire::body({rewritten, new_object}).str());
+TEST(A3dVersions, AMeshObjectBelowVersion1HasNoDiscreteTransformAndWritesBackFaithfully) {
+  // Every version is read; below 1 (negative ones too) the block ends after
+  // the transform, without a discrete transform or a flag byte.
+  struct Case {
+    const char* name;
+    int32_t version;
+  };
+  const std::vector<Case> cases = {{"version 0", 0},
+                                   {"version -1", -1},
+                                   {"the version the fuzzer found", -1124007936},
+                                   {"the lowest version", std::numeric_limits<int32_t>::min()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes old_object = Bytes()
+                                 .i32(c.version)
+                                 .add(wire::static_mesh({}, {}))
+                                 .add(wire::empty_morph())
+                                 .add(wire::material("old", 1, 0, {}))
+                                 .add(wire::transform(1, 0, 0));
+    // A second object right after it, with the flag set, shows where the
+    // first one ended.
+    const Bytes new_object = wire::mesh_object(wire::static_mesh({}, {}), wire::empty_morph(),
+                                               wire::material("new", 1, 0, {}), true);
+    const auto animation = read_ok(header() + wire::body({old_object, new_object}).str());
+    ASSERT_TRUE(animation);
+    ASSERT_EQ(animation->mesh_objects.size(), 2u);
+    EXPECT_FALSE(animation->mesh_objects[0].has_discrete_transform);
+    EXPECT_EQ(animation->mesh_objects[0].transform.default_position(), g::Vector3f(1, 0, 0));
+    EXPECT_EQ(animation->mesh_objects[1].material.texture_name, "new");
+    EXPECT_TRUE(animation->mesh_objects[1].has_discrete_transform);
+    // It is written as version 1 with an empty discrete transform, whose
+    // range is that of no keys, as reading that block back gives it: what
+    // was read writes back the same after a second reading.
+    const Bytes rewritten = Bytes()
+                                .i32(1)
+                                .add(wire::static_mesh({}, {}))
+                                .add(wire::empty_morph())
+                                .add(wire::material("old", 1, 0, {}))
+                                .add(wire::transform(1, 0, 0))
+                                .add(wire::discrete_transform())
+                                .u8(0);
+    const std::string written = write_unsized(*animation);
+    EXPECT_EQ(written, header() + wire::body({rewritten, new_object}).str());
+    const auto again = read_ok(written);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(write_unsized(*again), written);
+  }
 }
 
 TEST(A3dVersions, AnAnimationOfVersion0HasNoNamedNodes) {
