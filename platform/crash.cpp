@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <link.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -35,6 +37,7 @@ std::atomic<int> g_handling{0};
 alignas(16) char g_alt_stack[256 * 1024];
 Frame g_frames[kMaxFrames];
 char g_what[1024];
+ucontext_t g_terminate_context;
 char g_executable[4096];
 // Memory is tested by writing it into this pipe: write(2) fails with EFAULT
 // instead of faulting.
@@ -124,6 +127,7 @@ void on_signal(int signal, siginfo_t* info, void* context) {
   fault.thread = current_thread();
   fault.registers = registers_of(context);
   fault.pc = static_cast<uintptr_t>(fault.registers.ip);
+  fault.context = context;
 
   // The unwinder walks through this handler and the signal frame; the stack
   // of the program starts at the frame it marks as interrupted.
@@ -168,6 +172,10 @@ void on_terminate() {
   fault.frame_count = capture_stack(g_frames, kMaxFrames, 1);
   fault.frames = g_frames;
   if (fault.frame_count > 0) fault.pc = g_frames[0].pc;
+  if (getcontext(&g_terminate_context) == 0) {
+    fault.context = &g_terminate_context;
+    fault.registers = registers_of(&g_terminate_context);
+  }
 
   if (Handler handler = g_handler.load()) handler(fault);
   end_process(fault);
@@ -333,6 +341,84 @@ bool write_file(const char* path, const char* data, size_t size, const char* tai
   if (tail) ok = write_all(fd, tail, std::strlen(tail)) && ok;
   return close(fd) == 0 && ok;
 }
+
+// ---- files --------------------------------------------------------------------------
+
+bool file_exists(const char* path) {
+  struct stat st;
+  return path && *path && lstat(path, &st) == 0;
+}
+
+int open_output(const char* path) {
+  if (!path || !*path) return -1;
+  int fd;
+  do {
+    // O_NONBLOCK for the open only: a FIFO of that name must not hold it.
+    fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  int rc = -1;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, 0) == 0) {
+    do {
+      rc = flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+  }
+  if (rc != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool locked_by_writer(const char* path) {
+  int fd;
+  do {
+    fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  int rc;
+  do {
+    rc = flock(fd, LOCK_SH | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  const bool locked = rc != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return locked;
+}
+
+bool delete_file(const char* path) { return path && *path && unlink(path) == 0; }
+
+bool move_file(const char* from, const char* to) {
+  if (!from || !to || !*from || !*to) return false;
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  // A file system without RENAME_NOREPLACE: a new link never replaces.
+  if (link(from, to) != 0) return false;
+  if (unlink(from) == 0) return true;
+  unlink(to);
+  return false;
+}
+
+bool make_folders(const char* folder) {
+  if (!folder || !*folder) return false;
+  char path[4096];
+  const size_t length = std::strlen(folder);
+  if (length >= sizeof path) return false;
+  std::memcpy(path, folder, length + 1);
+  for (size_t i = 1; i <= length; ++i) {
+    if (path[i] != '/' && path[i] != 0) continue;
+    const char kept = path[i];
+    path[i] = 0;
+    struct stat st;
+    if (mkdir(path, 0700) != 0 && (errno != EEXIST || stat(path, &st) != 0 || !S_ISDIR(st.st_mode)))
+      return false;
+    path[i] = kept;
+    if (kept == 0) break;
+  }
+  return true;
+}
+
+bool close_file(int fd) { return fd >= 0 && close(fd) == 0; }
 
 // ---- memory, stack and symbols --------------------------------------------------------
 
