@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -172,10 +173,8 @@ void on_terminate() {
   fault.frame_count = capture_stack(g_frames, kMaxFrames, 1);
   fault.frames = g_frames;
   if (fault.frame_count > 0) fault.pc = g_frames[0].pc;
-  if (getcontext(&g_terminate_context) == 0) {
-    fault.context = &g_terminate_context;
-    fault.registers = registers_of(&g_terminate_context);
-  }
+  // For the minidump: the registers where the terminate handler runs.
+  if (getcontext(&g_terminate_context) == 0) fault.context = &g_terminate_context;
 
   if (Handler handler = g_handler.load()) handler(fault);
   end_process(fault);
@@ -427,7 +426,9 @@ bool read_memory(uintptr_t address, void* out, size_t size) {
   if (size > 4096 || address == 0) return false;
   if (g_probe[1] < 0 && pipe2(g_probe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   const int saved = errno;
-  const ssize_t written = write(g_probe[1], reinterpret_cast<const void*>(address), size);
+  // The system call itself, not the C library's write: a sanitizer's
+  // wrapper would check the memory it is asked to read, which is any memory.
+  const ssize_t written = syscall(SYS_write, g_probe[1], address, size);
   bool ok = written == static_cast<ssize_t>(size);
   // Whatever went into the pipe comes out again, so the next probe has room.
   char* target = static_cast<char*>(out);

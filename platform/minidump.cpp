@@ -488,7 +488,8 @@ uint32_t write_string(const char* text, size_t length) {
   const auto* begin = reinterpret_cast<const unsigned char*>(text);
   const auto* end = begin + length;
   uint32_t units = 0;
-  for (const unsigned char* at = begin; at < end;) units += next_code_point(at, end) > 0xFFFF ? 2 : 1;
+  for (const unsigned char* at = begin; at < end;)
+    units += next_code_point(at, end) > 0xFFFF ? 2 : 1;
   g_writer.u32(units * 2);
   for (const unsigned char* at = begin; at < end;) {
     const uint32_t code = next_code_point(at, end);
@@ -578,14 +579,13 @@ Location write_context(const ThreadState& thread) {
     flags |= kContextControl | kContextInteger | kContextSegments;
     const greg_t* g = thread.gregs;
     const uint64_t segments = static_cast<uint64_t>(g[REG_CSGSFS]);
-    put16(context + kContextSegmentsAt + 0, static_cast<uint16_t>(segments));        // cs
-    put16(context + kContextSegmentsAt + 6, static_cast<uint16_t>(segments >> 32));  // fs
-    put16(context + kContextSegmentsAt + 8, static_cast<uint16_t>(segments >> 16));  // gs
+    put16(context + kContextSegmentsAt + 0, static_cast<uint16_t>(segments));         // cs
+    put16(context + kContextSegmentsAt + 6, static_cast<uint16_t>(segments >> 32));   // fs
+    put16(context + kContextSegmentsAt + 8, static_cast<uint16_t>(segments >> 16));   // gs
     put16(context + kContextSegmentsAt + 10, static_cast<uint16_t>(segments >> 48));  // ss
     put32(context + kContextEflagsAt, static_cast<uint32_t>(g[REG_EFL]));
-    const int order[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP,
-                           REG_RSI, REG_RDI, REG_R8,  REG_R9,  REG_R10, REG_R11,
-                           REG_R12, REG_R13, REG_R14, REG_R15};
+    const int order[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP, REG_RSI, REG_RDI,
+                           REG_R8,  REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15};
     for (int i = 0; i < 16; ++i)
       put64(context + kContextIntegerAt + 8 * i, static_cast<uint64_t>(g[order[i]]));
     put64(context + kContextRipAt, static_cast<uint64_t>(g[REG_RIP]));
@@ -768,6 +768,14 @@ Location write_module_list(int count) {
   return location;
 }
 
+// The threads as the dump lists them.
+struct Listed {
+  const ThreadState* thread = nullptr;
+  Location context;
+  StackCopy stack;
+};
+Listed g_listed[kMaxThreads];
+
 }  // namespace
 
 void prepare() {
@@ -843,12 +851,7 @@ bool write(int fd, const crash::Fault& fault) {
   streams[stream++] = write_misc_info();
 
   // Each listed thread's registers and stack.
-  struct Listed {
-    const ThreadState* thread;
-    Location context;
-    StackCopy stack;
-  };
-  static Listed listed[kMaxThreads];
+  Listed* const listed = g_listed;
   int listed_count = 0;
   const int count = g_thread_count.load();
   for (int i = 0; i < count; ++i) {
@@ -862,8 +865,8 @@ bool write(int fd, const crash::Fault& fault) {
 
   g_writer.align(8);
   types[stream] = kThreadListStream;
-  streams[stream++] = Location{4 + kThreadSize * static_cast<uint32_t>(listed_count),
-                               g_writer.offset()};
+  streams[stream++] =
+      Location{4 + kThreadSize * static_cast<uint32_t>(listed_count), g_writer.offset()};
   g_writer.u32(static_cast<uint32_t>(listed_count));
   for (int i = 0; i < listed_count; ++i) {
     const Listed& entry = listed[i];

@@ -66,7 +66,8 @@ CrashDumpFolders g_dump_folders;
 void find_dump_folders() {
   const char* executable = platform::crash::executable_path();
   const char* slash = executable ? std::strrchr(executable, '/') : nullptr;
-  if (!slash || !g_dump_folders.executable.assign(executable, static_cast<size_t>(slash - executable) + 1))
+  if (!slash ||
+      !g_dump_folders.executable.assign(executable, static_cast<size_t>(slash - executable) + 1))
     g_dump_folders.executable.clear();
   if (!g_dump_folders.user_data.assign(platform::fs::user_data_folder_native().c_str()))
     g_dump_folders.user_data.clear();
@@ -90,8 +91,7 @@ void append_base36(PathBuffer& out, uint32_t n) {
   for (int i = count - 1, kept = 0; i >= 0 && kept < 6; --i, ++kept) out.append(digits[i]);
 }
 
-int try_dump_folder(const char* folder, size_t length, const SplitPath& parts,
-                    PathBuffer* opened) {
+int try_dump_folder(const char* folder, size_t length, const SplitPath& parts, PathBuffer* opened) {
   PathBuffer stem;  // the folder with its separator, then the base name
   if (!stem.assign(folder, length)) return -1;
   if (!stem.empty() && !ends_with_separator(stem) && !stem.append('/')) return -1;

@@ -184,10 +184,10 @@ StartupRun RunStartup(const test_support::TempDir& dir, const std::string& mode)
   // In the folder, where "crash.txt" and a map file belong; a copy runs, so
   // that a minidump lands there too.
   const std::string program = test_support::CopyProgram(dir, STARTUP_CRASH_PROGRAM, "run");
-  ChildProcess child("/bin/sh",
-                     {"-c", "cd \"$0\" && exec \"$1\" \"$2\" 2>&1", dir.path(), program,
-                      dir.file("start.log")},
-                     environment);
+  ChildProcess child(
+      "/bin/sh",
+      {"-c", "cd \"$0\" && exec \"$1\" \"$2\" 2>&1", dir.path(), program, dir.file("start.log")},
+      environment);
   StartupRun run;
   run.outcome = child.Wait();
   run.output = child.Output();

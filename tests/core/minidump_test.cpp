@@ -48,7 +48,9 @@ std::string ReadFile(const std::string& path) {
 
 uint32_t IdAfter(const std::string& text, const std::string& label) {
   const size_t at = text.find(label + "=");
-  return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(text.substr(at + label.size() + 1)));
+  return at == std::string::npos
+             ? 0
+             : static_cast<uint32_t>(std::stoul(text.substr(at + label.size() + 1)));
 }
 
 struct ChildRun {
@@ -147,12 +149,12 @@ TEST(MinidumpTest, EveryFailureLeavesADumpOfTheFailingThread) {
       EXPECT_NE(std::count(dump.stream_types.begin(), dump.stream_types.end(), stream), 0)
           << "stream " << stream;
     }
-    ASSERT_TRUE(dump.system_info && dump.threads && dump.modules && dump.memory &&
-                dump.exception);
+    ASSERT_TRUE(dump.system_info && dump.threads && dump.modules && dump.memory && dump.exception);
     EXPECT_EQ(dump.system_info->architecture, kArchitectureAmd64);
     EXPECT_EQ(dump.system_info->platform, kPlatformLinux);
     EXPECT_GE(dump.system_info->processors, 1);
-    EXPECT_EQ(dump.system_info->description.rfind("Linux ", 0), 0u) << dump.system_info->description;
+    EXPECT_EQ(dump.system_info->description.rfind("Linux ", 0), 0u)
+        << dump.system_info->description;
     EXPECT_EQ(dump.process_id, run.main);
 
     // The exception names the signal and the failing thread.
@@ -185,7 +187,8 @@ TEST(MinidumpTest, EveryFailureLeavesADumpOfTheFailingThread) {
     if (c.at_function) {
       const Range range = FunctionRange(elf, program->base, c.at_function);
       ASSERT_NE(range.high, 0u) << c.at_function;
-      EXPECT_TRUE(range.Holds(ip)) << std::hex << ip << " not in " << range.low << ".." << range.high;
+      EXPECT_TRUE(range.Holds(ip))
+          << std::hex << ip << " not in " << range.low << ".." << range.high;
     } else {
       const test_support::MinidumpModule* module = dump.ModuleAt(ip);
       ASSERT_NE(module, nullptr) << std::hex << ip;
@@ -195,14 +198,13 @@ TEST(MinidumpTest, EveryFailureLeavesADumpOfTheFailingThread) {
       EXPECT_TRUE(StackHoldsReturnInto(*failing, caller));
     }
     ASSERT_FALSE(failing->stack.empty());
-    if (std::string(c.mode) == "overflow") {
-      // The stack pointer ran past the stack's end: the copy starts there.
-      EXPECT_LE(failing->stack_start - failing->context.rsp, 4096u)
-          << std::hex << failing->stack_start << " " << failing->context.rsp;
-    } else {
-      EXPECT_TRUE(StackHolds(*failing, failing->context.rsp))
-          << std::hex << failing->stack_start << " " << failing->context.rsp;
-    }
+    // The stack holds the stack pointer; after an overflow the pointer may
+    // have run past the stack's end, and the copy starts there.
+    const uint64_t rsp = failing->context.rsp;
+    const bool ran_past = std::string(c.mode) == "overflow" && rsp < failing->stack_start &&
+                          failing->stack_start - rsp <= 4096;
+    EXPECT_TRUE(StackHolds(*failing, rsp) || ran_past)
+        << std::hex << failing->stack_start << " " << rsp;
     // The memory list holds the same stack bytes.
     bool listed = false;
     for (const auto& range : *dump.memory)
@@ -286,11 +288,10 @@ TEST(MinidumpTest, LldbOpensTheDump) {
   test_support::TempDir dir;
   const ChildRun run = RunChild(dir, "thread");
   ASSERT_TRUE(Exists(run.dump_path)) << run.output;
-  ChildProcess debugger(
-      "/bin/sh",
-      {"-c", "exec \"$0\" --batch --no-lldbinit -c \"$1\" -o 'thread list' 2>&1", lldb,
-       run.dump_path},
-      test_support::HeadlessEnvironment(dir));
+  ChildProcess debugger("/bin/sh",
+                        {"-c", "exec \"$0\" --batch --no-lldbinit -c \"$1\" -o 'thread list' 2>&1",
+                         lldb, run.dump_path},
+                        test_support::HeadlessEnvironment(dir));
   const ChildProcess::Outcome outcome = debugger.Wait();
   const std::string output = debugger.Output();
   EXPECT_TRUE(outcome.exited && outcome.exitCode == 0) << output;
@@ -380,9 +381,8 @@ TEST_F(OpenCrashDumpFileTest, FirstFolderThatTakesTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     halvo::PathBuffer opened;
-    const int fd = halvo::open_crash_dump_file(c.name.c_str(),
-                                               Folders(c.executable, c.user_data, c.temporary),
-                                               &opened);
+    const int fd = halvo::open_crash_dump_file(
+        c.name.c_str(), Folders(c.executable, c.user_data, c.temporary), &opened);
     ASSERT_GE(fd, 0);
     close(fd);
     const std::string path = opened.c_str();
@@ -402,9 +402,9 @@ TEST_F(OpenCrashDumpFileTest, NoFolderTakesTheFile) {
   std::filesystem::remove(dir_.file("cwd2"));
   dir_.write("plain", "a file, not a folder");
   halvo::PathBuffer opened;
-  EXPECT_EQ(halvo::open_crash_dump_file("game.dmp", Folders("gone", "plain/data", "plain/tmp"),
-                                        &opened),
-            -1);
+  EXPECT_EQ(
+      halvo::open_crash_dump_file("game.dmp", Folders("gone", "plain/data", "plain/tmp"), &opened),
+      -1);
   EXPECT_TRUE(opened.empty());
 }
 
@@ -413,8 +413,7 @@ TEST_F(OpenCrashDumpFileTest, AnExistingDumpBecomesThePrevOne) {
   dir_.write("exe/game.dmp", "the last dump");
   dir_.write("exe/game.prev.dmp", "the one before");
   halvo::PathBuffer opened;
-  const int fd =
-      halvo::open_crash_dump_file("game.dmp", Folders("exe", nullptr, nullptr), &opened);
+  const int fd = halvo::open_crash_dump_file("game.dmp", Folders("exe", nullptr, nullptr), &opened);
   ASSERT_GE(fd, 0);
   close(fd);
   EXPECT_STREQ(opened.c_str(), dir_.file("exe/game.dmp").c_str());
@@ -434,8 +433,7 @@ TEST_F(OpenCrashDumpFileTest, ADumpAnotherWriterHoldsGetsANumberedName) {
   ASSERT_EQ(flock(holder1, LOCK_EX | LOCK_NB), 0);
 
   halvo::PathBuffer opened;
-  const int fd =
-      halvo::open_crash_dump_file("game.dmp", Folders("exe", nullptr, nullptr), &opened);
+  const int fd = halvo::open_crash_dump_file("game.dmp", Folders("exe", nullptr, nullptr), &opened);
   ASSERT_GE(fd, 0);
   close(fd);
   EXPECT_STREQ(opened.c_str(), dir_.file("exe/game_2.dmp").c_str());

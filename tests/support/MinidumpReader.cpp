@@ -242,7 +242,8 @@ bool ElfFile::Read(const std::string& path) {
     }
     if (segment.p_type != PT_NOTE || segment.p_offset + segment.p_filesz > bytes_.size()) continue;
     const uint64_t align = segment.p_align == 8 ? 8 : 4;
-    for (uint64_t at = segment.p_offset; at + sizeof(Elf64_Nhdr) <= segment.p_offset + segment.p_filesz;) {
+    for (uint64_t at = segment.p_offset;
+         at + sizeof(Elf64_Nhdr) <= segment.p_offset + segment.p_filesz;) {
       const auto note = Get<Elf64_Nhdr>(bytes_, at);
       const uint64_t name = at + sizeof note;
       const uint64_t desc = name + ((note.n_namesz + align - 1) & ~(align - 1));
@@ -269,8 +270,8 @@ bool ElfFile::FindSymbol(const std::string& name, uint64_t& value, uint64_t& siz
       if (section.sh_offset + section.sh_size > bytes_.size() ||
           strings.sh_offset + strings.sh_size > bytes_.size())
         continue;
-      for (uint64_t at = section.sh_offset; at + sizeof(Elf64_Sym) <= section.sh_offset + section.sh_size;
-           at += sizeof(Elf64_Sym)) {
+      for (uint64_t at = section.sh_offset;
+           at + sizeof(Elf64_Sym) <= section.sh_offset + section.sh_size; at += sizeof(Elf64_Sym)) {
         const auto symbol = Get<Elf64_Sym>(bytes_, at);
         if (symbol.st_name >= strings.sh_size || symbol.st_value == 0) continue;
         const char* text = bytes_.data() + strings.sh_offset + symbol.st_name;
