@@ -83,7 +83,8 @@ void put64(uint8_t* at, uint64_t value) { std::memcpy(at, &value, 8); }
 
 // ---- the threads -----------------------------------------------------------------------
 
-enum SlotState : int { kAsked, kCopying, kAnswered, kGivenUp, kGone };
+// kGone (0, an empty slot): no thread to list.
+enum SlotState : int { kGone, kAsked, kCopying, kAnswered, kGivenUp };
 
 struct ThreadState {
   pid_t tid = 0;
