@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <link.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -35,6 +38,7 @@ std::atomic<int> g_handling{0};
 alignas(16) char g_alt_stack[256 * 1024];
 Frame g_frames[kMaxFrames];
 char g_what[1024];
+ucontext_t g_terminate_context;
 char g_executable[4096];
 // Memory is tested by writing it into this pipe: write(2) fails with EFAULT
 // instead of faulting.
@@ -123,8 +127,8 @@ void on_signal(int signal, siginfo_t* info, void* context) {
   fault.address = info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
   fault.thread = current_thread();
   fault.registers = registers_of(context);
-  fault.machine_context = context;
   fault.pc = static_cast<uintptr_t>(fault.registers.ip);
+  fault.context = context;
 
   // The unwinder walks through this handler and the signal frame; the stack
   // of the program starts at the frame it marks as interrupted.
@@ -169,10 +173,10 @@ void on_terminate() {
   fault.frame_count = capture_stack(g_frames, kMaxFrames, 1);
   fault.frames = g_frames;
   if (fault.frame_count > 0) fault.pc = g_frames[0].pc;
-  // The registers here, from which the stack can be unwound again with the
-  // values the frames keep in registers.
-  ucontext_t context;
-  if (getcontext(&context) == 0) fault.machine_context = &context;
+  // The registers where the terminate handler runs: the minidump's, and
+  // those the stack is unwound again from to find the values the frames
+  // keep in registers.
+  if (getcontext(&g_terminate_context) == 0) fault.context = &g_terminate_context;
 
   if (Handler handler = g_handler.load()) handler(fault);
   end_process(fault);
@@ -339,6 +343,84 @@ bool write_file(const char* path, const char* data, size_t size, const char* tai
   return close(fd) == 0 && ok;
 }
 
+// ---- files --------------------------------------------------------------------------
+
+bool file_exists(const char* path) {
+  struct stat st;
+  return path && *path && lstat(path, &st) == 0;
+}
+
+int open_output(const char* path) {
+  if (!path || !*path) return -1;
+  int fd;
+  do {
+    // O_NONBLOCK for the open only: a FIFO of that name must not hold it.
+    fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  int rc = -1;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, 0) == 0) {
+    do {
+      rc = flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+  }
+  if (rc != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool locked_by_writer(const char* path) {
+  int fd;
+  do {
+    fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  int rc;
+  do {
+    rc = flock(fd, LOCK_SH | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  const bool locked = rc != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return locked;
+}
+
+bool delete_file(const char* path) { return path && *path && unlink(path) == 0; }
+
+bool move_file(const char* from, const char* to) {
+  if (!from || !to || !*from || !*to) return false;
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  // A file system without RENAME_NOREPLACE: a new link never replaces.
+  if (link(from, to) != 0) return false;
+  if (unlink(from) == 0) return true;
+  unlink(to);
+  return false;
+}
+
+bool make_folders(const char* folder) {
+  if (!folder || !*folder) return false;
+  char path[4096];
+  const size_t length = std::strlen(folder);
+  if (length >= sizeof path) return false;
+  std::memcpy(path, folder, length + 1);
+  for (size_t i = 1; i <= length; ++i) {
+    if (path[i] != '/' && path[i] != 0) continue;
+    const char kept = path[i];
+    path[i] = 0;
+    struct stat st;
+    if (mkdir(path, 0700) != 0 && (errno != EEXIST || stat(path, &st) != 0 || !S_ISDIR(st.st_mode)))
+      return false;
+    path[i] = kept;
+    if (kept == 0) break;
+  }
+  return true;
+}
+
+bool close_file(int fd) { return fd >= 0 && close(fd) == 0; }
+
 // ---- memory, stack and symbols --------------------------------------------------------
 
 bool read_memory(uintptr_t address, void* out, size_t size) {
@@ -346,7 +428,9 @@ bool read_memory(uintptr_t address, void* out, size_t size) {
   if (size > 4096 || address == 0) return false;
   if (g_probe[1] < 0 && pipe2(g_probe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   const int saved = errno;
-  const ssize_t written = write(g_probe[1], reinterpret_cast<const void*>(address), size);
+  // The system call itself, not the C library's write: a sanitizer's
+  // wrapper would check the memory it is asked to read, which is any memory.
+  const ssize_t written = syscall(SYS_write, g_probe[1], address, size);
   bool ok = written == static_cast<ssize_t>(size);
   // Whatever went into the pipe comes out again, so the next probe has room.
   char* target = static_cast<char*>(out);

@@ -48,12 +48,12 @@ struct Fault {
   unsigned long thread = 0;
   Registers registers;
   const char* what = nullptr;  // terminate: the exception's text, when it has one
+  // The failing thread's whole processor state (a ucontext_t): the signal's,
+  // or for std::terminate the one taken in the terminate handler; valid in
+  // the handler and its workers, null when unknown.
+  const void* context = nullptr;
   const Frame* frames = nullptr;
   int frame_count = 0;
-  // The machine context (a ucontext_t) of the signal, or for
-  // std::terminate of the handler where it took over: every register,
-  // valid in the handler and its workers; null when unknown.
-  const void* machine_context = nullptr;
 };
 
 using Handler = void (*)(const Fault& fault);
@@ -97,6 +97,21 @@ bool write_all(int fd, const char* data, size_t size);
 
 // Creates or replaces the file at `path` with `data` and then `tail`.
 bool write_file(const char* path, const char* data, size_t size, const char* tail = "");
+
+// Files named by native paths (UTF-8, '/'), for a handler: nothing but
+// system calls. open_output opens or creates a file for writing without
+// truncating it and, as the file layer does for a writer that does not
+// share writing, takes its exclusive lock (-1 when another writer holds it,
+// or on any other failure). locked_by_writer tells whether such a writer
+// holds the existing file. move_file never replaces an existing target.
+// make_folders creates the missing folders of a folder path (mode 0700).
+bool file_exists(const char* path);
+bool locked_by_writer(const char* path);
+bool delete_file(const char* path);
+bool move_file(const char* from, const char* to);
+bool make_folders(const char* folder);
+int open_output(const char* path);
+bool close_file(int fd);
 
 // Copies `size` bytes (at most 4096) at `address` when all are readable;
 // false (and nothing read) otherwise, never a fault.

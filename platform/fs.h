@@ -127,5 +127,10 @@ std::string runtime_folder();
 // (mode 0700, owned by the user, not a link) under $XDG_CACHE_HOME (else
 // ~/.cache), never a shared folder with predictable names. Final '/'.
 std::string private_temp_folder();
+// Where user_data_folder() and private_temp_folder() are, as native paths
+// (UTF-8) with a final '/', without making or checking them: for the crash
+// dump, which makes them only when it writes there. Empty without a home.
+std::string user_data_folder_native();
+std::string private_temp_folder_native();
 
 }  // namespace platform::fs

@@ -126,6 +126,20 @@ std::string runtime_folder() {
   return user_data_folder();
 }
 
+std::string user_data_folder_native() {
+  std::string path = xdg_folder("XDG_DATA_HOME", ".local/share");
+  if (path.empty()) return path;
+  strip_final_separators(path);
+  return path == "/" ? path : path + '/';
+}
+
+std::string private_temp_folder_native() {
+  std::string base = xdg_folder("XDG_CACHE_HOME", ".cache");
+  if (base.empty()) return base;
+  strip_final_separators(base);
+  return base + (base == "/" ? "" : "/") + "orlen_vale/tmp/";
+}
+
 std::string private_temp_folder() {
   std::string base = xdg_folder("XDG_CACHE_HOME", ".cache");
   if (base.empty()) {

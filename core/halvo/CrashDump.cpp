@@ -12,6 +12,8 @@
 #include "halvo/TypeAndValue.h"
 #include "platform/crash.h"
 #include "platform/debug_info.h"
+#include "platform/fs.h"
+#include "platform/minidump.h"
 
 namespace halvo {
 
@@ -59,6 +61,76 @@ std::string without_parameters(const std::string& name) {
   return name;
 }
 
+CrashDumpFolders g_dump_folders;
+
+// The folders are found at installation, where allocating is allowed; the
+// failing process only joins names.
+void find_dump_folders() {
+  const char* executable = platform::crash::executable_path();
+  const char* slash = executable ? std::strrchr(executable, '/') : nullptr;
+  if (!slash ||
+      !g_dump_folders.executable.assign(executable, static_cast<size_t>(slash - executable) + 1))
+    g_dump_folders.executable.clear();
+  if (!g_dump_folders.user_data.assign(platform::fs::user_data_folder_native().c_str()))
+    g_dump_folders.user_data.clear();
+  if (!g_dump_folders.temporary.assign(platform::fs::private_temp_folder_native().c_str()))
+    g_dump_folders.temporary.clear();
+}
+
+bool ends_with_separator(const PathBuffer& path) {
+  return !path.empty() && (path.end()[-1] == '/' || path.end()[-1] == '\\');
+}
+
+// n in base 36 with lower-case letters; at most 6 digits (the leading ones).
+void append_base36(PathBuffer& out, uint32_t n) {
+  char digits[16];
+  int count = 0;
+  do {
+    const uint32_t d = n % 36;
+    digits[count++] = static_cast<char>(d < 10 ? '0' + d : 'a' + (d - 10));
+    n /= 36;
+  } while (n != 0);
+  for (int i = count - 1, kept = 0; i >= 0 && kept < 6; --i, ++kept) out.append(digits[i]);
+}
+
+int try_dump_folder(const char* folder, size_t length, const SplitPath& parts, PathBuffer* opened) {
+  PathBuffer stem;  // the folder with its separator, then the base name
+  if (!stem.assign(folder, length)) return -1;
+  if (!stem.empty() && !ends_with_separator(stem) && !stem.append('/')) return -1;
+  if (!stem.append(parts.name.begin, parts.name.length())) return -1;
+  PathBuffer path(stem);
+  if (!path.append(parts.extension.begin, parts.extension.length())) return -1;
+
+  if (platform::crash::file_exists(path.c_str())) {
+    PathBuffer previous(stem);
+    if (!previous.append(".prev") ||
+        !previous.append(parts.extension.begin, parts.extension.length()))
+      return -1;
+    if (!platform::crash::locked_by_writer(path.c_str())) {
+      platform::crash::delete_file(previous.c_str());
+      platform::crash::move_file(path.c_str(), previous.c_str());
+    }
+  }
+  int fd = platform::crash::open_output(path.c_str());
+  if (fd >= 0) {
+    if (opened) *opened = path;
+    return fd;
+  }
+  constexpr int kMaxTries = 101;
+  for (int i = 1; i <= kMaxTries; ++i) {
+    PathBuffer numbered(stem);
+    if (!numbered.append('_')) return -1;
+    append_base36(numbered, static_cast<uint32_t>(i));
+    if (!numbered.append(parts.extension.begin, parts.extension.length())) return -1;
+    fd = platform::crash::open_output(numbered.c_str());
+    if (fd >= 0) {
+      if (opened) *opened = numbered;
+      return fd;
+    }
+  }
+  return -1;
+}
+
 // Runs the filter for the faults of this library's users; the counter in
 // install_crash_filter keeps a second copy from installing again.
 struct Installer {
@@ -70,6 +142,8 @@ struct Installer {
 void install_crash_filter() {
   if (g_install_count.fetch_add(1) != 0) return;
   g_previous_handler = platform::crash::set_handler(&crash_filter);
+  find_dump_folders();
+  platform::minidump::prepare();
 }
 
 bool crash_filter_installed() { return platform::crash::current_handler() == &crash_filter; }
@@ -77,9 +151,79 @@ bool crash_filter_installed() { return platform::crash::current_handler() == &cr
 void crash_filter(const platform::crash::Fault& fault) { write_crash_dump(fault); }
 
 bool write_crash_dump(const platform::crash::Fault& fault) {
+  PathBuffer name;
+  crash_dump_file_name(platform::crash::executable_path(), name);
+  return write_minidump(name.c_str(), fault);
+}
+
+bool write_minidump(const char* file_name, const platform::crash::Fault& fault) {
+  // The other threads hold still from here until the dump is written.
+  platform::minidump::capture_threads(fault);
   CrashContext context(fault);
   context.write_call_stack(&default_sink);
-  return false;
+  bool written = false;
+  const int fd = open_crash_dump_file(file_name, g_dump_folders);
+  if (fd >= 0) {
+    written = platform::minidump::write(fd, fault);
+    written = platform::crash::close_file(fd) && written;
+  }
+  platform::minidump::release_threads();
+  return written;
+}
+
+void crash_dump_file_name(const char* executable_path, PathBuffer& out) {
+  out.clear();
+  if (executable_path && *executable_path) {
+    // Without the extension (when the last dot follows the last separator)
+    // and without the directory.
+    const char* name = executable_path;
+    const char* end = executable_path + std::strlen(executable_path);
+    for (const char* c = executable_path; c < end; ++c)
+      if (*c == '/' || *c == '\\') name = c + 1;
+    const char* dot = std::strrchr(name, '.');
+    if (dot) end = dot;
+    if (out.assign(name, static_cast<size_t>(end - name)) && out.append(".dmp")) return;
+  }
+  out.assign("minidump.dmp");
+}
+
+const CrashDumpFolders& crash_dump_folders() { return g_dump_folders; }
+
+int open_crash_dump_file(const char* name, const CrashDumpFolders& folders, PathBuffer* opened) {
+  if (name == nullptr || *name == 0) return -1;
+  const StringRange whole(name);
+  const SplitPath parts = split_path(whole);
+  int fd = -1;
+  // 1. The name's own directory, with its separator.
+  if (parts.directory.begin != nullptr) {
+    fd = try_dump_folder(whole.begin, static_cast<size_t>(parts.directory.end - whole.begin) + 1,
+                         parts, opened);
+    if (fd >= 0) return fd;
+  }
+  // 2. The program's folder.
+  if (!folders.executable.empty()) {
+    fd = try_dump_folder(folders.executable.data(), folders.executable.length(), parts, opened);
+    if (fd >= 0) return fd;
+  }
+  // 3. The user's data folder and a folder named after the file, made now.
+  if (!folders.user_data.empty()) {
+    PathBuffer folder(folders.user_data);
+    if (folder.append(parts.name.begin, parts.name.length()) && folder.append('/') &&
+        platform::crash::make_folders(folder.c_str())) {
+      fd = try_dump_folder(folder.data(), folder.length(), parts, opened);
+      if (fd >= 0) return fd;
+    }
+  }
+  // 4. The private temporary folder, made now.
+  if (!folders.temporary.empty()) {
+    PathBuffer folder(folders.temporary);
+    if (platform::crash::make_folders(folder.c_str())) {
+      fd = try_dump_folder(folder.data(), folder.length(), parts, opened);
+      if (fd >= 0) return fd;
+    }
+  }
+  // 5. The current folder.
+  return try_dump_folder("./", 2, parts, opened);
 }
 
 CrashContext::CrashContext(const platform::crash::Fault& fault) : fault_(fault) {}
@@ -150,7 +294,7 @@ void write_call_stack_text(std::ostream& out, const platform::crash::Frame* fram
 }
 
 void write_call_stack_text(std::ostream& out, const platform::crash::Fault& fault) {
-  write_frames(out, fault.frames, fault.frame_count, fault.machine_context);
+  write_frames(out, fault.frames, fault.frame_count, fault.context);
 }
 
 }  // namespace halvo

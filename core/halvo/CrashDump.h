@@ -1,16 +1,20 @@
 #pragma once
-// The core library's crash filter and its call-stack log. Installed once by
-// a static initialiser of this library, it replaces the framework's
-// start-up handler (without calling it): from then on every fault and every
-// exception nobody caught leaves the call stack of the failing thread in the
-// log file, after which the fault's default action ends the process.
+// The core library's crash filter, its call-stack log and its minidump.
+// Installed once by a static initialiser of this library, it replaces the
+// framework's start-up handler (without calling it): from then on every
+// fault and every exception nobody caught leaves the call stack of the
+// failing thread in the log file and a minidump "<program>.dmp" (the one
+// before kept as "<program>.prev.dmp"), after which the fault's default
+// action ends the process.
 //
-// There is no minidump here: the system's core dump stands in for it. A
-// frame shows its function name and, where the program's debug information
-// describes the function, its parameters with their values.
+// A frame of the call stack shows its function name and, where the
+// program's debug information describes the function, its parameters with
+// their values.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+
+#include "halvo/Path.h"
 
 namespace platform::crash {
 struct Fault;
@@ -32,9 +36,44 @@ bool crash_filter_installed();
 // The filter: writes the crash dump; the fault's default action follows.
 void crash_filter(const platform::crash::Fault& fault);
 
-// Writes the call stack to the default log sink. Returns whether a dump
-// file was written, which never happens here (the core dump stands in).
+// Names the dump file after the executable and writes it with
+// write_minidump; whether the dump was written.
 bool write_crash_dump(const platform::crash::Fault& fault);
+
+// Stops the other threads, writes the call stack to the default log sink,
+// opens the dump file through open_crash_dump_file and writes the minidump
+// of the process into it. True when the dump was written. Runs in the
+// failing process: no allocation and no lock but the call-stack worker's.
+bool write_minidump(const char* file_name, const platform::crash::Fault& fault);
+
+// The dump file's name for the executable's path: the path without its
+// directory and extension, and ".dmp"; "minidump.dmp" when the path is
+// empty (it could not be read) or the name would not fit.
+void crash_dump_file_name(const char* executable_path, PathBuffer& out);
+
+// The folders the dump's file search tries after the name's own directory,
+// in the system's native form with their final separator; an empty one is
+// skipped. After them comes the current folder.
+struct CrashDumpFolders {
+  PathBuffer executable;  // the program's folder
+  PathBuffer user_data;   // the user's data folder; the dump goes into "<name>/" below it
+  PathBuffer temporary;   // the private temporary folder
+};
+
+// Those of this process, found when the filter was installed (nothing is
+// made then: a folder is made when a dump is written into it).
+const CrashDumpFolders& crash_dump_folders();
+
+// The file search of halvo::open_file for the output mode, for the failing
+// process (system calls only, no log lines): the name's own directory, then
+// the folders above and the current folder. In each, an existing file of
+// the name is first moved to "<base>.prev<ext>" (an older one of that name
+// deleted), unless another writer holds it; a name that cannot be opened
+// gives way to "<base>_<n><ext>" (n = 1, 2, ... in base 36, 101 tries).
+// Returns the open descriptor, -1 when no folder takes the file; the path
+// goes to `opened` when given.
+int open_crash_dump_file(const char* name, const CrashDumpFolders& folders,
+                         PathBuffer* opened = nullptr);
 
 // What the walk needs of one fault, for as long as the filter runs.
 class CrashContext {

@@ -97,10 +97,12 @@ struct ChildRun {
 };
 
 ChildRun RunCrashDumpChild(const test_support::TempDir& dir, const std::string& mode) {
-  // Standard error joins the output: the time-out line goes there too.
-  ChildProcess child(
-      "/bin/sh", {"-c", "exec \"$0\" \"$@\" 2>&1", CRASH_DUMP_CHILD, mode, dir.file("crash.log")},
-      test_support::HeadlessEnvironment(dir));
+  // Standard error joins the output: the time-out line goes there too. A
+  // copy runs, so that its minidump lands in the test's folder.
+  const std::string program = test_support::CopyProgram(dir, CRASH_DUMP_CHILD, "run");
+  ChildProcess child("/bin/sh",
+                     {"-c", "exec \"$0\" \"$@\" 2>&1", program, mode, dir.file("crash.log")},
+                     test_support::HeadlessEnvironment(dir));
   ChildRun run;
   run.outcome = child.Wait();
   run.output = child.Output();
@@ -179,11 +181,13 @@ struct StartupRun {
 StartupRun RunStartup(const test_support::TempDir& dir, const std::string& mode) {
   std::vector<std::string> environment = test_support::HeadlessEnvironment(dir);
   environment.push_back("STARTUP_CRASH=" + mode);
-  // In the folder, where "crash.txt" and a map file belong.
-  ChildProcess child("/bin/sh",
-                     {"-c", "cd \"$0\" && exec \"$1\" \"$2\" 2>&1", dir.path(),
-                      STARTUP_CRASH_PROGRAM, dir.file("start.log")},
-                     environment);
+  // In the folder, where "crash.txt" and a map file belong; a copy runs, so
+  // that a minidump lands there too.
+  const std::string program = test_support::CopyProgram(dir, STARTUP_CRASH_PROGRAM, "run");
+  ChildProcess child(
+      "/bin/sh",
+      {"-c", "cd \"$0\" && exec \"$1\" \"$2\" 2>&1", dir.path(), program, dir.file("start.log")},
+      environment);
   StartupRun run;
   run.outcome = child.Wait();
   run.output = child.Output();

@@ -30,6 +30,15 @@ std::vector<std::string> HeadlessEnvironment(const TempDir& dir) {
   return env;
 }
 
+std::string CopyProgram(const TempDir& dir, const std::string& program, const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path target = fs::path(dir.file(folder)) / fs::path(program).filename();
+  fs::create_directories(target.parent_path());
+  fs::copy_file(program, target, fs::copy_options::overwrite_existing);
+  fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
+  return target.string();
+}
+
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            const std::vector<std::string>& environment) {
   // Everything the child needs is made before the fork: between fork and

@@ -22,6 +22,11 @@ class TempDir;
 // "data", "run", "home") made below `dir`. PATH is passed on.
 std::vector<std::string> HeadlessEnvironment(const TempDir& dir);
 
+// Copies `program` into `folder` (made when missing) below `dir` and
+// returns the copy's path: a program that writes beside itself (a crash
+// dump) then writes into the test's folder.
+std::string CopyProgram(const TempDir& dir, const std::string& program, const std::string& folder);
+
 class ChildProcess {
  public:
   struct Outcome {
