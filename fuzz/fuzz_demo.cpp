@@ -38,6 +38,9 @@ class FuzzApp : public Kovra::KovraAppBase {
  public:
   explicit FuzzApp(size_t inputSize) : inputSize_(inputSize) {}
 
+  // A damaged stream ends the playback with a fatal error: not shown here.
+  void ShowFatalErrorA(const std::string&) override {}
+
   void UpdateOnce() override {
     KovraAppBase::UpdateOnce();
     for (int i = 0; i < 64; ++i) {
@@ -57,7 +60,8 @@ class FuzzApp : public Kovra::KovraAppBase {
     switch (command) {
       case Kovra::demo::kRegistryRead:
         RegistryRead("Value", &type, small, &length, kRegistryCurrentUser);
-        Check(length <= inputSize_, "a registry length beyond the input");
+        // The caller's own capacity stays when the stream is found cut.
+        Check(length <= inputSize_ || length == sizeof small, "a registry length beyond the input");
         return true;
       case Kovra::demo::kRegistryWrite:
         RegistryWriteInteger("Value", 1);

@@ -334,12 +334,13 @@ TEST_F(DemoAppTest, PlaybackOfFocusMinimisingAndDisplaySettings) {
   EXPECT_FALSE(app.isMinimized);
   EXPECT_TRUE(app.isActive);
   EXPECT_FALSE(app.demoLoadingDone);
-  app.loadingStarted = true;
+  app.loadingStarted = true;  // and still runs
   Play(1);
   EXPECT_TRUE(app.demoLoadingDone);
   // The game does not run ahead of its loading thread: the recording had
   // taken the loading over by now, this run has not.
   EXPECT_FALSE(app.UpdateApp());
+  app.loadingFinished = true;  // the loading that was said to run ends
 }
 
 TEST_F(DemoAppTest, PlayersOwnInputIsDroppedButItsCloseWorks) {
@@ -739,7 +740,9 @@ TEST_F(DemoAppTest, AStreamThatCannotGoOnEndsThePlaybackWithItsReason) {
     EXPECT_EQ(player.exitStatus, 1);
     // Nothing reads the demo any more.
     EXPECT_TRUE(player.demoEnded);
-    if (c.readerInUpdates) EXPECT_FALSE(readerAnswered);
+    if (c.readerInUpdates) {
+      EXPECT_FALSE(readerAnswered);
+    }
   }
 }
 
@@ -748,6 +751,8 @@ struct StallSpot {
   const char* what;
   void (*arrange)(LoopApp& app, FakeClock& clock);
 };
+
+void PrintTo(const StallSpot& spot, std::ostream* os) { *os << spot.what; }
 
 void ArrangeHeldAtTheEnd(LoopApp& app, FakeClock&) {
   // The data runs out at update 2 without a close; the loading thread's end
@@ -802,8 +807,12 @@ TEST_P(StallTest, TheLoopStillHearsACloseAndTheEndOfTheSession) {
   for (int i = 0; i < 10 && !app.isShutDown; ++i) app.PumpMessagesOnce(nullptr);
   EXPECT_TRUE(app.isShutDown);
   EXPECT_EQ(app.exitStatus, 0);
-  if (app.playingDemo) EXPECT_TRUE(app.demoEnded);
-  if (app.demoRunToEnd) EXPECT_LT(app.updateCount, 100000);
+  if (app.playingDemo) {
+    EXPECT_TRUE(app.demoEnded);
+  }
+  if (app.demoRunToEnd) {
+    EXPECT_LT(app.updateCount, 100000);  // closed during the catch-up
+  }
   // A request still waiting would end the next test's process.
   platform::Message ignored;
   while (platform::peek_message(ignored)) {
