@@ -655,7 +655,6 @@ TEST_F(DemoAppTest, SingleStepRunsOneUpdateThenDraws) {
   EXPECT_EQ(app.Count("Mute auto"), 0);  // a step does not mute
 }
 
-
 // ---- A stream that cannot go on -----------------------------------------------------
 
 // A stream of one command at update 4 whose payload claims 1000 bytes and
@@ -736,7 +735,8 @@ TEST_F(DemoAppTest, AStreamThatCannotGoOnEndsThePlaybackWithItsReason) {
     }
     EXPECT_TRUE(player.isShutDown);
     EXPECT_EQ(player.updateCount, c.endsAt);
-    EXPECT_EQ(player.Count("fatal Invalid demo file.\r\n" + c.reason), 1) << ::testing::PrintToString(player.log);
+    EXPECT_EQ(player.Count("fatal Invalid demo file.\r\n" + c.reason), 1)
+        << ::testing::PrintToString(player.log);
     EXPECT_EQ(player.exitStatus, 1);
     // Nothing reads the demo any more.
     EXPECT_TRUE(player.demoEnded);

@@ -269,7 +269,6 @@ TEST(DemoStreamTest, DecodingStopsAtTheEndOfAnyTruncation) {
   }
 }
 
-
 TEST(DemoStreamTest, APayloadLongerThanTheRestOfTheStreamIsReportedCut) {
   struct Case {
     const char* name;

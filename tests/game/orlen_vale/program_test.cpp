@@ -29,7 +29,8 @@ struct ProgramRun {
 
 // Starts the program with `args`; when `closeWhenReady`, asks it to end (as
 // the session's end does) once its window is up.
-ProgramRun RunProgram(const TempDir& dir, const std::vector<std::string>& args, bool closeWhenReady) {
+ProgramRun RunProgram(const TempDir& dir, const std::vector<std::string>& args,
+                      bool closeWhenReady) {
   std::vector<std::string> shellArgs = {"-c", "exec \"$0\" \"$@\" 2>&1", ORLEN_VALE_PROGRAM};
   shellArgs.insert(shellArgs.end(), args.begin(), args.end());
   ChildProcess program("/bin/sh", shellArgs, test_support::HeadlessEnvironment(dir));
@@ -55,17 +56,32 @@ TEST(ProgramTest, EachCommandLineEndsWithItsStatusAndMessage) {
   const Case cases[] = {
       {"no switch", {}, true, 0, ""},
       {"unknown switch", {"-bogus=1"}, false, 1, "Invalid command line parameter: -bogus"},
-      {"switch in the wrong case", {"-record", "-Play"}, false, 1,
+      {"switch in the wrong case",
+       {"-record", "-Play"},
+       false,
+       1,
        "Invalid command line parameter: -Play"},
-      {"missing demo", {"-play", "-demofile=" + dir.file("none.dmo")}, false, 1,
+      {"missing demo",
+       {"-play", "-demofile=" + dir.file("none.dmo")},
+       false,
+       1,
        "Demo file not found: " + dir.file("none.dmo")},
-      {"demo of another kind", {"-play", "-demofile=" + dir.file("junk.dmo")}, false, 1,
+      {"demo of another kind",
+       {"-play", "-demofile=" + dir.file("junk.dmo")},
+       false,
+       1,
        "Invalid demo file."},
       // Its stream breaks off at update 48: the playback stops there by
       // itself instead of waiting, unable to read, for a close.
-      {"damaged demo", {"-play", "-demofile=" + damaged}, false, 1,
+      {"damaged demo",
+       {"-play", "-demofile=" + damaged},
+       false,
+       1,
        "Invalid demo file.\r\nAt update 48 a recorded block runs past the end of the file."},
-      {"start folder that is missing", {"-changedir=" + dir.file("gone")}, true, 0,
+      {"start folder that is missing",
+       {"-changedir=" + dir.file("gone")},
+       true,
+       0,
        "Cannot change to the folder \"" + dir.file("gone") +
            "\" (-changedir): No such file or directory; staying in"},
   };
