@@ -38,6 +38,9 @@ class FuzzApp : public Kovra::KovraAppBase {
  public:
   explicit FuzzApp(size_t inputSize) : inputSize_(inputSize) {}
 
+  // A damaged stream ends the playback with a fatal error: not shown here.
+  void ShowFatalErrorA(const std::string&) override {}
+
   void UpdateOnce() override {
     KovraAppBase::UpdateOnce();
     for (int i = 0; i < 64; ++i) {

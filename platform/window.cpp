@@ -84,9 +84,53 @@ std::atomic<bool> end_requested{false};
 // box shown on another thread must not miss one.
 std::atomic<uint32_t> end_request_count{0};
 
-extern "C" void on_end_signal(int) {
-  end_requested.store(true);
+// The request that waits for the loop, and how long it may wait before
+// the loop counts as stuck (0: for good).
+std::atomic<int> waiting_signal{0};
+std::atomic<unsigned> end_grace_seconds{10};
+// The grace time runs on the process's alarm, when nobody else uses it.
+std::atomic<bool> grace_armed{false};
+
+// Ends the process as `sig` does when nobody handles it. Only calls that are
+// safe in a signal handler.
+[[noreturn]] void end_by_signal(int sig) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // only when the signal could not end the process
+}
+
+extern "C" void on_end_grace_over(int) {
+  const int sig = waiting_signal.load();
+  if (end_requested.load() && sig != 0) end_by_signal(sig);
+}
+
+void arm_end_grace() {
+  const unsigned seconds = end_grace_seconds.load();
+  if (seconds == 0) return;
+  struct sigaction current {};
+  if (sigaction(SIGALRM, nullptr, &current) != 0) return;
+  if (current.sa_handler != SIG_DFL && current.sa_handler != on_end_grace_over) return;
+  struct sigaction action {};
+  action.sa_handler = on_end_grace_over;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+  grace_armed.store(true);
+  alarm(seconds);
+}
+
+extern "C" void on_end_signal(int sig) {
   end_request_count.fetch_add(1);
+  // A second request while the first still waits: the loop is stuck.
+  if (end_requested.exchange(true)) end_by_signal(sig);
+  waiting_signal.store(sig);
+  arm_end_grace();
 }
 
 struct EndSignals {
@@ -113,6 +157,7 @@ void deliver_end_request() {
   }
   // Without a window yet the request waits for one.
   if (windows.empty() || !end_requested.exchange(false)) return;
+  if (grace_armed.exchange(false)) alarm(0);
   for (Window* w : windows) w->post_message(WM_ENDSESSION, 1, 0);
 }
 
@@ -518,6 +563,8 @@ void clear_messages() {
   std::lock_guard lock(s.mutex);
   s.queue.clear();
 }
+
+void set_end_request_grace_seconds(unsigned seconds) { end_grace_seconds.store(seconds); }
 
 MsgResult default_window_proc(Window* window, uint32_t message, WParam wparam, LParam lparam) {
   switch (message) {

@@ -299,6 +299,14 @@ MsgResult default_window_proc(Window* window, uint32_t message, WParam wparam, L
 // Drops every waiting message (tests).
 void clear_messages();
 
+// A request to end the program (SIGTERM, SIGINT, SIGHUP) becomes
+// WM_ENDSESSION for every window at the next look at the queue. A loop that
+// does not look in time is stuck: when the request still waits after the
+// grace time (10 s), or a second request comes while it waits, the process
+// ends as the signal ends a program that does not handle it.
+// Sets the grace time (tests); 0 waits without end.
+void set_end_request_grace_seconds(unsigned seconds);
+
 // --- the desktop and the mouse ------------------------------------------------
 DesktopInfo desktop();
 // Replaces the desktop that the headless back-end reports (nullptr restores

@@ -378,6 +378,10 @@ class KovraAppBase : public ButtonListener,
   void DeliverQueuedMessage(const QueuedMessage& entry);
   void HandleQueuedTimer(WindowHandle window);
   void ResetKeyStates();
+  // The end of the session (WM_ENDSESSION: SIGTERM and the like) ends the
+  // program as a close of the main window does: recorded as the close in a
+  // demo, ending a playback, then the orderly stop. Nothing can refuse it.
+  void EndSession();
 
   // Initialisation and shutdown.
   // A small number naming the calling thread for the life of the process,
@@ -492,6 +496,10 @@ class KovraAppBase : public ButtonListener,
   std::atomic<bool> exitNestedLoops{false};
   std::atomic<bool> isShutDown{false};
   std::atomic<bool> shutdownRequested{false};
+  // The status the program ends with: 0 for a normal end, 1 after a fatal
+  // error that ended the run through the orderly stop (the program's main
+  // returns it).
+  int exitStatus = 0;
   // Id (CurrentThreadId) of the thread that ran Init; 0 until then.
   std::atomic<uint32_t> primaryThreadId{0};
   bool inMainLoop = false;
@@ -598,6 +606,12 @@ class KovraAppBase : public ButtonListener,
   void ProcessDemoInput();
   // Playback: the recording has no command left to carry out.
   bool DemoPlaybackExhausted() const;
+  // Playback: the recorded stream cannot be followed any further (a command
+  // no recording has, a block longer than the rest of the file, a hold that
+  // nothing can release). Says so as a fatal error ("Invalid demo file."
+  // and `reason`) and ends the run with exit status 1; nothing reads the
+  // demo from then on.
+  void FailDemoPlayback(const std::string& reason);
   // Playback: reads demoFileName's header, takes its seed (the random
   // generators are seeded with it), markers and length, and the input stream
   // into demoBuffer. False with the error text for a file that is missing,

@@ -206,7 +206,7 @@ bool KovraAppBase::HandleCommandLineParam(const std::string& name, const std::st
         GetString("INVALID_COMMANDLINE_PARAM", L"Invalid command line parameter: ") +
         StringToWString(name);
     ShowFatalErrorW(text);
-    DoExit(0);
+    DoExit(1);
   }
   return true;
 }

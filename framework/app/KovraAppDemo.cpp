@@ -8,6 +8,7 @@
 
 #include "framework/app/KovraAppBase.h"
 #include "framework/base/MersenneTwister.h"
+#include "framework/base/Utils.h"
 #include "framework/demo/DemoFile.h"
 #include "framework/demo/DemoStream.h"
 #include "framework/pak/PakFile.h"
@@ -250,10 +251,24 @@ namespace {
 // most 7: less than a whole byte left is the end of the recording.
 bool StreamExhausted(const Buffer& stream) { return stream.GetBytesLeft() == 0; }
 
+std::string BlockCutText(int update) {
+  return FormatString("At update %d a recorded block runs past the end of the file.", update);
+}
+
 }  // namespace
 
 bool KovraAppBase::DemoPlaybackExhausted() const {
   return playingDemo && demoNeedHeader && StreamExhausted(demoBuffer);
+}
+
+void KovraAppBase::FailDemoPlayback(const std::string& reason) {
+  if (!playingDemo || demoEnded || isShutDown) return;
+  demoEnded = true;
+  demoRunToEnd = false;
+  demoJumpTarget = updateCount;
+  ShowFatalErrorA(demo::ErrorText(demo::ReadStatus::Invalid, demoFileName, "") + "\r\n" + reason);
+  exitStatus = 1;
+  Shutdown();
 }
 
 void KovraAppBase::ProcessDemoInput() {
@@ -297,10 +312,20 @@ void KovraAppBase::ProcessDemoInput() {
         // recording. Its payload is skipped so that the stream stays whole.
         demo::Command skipped;
         skipped.number = demoCommand;
-        demo::ReadPayload(demoBuffer, skipped);
+        if (!demo::ReadPayload(demoBuffer, skipped)) {
+          FailDemoPlayback(BlockCutText(demoLastUpdate));
+          return;
+        }
         break;
       }
       default:
+        if (!demo::IsKnownLongCommand(demoCommand)) {
+          // Its payload, if any, is unknown: nothing after it can be read.
+          FailDemoPlayback(FormatString(
+              "At update %d the recording holds a command (number %d) that no recording has.",
+              demoLastUpdate, demoCommand));
+          return;
+        }
         break;
     }
     demoNeedHeader = true;
@@ -368,6 +393,15 @@ void KovraAppBase::ProcessDemoInput() {
         break;
       case demo::kLoadingDone:
         demoLoadingDone = true;
+        // The recorded run had finished loading by now; this one has not
+        // even started, so the updates it holds back would wait for good.
+        if (!loadingStarted && !loadingFinished) {
+          FailDemoPlayback(FormatString(
+              "At update %d the recording has finished loading, but this run has not started "
+              "loading.",
+              demoLastUpdate));
+          return;
+        }
         break;
       case demo::kDisplaySettings:
         wantWindowed = demoBuffer.ReadByte() != 0;
@@ -414,7 +448,12 @@ bool KovraAppBase::ReplayDemoRegistryRead(uint32_t* type, uint8_t* value, uint32
   if (!TakeReaderCommand(*this, demo::kRegistryRead)) return false;
   if (demoBuffer.ReadBits(1) == 0) return false;
   const uint32_t recordedType = demoBuffer.ReadLong();
-  const uint32_t recorded = demo::ReadBoundedLength(demoBuffer);
+  bool cut = false;
+  const uint32_t recorded = demo::ReadBoundedLength(demoBuffer, &cut);
+  if (cut) {
+    FailDemoPlayback(BlockCutText(demoLastUpdate));
+    return false;
+  }
   const uint32_t capacity = length != nullptr ? *length : 0;
   if (type != nullptr) *type = recordedType;
   if (length != nullptr) *length = recorded;
@@ -442,7 +481,12 @@ bool KovraAppBase::LoadFileThroughDemo(const std::string& path, Buffer& out, boo
     if (demoEnded) return false;
     if (!TakeReaderCommand(*this, demo::kFileRead)) return false;
     if (demoBuffer.ReadBits(1) == 0) return false;
-    const std::vector<uint8_t> bytes = demo::ReadBlock(demoBuffer);
+    bool cut = false;
+    const std::vector<uint8_t> bytes = demo::ReadBlock(demoBuffer, &cut);
+    if (cut) {
+      FailDemoPlayback(BlockCutText(demoLastUpdate));
+      return false;
+    }
     out.Clear();
     out.SetData(bytes.data(), bytes.size());
     return true;
@@ -482,7 +526,12 @@ void KovraAppBase::PassBufferThroughDemo(Buffer& buffer) {
   if (playingDemo) {
     if (demoEnded) return;
     if (!TakeReaderCommand(*this, demo::kDataBlock)) return;
-    const std::vector<uint8_t> bytes = demo::ReadBlock(demoBuffer);
+    bool cut = false;
+    const std::vector<uint8_t> bytes = demo::ReadBlock(demoBuffer, &cut);
+    if (cut) {
+      FailDemoPlayback(BlockCutText(demoLastUpdate));
+      return;
+    }
     buffer.Clear();
     buffer.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
   } else if (RecordingNow(*this)) {

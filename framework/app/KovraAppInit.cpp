@@ -2,7 +2,9 @@
 // DoExit, hiding, the single-instance rule and the notification that brings
 // the running copy to the front, the loading thread, opening a web page and
 // the product version of the program.
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/widgets/WidgetManager.h"
+#include "halvo/Log.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/instance.h"
@@ -28,6 +31,11 @@
 namespace Kovra {
 
 namespace {
+
+halvo::LogChannel& AppWarnings() {
+  static halvo::LogChannel channel("kovra.app", halvo::log_kind::warning, 0);
+  return channel;
+}
 
 // Both the lock and the notification are named after the product.
 std::string InstanceName(const std::string& productName) { return productName + "Mutex"; }
@@ -63,8 +71,17 @@ void KovraAppBase::Init() {
   if (!skipCommandLine) ParseCommandLine();
   if (screenSaverMode) singleInstance = false;
 
-  if (!OnChangeDirectory(programFolder) && !programFolder.empty())
-    platform::fs::set_current_directory(programFolder);
+  if (!OnChangeDirectory(programFolder) && !programFolder.empty() &&
+      !platform::fs::set_current_directory(programFolder)) {
+    // Not fatal: the program goes on in the folder it was started in.
+    const int error = platform::last_error();
+    std::string text = "Cannot change to the folder \"" + programFolder + "\" (-changedir): ";
+    text += error != 0 ? std::strerror(error) : "not a folder";
+    text += "; staying in \"" + platform::fs::current_directory() + "\".";
+    AppWarnings().line() << text;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+  }
 
   if (gPakInterface != nullptr) gPakInterface->AddPakFile("main.pak");
 
@@ -83,7 +100,7 @@ void KovraAppBase::Init() {
     if (!ReadDemoHeader(&error)) {
       playingDemo = false;
       ShowFatalErrorA(error);
-      DoExit(0);
+      DoExit(1);
     }
   }
 

@@ -95,9 +95,18 @@ bool KovraAppBase::PumpMessagesOnce(bool* updated) {
     if (!ProcessQueuedInput(true)) loopState = LoopState::ReadyToUpdate;
   } else {
     switch (stepMode) {
-      case StepMode::Run:
+      case StepMode::Run: {
+        const LoopState before = loopState;
         ProcessTick(false);
+        // A pass that leaves the loop where it was (an update held back for
+        // the demo or the loading thread, a paused demo, a speed of 0, a
+        // catch-up that gave the pump its turn) ends the cycle, so that the
+        // next pass reads the window's messages: else a close, the end of
+        // the session and the keys that would let the loop go on never
+        // arrive.
+        if (loopState == before) loopState = LoopState::Done;
         break;
+      }
       case StepMode::Stopped:
         platform::clock::wait_ms(static_cast<uint32_t>(std::max(frameTimeMs, 0)));
         loopState = LoopState::Done;

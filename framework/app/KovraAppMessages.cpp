@@ -90,6 +90,15 @@ bool KovraAppBase::ProcessQueuedInput(bool oneMessage) {
   return !queuedMessages.empty();
 }
 
+void KovraAppBase::EndSession() {
+  if (isShutDown) return;
+  // A recording that ends here plays back to its end and closes there.
+  if (WindowHandle window = mainWindow.load())
+    RecordDemoMessage(QueuedMessage{window, win::WM_CLOSE, 0, 0});
+  demoEnded = true;
+  Shutdown();
+}
+
 void KovraAppBase::DeliverQueuedMessage(const QueuedMessage& entry) {
   WidgetManager* wm = widgetManager;
   if (wm == nullptr) return;

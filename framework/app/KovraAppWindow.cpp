@@ -268,6 +268,7 @@ void KovraAppBase::PresentFrame(int /*flags*/) {
           GetString("DESKTOP_TOO_SMALL", L"Your desktop is too small for this application.") +
           FormatWString(L" The window needs more than %d x %d pixels; the desktop offers %d x %d.",
                         width, height, fullScreenArea.x, fullScreenArea.y));
+      exitStatus = 1;
       Shutdown();
     } else {
       forcedFullScreen = true;
@@ -477,7 +478,7 @@ MessageResult KovraAppBase::WindowProc(WindowHandle window, uint32_t message, Me
       case WM_ERASEBKGND:
         return 1;
       case WM_ENDSESSION:
-        if (app != nullptr) app->Shutdown();
+        if (app != nullptr) app->EndSession();
         break;
       case WM_SETCURSOR:
         if (app != nullptr && !app->isHidden) app->RefreshCursor();

@@ -62,13 +62,15 @@ CommandHeader ReadHeader(Buffer& in) {
   return header;
 }
 
-uint32_t ReadBoundedLength(Buffer& in) {
+uint32_t ReadBoundedLength(Buffer& in, bool* cut) {
   const uint32_t length = in.ReadLong();
-  return static_cast<uint32_t>(std::min<size_t>(length, in.GetBytesLeft()));
+  const size_t left = in.GetBytesLeft();
+  if (length > left && cut != nullptr) *cut = true;
+  return static_cast<uint32_t>(std::min<size_t>(length, left));
 }
 
-std::vector<uint8_t> ReadBlock(Buffer& in) {
-  const uint32_t length = ReadBoundedLength(in);
+std::vector<uint8_t> ReadBlock(Buffer& in, bool* cut) {
+  const uint32_t length = ReadBoundedLength(in, cut);
   std::vector<uint8_t> bytes(length);
   if (length > 0) in.ReadBytes(bytes.data(), static_cast<int>(length));
   return bytes;
@@ -110,7 +112,8 @@ Command ReadCommand(Buffer& in, int lastUpdate) {
   return c;
 }
 
-void ReadPayload(Buffer& in, Command& c) {
+bool ReadPayload(Buffer& in, Command& c) {
+  bool cut = false;
   if (c.isShort) {
     if (c.number == kRelativeMouseMove) {
       c.x = Signed(in.ReadBits(6, true));
@@ -119,7 +122,7 @@ void ReadPayload(Buffer& in, Command& c) {
       c.flag = in.ReadBits(1) == 1;
       c.value = Signed(in.ReadBits(3, true));
     }
-    return;
+    return true;
   }
   switch (c.number) {
     case kAbsoluteMouseMove:
@@ -145,22 +148,27 @@ void ReadPayload(Buffer& in, Command& c) {
       c.flag = in.ReadBits(1) == 1;
       if (c.flag) {
         c.id = in.ReadLong();
-        c.bytes = ReadBlock(in);
+        c.bytes = ReadBlock(in, &cut);
       }
       break;
     case kFileRead:
       c.flag = in.ReadBits(1) == 1;
-      if (c.flag) c.bytes = ReadBlock(in);
+      if (c.flag) c.bytes = ReadBlock(in, &cut);
       break;
     case kNetworkResult: {
       c.id = in.ReadLong();
       c.value = in.ReadByte();
-      const std::string content = in.ReadString();
-      c.bytes.assign(content.begin(), content.end());
+      // The string's own reader bounds its length silently; read here, a
+      // length beyond the stream shows the damage.
+      const int length = static_cast<int16_t>(in.ReadShort());
+      const size_t count = length > 0 ? std::min<size_t>(length, in.GetBytesLeft()) : 0;
+      if (length > 0 && count < static_cast<size_t>(length)) cut = true;
+      c.bytes.resize(count);
+      for (uint8_t& byte : c.bytes) byte = in.ReadByte();
       break;
     }
     case kDataBlock:
-      c.bytes = ReadBlock(in);
+      c.bytes = ReadBlock(in, &cut);
       break;
     case kMouseWheel:
       c.value = Signed(in.ReadBits(8, true));
@@ -172,6 +180,7 @@ void ReadPayload(Buffer& in, Command& c) {
     default:
       break;
   }
+  return !cut;
 }
 
 std::vector<Command> DecodeStream(Buffer in, size_t maxCommands) {

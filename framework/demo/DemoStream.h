@@ -73,10 +73,12 @@ struct CommandHeader {
 };
 CommandHeader ReadHeader(Buffer& in);
 // A 32-bit length from the stream, bounded by the bytes that remain: a
-// damaged length can never ask for more than the stream holds.
-uint32_t ReadBoundedLength(Buffer& in);
+// damaged length can never ask for more than the stream holds. `cut`, when
+// given, is set when the recorded length was longer than that (a file cut
+// short or damaged); it is never cleared.
+uint32_t ReadBoundedLength(Buffer& in, bool* cut = nullptr);
 // A 32-bit length and that many bytes (bounded as above).
-std::vector<uint8_t> ReadBlock(Buffer& in);
+std::vector<uint8_t> ReadBlock(Buffer& in, bool* cut = nullptr);
 
 // One decoded command with its payload, for tools, tests and checks.
 struct Command {
@@ -96,7 +98,8 @@ struct Command {
 // carry none.
 Command ReadCommand(Buffer& in, int lastUpdate);
 // Reads the payload that the command's form and number call for into it.
-void ReadPayload(Buffer& in, Command& command);
+// False when a length in it is longer than the rest of the stream.
+bool ReadPayload(Buffer& in, Command& command);
 // Decodes a whole stream, dropping the filler commands (their gaps count).
 // Stops when less than a byte is left (the padding of the last byte), or
 // after maxCommands.

@@ -129,6 +129,24 @@ ChildProcess::Outcome ChildProcess::Wait() {
   return outcome_;
 }
 
+ChildProcess::Outcome ChildProcess::WaitAtMost(std::chrono::milliseconds limit) {
+  if (!started() || reaped_) return outcome_;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    // Looks without reaping: Wait reaps and reads the status.
+    siginfo_t info{};
+    const int looked = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (looked == 0 && info.si_pid == pid_) return Wait();
+    if (looked < 0 && errno != EINTR) return Wait();
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid_, SIGKILL);
+  Wait();
+  outcome_.timedOut = true;
+  return outcome_;
+}
+
 std::string ChildProcess::Output() {
   std::lock_guard lock(mutex_);
   return output_;

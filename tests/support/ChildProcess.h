@@ -1,10 +1,11 @@
 #pragma once
 // A program run as its own process by an end-to-end test: started with its
 // arguments and an environment of its own, its standard output collected
-// (standard error stays the test's), signalled, and waited for. Nothing here
-// waits on a fixed time: every wait ends on what the child does, and only
-// the test's own time-out bounds it. A child whose test process dies is
-// killed with it.
+// (standard error stays the test's), signalled, and waited for. Every wait
+// ends on what the child does; only WaitAtMost also ends at a deadline, for
+// tests whose point is that the child ends by itself. A child whose test
+// process dies is killed with it.
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -33,6 +34,7 @@ class ChildProcess {
     bool exited = false;  // ended through exit (else a signal ended it)
     int exitCode = -1;
     int signal = 0;  // the signal that ended it, if one did
+    bool timedOut = false;  // WaitAtMost killed it at the deadline
   };
 
   // Starts `program` with `args` after its name and with exactly the
@@ -55,6 +57,10 @@ class ChildProcess {
 
   // Blocks until the child has ended and all its output is read.
   Outcome Wait();
+  // The same, but a child still running after `limit` is killed (with
+  // SIGKILL) and reported as timed out. The limit is a generous bound on a
+  // hang, never a measure of speed.
+  Outcome WaitAtMost(std::chrono::milliseconds limit);
 
   // Everything the child wrote to its standard output so far.
   std::string Output();

@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
   std::puts("ready");
   std::fflush(stdout);
   app->Start();
+  // A fatal error that ended the run through the orderly stop leaves its
+  // status here; the others exit where they happen.
+  const int status = app->exitStatus;
   app.reset();
-  return 0;
+  return status;
 }

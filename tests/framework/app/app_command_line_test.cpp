@@ -394,7 +394,7 @@ TEST_F(CommandLineTest, AnUnknownSwitchEndsTheProgramNamingTheSwitch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     FatalReportingApp app;
-    EXPECT_EXIT(app.SplitCommandLine(c.text), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(app.SplitCommandLine(c.text), ::testing::ExitedWithCode(1),
                 std::string("fatal\\[Invalid command line parameter: ") + c.named + "\\]");
   }
 }
@@ -424,7 +424,7 @@ TEST(ProgramCommandLineTest, TheProgramReadsItsArguments) {
   const test_support::ChildProcess::Outcome run = game.Wait();
   const std::string output = game.Output();
   ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << output;
-  EXPECT_EQ(run.exitCode, 0) << output;
+  EXPECT_EQ(run.exitCode, 1) << output;
   EXPECT_NE(output.find("Invalid command line parameter: -Play"), std::string::npos) << output;
 }
 

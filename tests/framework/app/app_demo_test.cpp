@@ -4,11 +4,13 @@
 // through a demo (settings, files, data, the clipboard), the header reader's
 // seeding, and catch-up that neither stalls nor hangs.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app_test_support.h"
@@ -332,11 +334,13 @@ TEST_F(DemoAppTest, PlaybackOfFocusMinimisingAndDisplaySettings) {
   EXPECT_FALSE(app.isMinimized);
   EXPECT_TRUE(app.isActive);
   EXPECT_FALSE(app.demoLoadingDone);
+  app.loadingStarted = true;  // and still runs
   Play(1);
   EXPECT_TRUE(app.demoLoadingDone);
   // The game does not run ahead of its loading thread: the recording had
   // taken the loading over by now, this run has not.
   EXPECT_FALSE(app.UpdateApp());
+  app.loadingFinished = true;  // the loading that was said to run ends
 }
 
 TEST_F(DemoAppTest, PlayersOwnInputIsDroppedButItsCloseWorks) {
@@ -649,6 +653,192 @@ TEST_F(DemoAppTest, SingleStepRunsOneUpdateThenDraws) {
   EXPECT_EQ(app.updateCount, 1);
   EXPECT_EQ(app.Count("present"), 1);
   EXPECT_EQ(app.Count("Mute auto"), 0);  // a step does not mute
+}
+
+// ---- A stream that cannot go on -----------------------------------------------------
+
+// A stream of one command at update 4 whose payload claims 1000 bytes and
+// holds 3: a file cut short, or a damaged length.
+Kovra::Buffer CutBlockStream(int number) {
+  Kovra::Buffer out;
+  int last = 0;
+  demo::WriteGap(out, last, 4);
+  demo::WriteLongNumber(out, number);
+  if (number == demo::kFileRead) out.WriteBits(1, 1);
+  out.WriteLong(1000);
+  out.WriteBytes("abc", 3);
+  return out;
+}
+
+TEST_F(DemoAppTest, AStreamThatCannotGoOnEndsThePlaybackWithItsReason) {
+  struct Case {
+    const char* what;
+    std::vector<demo::Command> commands;  // else the stream below
+    int cutNumber;                        // a cut block of this command
+    bool readerInUpdates;                 // the game reads files in its updates
+    int endsAt;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a command no recording has",
+       {Cmd(3, false, demo::kKeyDown, 0, 0, 65), Cmd(5, false, 13)},
+       0,
+       false,
+       5,
+       "At update 5 the recording holds a command (number 13) that no recording has."},
+      {"a file read longer than the rest, taken by its reader",
+       {},
+       demo::kFileRead,
+       true,
+       4,
+       "At update 4 a recorded block runs past the end of the file."},
+      {"a data block longer than the rest, taken by nobody",
+       {},
+       demo::kDataBlock,
+       false,
+       4,
+       "At update 4 a recorded block runs past the end of the file."},
+      // The updates would wait for the loading thread for good.
+      {"loading recorded as done, none started here",
+       {Cmd(2, false, demo::kLoadingDone)},
+       0,
+       false,
+       2,
+       "At update 2 the recording has finished loading, but this run has not started loading."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopApp player;
+    player.demoFileName = demoDir.file("damaged.dmo");
+    player.demoBuffer.Clear();
+    if (c.cutNumber != 0) {
+      const Kovra::Buffer stream = CutBlockStream(c.cutNumber);
+      player.demoBuffer.SetData(stream.GetData(), stream.GetDataLength());
+    } else {
+      Kovra::Buffer stream;
+      int last = 0;
+      for (const demo::Command& command : c.commands) demo::WriteCommand(stream, last, command);
+      player.demoBuffer.SetData(stream.GetData(), stream.GetDataLength());
+    }
+    player.playingDemo = true;
+    bool readerAnswered = true;
+    if (c.readerInUpdates) {
+      player.recorder->onUpdate = [&] {
+        Kovra::Buffer file;
+        readerAnswered = player.LoadFileThroughDemo("level.txt", file);
+      };
+    }
+    for (int i = 0; i < 50 && !player.isShutDown; ++i) {
+      player.ProcessDemoInput();
+      if (player.isShutDown) break;
+      player.UpdateApp();
+    }
+    EXPECT_TRUE(player.isShutDown);
+    EXPECT_EQ(player.updateCount, c.endsAt);
+    EXPECT_EQ(player.Count("fatal Invalid demo file.\r\n" + c.reason), 1)
+        << ::testing::PrintToString(player.log);
+    EXPECT_EQ(player.exitStatus, 1);
+    // Nothing reads the demo any more.
+    EXPECT_TRUE(player.demoEnded);
+    if (c.readerInUpdates) {
+      EXPECT_FALSE(readerAnswered);
+    }
+  }
+}
+
+// Where the loop could stall, and the player's way out.
+struct StallSpot {
+  const char* what;
+  void (*arrange)(LoopApp& app, FakeClock& clock);
+};
+
+void PrintTo(const StallSpot& spot, std::ostream* os) { *os << spot.what; }
+
+void ArrangeHeldAtTheEnd(LoopApp& app, FakeClock&) {
+  // The data runs out at update 2 without a close; the loading thread's end
+  // was never taken over, so no draw is forced either.
+  Kovra::Buffer stream;
+  int last = 0;
+  demo::WriteCommand(stream, last, Cmd(2, false, demo::kKeyDown, 0, 0, 65));
+  app.demoBuffer.SetData(stream.GetData(), stream.GetDataLength());
+  app.playingDemo = true;
+}
+
+void ArrangePausedDemo(LoopApp& app, FakeClock& clock) {
+  ArrangeHeldAtTheEnd(app, clock);
+  app.demoPaused = true;
+}
+
+void ArrangeSpeedZero(LoopApp& app, FakeClock&) { app.updateMultiplier = 0.0; }
+
+void ArrangeLongCatchUp(LoopApp& app, FakeClock& clock) {
+  // Running to the end of a long recording whose updates take 100 ms each.
+  Kovra::Buffer stream;
+  int last = 0;
+  demo::WriteCommand(stream, last, Cmd(100000, false, demo::kKeyDown, 0, 0, 65));
+  app.demoBuffer.SetData(stream.GetData(), stream.GetDataLength());
+  app.playingDemo = true;
+  app.demoRunToEnd = true;
+  app.recorder->onUpdate = [&clock] { clock.advance_ms(100); };
+}
+
+void ArrangeStoppedSteps(LoopApp& app, FakeClock&) { app.stepMode = Kovra::StepMode::Stopped; }
+
+class StallTest : public DemoAppTest,
+                  public ::testing::WithParamInterface<std::tuple<StallSpot, bool>> {};
+
+TEST_P(StallTest, TheLoopStillHearsACloseAndTheEndOfTheSession) {
+  const auto& [spot, endOfSession] = GetParam();
+  // The window's messages reach the application as they do from its own
+  // main window.
+  main->set_user_data(&app);
+  main->set_procedure(&Kovra::KovraAppBase::MainWindowProcedure);
+  invisible->set_user_data(&app);
+  clock.autoAdvanceNs = 1'000'000;  // time runs on: every pass finds an update due
+  spot.arrange(app, clock);
+  for (int i = 0; i < 40; ++i) app.PumpMessagesOnce(nullptr);
+  ASSERT_FALSE(app.isShutDown);
+
+  if (endOfSession) {
+    raise(SIGTERM);
+  } else {
+    main->post_message(win::WM_CLOSE, 0, 0);
+  }
+  for (int i = 0; i < 10 && !app.isShutDown; ++i) app.PumpMessagesOnce(nullptr);
+  EXPECT_TRUE(app.isShutDown);
+  EXPECT_EQ(app.exitStatus, 0);
+  if (app.playingDemo) {
+    EXPECT_TRUE(app.demoEnded);
+  }
+  if (app.demoRunToEnd) {
+    EXPECT_LT(app.updateCount, 100000);  // closed during the catch-up
+  }
+  // A request still waiting would end the next test's process.
+  platform::Message ignored;
+  while (platform::peek_message(ignored)) {
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loop, StallTest,
+    ::testing::Combine(::testing::Values(StallSpot{"heldAtTheEnd", ArrangeHeldAtTheEnd},
+                                         StallSpot{"pausedDemo", ArrangePausedDemo},
+                                         StallSpot{"speedZero", ArrangeSpeedZero},
+                                         StallSpot{"longCatchUp", ArrangeLongCatchUp},
+                                         StallSpot{"stoppedSteps", ArrangeStoppedSteps}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).what) +
+             (std::get<1>(info.param) ? "_sessionEnd" : "_close");
+    });
+
+TEST_F(DemoAppTest, TheEndOfTheSessionIsRecordedAsTheClose) {
+  main->set_user_data(&app);
+  app.recordingDemo = true;
+  app.updateCount = 7;
+  app.WindowProc(main, win::WM_ENDSESSION, 1, 0);
+  EXPECT_TRUE(app.isShutDown);
+  EXPECT_EQ(DescribeStream(app.demoBuffer), Strings{"@7 close"});
 }
 
 }  // namespace

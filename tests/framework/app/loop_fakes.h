@@ -126,6 +126,7 @@ class LoopApp : public Kovra::KovraAppBase {
   }
   void Mute(bool automatic) override { log.push_back(automatic ? "Mute auto" : "Mute"); }
   void Unmute(bool automatic) override { log.push_back(automatic ? "Unmute auto" : "Unmute"); }
+  void ShowFatalErrorA(const std::string& text) override { log.push_back("fatal " + text); }
   void Shutdown() override {
     log.push_back("Shutdown");
     KovraAppBase::Shutdown();

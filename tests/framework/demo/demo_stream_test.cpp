@@ -269,4 +269,47 @@ TEST(DemoStreamTest, DecodingStopsAtTheEndOfAnyTruncation) {
   }
 }
 
+TEST(DemoStreamTest, APayloadLongerThanTheRestOfTheStreamIsReportedCut) {
+  struct Case {
+    const char* name;
+    int number;
+    uint32_t length;  // the length the payload claims
+    bool cut;
+  };
+  const Case cases[] = {
+      {"fileRead fits", demo::kFileRead, 2, false},
+      {"fileRead cut", demo::kFileRead, 3, true},
+      {"registryRead fits", demo::kRegistryRead, 2, false},
+      {"registryRead cut", demo::kRegistryRead, 0xFFFFFFF0u, true},
+      {"dataBlock fits", demo::kDataBlock, 2, false},
+      {"dataBlock cut", demo::kDataBlock, 1000, true},
+      {"networkResult fits", demo::kNetworkResult, 2, false},
+      {"networkResult cut", demo::kNetworkResult, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Buffer out;
+    int last = 0;
+    demo::WriteGap(out, last, 0);
+    demo::WriteLongNumber(out, c.number);
+    if (c.number == demo::kFileRead || c.number == demo::kRegistryRead) out.WriteBits(1, 1);
+    if (c.number == demo::kRegistryRead) out.WriteLong(1);  // the value type
+    if (c.number == demo::kNetworkResult) {
+      out.WriteLong(9);  // the transfer
+      out.WriteByte(0);  // the result
+      out.WriteShort(static_cast<uint16_t>(c.length));
+    } else {
+      out.WriteLong(c.length);
+    }
+    out.WriteByte('x');
+    out.WriteByte('y');
+    Buffer in = BufferOf(BytesOf(out));
+    const demo::CommandHeader header = demo::ReadHeader(in);
+    demo::Command command;
+    command.number = header.number;
+    EXPECT_EQ(demo::ReadPayload(in, command), !c.cut);
+    EXPECT_EQ(command.bytes, (Bytes{'x', 'y'}));
+  }
+}
+
 }  // namespace
