@@ -81,18 +81,6 @@ bool ends_with_separator(const PathBuffer& path) {
   return !path.empty() && (path.end()[-1] == '/' || path.end()[-1] == '\\');
 }
 
-// n in base 36 with lower-case letters; at most 6 digits (the leading ones).
-void append_base36(PathBuffer& out, uint32_t n) {
-  char digits[16];
-  int count = 0;
-  do {
-    const uint32_t d = n % 36;
-    digits[count++] = static_cast<char>(d < 10 ? '0' + d : 'a' + (d - 10));
-    n /= 36;
-  } while (n != 0);
-  for (int i = count - 1, kept = 0; i >= 0 && kept < 6; --i, ++kept) out.append(digits[i]);
-}
-
 int try_dump_folder(const char* folder, size_t length, const SplitPath& parts, PathBuffer* opened) {
   PathBuffer stem;  // the folder with its separator, then the base name
   if (!stem.assign(folder, length)) return -1;
@@ -120,7 +108,8 @@ int try_dump_folder(const char* folder, size_t length, const SplitPath& parts, P
   for (int i = 1; i <= kMaxTries; ++i) {
     PathBuffer numbered(stem);
     if (!numbered.append('_')) return -1;
-    append_base36(numbered, static_cast<uint32_t>(i));
+    char digits[6];
+    if (!numbered.append(digits, base36_digits(static_cast<uint32_t>(i), digits))) return -1;
     if (!numbered.append(parts.extension.begin, parts.extension.length())) return -1;
     fd = platform::crash::open_output(numbered.c_str());
     if (fd >= 0) {

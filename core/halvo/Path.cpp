@@ -290,22 +290,26 @@ bool file_exists(const char* name) {
   return platform::fs::attributes(name).has_value();
 }
 
-// ---- the file search ---------------------------------------------------------------------
-
-namespace {
-
-// n in base 36 with lower-case letters; at most 6 digits (the leading ones).
-std::string base36(uint32_t n) {
-  char digits[16];
-  int count = 0;
+size_t base36_digits(uint32_t n, char (&out)[6]) {
+  char digits[8];  // 2^32 takes 7 digits in base 36
+  size_t count = 0;
   do {
     const uint32_t d = n % 36;
     digits[count++] = static_cast<char>(d < 10 ? '0' + d : 'a' + (d - 10));
     n /= 36;
   } while (n != 0);
-  std::string out;
-  for (int i = count - 1; i >= 0 && out.size() < 6; --i) out += digits[i];
-  return out;
+  size_t kept = 0;
+  for (size_t i = count; i-- > 0 && kept < sizeof out;) out[kept++] = digits[i];
+  return kept;
+}
+
+// ---- the file search ---------------------------------------------------------------------
+
+namespace {
+
+std::string base36(uint32_t n) {
+  char digits[6];
+  return std::string(digits, base36_digits(n, digits));
 }
 
 // True when another writer holds the file without sharing writing: the

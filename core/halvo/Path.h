@@ -39,6 +39,12 @@ struct SplitPath {
 // A missing part is an empty range with null ends.
 SplitPath split_path(StringRange range);
 
+// The number that makes a file name unique when its plain form cannot be
+// opened: n in base 36 with lower-case letters, at most its 6 leading
+// digits, into `out` without a terminator; returns how many. Allocates
+// nothing, so the crash path numbers its dump files with it too.
+size_t base36_digits(uint32_t n, char (&out)[6]);
+
 // Ids of the shell's special folders that the program asks for.
 namespace special_folder {
 constexpr int app_data = 0x1A;         // the user's application data
