@@ -541,4 +541,12 @@ std::vector<Parameter> StackInfo::parameters(int index) const {
   return out;
 }
 
+std::string StackInfo::symbol_name(int index) const {
+  if (!impl_->dwfl || index < 0 || index >= static_cast<int>(impl_->frames.size())) return {};
+  const uintptr_t address = crash::lookup_address(impl_->frames[static_cast<size_t>(index)]);
+  Dwfl_Module* module = address ? dwfl_addrmodule(impl_->dwfl, address) : nullptr;
+  const char* name = module ? dwfl_module_addrname(module, address) : nullptr;
+  return name ? name : "";
+}
+
 }  // namespace platform::debug_info

@@ -79,6 +79,11 @@ class StackInfo {
   // The parameters of the function of frames[index], in declaration order;
   // empty when that function has no debug information.
   std::vector<Parameter> parameters(int index) const;
+  // The linker's name (mangled) of the function of frames[index] from the
+  // module's full symbol table, which names the functions the dynamic
+  // symbols leave out (static ones, those of a program not linked with
+  // -rdynamic); empty when the module has none there.
+  std::string symbol_name(int index) const;
 
  private:
   struct Impl;

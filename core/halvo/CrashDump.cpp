@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <utility>
 
 #include "halvo/Log.h"
 #include "halvo/TypeAndValue.h"
@@ -45,8 +46,14 @@ void write_timeout(void* arg) {
 }
 
 // A parameter list is the last balanced "(...)" when nothing but
-// qualifiers (const, volatile, &, &&, noexcept) follows it.
-std::string without_parameters(const std::string& name) {
+// qualifiers (const, volatile, &, &&, noexcept) follows it. The compiler's
+// copies of a function (" [clone .cold]", " [clone .isra.0]") are named as
+// the function.
+std::string without_parameters(std::string name) {
+  static constexpr char kClone[] = " [clone ";
+  for (size_t clone;
+       !name.empty() && name.back() == ']' && (clone = name.rfind(kClone)) != std::string::npos;)
+    name.erase(clone);
   const size_t close = name.rfind(')');
   if (close == std::string::npos) return name;
   for (size_t i = close + 1; i < name.size(); ++i) {
@@ -237,7 +244,7 @@ std::string crash_function_name(const char* symbol) {
   char* demangled = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
   std::string name = status == 0 && demangled ? demangled : symbol;
   std::free(demangled);
-  return without_parameters(name);
+  return without_parameters(std::move(name));
 }
 
 namespace {
@@ -259,6 +266,7 @@ void write_frames(std::ostream& out, const platform::crash::Frame* frames, int c
     std::string name;
     if (platform::crash::symbol_at(platform::crash::lookup_address(frame), symbol))
       name = crash_function_name(symbol.name);
+    if (name.empty()) name = crash_function_name(stack.symbol_name(i).c_str());
     if (name.empty()) {
       char text[32];
       std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(frame.pc));

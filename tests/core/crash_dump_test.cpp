@@ -29,6 +29,12 @@ __attribute__((noinline)) int named_function(int value) {
 
 namespace {
 
+// Not exported: only the program's full symbol table names it.
+__attribute__((noinline)) int hidden_function(int value) {
+  asm volatile("" ::: "memory");
+  return value * 5 + 2;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -52,6 +58,10 @@ TEST(CrashFunctionNameTest, DemangledWithoutParameters) {
       {"_ZN12_GLOBAL__N_13runEi", "(anonymous namespace)::run"},
       {"_ZN1AclEi", "A::operator()"},
       {"_ZN1A1fIiEEvT_", "void A::f<int>"},
+      // The compiler's copies of a function: split-off cold parts, clones.
+      {"_ZN5halvo3runEi.cold", "halvo::run"},
+      {"_ZN5halvo3runEi.constprop.0.isra.0", "halvo::run"},
+      {"_ZN1AclEi.part.0", "A::operator()"},
       {"not_mangled(", "not_mangled("},
       {"", ""},
   };
@@ -75,6 +85,17 @@ TEST(CallStackTextTest, OneLinePerFrameNamedOrByAddress) {
             "0x00000010();\n"
             "crash_dump_test::named_function();\n"
             "\n");
+}
+
+TEST(CallStackTextTest, FunctionsLeftOutOfTheDynamicSymbolsAreNamedFromTheSymbolTable) {
+  EXPECT_EQ(hidden_function(1), 7);
+  const uintptr_t hidden = reinterpret_cast<uintptr_t>(&hidden_function);
+  platform::crash::Symbol symbol;
+  ASSERT_FALSE(platform::crash::symbol_at(hidden, symbol)) << "exported after all";
+  const platform::crash::Frame frames[] = {{hidden, 0, true}};
+  std::ostringstream out;
+  halvo::write_call_stack_text(out, frames, 1);
+  EXPECT_EQ(out.str(), "\nCallStack:\n\n(anonymous namespace)::hidden_function();\n\n");
 }
 
 TEST(CallStackTextTest, DeepStacksAreCutAfterTheLimit) {
