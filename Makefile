@@ -1,4 +1,12 @@
 # The two entry points of the README: `make run` and `make test`.
+SANITIZE_FLAGS := -DSANITIZE=address,undefined
+# CI (CI=true) builds the tree once, under the sanitizers, and runs every test
+# there; the benchmarks are compiled in that tree but not run.
+ifeq ($(CI),true)
+BUILD_DIR ?= build-ci
+BUILD_TYPE ?= Debug
+CMAKE_FLAGS ?= $(SANITIZE_FLAGS)
+endif
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -26,7 +34,7 @@ test: build
 # Address and undefined-behaviour sanitizers over the whole test suite; the
 # benchmarks are not built there, since they never run under the sanitizers.
 sanitize:
-	$(MAKE) test BUILD_DIR=build-sanitize BUILD_TYPE=Debug CMAKE_FLAGS="-DSANITIZE=address,undefined -DBUILD_BENCHMARKS=OFF"
+	$(MAKE) test BUILD_DIR=build-sanitize BUILD_TYPE=Debug CMAKE_FLAGS="$(SANITIZE_FLAGS) -DBUILD_BENCHMARKS=OFF"
 
 # libFuzzer binaries (clang); `make fuzz` builds them into build-fuzz/bin.
 fuzz: deps
@@ -47,4 +55,4 @@ ci-time:
 	tools/ci-time
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-ci build-sanitize build-fuzz

@@ -256,7 +256,7 @@ struct GouraudFour16 {
         _mm_setzero_si128());
     // One destination field times w over 32, back in its place: (f * w) >> 5
     // stays below 2^6 and its product below 2^11.
-    auto field = [&](int pos, int width) __attribute__((always_inline)) {
+    auto field = [&](int pos, int width) KOVRA_SWTRI_ALWAYS_INLINE {
       const __m128i f = _mm_and_si128(_mm_srli_epi16(d, pos),
                                       _mm_set1_epi16(static_cast<short>((1 << width) - 1)));
       return _mm_slli_epi16(_mm_srli_epi16(_mm_mullo_epi16(f, w), 5), pos);

@@ -369,7 +369,7 @@ struct TexStore32 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i one = _mm_set1_epi16(1);
-    auto filter = [&](__m128i t) __attribute__((always_inline)) {
+    auto filter = [&](__m128i t) KOVRA_SWTRI_ALWAYS_INLINE {
       return _mm_srli_epi16(_mm_mullo_epi16(t, _mm_subs_epu16(SpreadAlpha(t), one)), 8);
     };
     const __m128i cLow = filter(_mm_unpacklo_epi8(t4, zero));

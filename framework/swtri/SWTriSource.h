@@ -17,7 +17,7 @@
 // Span loops are inlined into the edge walker's row loop: a small triangle's
 // spans are a few pixels long, and a call per span (with the walker's state
 // spilled around it) would cost as much as the pixels.
-#define KOVRA_SWTRI_INLINE inline __attribute__((always_inline))
+#define KOVRA_SWTRI_INLINE inline KOVRA_SWTRI_ALWAYS_INLINE
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
 #include <emmintrin.h>
@@ -1096,7 +1096,7 @@ KOVRA_SWTRI_INLINE void DrawRowFour(int i, __m128i t4, __m128i col0, __m128i col
                                     __m128i col3, __m128i mod, const Store& store) {
   using Source = PairSource<K>;
   const __m128i zero = _mm_setzero_si128();
-  auto filter = [](__m128i t) __attribute__((always_inline)) {
+  auto filter = [](__m128i t) KOVRA_SWTRI_ALWAYS_INLINE {
     if constexpr (Source::kBilinear)
       return FilterCentred(t);
     else
@@ -1390,27 +1390,27 @@ KOVRA_SWTRI_INLINE bool ForEachRowOfRectangle(Pixel* dst, size_t rowStep, int co
     makeStore(dst).template Four<true>(0, mod, mod, mod);
   };
   // The choice of loop is made once for the rectangle, not once a row.
-  auto eachRow = [&](auto row) __attribute__((always_inline)) {
+  auto eachRow = [&](auto row) KOVRA_SWTRI_ALWAYS_INLINE {
     unsigned char* p = reinterpret_cast<unsigned char*>(dst);
     const uint32_t* t = texels;
     for (int r = rows; r > 0; --r, p += rowStep, t += stride)
       row(makeStore(reinterpret_cast<Pixel*>(p)), t);
   };
   if constexpr (Source::kBilinear) {
-    eachRow([&](const auto& store, const uint32_t* t) __attribute__((always_inline)) {
+    eachRow([&](const auto& store, const uint32_t* t) KOVRA_SWTRI_ALWAYS_INLINE {
       ForEachFourCentred<K, false>(count, q, dq, t, mod, store);
     });
   } else {
     if constexpr (kMidAlphaFour) {
       if (NearestFour<K>::MidAlpha(mod)) {
-        eachRow([&](const auto& store, const uint32_t* t) __attribute__((always_inline)) {
+        eachRow([&](const auto& store, const uint32_t* t) KOVRA_SWTRI_ALWAYS_INLINE {
           ForEachPair<K, true, true>(count, q, dq, RowTexels<false, 1>(t, t, TapWeights{}), mod,
                                      store);
         });
         return true;
       }
     }
-    eachRow([&](const auto& store, const uint32_t* t) __attribute__((always_inline)) {
+    eachRow([&](const auto& store, const uint32_t* t) KOVRA_SWTRI_ALWAYS_INLINE {
       ForEachPair<K, true>(count, q, dq, RowTexels<false, 1>(t, t, TapWeights{}), mod, store);
     });
   }
@@ -1442,7 +1442,7 @@ KOVRA_SWTRI_INLINE void SplitRowsAlongTexels(Pixel* dst, size_t rowStep, int row
       walk::SplitRowBySpans(p, 0, count, q1, dq1, r, dq2, span);
     } else {
       const auto store = makeStore(p);
-      auto four = [&](int i, const typename Colours::Four& x) __attribute__((always_inline)) {
+      auto four = [&](int i, const typename Colours::Four& x) KOVRA_SWTRI_ALWAYS_INLINE {
         DrawRowFour<K, kClamp, kScaled>(
             i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i)), x.c0, x.c1, x.c2,
             x.c3, mod, store);
@@ -1550,7 +1550,7 @@ class TexOpBase : public KeepsVertices {
       requires(!Source::kGouraud && D::kRows) {
     return sse2::ForEachRowOfRectangle<K>(
         dst, rowStep, count, rows, q, dq, dy, tex_, mod_,
-        [](Pixel * p) __attribute__((always_inline)) { return Derived::RowStore(p); });
+        [](Pixel* p) KOVRA_SWTRI_ALWAYS_INLINE { return Derived::RowStore(p); });
   }
 
   // The rows of a rectangle split between two triangles (kSplitRows, see
@@ -1562,13 +1562,11 @@ class TexOpBase : public KeepsVertices {
                                     const SpanAttrs& q1, const SpanAttrs& dq1, const SpanAttrs& dy1,
                                     const SpanAttrs& dq2, bool inRange, NextRow& nextRow) const
       requires(Source::kGouraud&& D::kRows) {
-    auto span = [this](Pixel * p, int n, const SpanAttrs& q, const SpanAttrs& dq)
-        __attribute__((always_inline)) {
-      Span(p, n, q, dq);
-    };
+    auto span = [this](Pixel* p, int n, const SpanAttrs& q, const SpanAttrs& dq)
+                    KOVRA_SWTRI_ALWAYS_INLINE { Span(p, n, q, dq); };
     if (sse2::ForEachSplitRowOfRectangle<K>(
             dst, rowStep, rows, count, q1, dq1, dy1, dq2, inRange, nextRow, tex_, mod_,
-            [](Pixel * p) __attribute__((always_inline)) { return Derived::RowStore(p); }, span))
+            [](Pixel* p) KOVRA_SWTRI_ALWAYS_INLINE { return Derived::RowStore(p); }, span))
       return;
     walk::SplitRowsBySpans(dst, rowStep, rows, count, q1, dq1, dy1, dq2, nextRow, span);
   }

@@ -28,6 +28,17 @@
 
 #include "framework/swtri/SWTri.h"
 
+// The kernels force their helpers, loops and lambdas inline, which is what
+// makes them fast once optimised. An unoptimised build (the sanitizer build)
+// gains nothing from it: there it would only make every variant one huge
+// function, compiled and instrumented unoptimised, many times the code and
+// the compile time, so the attribute is left out.
+#if defined(__OPTIMIZE__)
+#define KOVRA_SWTRI_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define KOVRA_SWTRI_ALWAYS_INLINE
+#endif
+
 namespace Kovra::swtri {
 
 // Attribute values at the current pixel, 16.16.
@@ -137,7 +148,7 @@ struct Walk {
   int32_t qLong[6], stepLong[6], stepX[6];
 
   // Moves the short edge to B -> C, placed at row.
-  __attribute__((always_inline)) void LowerShortEdge(int64_t row) {
+  KOVRA_SWTRI_ALWAYS_INLINE void LowerShortEdge(int64_t row) {
     stepShort = Slope(static_cast<int64_t>(C->x) - B->x, static_cast<int64_t>(C->y) - B->y);
     xShort = Advance(Low32(B->x + MulShift(stepShort, yMiddle * 65536 - B->y, 16)), stepShort,
                      row - yMiddle);
@@ -147,9 +158,9 @@ struct Walk {
 // Sets w up for the triangle A, B, C (any order) on the rows of the clip;
 // false when it draws no row.
 template <int kFirst, int kLast>
-inline __attribute__((always_inline)) bool SetUp(const FixedVertex* A, const FixedVertex* B,
-                                                 const FixedVertex* C, int64_t clipTop,
-                                                 int64_t clipBottom, Walk& w) {
+inline KOVRA_SWTRI_ALWAYS_INLINE bool SetUp(const FixedVertex* A, const FixedVertex* B,
+                                            const FixedVertex* C, int64_t clipTop,
+                                            int64_t clipBottom, Walk& w) {
   auto swap = [](const FixedVertex*& p, const FixedVertex*& q) {
     const FixedVertex* t = p;
     p = q;
@@ -234,9 +245,9 @@ inline __attribute__((always_inline)) bool SetUp(const FixedVertex* A, const Fix
 // where the second triangle's width at the bottom row equals the first's at
 // the top (as for a square).
 template <int kFirst, int kLast>
-inline __attribute__((always_inline)) bool SetUpRectangle(const FixedVertex* t1,
-                                                          const FixedVertex* t2, int64_t clipTop,
-                                                          int64_t clipBottom, Walk& w1, Walk& w2) {
+inline KOVRA_SWTRI_ALWAYS_INLINE bool SetUpRectangle(const FixedVertex* t1, const FixedVertex* t2,
+                                                     int64_t clipTop, int64_t clipBottom, Walk& w1,
+                                                     Walk& w2) {
   const FixedVertex& tl = t1[0];
   const FixedVertex& tr = t1[1];
   const FixedVertex& bl = t1[2];
@@ -328,11 +339,10 @@ inline __attribute__((always_inline)) bool SetUpRectangle(const FixedVertex* t1,
 // ahead on its own, and small triangles spend most of their time waiting for
 // the destination otherwise.
 template <class Op>
-inline __attribute__((always_inline)) void DrawSpan(const Op& op, unsigned char* rowBase,
-                                                    size_t rowStep, int64_t c0, int count,
-                                                    const SpanAttrs& q, const SpanAttrs& dq,
-                                                    bool nextRow, int32_t rowDeltaU,
-                                                    int32_t rowDeltaV) {
+inline KOVRA_SWTRI_ALWAYS_INLINE void DrawSpan(const Op& op, unsigned char* rowBase, size_t rowStep,
+                                               int64_t c0, int count, const SpanAttrs& q,
+                                               const SpanAttrs& dq, bool nextRow, int32_t rowDeltaU,
+                                               int32_t rowDeltaV) {
   using Pixel = typename Op::Pixel;
   Pixel* dst = reinterpret_cast<Pixel*>(rowBase) + c0;
   if (nextRow) {
@@ -368,8 +378,8 @@ struct AffineAttr {
 // where its long edge stands upright too, or where its gradient is a whole
 // number of units, which must then be the first's.
 template <int kFirst, int kLast>
-inline __attribute__((always_inline)) bool RectangleAttrs(const Walk& w1, const Walk& w2,
-                                                          int64_t c0, AffineAttr (&out)[6]) {
+inline KOVRA_SWTRI_ALWAYS_INLINE bool RectangleAttrs(const Walk& w1, const Walk& w2, int64_t c0,
+                                                     AffineAttr (&out)[6]) {
   for (int i = 0; i < 6; ++i) out[i] = {0, 0, 0};
   const int64_t e1 = c0 * 65536 - w1.xLong;
   const int64_t e2 = c0 * 65536 - w2.xLong;
@@ -519,8 +529,8 @@ struct SplitRow {
 };
 
 // The attributes k pixels (or rows) on from q, each step dq (wrapping).
-inline __attribute__((always_inline)) SpanAttrs AdvanceAttrs(const SpanAttrs& q,
-                                                             const SpanAttrs& dq, int64_t k) {
+inline KOVRA_SWTRI_ALWAYS_INLINE SpanAttrs AdvanceAttrs(const SpanAttrs& q, const SpanAttrs& dq,
+                                                        int64_t k) {
   return SpanAttrs{Advance(q.a, dq.a, k), Advance(q.r, dq.r, k), Advance(q.g, dq.g, k),
                    Advance(q.b, dq.b, k), Advance(q.u, dq.u, k), Advance(q.v, dq.v, k)};
 }
@@ -600,9 +610,11 @@ inline constexpr bool kRectangleRows = requires(const Op& o, typename Op::Pixel*
 // that every colour channel of both triangles' attributes over the whole
 // rectangle (each extended beyond its own part) lies within 0..kChannelMax.
 template <class Op>
-inline __attribute__((always_inline)) bool DrawRectangleWith(
-    const FixedVertex* t1, const FixedVertex* t2, void* destPixels, uint32_t destPitch,
-    const TextureInfo* tex, const ModulateColor* mod, const RasterClip* clip) {
+inline KOVRA_SWTRI_ALWAYS_INLINE bool DrawRectangleWith(const FixedVertex* t1,
+                                                        const FixedVertex* t2, void* destPixels,
+                                                        uint32_t destPitch, const TextureInfo* tex,
+                                                        const ModulateColor* mod,
+                                                        const RasterClip* clip) {
   using Pixel = typename Op::Pixel;
   using walk::Ceil16;
   constexpr int kFirst = walk::kFirstAttr<Op>;
@@ -695,7 +707,7 @@ inline __attribute__((always_inline)) bool DrawRectangleWith(
     const bool coloursInRange = walk::SplitColoursInRange<Op>(w1, w2, c0, c1);
     const SpanAttrs dq2{w2.stepX[0], w2.stepX[1], w2.stepX[2],
                         w2.stepX[3], w2.stepX[4], w2.stepX[5]};
-    auto nextRow = [&]() __attribute__((always_inline)) {
+    auto nextRow = [&]() KOVRA_SWTRI_ALWAYS_INLINE {
       int64_t split = Ceil16(w1.xShort) >> 16;
       if (split < c0) split = c0;
       if (split > c1) split = c1;
