@@ -670,16 +670,20 @@ size_t read_build_id(uint64_t base, uint8_t* out) {
     if (!crash::read_memory(base + header.e_phoff + i * sizeof segment, &segment, sizeof segment))
       return 0;
     if (segment.p_type != PT_NOTE) continue;
+    // The description and the next note start at the alignment counted from
+    // the segment's start; with 8, the name is not padded on its own (some
+    // linkers put 4-aligned notes after an 8-aligned one in one segment).
     const uint64_t align = segment.p_align == 8 ? 8 : 4;
     const uint64_t start = bias + segment.p_vaddr;
     const uint64_t end = start + segment.p_memsz;
+    auto aligned = [&](uint64_t at) { return start + ((at - start + align - 1) & ~(align - 1)); };
     for (uint64_t at = start; at + sizeof(Elf64_Nhdr) <= end;) {
       Elf64_Nhdr note;
       if (!crash::read_memory(at, &note, sizeof note)) break;
       const uint64_t name_at = at + sizeof note;
-      const uint64_t desc_at = name_at + ((note.n_namesz + align - 1) & ~(align - 1));
-      const uint64_t next = desc_at + ((note.n_descsz + align - 1) & ~(align - 1));
-      if (next > end || next <= at) break;
+      const uint64_t desc_at = aligned(name_at + note.n_namesz);
+      const uint64_t next = aligned(desc_at + note.n_descsz);
+      if (desc_at + note.n_descsz > end || next <= at) break;
       char name[4];
       if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
           crash::read_memory(name_at, name, 4) && std::memcmp(name, "GNU", 4) == 0 &&

@@ -241,17 +241,19 @@ bool ElfFile::Read(const std::string& path) {
       based = true;
     }
     if (segment.p_type != PT_NOTE || segment.p_offset + segment.p_filesz > bytes_.size()) continue;
+    // Padded as counted from the segment's start (see the dump writer).
     const uint64_t align = segment.p_align == 8 ? 8 : 4;
-    for (uint64_t at = segment.p_offset;
-         at + sizeof(Elf64_Nhdr) <= segment.p_offset + segment.p_filesz;) {
+    const uint64_t start = segment.p_offset;
+    auto aligned = [&](uint64_t at) { return start + ((at - start + align - 1) & ~(align - 1)); };
+    for (uint64_t at = start; at + sizeof(Elf64_Nhdr) <= start + segment.p_filesz;) {
       const auto note = Get<Elf64_Nhdr>(bytes_, at);
       const uint64_t name = at + sizeof note;
-      const uint64_t desc = name + ((note.n_namesz + align - 1) & ~(align - 1));
+      const uint64_t desc = aligned(name + note.n_namesz);
       if (desc + note.n_descsz > bytes_.size()) break;
       if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
           bytes_.compare(name, 4, std::string("GNU\0", 4)) == 0)
         build_id = bytes_.substr(desc, note.n_descsz);
-      at = desc + ((note.n_descsz + align - 1) & ~(align - 1));
+      at = aligned(desc + note.n_descsz);
     }
   }
   return based;
