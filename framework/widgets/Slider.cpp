@@ -21,6 +21,21 @@ double Clamp01(double v) {
   return std::clamp(v, 0.0, 1.0);
 }
 
+// The middle tiles 1..tiles sit at i * cel along an axis that lands at
+// `trans` in the destination; only those meeting the clip span
+// [clipStart, clipStart + clipLength) are drawn, so that a slider sized in
+// the billions (a typo in a layout) costs what shows, not a tile per cel.
+struct TileRange {
+  int first;
+  int last;
+};
+TileRange VisibleTiles(int tiles, int cel, float trans, int clipStart, int clipLength) {
+  const double from = std::floor((clipStart - static_cast<double>(trans)) / cel);
+  const double to = std::floor((clipStart + static_cast<double>(clipLength) - trans) / cel);
+  return {static_cast<int>(std::clamp(from, 1.0, tiles + 1.0)),
+          static_cast<int>(std::clamp(to, 0.0, static_cast<double>(tiles)))};
+}
+
 }  // namespace
 
 Slider::Slider(Image* track, Image* thumb, int sliderId, SliderListener* sliderListener)
@@ -56,7 +71,9 @@ void Slider::DrawTrack(Graphics* g) {
     Graphics middle(*g);
     middle.SetClipRect(cel, top, width - 2 * cel, celHeight);
     const int tiles = (width - cel - 1) / cel;
-    for (int i = 1; i <= tiles; ++i)
+    const TileRange shown = VisibleTiles(tiles, cel, middle.transX, middle.clipRect.x,
+                                         middle.clipRect.width);
+    for (int i = shown.first; i <= shown.last; ++i)
       middle.DrawImage(trackImage, i * cel, top, Rect(cel, 0, cel, celHeight));
     g->DrawImage(trackImage, width - cel, top, Rect(2 * cel, 0, cel, celHeight));
   } else {
@@ -67,7 +84,9 @@ void Slider::DrawTrack(Graphics* g) {
     Graphics middle(*g);
     middle.SetClipRect(0, cel, celWidth, height - 2 * cel);
     const int tiles = (height - cel - 1) / cel;
-    for (int i = 1; i <= tiles; ++i)
+    const TileRange shown = VisibleTiles(tiles, cel, middle.transY, middle.clipRect.y,
+                                         middle.clipRect.height);
+    for (int i = shown.first; i <= shown.last; ++i)
       middle.DrawImage(trackImage, 0, i * cel, Rect(0, cel, celWidth, cel));
     g->DrawImage(trackImage, 0, height - cel, Rect(0, 2 * cel, celWidth, cel));
   }

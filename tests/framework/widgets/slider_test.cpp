@@ -469,6 +469,38 @@ TEST(SliderDraw, VerticalTrackAtTheLeftEdge) {
   EXPECT_EQ(blits[9].srcRect, Rect(0, 20, 8, 10));
 }
 
+TEST(SliderDraw, AHugeSliderScrolledIntoViewDrawsTheTilesThatShow) {
+  // Two billion pixels long, moved so that 1000005 along lies at the
+  // target's origin: the tiles from 100000 (cut to its last 5 pixels) to
+  // 100020 (its first 5) show, in place, and nothing else is drawn.
+  for (bool horizontal : {true, false}) {
+    SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+    SizedImage track(horizontal ? 30 : 8, horizontal ? 8 : 30);
+    Slider slider(&track, nullptr, 1, nullptr);
+    slider.horizontal = horizontal;
+    if (horizontal)
+      slider.Resize(0, 0, 2000000000, 8);
+    else
+      slider.Resize(0, 0, 8, 2000000000);
+    RecordingImage target(200, 200);
+    Graphics g(&target);
+    if (horizontal)
+      g.Translate(-1000005, 0);
+    else
+      g.Translate(0, -1000005);
+    slider.Draw(&g);
+    const std::vector<ImageCall> blits = Blits(target, &track);
+    ASSERT_EQ(blits.size(), 21u);
+    auto along = [&](int at, int length) {
+      return horizontal ? Rect(at, 0, length, 8) : Rect(0, at, 8, length);
+    };
+    EXPECT_EQ(blits.front().rect, along(0, 5));
+    for (size_t i = 1; i + 1 < blits.size(); ++i)
+      EXPECT_EQ(blits[i].rect, along(static_cast<int>(i) * 10 - 5, 10)) << i;
+    EXPECT_EQ(blits.back().rect, along(195, 5));
+  }
+}
+
 TEST(SliderDraw, TrackTooSmallForThreeCelsDrawsNoTrack) {
   for (bool horizontal : {true, false}) {
     SizedImage track(2, 2);
