@@ -20,6 +20,11 @@ namespace {
 constexpr int kRegisterCount = 17;
 constexpr unsigned kStackPointer = 7;
 
+// The registers a called function must hand back unchanged (System V
+// x86-64: rbx, rbp, r12 to r15), by DWARF number.
+constexpr unsigned kCalleeSaved[] = {3, 6, 12, 13, 14, 15};
+constexpr unsigned kInstructionPointer = 16;
+
 struct Registers {
   uint64_t value[kRegisterCount] = {};
   uint32_t known = 0;  // one bit per register
@@ -249,6 +254,55 @@ Location locate(Dwarf_Attribute* attribute, Dwarf_Addr pc, const FrameContext& f
   return evaluate(ops, count, frame);
 }
 
+// The compilation unit whose code holds `address`, found by walking every
+// unit: the address index (.debug_aranges) that dwfl_module_addrdie reads is
+// not written by every compiler (clang leaves it out by default).
+Dwarf_Die* unit_holding(Dwfl_Module* module, Dwarf_Addr address, Dwarf_Addr* bias,
+                        Dwarf_Die* out) {
+  Dwarf* dwarf = dwfl_module_getdwarf(module, bias);
+  if (!dwarf) return nullptr;
+  Dwarf_CU* unit = nullptr;
+  Dwarf_CU* next = nullptr;
+  uint8_t unit_type = 0;
+  Dwarf_Die die;
+  while (dwarf_get_units(dwarf, unit, &next, nullptr, &unit_type, &die, nullptr) == 0) {
+    unit = next;
+    if (dwarf_haspc(&die, address - *bias) == 1) {
+      *out = die;
+      return out;
+    }
+  }
+  return nullptr;
+}
+
+// The function whose code holds `pc`, searched below `parent` through
+// namespaces and classes. dwarf_getscopes gives up on a whole unit at the
+// first entry whose address it cannot read (as clang's labels and call sites
+// can be); this walk passes such entries by.
+bool function_holding(Dwarf_Die* parent, Dwarf_Addr pc, Dwarf_Die* out) {
+  Dwarf_Die child;
+  if (dwarf_child(parent, &child) != 0) return false;
+  do {
+    switch (dwarf_tag(&child)) {
+      case DW_TAG_subprogram:
+        if (dwarf_haspc(&child, pc) == 1) {
+          *out = child;
+          return true;
+        }
+        break;
+      case DW_TAG_namespace:
+      case DW_TAG_class_type:
+      case DW_TAG_structure_type:
+      case DW_TAG_union_type:
+        if (function_holding(&child, pc, out)) return true;
+        break;
+      default:
+        break;
+    }
+  } while (dwarf_siblingof(&child, &child) == 0);
+  return false;
+}
+
 // ---- types --------------------------------------------------------------------------
 
 // The type `die` names (through `attribute`), or false for none (void).
@@ -446,6 +500,24 @@ void StackInfo::Impl::unwind(const void* machine_context) {
   state.limit = frames.size() + 16;
   if (!dwfl_attach_state(dwfl, nullptr, state.tid, &kThreadCallbacks, &state)) return;
   dwfl_getthread_frames(dwfl, state.tid, &record_frame, &state);
+  // In a caller's frame, only what the calls below it had to preserve is
+  // known: a register the callee must hand back and whose saving its unwind
+  // information does not record was never changed by it (the unwinder
+  // leaves rbx unknown there), and a scratch register holds whatever the
+  // callee left in it, not the caller's value.
+  for (size_t j = 1; j < unwound.size(); ++j) {
+    Registers& registers = unwound[j].registers;
+    uint32_t kept = (1u << kStackPointer) | (1u << kInstructionPointer);
+    for (unsigned r : kCalleeSaved) {
+      kept |= 1u << r;
+      uint64_t value = 0;
+      if (!(registers.known & (1u << r)) && unwound[j - 1].registers.get(r, value)) {
+        registers.value[r] = value;
+        registers.known |= 1u << r;
+      }
+    }
+    registers.known &= kept;
+  }
 
   // The captured frames and the unwound ones meet where their program
   // counters agree.
@@ -489,7 +561,9 @@ std::vector<Parameter> StackInfo::parameters(int index) const {
   Dwfl_Module* module = address ? dwfl_addrmodule(impl_->dwfl, address) : nullptr;
   if (!module) return out;
   Dwarf_Addr bias = 0;
+  Dwarf_Die scanned;
   Dwarf_Die* unit = dwfl_module_addrdie(module, address, &bias);
+  if (!unit) unit = unit_holding(module, address, &bias, &scanned);
   if (!unit) return out;
   const Dwarf_Addr pc = address - bias;
 
@@ -506,6 +580,7 @@ std::vector<Parameter> StackInfo::parameters(int index) const {
     }
   }
   std::free(scopes);
+  if (!found) found = function_holding(unit, pc, &function);
   if (!found) return out;
 
   FrameContext context;
