@@ -7,10 +7,6 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -18,6 +14,8 @@
 #include <cstdlib>
 #include <map>
 #include <tuple>
+
+#include "platform/leak_check.h"
 
 namespace platform {
 
@@ -86,13 +84,9 @@ std::mutex& fontconfig_mutex() {
 // way, which the leak checker would blame on the first font made; they are
 // lost once, so the checker is told to look away while it loads.
 void load_fontconfig() {
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_disable();
-#endif
+  leak_check::pause();
   FcInit();
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_enable();
-#endif
+  leak_check::resume();
 }
 
 // Asks fontconfig for `family` in the style. With `exact`, only a face of

@@ -11,15 +11,8 @@
 #include <vector>
 
 #include "core/stream_test_support.h"
+#include "platform/leak_check.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define HALVO_LSAN_DISABLE() __lsan_disable()
-#define HALVO_LSAN_ENABLE() __lsan_enable()
-#else
-#define HALVO_LSAN_DISABLE() ((void)0)
-#define HALVO_LSAN_ENABLE() ((void)0)
-#endif
 
 namespace {
 
@@ -241,9 +234,9 @@ TEST(StreamGraphs, EveryCutOfACyclicGraphFailsCleanly) {
   // Nodes completed before the cut may hold each other in a strong cycle
   // that nobody can reach to break any more: such a graph leaks by its own
   // nature, so only crashes and errors are looked for here.
-  HALVO_LSAN_DISABLE();
+  platform::leak_check::pause();
   read_every_cut(Graph(true).bytes());
-  HALVO_LSAN_ENABLE();
+  platform::leak_check::resume();
 }
 
 TEST(StreamGraphs, EveryCutOfAValueStreamFailsCleanly) {
