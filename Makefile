@@ -1,11 +1,11 @@
 # The two entry points of the README: `make run` and `make test`.
-SANITIZE_FLAGS := -DSANITIZE=address,undefined
 # CI (CI=true) builds the tree once, under the sanitizers, and runs every test
-# there; the benchmarks are compiled in that tree but not run.
+# there; the benchmarks are compiled in that tree but not run. clang compiles
+# it: unoptimised instrumented code takes it about half the time gcc does.
 ifeq ($(CI),true)
 BUILD_DIR ?= build-ci
 BUILD_TYPE ?= Debug
-CMAKE_FLAGS ?= $(SANITIZE_FLAGS)
+CMAKE_FLAGS ?= -DSANITIZE=address,undefined -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 endif
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -31,10 +31,10 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# Address and undefined-behaviour sanitizers over the whole test suite; the
-# benchmarks are not built there, since they never run under the sanitizers.
+# Address and undefined-behaviour sanitizers (leak checking on) over the whole
+# test suite: the tree CI builds and runs, in build-ci/.
 sanitize:
-	$(MAKE) test BUILD_DIR=build-sanitize BUILD_TYPE=Debug CMAKE_FLAGS="$(SANITIZE_FLAGS) -DBUILD_BENCHMARKS=OFF"
+	$(MAKE) test CI=true
 
 # libFuzzer binaries (clang); `make fuzz` builds them into build-fuzz/bin.
 fuzz: deps
@@ -55,4 +55,4 @@ ci-time:
 	tools/ci-time
 
 clean:
-	rm -rf build build-ci build-sanitize build-fuzz
+	rm -rf build build-ci build-fuzz

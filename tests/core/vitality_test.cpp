@@ -129,7 +129,8 @@ TEST(VitalityPtr, AssignmentAndMoveKeepTheCountRight) {
   EXPECT_EQ(moved.use_count(), 3);  // moved, not copied
   EXPECT_EQ(pb.get(), nullptr);
 
-  pa = pa;  // self-assignment keeps the pointer intact
+  auto& same = pa;
+  pa = same;  // self-assignment keeps the pointer intact
   EXPECT_EQ(pa.get(), &a);
   EXPECT_EQ(pa.use_count(), 3);
 }

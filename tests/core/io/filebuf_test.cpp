@@ -22,9 +22,8 @@
 namespace {
 
 // The open modes (declared here: the C library has a trunc of its own).
-constexpr int in = halvo::open_mode::in, out = halvo::open_mode::out, ate = halvo::open_mode::ate,
-              app = halvo::open_mode::app, trunc = halvo::open_mode::trunc,
-              binary = halvo::open_mode::binary;
+constexpr int in = halvo::open_mode::in, out = halvo::open_mode::out,
+              trunc = halvo::open_mode::trunc, binary = halvo::open_mode::binary;
 using halvo::io::FileBuf;
 using traits = std::char_traits<char>;
 

@@ -173,7 +173,7 @@ TEST_F(DebugKeysTest, AltRSaysThatNoMarkedConstantChanged) {
   EXPECT_FALSE(Press('R'));
   EXPECT_TRUE(platform::headless_message_boxes().empty());
 
-  app->widgetManager->keyDown['X'] = true;
+  app->widgetManager->keyDown[int{'X'}] = true;
   EXPECT_FALSE(Press('R', kAlt));
   const auto boxes = platform::headless_message_boxes();
   ASSERT_EQ(boxes.size(), 1u);

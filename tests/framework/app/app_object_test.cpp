@@ -217,7 +217,8 @@ TEST_F(AppObjectTest, MusicInterfaceFollowsTheSoundChoice) {
   KovraAppBase app;
   app.noSound = true;
   std::unique_ptr<Kovra::MusicInterface> silent(app.CreateMusicInterface(nullptr));
-  EXPECT_EQ(typeid(*silent), typeid(Kovra::MusicInterface));
+  const Kovra::MusicInterface& made = *silent;
+  EXPECT_EQ(typeid(made), typeid(Kovra::MusicInterface));
   app.noSound = false;
   std::unique_ptr<Kovra::MusicInterface> bass(app.CreateMusicInterface(nullptr));
   EXPECT_NE(dynamic_cast<Kovra::BassMusicInterface*>(bass.get()), nullptr);

@@ -706,13 +706,13 @@ TEST_F(WindowTest, EndingASystemPopupClearsKeysAndHeldButtons) {
   app->CreateMainWindow();
   app->BeginSystemPopup();
   EXPECT_TRUE(app->inSystemPopup);
-  widgets->keyDown['A'] = true;
+  widgets->keyDown[int{'A'}] = true;
   app->ctrlDown = true;
   widgets->MouseDown(1, 2, 1);
   Window().set_capture(true);
   app->EndSystemPopup();
   EXPECT_FALSE(app->inSystemPopup);
-  EXPECT_FALSE(widgets->keyDown['A']);
+  EXPECT_FALSE(widgets->keyDown[int{'A'}]);
   EXPECT_FALSE(app->ctrlDown);
   EXPECT_EQ(widgets->downButtons, 0);
   EXPECT_FALSE(Window().has_capture());

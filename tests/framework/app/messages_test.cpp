@@ -219,7 +219,7 @@ TEST_F(MessagesTest, AltEnterSwitchesModeUnlessAFallBackForcedIt) {
     app.forcedWindowed = c.forcedWindowed;
     app.wantWindowed = c.wantWindowed;
     app.widgetManager->keyDown[win::VK_MENU] = true;
-    app.widgetManager->keyDown['Q'] = true;
+    app.widgetManager->keyDown[int{'Q'}] = true;
     app.ctrlDown = true;
     app.altDown = true;
     Queue(c.message, win::VK_RETURN);
@@ -227,7 +227,7 @@ TEST_F(MessagesTest, AltEnterSwitchesModeUnlessAFallBackForcedIt) {
     const bool switched = c.calls.front().rfind("Switch", 0) == 0;
     // A switch forgets every key held, since their releases go elsewhere.
     EXPECT_EQ(app.widgetManager->keyDown[win::VK_MENU], !switched);
-    EXPECT_EQ(app.widgetManager->keyDown['Q'], !switched);
+    EXPECT_EQ(app.widgetManager->keyDown[int{'Q'}], !switched);
     EXPECT_EQ(app.ctrlDown, !switched);
     EXPECT_EQ(app.altDown, !switched);
   }

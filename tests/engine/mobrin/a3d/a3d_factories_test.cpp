@@ -21,6 +21,12 @@
 
 namespace {
 
+// The dynamic type of an object reached through a smart pointer.
+template <class T>
+const std::type_info& TypeOf(const T& object) {
+  return typeid(object);
+}
+
 namespace a3d = halvo::mobrin::a3d;
 namespace g = halvo::g;
 namespace io = halvo::io;
@@ -229,16 +235,16 @@ TEST(A3dFactories, EveryClassIsRecreatedByItsFactoryWithEqualFields) {
     // Through a stream, by the name alone.
     const std::unique_ptr<io::Object> read = read_back(stream_of(*made, entries[i].name));
     ASSERT_TRUE(read);
-    EXPECT_EQ(typeid(*read), typeid(*made));
+    EXPECT_EQ(TypeOf(*read), TypeOf(*made));
     EXPECT_EQ(body_of(*read), filled);
     // The stream writes it under the same name.
-    EXPECT_STREQ(halvo::type_name_of(typeid(*read)), entries[i].name);
+    EXPECT_STREQ(halvo::type_name_of(TypeOf(*read)), entries[i].name);
 
     // By copy, as a deep copy clones it.
     void* storage = factory->allocate();
     auto* copy = static_cast<io::Object*>(factory->uninitialized_copy(storage, made.get()));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(typeid(*copy), typeid(*made));
+    EXPECT_EQ(TypeOf(*copy), TypeOf(*made));
     EXPECT_EQ(body_of(*copy), filled);
     factory->delete_obj(copy);
   }
@@ -265,7 +271,7 @@ TEST(A3dFactories, TheTwoSetterControllersShareARecordButStayDistinct) {
     const std::string stream = a3d_test::header() + Bytes().new_object(2, c.name).add(record).str();
     std::unique_ptr<io::Object> object = read_back(stream);
     ASSERT_TRUE(object);
-    EXPECT_EQ(typeid(*object), c.type);
+    EXPECT_EQ(TypeOf(*object), c.type);
     auto* controller = dynamic_cast<g::Controller*>(object.get());
     ASSERT_NE(controller, nullptr);
     a3d::Material material;
@@ -290,7 +296,7 @@ TEST(A3dFactories, AStreamNamingTheGraphicsNamespaceReadsTheClass) {
                                                       .str();
   const std::unique_ptr<io::Object> object = read_back(stream);
   ASSERT_TRUE(object);
-  EXPECT_EQ(typeid(*object), typeid(a3d::AlphaController));
+  EXPECT_EQ(TypeOf(*object), typeid(a3d::AlphaController));
 }
 
 }  // namespace

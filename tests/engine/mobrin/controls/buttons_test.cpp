@@ -43,7 +43,6 @@ using halvo::math::Point2;
 using Log = std::vector<std::string>;
 using spots_test::Canvas;
 
-constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
