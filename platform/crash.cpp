@@ -112,11 +112,6 @@ void default_action(int signal) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-[[noreturn]] void raise_default(int signal) {
-  default_action(signal);
-  raise(signal);
-  _exit(128 + signal);  // only when the signal could not end the process
-}
 
 void on_signal(int signal, siginfo_t* info, void* context) {
   if (g_handling.exchange(1) != 0) raise_default(signal);
@@ -243,6 +238,12 @@ int find_loaded_segment(dl_phdr_info* info, size_t, void* arg) {
 }
 
 }  // namespace
+
+[[noreturn]] void raise_default(int signal) {
+  default_action(signal);
+  raise(signal);
+  _exit(128 + signal);  // only when the signal could not end the process
+}
 
 // ---- handlers ---------------------------------------------------------------------
 

@@ -145,6 +145,10 @@ const char* executable_path();
 // The system's name, release and machine, as one line without line end.
 void describe_system(TextBuffer& out);
 
+// Ends the process as `signal` does when nobody handles it: the default
+// action back, the signal unblocked and raised. Safe in a signal handler.
+[[noreturn]] void raise_default(int signal);
+
 // ---- workers --------------------------------------------------------------------
 
 // What cannot be done safely inside a handler (formatting with allocation,

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/crash.h"
 #include "platform/fake_window.h"
 #include "platform/present.h"
 #include "platform/win_codes.h"
@@ -91,24 +92,10 @@ std::atomic<unsigned> end_grace_seconds{10};
 // The grace time runs on the process's alarm, when nobody else uses it.
 std::atomic<bool> grace_armed{false};
 
-// Ends the process as `sig` does when nobody handles it. Only calls that are
-// safe in a signal handler.
-[[noreturn]] void end_by_signal(int sig) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(sig, &action, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-  _exit(128 + sig);  // only when the signal could not end the process
-}
 
 extern "C" void on_end_grace_over(int) {
   const int sig = waiting_signal.load();
-  if (end_requested.load() && sig != 0) end_by_signal(sig);
+  if (end_requested.load() && sig != 0) crash::raise_default(sig);
 }
 
 void arm_end_grace() {
@@ -128,7 +115,7 @@ void arm_end_grace() {
 extern "C" void on_end_signal(int sig) {
   end_request_count.fetch_add(1);
   // A second request while the first still waits: the loop is stuck.
-  if (end_requested.exchange(true)) end_by_signal(sig);
+  if (end_requested.exchange(true)) crash::raise_default(sig);
   waiting_signal.store(sig);
   arm_end_grace();
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/crash_child_test_support.h"
 #include "platform/crash.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
@@ -111,24 +112,12 @@ TEST(CallStackTextTest, DeepStacksAreCutAfterTheLimit) {
 
 // The log after the program's own entry "error: about to fail": every line
 // of the call stack continues that entry, indented by its prefix.
-struct ChildRun {
-  ChildProcess::Outcome outcome;
-  std::string output;
-  std::string log;
-};
+using crash_test::ChildRun;
 
+// A copy runs, so that its minidump lands in the test's folder.
 ChildRun RunCrashDumpChild(const test_support::TempDir& dir, const std::string& mode) {
-  // Standard error joins the output: the time-out line goes there too. A
-  // copy runs, so that its minidump lands in the test's folder.
-  const std::string program = test_support::CopyProgram(dir, CRASH_DUMP_CHILD, "run");
-  ChildProcess child("/bin/sh",
-                     {"-c", "exec \"$0\" \"$@\" 2>&1", program, mode, dir.file("crash.log")},
-                     test_support::HeadlessEnvironment(dir));
-  ChildRun run;
-  run.outcome = child.Wait();
-  run.output = child.Output();
-  run.log = dir.read("crash.log");
-  return run;
+  return crash_test::RunCrashChild(dir, test_support::CopyProgram(dir, CRASH_DUMP_CHILD, "run"),
+                                   mode);
 }
 
 TEST(CrashDumpTest, FaultsAfterStartLeaveTheCallStackInTheLog) {

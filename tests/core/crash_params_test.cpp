@@ -10,28 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "support/ChildProcess.h"
+#include "core/crash_child_test_support.h"
 #include "support/TempDir.h"
 
-using test_support::ChildProcess;
 
 namespace {
 
-struct ChildRun {
-  ChildProcess::Outcome outcome;
-  std::string output;
-  std::string log;
-};
+using crash_test::ChildRun;
 
 ChildRun RunChild(const test_support::TempDir& dir, const std::string& mode) {
-  ChildProcess child(
-      "/bin/sh", {"-c", "exec \"$0\" \"$@\" 2>&1", CRASH_PARAMS_CHILD, mode, dir.file("crash.log")},
-      test_support::HeadlessEnvironment(dir));
-  ChildRun run;
-  run.outcome = child.Wait();
-  run.output = child.Output();
-  run.log = dir.read("crash.log");
-  return run;
+  return crash_test::RunCrashChild(dir, CRASH_PARAMS_CHILD, mode);
 }
 
 // The log's lines without the indentation that makes them continue the
