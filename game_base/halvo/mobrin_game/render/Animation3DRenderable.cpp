@@ -18,9 +18,7 @@ void Animation3DRenderable::set_animation(std::shared_ptr<mobrin::a3d::Animation
   time_ = 0.0f;
 }
 
-float Animation3DRenderable::duration() const {
-  return animation_ ? animation_->duration() : 0.0f;
-}
+float Animation3DRenderable::duration() const { return animation_ ? animation_->duration() : 0.0f; }
 
 bool Animation3DRenderable::hit_test(const math::Point2<int>& point) const {
   if (!animation_) return false;

@@ -23,8 +23,7 @@ class ImageRenderable : public BaseRenderable {
   using Quad = std::array<PointF, 4>;
 
   // The deep level goes through set_deep_level.
-  explicit ImageRenderable(std::shared_ptr<Kovra::MemoryImage> image = {},
-                           int32_t deep_level = 0);
+  explicit ImageRenderable(std::shared_ptr<Kovra::MemoryImage> image = {}, int32_t deep_level = 0);
   ~ImageRenderable() override;
 
   void set_image(std::shared_ptr<Kovra::MemoryImage> image);

@@ -53,8 +53,8 @@ void RenderableLayers::add(std::shared_ptr<BaseRenderable> renderable, int32_t l
   if (!renderable) return;
   if (layer < 0 || layer > max_layer) {
     const int32_t held = std::clamp(layer, int32_t{0}, max_layer);
-    render_log().line() << "Render layer " << layer << " out of range; layer " << held
-                        << " used" << std::endl;
+    render_log().line() << "Render layer " << layer << " out of range; layer " << held << " used"
+                        << std::endl;
     layer = held;
   }
   pending_.emplace_back(std::move(renderable), layer);

@@ -183,7 +183,8 @@ TEST(ControllerManagerProperty, MatchesThePlainModel) {
       ASSERT_EQ(real.nodes.size(), model.finished.size());
       for (size_t id = 0; id < real.nodes.size(); ++id) {
         const std::shared_ptr<Node> node = real.nodes[id].lock();
-        ASSERT_EQ(node != nullptr, model.held(static_cast<int>(id))) << "step " << step << " id " << id;
+        ASSERT_EQ(node != nullptr, model.held(static_cast<int>(id)))
+            << "step " << step << " id " << id;
         if (node) {
           ASSERT_EQ(node->is_finished(), model.finished[id]) << "id " << id;
         }

@@ -110,8 +110,7 @@ const Case kCases[] = {
        int tick = 0;
        manager.add(std::make_shared<WaiterController>(0.1f, [&] {
          trace << "first@" << tick << ' ';
-         manager.add(
-             std::make_shared<WaiterController>(0.2f, [&] { trace << "second@" << tick; }));
+         manager.add(std::make_shared<WaiterController>(0.2f, [&] { trace << "second@" << tick; }));
        }));
        for (tick = 1; tick <= 5; ++tick) manager.update(0.1f);
        return trace.str();
@@ -193,7 +192,8 @@ const Case kCases[] = {
        auto pending = std::make_shared<WaiterController>(0.0f, [&] { trace << "pending fired "; });
        manager.add(pending);
        manager.finish_all();
-       trace << (running->is_finished() ? "finished " : "") << (pending->is_finished() ? "finished " : "");
+       trace << (running->is_finished() ? "finished " : "")
+             << (pending->is_finished() ? "finished " : "");
        const std::weak_ptr<WaiterController> watch = pending;
        pending.reset();
        running.reset();
@@ -222,7 +222,7 @@ const Case kCases[] = {
        move_removed->set_on_done([&] { trace << "move-removed "; });
        for (const std::shared_ptr<BaseController>& c :
             std::initializer_list<std::shared_ptr<BaseController>>{fade_lost, move_lost,
-                                                                  fade_removed, move_removed}) {
+                                                                   fade_removed, move_removed}) {
          manager.add(c);
        }
        lost.reset();

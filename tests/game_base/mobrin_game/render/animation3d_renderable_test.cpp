@@ -25,8 +25,9 @@ std::shared_ptr<a3d::Animation> sliding_rectangle() {
   auto animation = std::make_shared<a3d::Animation>();
   a3d::MeshObject& object = animation->mesh_objects.emplace_back();
   make_rectangle(object, 0, 0, 10, 8);
-  object.transform.set_position_keys(a3d_test::keys_of<g::LinearInterpolator<g::LinearKey<Vector3f>>>(
-      {{Vector3f(0, 0, 0), 0.0f}, {Vector3f(20, 0, 0), 1.0f}}));
+  object.transform.set_position_keys(
+      a3d_test::keys_of<g::LinearInterpolator<g::LinearKey<Vector3f>>>(
+          {{Vector3f(0, 0, 0), 0.0f}, {Vector3f(20, 0, 0), 1.0f}}));
   settle_ranges(*animation);
   object.transform.set_mode(g::Controller::clamp);
   give_texture(object.material, make_image(4, 4, kRed));
@@ -60,11 +61,8 @@ TEST(Animation3DRenderable, DurationTimeAndHitTestsAtTimes) {
       {0.0f, {105, 54}, true},   // inside, relative to the position
       {0.0f, {5, 4}, false},     // the same point without the position
       {0.0f, {125, 54}, false},  // where the rectangle will be
-      {0.5f, {115, 54}, true},
-      {0.5f, {105, 54}, false},
-      {1.0f, {125, 54}, true},
-      {1.0f, {105, 54}, false},
-      {2.0f, {125, 54}, true},  // clamped after the end
+      {0.5f, {115, 54}, true},  {0.5f, {105, 54}, false}, {1.0f, {125, 54}, true},
+      {1.0f, {105, 54}, false}, {2.0f, {125, 54}, true},  // clamped after the end
   };
   float now = 0.0f;
   for (const Probe& p : probes) {

@@ -215,8 +215,7 @@ class AlphaRecorder : public Kovra::Image {
     width = 80;
     height = 80;
   }
-  void Blit(Kovra::Image*, int, int, const Kovra::Rect&, const Kovra::Color& color,
-            int) override {
+  void Blit(Kovra::Image*, int, int, const Kovra::Rect&, const Kovra::Color& color, int) override {
     record("blit", color.alpha);
   }
   void BlitRotated(Kovra::Image*, float, float, const Kovra::Rect&, const Kovra::Rect&,
@@ -235,7 +234,9 @@ class AlphaRecorder : public Kovra::Image {
     }
     record("triangles", static_cast<int>(triangles[0].color >> 24));
   }
-  void record(const char* what, int alpha) { calls += std::string(what) + ":" + std::to_string(alpha); }
+  void record(const char* what, int alpha) {
+    calls += std::string(what) + ":" + std::to_string(alpha);
+  }
   std::string calls;
 };
 
@@ -256,11 +257,11 @@ TEST(ImageRenderableAlpha, EveryCaseHandsOnAlphaTimes255PlusHalfTruncated) {
   };
   const Row rows[] = {
       {1.0f, 255},
-      {0.5f, 128},                           // 127.5 + 0.5
-      {0.2f, 51},                            // 51.0 + 0.5
-      {0.498f, 127},                         // 126.99 + 0.5
-      {float_of_bits(0x3F010101u), 129},     // 0.50392157: 128.49999 in double
-      {float_of_bits(0x3B008080u), 1},       // 0.0019607842: 0.49999 in double
+      {0.5f, 128},                        // 127.5 + 0.5
+      {0.2f, 51},                         // 51.0 + 0.5
+      {0.498f, 127},                      // 126.99 + 0.5
+      {float_of_bits(0x3F010101u), 129},  // 0.50392157: 128.49999 in double
+      {float_of_bits(0x3B008080u), 1},    // 0.0019607842: 0.49999 in double
   };
   struct Way {
     const char* primitive;
@@ -275,8 +276,8 @@ TEST(ImageRenderableAlpha, EveryCaseHandsOnAlphaTimes255PlusHalfTruncated) {
                       {"triangles", 2.0f, 0.3f, false}};
   for (const Row& row : rows) {
     for (const Way& way : ways) {
-      SCOPED_TRACE(testing::Message() << "alpha " << row.alpha << ", " << way.primitive
-                                      << " scale " << way.scale);
+      SCOPED_TRACE(testing::Message()
+                   << "alpha " << row.alpha << ", " << way.primitive << " scale " << way.scale);
       ImageRenderable renderable(arrow(), 0);
       renderable.set_alpha(row.alpha);
       renderable.set_scale(way.scale);

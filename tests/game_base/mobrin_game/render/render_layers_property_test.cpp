@@ -168,7 +168,8 @@ struct Model {
   void update() {
     for (const auto& [id, layer] : pending) {
       entries[static_cast<size_t>(id)].placed = true;
-      if (static_cast<size_t>(layer) >= layers.size()) layers.resize(static_cast<size_t>(layer) + 1);
+      if (static_cast<size_t>(layer) >= layers.size())
+        layers.resize(static_cast<size_t>(layer) + 1);
       layers[static_cast<size_t>(layer)].push_back(id);
     }
     if (!pending.empty()) resort = true;
@@ -251,7 +252,8 @@ TEST(RenderLayersProperty, MatchesThePlainModel) {
       }
       for (size_t l = 0; l < model.layers.size(); ++l) {
         std::vector<int> ids;
-        for (const auto& renderable : real.layers.layer(l)) ids.push_back(ids_of.at(renderable.get()));
+        for (const auto& renderable : real.layers.layer(l))
+          ids.push_back(ids_of.at(renderable.get()));
         ASSERT_EQ(ids, model.layers[l]) << "step " << step << " layer " << l;
       }
       for (size_t id = 0; id < real.nodes.size(); ++id) {

@@ -123,8 +123,8 @@ TEST(RenderLayers, EqualLevelsKeepTheirOrderWhenAnotherRenderableMoves) {
   RenderableLayers layers;
   std::vector<std::shared_ptr<Probe>> probes;
   // Ids 0..5 at level 0, interleaved with 10..12 at levels 5, 3, 1.
-  const std::pair<int, int32_t> placed[] = {{0, 0},  {10, 5}, {1, 0}, {2, 0}, {11, 3},
-                                            {3, 0},  {4, 0},  {12, 1}, {5, 0}};
+  const std::pair<int, int32_t> placed[] = {{0, 0}, {10, 5}, {1, 0},  {2, 0}, {11, 3},
+                                            {3, 0}, {4, 0},  {12, 1}, {5, 0}};
   for (const auto& [id, level] : placed) {
     probes.push_back(std::make_shared<Probe>(id, journal, level));
     layers.add(probes.back());
