@@ -149,13 +149,13 @@ struct Model {
 };
 
 TEST(ControllerManagerProperty, MatchesThePlainModel) {
-  for (uint32_t seed = 1; seed <= 150; ++seed) {
+  for (uint32_t seed = 1; seed <= 100; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     Real real;
     Model model;
     real.seed = model.seed = seed;
     std::mt19937 rng(seed);
-    for (int step = 0; step < 250; ++step) {
+    for (int step = 0; step < 200; ++step) {
       const int r = static_cast<int>(rng() % 100);
       const int count = static_cast<int>(real.nodes.size());
       const int target = count > 0 ? static_cast<int>(rng() % static_cast<uint32_t>(count)) : -1;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <random>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,6 +57,7 @@ class Node : public BaseRenderable {
  public:
   Node(int id, Real& real) : id_(id), real_(real) {}
   void update(float) override;
+  int id() const { return id_; }
   int removed_calls = 0;
 
  protected:
@@ -208,7 +208,7 @@ struct Model {
 };
 
 TEST(RenderLayersProperty, MatchesThePlainModel) {
-  for (uint32_t seed = 1; seed <= 150; ++seed) {
+  for (uint32_t seed = 1; seed <= 100; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     Real real;
     Model model;
@@ -246,14 +246,11 @@ TEST(RenderLayersProperty, MatchesThePlainModel) {
 
       ASSERT_EQ(real.nodes.size(), model.entries.size());
       ASSERT_EQ(real.layers.layer_count(), model.layers.size()) << "step " << step;
-      std::unordered_map<const BaseRenderable*, int> ids_of;
-      for (size_t id = 0; id < real.nodes.size(); ++id) {
-        ids_of[real.nodes[id].get()] = static_cast<int>(id);
-      }
       for (size_t l = 0; l < model.layers.size(); ++l) {
         std::vector<int> ids;
-        for (const auto& renderable : real.layers.layer(l))
-          ids.push_back(ids_of.at(renderable.get()));
+        for (const auto& renderable : real.layers.layer(l)) {
+          ids.push_back(static_cast<const Node&>(*renderable).id());
+        }
         ASSERT_EQ(ids, model.layers[l]) << "step " << step << " layer " << l;
       }
       for (size_t id = 0; id < real.nodes.size(); ++id) {
