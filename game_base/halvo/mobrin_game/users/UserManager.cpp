@@ -154,8 +154,8 @@ void UserManager::Impl::read_user_names() {
           // number could name the profiles folder itself or a place outside.
           if (!is_valid_folder(record.folder)) {
             users_warning_channel().line()
-                << "Player " << halvo::to_narrow(record.name) << " dropped from "
-                << user_names_path << ": bad folder name \"" << record.folder << "\"" << std::endl;
+                << "Player " << halvo::to_narrow(record.name) << " dropped from " << user_names_path
+                << ": bad folder name \"" << record.folder << "\"" << std::endl;
             continue;
           }
           names.insert(record.name);
@@ -164,8 +164,8 @@ void UserManager::Impl::read_user_names() {
       },
       error);
   if (!read)
-    users_warning_channel().line() << "Player list " << user_names_path << " read up to a failure: "
-                                   << error << std::endl;
+    users_warning_channel().line()
+        << "Player list " << user_names_path << " read up to a failure: " << error << std::endl;
 }
 
 void UserManager::Impl::write_user_names() const {
@@ -215,8 +215,8 @@ std::wstring UserManager::last_logged_user() {
           impl_->last_logged_user_path, [&name](io::IStream& in) { in >> name; }, error)) {
     impl_->last_logged_user = std::move(name);
   } else {
-    users_warning_channel().line() << "Cannot read " << impl_->last_logged_user_path << ": "
-                                   << error << std::endl;
+    users_warning_channel().line()
+        << "Cannot read " << impl_->last_logged_user_path << ": " << error << std::endl;
   }
   return impl_->last_logged_user;
 }
@@ -249,15 +249,16 @@ std::shared_ptr<logic::User> UserManager::load_user(const std::wstring& name) {
 
   auto user = std::make_shared<logic::User>(record->name, record->folder);
   std::string error;
-  if (read_file(path, [&user](io::IStream& in) { read_user_body(in, *user); }, error)) {
+  if (read_file(
+          path, [&user](io::IStream& in) { read_user_body(in, *user); }, error)) {
     // The session attaches every profile object: an empty entry is dropped.
     for (auto it = user->profile_objects().begin(); it != user->profile_objects().end();) {
       if (it->second) {
         ++it;
         continue;
       }
-      users_warning_channel().line() << "Empty profile object \"" << it->first << "\" dropped from "
-                                     << path << std::endl;
+      users_warning_channel().line()
+          << "Empty profile object \"" << it->first << "\" dropped from " << path << std::endl;
       it = user->profile_objects().erase(it);
     }
     return user;
@@ -270,11 +271,11 @@ std::shared_ptr<logic::User> UserManager::load_user(const std::wstring& name) {
     const std::string bad = path + ".bad";
     halvo::delete_file(bad.c_str());
     const bool kept = halvo::rename_file(path.c_str(), bad.c_str());
-    users_warning_channel().line() << "Player file " << path << " unreadable (" << error
-                                   << "); the player starts empty"
-                                   << (kept ? "; the file is kept as " + bad
-                                            : std::string("; the file could not be moved aside"))
-                                   << std::endl;
+    users_warning_channel().line()
+        << "Player file " << path << " unreadable (" << error << "); the player starts empty"
+        << (kept ? "; the file is kept as " + bad
+                 : std::string("; the file could not be moved aside"))
+        << std::endl;
   } else {
     users_warning_channel().line() << "Player file " << path << " missing (" << error
                                    << "); the player starts empty" << std::endl;
