@@ -244,6 +244,34 @@ struct Bytes {
   }
 };
 
+// How the stream writes a shared pointer (halvo/stream.h, halvo/RefsIo.h,
+// halvo/Registry.h): as a counted reference, that is the object's reference
+// and then the reference of its count block.
+//  - A reference is an int32 identity: 0 for null, else numbered from 2 in
+//    the order things are first written in the stream.
+//  - On an object's first occurrence its factory follows: a name not written
+//    before as int32 0, then the name as a string (int32 length and bytes);
+//    a name written before as its int32 id (1, 2, ... in order of first
+//    use). Then the body, under flag 2 prefixed by its int32 byte count.
+//  - The count block is the shared plain value "long": on its first
+//    occurrence its reference, its factory ("long"), int32 size 4 and the
+//    int32 0 the stream always holds for the count.
+//  - A later occurrence of the object is the two identities alone.
+// A null shared pointer is therefore int32 0, int32 0.
+
+// The first occurrence of an object with a new factory name, then its new
+// count block, whose factory reference is given.
+inline Bytes first_object(int32_t identity, const Bytes& factory, const Bytes& body, int32_t block,
+                          const Bytes& block_factory) {
+  Bytes out;
+  out.i32(identity).raw(factory.data).body(body);
+  out.i32(block).raw(block_factory.data).i32(4).i32(0);
+  return out;
+}
+inline Bytes new_name(const char* name) { return Bytes{}.i32(0).str(name); }
+inline Bytes known(int32_t id) { return Bytes{}.i32(id); }
+inline Bytes labelled(const char* label) { return Bytes{}.i32(0).str(label); }
+
 // The 17 magic bytes and the int32 flags 2 (bodies carry their size).
 inline std::string stream_header() { return Bytes{}.raw("halvo::io::Stream").i32(2).data; }
 
