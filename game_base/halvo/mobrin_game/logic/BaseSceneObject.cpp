@@ -10,8 +10,6 @@ void BaseSceneObject::on_removed() {}
 void BaseSceneObject::on_activate() {}
 void BaseSceneObject::on_deactivate() {}
 
-ActionDispatcher* BaseSceneObject::actions() const {
-  return scene_ ? scene_->actions() : nullptr;
-}
+ActionDispatcher* BaseSceneObject::actions() const { return scene_ ? scene_->actions() : nullptr; }
 
 }  // namespace halvo::mobrin_game::logic
