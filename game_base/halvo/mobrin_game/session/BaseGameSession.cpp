@@ -28,8 +28,14 @@ std::vector<std::shared_ptr<BaseProfileObject>> profile_objects_of(const User& u
 BaseGameSession::BaseGameSession() = default;
 
 BaseGameSession::~BaseGameSession() {
-  // A game that outlives the session must not point at it.
+  // A game or profile object that outlives the session must not point at it;
+  // no detach sequence runs here, the owner removes the game first.
   if (game_) game_->session_ = nullptr;
+  if (user_) {
+    for (const auto& [key, object] : user_->profile_objects()) {
+      if (object && object->session_ == this) object->session_ = nullptr;
+    }
+  }
 }
 
 void BaseGameSession::set_game_resources(std::shared_ptr<GameResources> resources) {

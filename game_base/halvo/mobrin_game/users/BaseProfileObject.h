@@ -27,6 +27,9 @@ class BaseProfileObject : public BaseObject {
   const std::string& name() const { return name_; }
 
  private:
+  // A session being destroyed clears the pointers to it without the hooks.
+  friend class BaseGameSession;
+
   std::string name_;
   BaseGameSession* session_ = nullptr;
 };

@@ -179,15 +179,20 @@ TEST(GameSession, LinksFollowTheAttachedGameAndUser) {
   EXPECT_EQ(s.g2->session(), nullptr);
 }
 
-TEST(GameSession, DestroyingTheSessionOnlyClearsTheGamesLink) {
+TEST(GameSession, DestroyingTheSessionOnlyClearsTheLinksToIt) {
   auto game = std::make_shared<LabelledGame>("g");
   auto counter = std::make_shared<Counter>("c");
   game->add_object(counter);
+  auto user = std::make_shared<User>(L"ann", "0");
+  auto profile = std::make_shared<Profile>("p");
+  user->profile_objects()["p"] = profile;
   std::vector<std::string> lines;
   {
     auto session = std::make_unique<BaseGameSession>();
     session->set_game(game);
+    session->set_user(user);
     ASSERT_EQ(game->session(), session.get());
+    ASSERT_EQ(profile->session(), session.get());
     {
       Recording recording(lines);
       session.reset();
@@ -196,6 +201,7 @@ TEST(GameSession, DestroyingTheSessionOnlyClearsTheGamesLink) {
   EXPECT_EQ(game->session(), nullptr);
   EXPECT_EQ(game->actions(), nullptr);
   EXPECT_EQ(counter->actions(), nullptr);
+  EXPECT_EQ(profile->session(), nullptr);
   EXPECT_TRUE(lines.empty());  // no detach sequence
 }
 
