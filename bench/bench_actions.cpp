@@ -54,7 +54,8 @@ void BM_DispatchTenHandlers(benchmark::State& state) {
 void BM_LoopOverTenFunctions(benchmark::State& state) {
   int sum = 0;
   std::vector<std::function<void(const BaseAction&)>> handlers;
-  for (int i = 0; i < kHandlers; ++i) handlers.emplace_back([&sum, i](const BaseAction&) { sum += i; });
+  for (int i = 0; i < kHandlers; ++i)
+    handlers.emplace_back([&sum, i](const BaseAction&) { sum += i; });
   const BaseAction action(ActionName("bench_dispatched"));
   for (auto _ : state) {
     for (const auto& handler : handlers) handler(action);
@@ -73,8 +74,8 @@ const AddComparison kDispatch{{"BM_DispatchTenHandlers", "BM_LoopOverTenFunction
 
 // The base layer's names and a few hundred more, as a running game holds.
 std::vector<std::string> KnownTexts() {
-  std::vector<std::string> texts = {"attach_game", "detach_game", "add_renderable",
-                                    "attach_control", "set_cursor", "custom_action"};
+  std::vector<std::string> texts = {"attach_game",    "detach_game", "add_renderable",
+                                    "attach_control", "set_cursor",  "custom_action"};
   for (int i = 0; i < 300; ++i) texts.push_back("scene_object_" + std::to_string(i));
   return texts;
 }

@@ -261,8 +261,7 @@ class Real : public Side {
   void subscribe(int registrator, int name, int script) override {
     const int32_t id = next_id_++;
     auto token = std::make_shared<Token>(this, id);
-    ActionDispatcher::Handler handler = [this, token, script,
-                                         name](const BaseAction& action) {
+    ActionDispatcher::Handler handler = [this, token, script, name](const BaseAction& action) {
       Check(action.name == names()[static_cast<size_t>(name)], "a handler got another name");
       ++running_;
       called(token->id, script);

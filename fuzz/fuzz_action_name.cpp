@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     failed = true;
   }
   failed = failed || !in.good();
-  Check(ActionNameTable::instance().size() <= table_size + 1, "one read interned more than one text");
+  Check(ActionNameTable::instance().size() <= table_size + 1,
+        "one read interned more than one text");
   if (failed) {
     Check(name == before, "a failed read changed the name");
     return 0;

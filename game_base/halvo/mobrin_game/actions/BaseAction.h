@@ -55,10 +55,9 @@ class ParamAction;
 // std::string that text payloads ("set_cursor") are read as, never a
 // pointer that every reader would refuse.
 template <class T>
-using payload_type_t =
-    std::conditional_t<std::is_same_v<std::decay_t<T>, const char*> ||
-                           std::is_same_v<std::decay_t<T>, char*>,
-                       std::string, std::decay_t<T>>;
+using payload_type_t = std::conditional_t<std::is_same_v<std::decay_t<T>, const char*> ||
+                                              std::is_same_v<std::decay_t<T>, char*>,
+                                          std::string, std::decay_t<T>>;
 
 class BaseAction {
  public:

@@ -123,9 +123,7 @@ void NamedProperties::set(const std::string& key, const std::string& value) {
   properties_[key] = value;
 }
 
-void NamedProperties::set(const std::string& key, const char* value) {
-  properties_[key] = value;
-}
+void NamedProperties::set(const std::string& key, const char* value) { properties_[key] = value; }
 
 void NamedProperties::set(const std::string& key, int value) {
   properties_[key] = std::to_string(value);

@@ -139,11 +139,7 @@ TEST(ActionDispatcher, HandlersChangingTheTableDuringADispatch) {
        {{"a", both(removes("b"), removes("a"))}, {"b"}, {"c"}},
        "ac",
        "c"},
-      {"removes the last handler of the name (itself)",
-       {{"a", removes("a")}},
-       "a",
-       "",
-       false},
+      {"removes the last handler of the name (itself)", {{"a", removes("a")}}, "a", "", false},
       {"removes every handler of the name",
        {{"a"}, {"b", both(removes("a"), both(removes("b"), removes("c")))}, {"c"}},
        "ab",
@@ -193,7 +189,9 @@ TEST(ActionDispatcher, HandlersChangingTheTableDuringADispatch) {
        "abpc",
        "bc"},
       {"a nested handler destroys the registrator of the outer handler",
-       {{"a", dispatches(pong), ping, true}, {"p", destroys_registrator(), pong}, {"b", {}, ping, true},
+       {{"a", dispatches(pong), ping, true},
+        {"p", destroys_registrator(), pong},
+        {"b", {}, ping, true},
         {"c"}},
        "apc",
        "c"},
@@ -251,13 +249,13 @@ TEST(ActionDispatcher, LetsGoOfAHandlerOnlyWhenTheTableIsConsistent) {
   std::string events;
   int32_t other = -1;
   auto watched = make_token("w", [&](const std::string&) {
-                                                 events += "destroyed;";
-                                                 // Its own subscription is gone already.
-                                                 EXPECT_EQ(dispatcher.handler_count(ping), 0u);
-                                                 // The table takes further changes.
-                                                 dispatcher.unsubscribe(other);
-                                                 dispatcher.dispatch(BaseAction(pong));
-                                               });
+    events += "destroyed;";
+    // Its own subscription is gone already.
+    EXPECT_EQ(dispatcher.handler_count(ping), 0u);
+    // The table takes further changes.
+    dispatcher.unsubscribe(other);
+    dispatcher.dispatch(BaseAction(pong));
+  });
   const int32_t id = dispatcher.subscribe(ping, [watched](const BaseAction&) {});
   watched.reset();
   other = dispatcher.subscribe(pong, [&](const BaseAction&) { events += "pong;"; });

@@ -38,8 +38,8 @@ TEST(ActionNameTable, IdsStartAtZeroAndFollowTheOrderOfFirstUse) {
   const struct {
     std::string_view text;
     int32_t id;
-  } rows[] = {{"attach_game", 0}, {"pause", 1}, {"attach_game", 0}, {"", 2},
-              {"Pause", 3},       {"pause", 1}, {"", 2},            {"pause ", 4}};
+  } rows[] = {{"attach_game", 0}, {"pause", 1}, {"attach_game", 0}, {"", 2}, {"Pause", 3},
+              {"pause", 1},       {"", 2},      {"pause ", 4}};
   for (const auto& row : rows) EXPECT_EQ(table.intern(row.text), row.id) << '"' << row.text << '"';
   EXPECT_EQ(table.size(), 5);
   EXPECT_EQ(table.name(0), "attach_game");
@@ -88,11 +88,11 @@ TEST(ActionName, StreamCarriesTheTextAndReadingInternsIt) {
 
 TEST(ActionName, FailedReadLeavesTheNameAsItWas) {
   const std::vector<std::string> damaged = {
-      "",                                   // nothing at all
-      i32(0),                               // no string
-      i32(0) + i32(12) + "short",           // the text ends early
-      i32(0) + i32(-5) + "attach_game",     // a negative length
-      i32(0) + i32(0x7fffffff) + "x",       // a length no data backs
+      "",                                // nothing at all
+      i32(0),                            // no string
+      i32(0) + i32(12) + "short",        // the text ends early
+      i32(0) + i32(-5) + "attach_game",  // a negative length
+      i32(0) + i32(0x7fffffff) + "x",    // a length no data backs
   };
   for (const std::string& bytes : damaged) {
     std::stringbuf buffer(bytes);

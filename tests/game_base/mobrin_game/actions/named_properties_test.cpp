@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <functional>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <locale>
 #include <memory>
@@ -125,8 +125,9 @@ TEST(NamedProperties, SetStoresTheTextOfEachType) {
   properties.set("no", false);
   properties.set("replaced", 1);
   properties.set("replaced", "again");
-  const NamedProperties::Map expected = {{"int", "-12"},     {"literal", "hello"}, {"no", "false"},
-                                         {"replaced", "again"}, {"text", "a; b"},  {"yes", "true"}};
+  const NamedProperties::Map expected = {{"int", "-12"},   {"literal", "hello"},
+                                         {"no", "false"},  {"replaced", "again"},
+                                         {"text", "a; b"}, {"yes", "true"}};
   EXPECT_EQ(properties.properties(), expected);
 }
 
@@ -184,17 +185,10 @@ TEST(NamedProperties, PointsAndVectorsAreTwoIntegersEachFollowedByOneSeparator) 
     bool found;
     int x, y;
   } rows[] = {
-      {"5; 7", true, 5, 7},
-      {"5,7", true, 5, 7},
-      {" -3 ;  +4", true, -3, 4},
-      {"5;7;9", true, 5, 7},
-      {"5x7", true, 5, 7},
-      {"5", false, 0, 0},
-      {"5;", false, 0, 0},
-      {"5 7", false, 0, 0},  // the blank is skipped, the 7 is the separator
-      {"5;;7", false, 0, 0},
-      {"a;b", false, 0, 0},
-      {"", false, 0, 0},
+      {"5; 7", true, 5, 7},  {"5,7", true, 5, 7},  {" -3 ;  +4", true, -3, 4},
+      {"5;7;9", true, 5, 7}, {"5x7", true, 5, 7},  {"5", false, 0, 0},
+      {"5;", false, 0, 0},   {"5 7", false, 0, 0},  // the blank is skipped, the 7 is the separator
+      {"5;;7", false, 0, 0}, {"a;b", false, 0, 0}, {"", false, 0, 0},
   };
   for (const auto& row : rows) {
     NamedProperties properties;
@@ -294,7 +288,8 @@ TEST(NamedProperties, AReadFailingPartWayKeepsThePairsBeforeIt) {
   } rows[] = {
       {"the count is missing", head, {}},
       {"a key ends early", head + i32(3) + str("a") + str("1") + i32(9) + "b", {{"a", "1"}}},
-      {"a value is missing", head + i32(3) + str("a") + str("1") + str("b") + str("2") + str("c"),
+      {"a value is missing",
+       head + i32(3) + str("a") + str("1") + str("b") + str("2") + str("c"),
        {{"a", "1"}, {"b", "2"}}},
       {"a negative count", head + i32(-1) + str("a") + str("1"), {}},
       {"a negative key length", head + i32(2) + str("a") + str("1") + i32(-7), {{"a", "1"}}},
