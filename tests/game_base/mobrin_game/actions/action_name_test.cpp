@@ -68,11 +68,11 @@ TEST(ActionName, StreamCarriesTheTextAndReadingInternsIt) {
   // table's id for their text, the new one taking the next id.
   const std::string unseen = "action_name_test_met_first_in_a_stream";
   for (const std::string& text : {std::string("attach_game"), unseen}) {
-    const int32_t before = ActionNameTable::instance().size();
     const bool is_new = text == unseen;
     std::stringbuf buffer(i32(0) + str(text));
     halvo::io::IStream in(&buffer);
-    ActionName read;
+    ActionName read;  // the empty text, interned before counting
+    const int32_t before = ActionNameTable::instance().size();
     in >> read;
     ASSERT_TRUE(in.good()) << text;
     EXPECT_EQ(read.name(), text);

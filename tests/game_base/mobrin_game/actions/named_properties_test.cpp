@@ -10,6 +10,7 @@
 #include <limits>
 #include <locale>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +83,8 @@ const LocaleRow locale_rows[] = {
        return std::string();
      }},
 };
+
+void PrintTo(const LocaleRow& row, std::ostream* out) { *out << row.what; }
 
 class NamedPropertiesInLocale : public testing::TestWithParam<LocaleRow> {};
 
