@@ -6,6 +6,7 @@
 // refused, never handed raw memory.
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -50,6 +51,14 @@ struct AttachControlParameter {
 template <class T>
 class ParamAction;
 
+// The payload type make() stores for a value: a text literal becomes the
+// std::string that text payloads ("set_cursor") are read as, never a
+// pointer that every reader would refuse.
+template <class T>
+using payload_type_t = std::conditional_t<std::is_same_v<std::decay_t<T>, const char*> ||
+                                              std::is_same_v<std::decay_t<T>, char*>,
+                                          std::string, std::decay_t<T>>;
+
 class BaseAction {
  public:
   explicit BaseAction(ActionName action_name) : name(action_name) {}
@@ -70,7 +79,7 @@ class BaseAction {
 
   // An action of that name carrying the value.
   template <class T>
-  static ParamAction<std::decay_t<T>> make(ActionName action_name, T&& value);
+  static ParamAction<payload_type_t<T>> make(ActionName action_name, T&& value);
 
   // "add_renderable" (renderable, render set, layer).
   static ParamAction<AddRenderableParameter> make_add_renderable(
@@ -130,8 +139,8 @@ class ParamAction : public BaseAction {
 };
 
 template <class T>
-ParamAction<std::decay_t<T>> BaseAction::make(ActionName action_name, T&& value) {
-  return ParamAction<std::decay_t<T>>(action_name, std::forward<T>(value));
+ParamAction<payload_type_t<T>> BaseAction::make(ActionName action_name, T&& value) {
+  return ParamAction<payload_type_t<T>>(action_name, payload_type_t<T>(std::forward<T>(value)));
 }
 
 }  // namespace halvo::mobrin_game::logic

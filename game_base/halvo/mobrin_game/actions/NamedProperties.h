@@ -39,7 +39,10 @@ class NamedProperties {
   // otherwise converts the value and returns true, except get_point and
   // get_vector, which return false for a value without two integers.
   bool get_string(const std::string& key, std::string& out) const;
-  // A decimal number; text that is no number gives 0.
+  // As the C library reads numbers, with '.' whatever the locale: leading
+  // blanks, an optional sign, then as much as reads as a number; text that is
+  // no number gives 0. A float beyond the range gives infinity (too big) or 0
+  // (too small); an int beyond the range of int is clamped to it.
   bool get_float(const std::string& key, float& out) const;
   bool get_int(const std::string& key, int& out) const;
   // True exactly when the text is "true".
