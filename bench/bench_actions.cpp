@@ -102,17 +102,9 @@ BENCHMARK(BM_UnorderedMapLookup);
 const AddComparison kIntern{{"BM_InternKnownText", "BM_UnorderedMapLookup",
                              "interning a known text against an unordered_map lookup", 2.0}};
 
-class ActionsReporter : public bench_common::RateReporter {
- public:
-  void Finalize() override {
-    RateReporter::Finalize();
-    bench_common::PrintComparisons();
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  ActionsReporter reporter;
+  bench_common::ComparisonReporter reporter;
   return bench_common::Main(argc, argv, reporter);
 }

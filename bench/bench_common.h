@@ -163,6 +163,15 @@ inline void PrintComparisons() {
   }
 }
 
+// The reporter of the programs that print only the table of ratios.
+class ComparisonReporter : public RateReporter {
+ public:
+  void Finalize() override {
+    RateReporter::Finalize();
+    PrintComparisons();
+  }
+};
+
 // The program's main: the library's flags, registerAll (when given) for
 // benchmarks registered at run time, then every benchmark through reporter.
 inline int Main(int argc, char** argv, benchmark::BenchmarkReporter& reporter,

@@ -257,17 +257,9 @@ const AddComparison kLevelSave{{"BM_LevelFileSave", "BM_ExpatLevelParse",
 
 // ==== End of the level-file rows ==============================================================
 
-class PropertiesReporter : public bench_common::RateReporter {
- public:
-  void Finalize() override {
-    RateReporter::Finalize();
-    bench_common::PrintComparisons();
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  PropertiesReporter reporter;
+  bench_common::ComparisonReporter reporter;
   return bench_common::Main(argc, argv, reporter);
 }

@@ -96,17 +96,9 @@ const bench_common::AddComparison kResort{
      "Layer update after one level change (walk included) against std::stable_sort of the lists",
      1.0}};
 
-class Reporter : public bench_common::RateReporter {
- public:
-  void Finalize() override {
-    RateReporter::Finalize();
-    bench_common::PrintComparisons();
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  Reporter reporter;
+  bench_common::ComparisonReporter reporter;
   return bench_common::Main(argc, argv, reporter);
 }

@@ -28,6 +28,7 @@
 #include <string>
 #include <utility>
 
+#include "fuzz/fuzz_support.h"
 #include "halvo/Exception.h"
 #include "halvo/Log.h"
 #include "halvo/mobrin/a3d/Animation.h"
@@ -36,17 +37,6 @@
 namespace {
 
 namespace a3d = halvo::mobrin::a3d;
-
-// A memory buffer that cannot tell or set positions.
-class SequentialBuf : public std::streambuf {
- public:
-  explicit SequentialBuf(std::string data) : data_(std::move(data)) {
-    setg(data_.data(), data_.data(), data_.data() + data_.size());
-  }
-
- private:
-  std::string data_;
-};
 
 void fail(const char* what) {
   std::fprintf(stderr, "fuzz_a3d: %s\n", what);
@@ -57,7 +47,7 @@ void fail(const char* what) {
 std::shared_ptr<a3d::Animation> read(const std::string& bytes, bool exceptions, bool sequential) {
   std::unique_ptr<std::streambuf> buffer;
   if (sequential)
-    buffer = std::make_unique<SequentialBuf>(bytes);
+    buffer = std::make_unique<fuzz_support::SequentialBuf>(bytes);
   else
     buffer = std::make_unique<std::stringbuf>(bytes, std::ios_base::in);
   halvo::io::IStream in(buffer.get());

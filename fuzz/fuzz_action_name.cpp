@@ -40,22 +40,6 @@ using halvo::mobrin_game::ActionNameTable;
 
 constexpr const char* target = "fuzz_action_name";
 
-// A memory buffer without positions: every seek gives -1.
-class SequentialBuf : public std::streambuf {
- public:
-  explicit SequentialBuf(std::string data) : data_(std::move(data)) {
-    setg(data_.data(), data_.data(), data_.data() + data_.size());
-  }
-
- private:
-  std::string data_;
-};
-
-std::unique_ptr<std::streambuf> make_buffer(bool sequential, std::string bytes) {
-  if (sequential) return std::make_unique<SequentialBuf>(std::move(bytes));
-  return std::make_unique<std::stringbuf>(std::move(bytes));
-}
-
 void Check(bool condition, const char* what) { fuzz_support::Check(condition, target, what); }
 
 std::string write(const ActionName& name) {
@@ -76,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool exceptions = (data[0] & 2) != 0;
   const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  auto buffer = make_buffer(sequential, body);
+  auto buffer = fuzz_support::MemoryBuffer(sequential, body);
   halvo::io::IStream in(buffer.get());
   in.set_exceptions(exceptions ? 13 : 0);
   const ActionName before("fuzz_action_name_before");
@@ -98,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(ActionName(name.name()) == name, "the name read is not the table's id of its text");
 
   const std::string written = write(name);
-  auto again_buffer = make_buffer(sequential, written);
+  auto again_buffer = fuzz_support::MemoryBuffer(sequential, written);
   halvo::io::IStream again(again_buffer.get());
   ActionName reread;
   again >> reread;

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "framework/pak/PakInterface.h"
@@ -14,6 +17,24 @@
 #include "platform/fs.h"
 
 namespace fuzz_support {
+
+// A memory buffer that cannot tell or set positions: every seek gives -1, as
+// on a pipe, so readers take their non-seekable paths.
+class SequentialBuf : public std::streambuf {
+ public:
+  explicit SequentialBuf(std::string data) : data_(std::move(data)) {
+    setg(data_.data(), data_.data(), data_.data() + data_.size());
+  }
+
+ private:
+  std::string data_;
+};
+
+// The bytes to read, in a sequential buffer or a seekable one.
+inline std::unique_ptr<std::streambuf> MemoryBuffer(bool sequential, std::string bytes) {
+  if (sequential) return std::make_unique<SequentialBuf>(std::move(bytes));
+  return std::make_unique<std::stringbuf>(std::move(bytes));
+}
 
 // A failed check is a finding: libFuzzer keeps the input that aborted.
 inline void Check(bool condition, const char* target, const char* what) {

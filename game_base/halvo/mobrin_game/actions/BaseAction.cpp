@@ -23,8 +23,8 @@ ParamAction<AddRenderableParameter> BaseAction::make_add_renderable(
       AddRenderableParameter{std::move(renderable), render_set, layer});
 }
 
-ParamAction<AttachControlParameter> BaseAction::make_attach_control(
-    halvo::mobrin::Control* control, int place, int order) {
+ParamAction<AttachControlParameter> BaseAction::make_attach_control(halvo::mobrin::Control* control,
+                                                                    int place, int order) {
   return ParamAction<AttachControlParameter>(action_names::attach_control,
                                              AttachControlParameter{control, place, order});
 }

@@ -3,16 +3,13 @@
 // duration; ends on the final value exactly. A renderable that is gone or
 // removed ends the fade quietly; on_done runs in either case, so chains of
 // effects go on.
-#include <functional>
 #include <memory>
 
-#include "halvo/mobrin_game/controllers/BaseController.h"
+#include "halvo/mobrin_game/controllers/ImageRenderableTween.h"
 
 namespace halvo::mobrin_game {
 
-class ImageRenderable;
-
-class AlphaImageRenderableController : public BaseController {
+class AlphaImageRenderableController : public ImageRenderableTween {
  public:
   // Both alphas are held within 0..1. A duration of 0 (or less) sets the
   // final alpha at the first update.
@@ -20,18 +17,12 @@ class AlphaImageRenderableController : public BaseController {
                                  float to_alpha, float duration);
   ~AlphaImageRenderableController() override;
 
-  void update(float seconds) override;
-  void set_on_done(std::function<void()> on_done) { on_done_ = std::move(on_done); }
-
  private:
-  void done();
+  void apply(ImageRenderable& target, float t) override;
+  void apply_end(ImageRenderable& target) override;
 
-  std::weak_ptr<ImageRenderable> target_;
   float from_alpha_;
   float to_alpha_;
-  float duration_;
-  float remaining_;
-  std::function<void()> on_done_;
 };
 
 }  // namespace halvo::mobrin_game

@@ -3,15 +3,14 @@
 // corners over a duration; the renderable is drawn into the corners (its
 // quad) and ends on the end corners exactly. A renderable that is gone or
 // removed ends the move quietly; on_done runs in either case.
-#include <functional>
 #include <memory>
 
-#include "halvo/mobrin_game/controllers/BaseController.h"
+#include "halvo/mobrin_game/controllers/ImageRenderableTween.h"
 #include "halvo/mobrin_game/render/ImageRenderable.h"
 
 namespace halvo::mobrin_game {
 
-class CoordinatesImageRenderableController : public BaseController {
+class CoordinatesImageRenderableController : public ImageRenderableTween {
  public:
   using Quad = ImageRenderable::Quad;
 
@@ -21,18 +20,12 @@ class CoordinatesImageRenderableController : public BaseController {
                                        const Quad& end, float duration);
   ~CoordinatesImageRenderableController() override;
 
-  void update(float seconds) override;
-  void set_on_done(std::function<void()> on_done) { on_done_ = std::move(on_done); }
-
  private:
-  void done();
+  void apply(ImageRenderable& target, float t) override;
+  void apply_end(ImageRenderable& target) override;
 
-  std::weak_ptr<ImageRenderable> target_;
   Quad start_;
   Quad end_;
-  float duration_;
-  float remaining_;
-  std::function<void()> on_done_;
 };
 
 }  // namespace halvo::mobrin_game
