@@ -28,11 +28,27 @@ constexpr const char* kTarget = "fuzz_resource_walk";
 
 void Check(bool condition, const char* what) { fuzz_support::Check(condition, kTarget, what); }
 
-const char* const kNames[] = {"..",        ".",          "intro.a3d",  "texture_1.png", "door_.png",
-                              "door.jpg",  "_arial.png", "arial.txt",  "theme_music.ogg",
-                              ".hidden",   "thumbs.db",  "a_.b",       "*",
-                              "?.*",       "gui",        "common.xml", "Logo.PNG",
-                              "a\\b",      "c:",         "x_.",        "_.png"};
+const char* const kNames[] = {"..",
+                              ".",
+                              "intro.a3d",
+                              "texture_1.png",
+                              "door_.png",
+                              "door.jpg",
+                              "_arial.png",
+                              "arial.txt",
+                              "theme_music.ogg",
+                              ".hidden",
+                              "thumbs.db",
+                              "a_.b",
+                              "*",
+                              "?.*",
+                              "gui",
+                              "common.xml",
+                              "Logo.PNG",
+                              "a\\b",
+                              "c:",
+                              "x_.",
+                              "_.png"};
 
 struct Reader {
   const uint8_t* data;
@@ -53,6 +69,7 @@ bool DiskName(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
   const std::string game = fuzz_walk::FreshGameFolder(kTarget);
+  const fuzz_walk::InGameFolder here(game);
   Reader in{data, size};
   const uint8_t flags = in.next();
 

@@ -2,6 +2,7 @@
 // What the resource walk targets share: a game folder made current below the
 // scratch folder, emptied for every input, and the checks on a walk's
 // entries and on what the walk wrote.
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -18,7 +19,22 @@ namespace fuzz_walk {
 
 namespace fs = std::filesystem;
 
-// scratch/game, current and empty. Design mode is on, so that sound
+// Makes the game folder current for one input and puts the process's own
+// back, so that the fuzzer's relative paths keep their meaning.
+class InGameFolder {
+ public:
+  explicit InGameFolder(const std::string& game) : old_(platform::fs::current_directory()) {
+    platform::fs::set_current_directory(game);
+  }
+  ~InGameFolder() { platform::fs::set_current_directory(old_); }
+  InGameFolder(const InGameFolder&) = delete;
+  InGameFolder& operator=(const InGameFolder&) = delete;
+
+ private:
+  std::string old_;
+};
+
+// scratch/game, empty. Design mode is on, so that sound
 // placeholders may be written where the rule allows them.
 inline std::string FreshGameFolder(const char* target) {
   static const std::string game = [target] {
@@ -27,11 +43,9 @@ inline std::string FreshGameFolder(const char* target) {
     return folder;
   }();
   std::error_code ec;
-  platform::fs::set_current_directory(fuzz_support::ScratchFolder(target));
   fs::remove_all(game, ec);
   fs::create_directories(game, ec);
   fuzz_support::Check(!ec, target, "cannot make the game folder");
-  platform::fs::set_current_directory(game);
   return game;
 }
 
@@ -54,6 +68,8 @@ inline void CheckEntries(const char* target,
                          const std::vector<halvo::mobrin_game::ResourcesWalker::Entry>& entries,
                          const std::vector<std::string>& roots) {
   for (const auto& entry : entries) {
+    if (!halvo::mobrin::is_plain_relative_path(entry.path))
+      std::fprintf(stderr, "entry %s: \"%s\"\n", entry.name.c_str(), entry.path.c_str());
     fuzz_support::Check(halvo::mobrin::is_plain_relative_path(entry.path), target,
                         "an entry path is not a plain relative path");
     if (roots.empty()) continue;

@@ -126,8 +126,10 @@ Listing list_folder(const std::string& folder) {
   if (search == nullptr) return listing;
   do {
     std::string name = lower(data.name);
-    // A reported name is one name; anything else could lead out of the tree.
-    if (name.empty() || name.find_first_of("/\\") != std::string::npos) continue;
+    // A reported name must be one plain name: anything else ("..", a drive,
+    // a separator) would lead the paths built from it out of the tree.
+    if (!mobrin::is_plain_relative_path(name) || name.find_first_of("/\\") != std::string::npos)
+      continue;
     listing.names.push_back(name);
     listing.items.push_back({std::move(name), (data.attributes & kFileAttributeDirectory) != 0});
   } while (PakFindNextFile(search, &data));

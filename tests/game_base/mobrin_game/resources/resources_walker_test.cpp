@@ -299,6 +299,18 @@ TEST_P(WalkerTest, LanguageFilesReplaceAliasTargets) {
   EXPECT_EQ(Describe(walker.files()), Describe(expected));
 }
 
+// Loose names a disk may hold but no path of the game may carry.
+TEST(ResourcesWalker, NamesThatAreNoPlainNameGiveNothing) {
+  GameFolder game(false);
+  game.Add("data/gui/c:/x.png");
+  game.Add("data/gui/a\\b.png");
+  game.Add("data/gui/tab\tname.png");
+  game.Add("data/gui/ok.png");
+  ResourcesWalker walker("data/gui");
+  walker.walk("", "", "*");
+  EXPECT_EQ(Describe(walker.files()), Describe({{ResourceKind::image, "ok", "data/gui/ok"}}));
+}
+
 TEST(ResourcesWalker, AFolderThatCannotBeSearchedGivesNothing) {
   test_support::TempDir dir;
   pak_test::CurrentFolder here(dir.path());
