@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -108,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const std::string& part : parts) path /= part;
       std::error_code ec;
       std::filesystem::create_directories(path.parent_path(), ec);
-      if (!ec) fuzz_support::WriteFile(kTarget, path.string(), "x", 1);
+      // A name already taken by a folder (or too long) is no file of this tree.
+      if (!ec) std::ofstream(path, std::ios::binary | std::ios::app) << 'x';
     }
   }
 
