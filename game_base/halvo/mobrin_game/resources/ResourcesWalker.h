@@ -38,7 +38,6 @@ class ResourcesWalker {
 
   // The entries of the last walk, in the order found.
   const std::vector<Entry>& files() const { return entries; }
-  const std::string& folder() const { return root; }
 
  protected:
   std::string root;
