@@ -144,10 +144,13 @@ int load_sound(const std::string& path, bool create_when_missing) {
   }
   // The placeholder lets designers see (and later replace) a missing sound;
   // it is written only for them, and never outside the game's data.
-  if (id == invalid_sound_id && create_when_missing && config_design_mode() &&
-      below_data_root(name))
+  if (id == invalid_sound_id && create_when_missing && sound_placeholder_allowed(name))
     create_empty_wav(name + ".wav");
   return id;
+}
+
+bool sound_placeholder_allowed(const std::string& name) {
+  return config_design_mode() && below_data_root(name);
 }
 
 void release_sound(int sound_id) {

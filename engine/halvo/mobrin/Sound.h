@@ -34,6 +34,10 @@ Kovra::SoundManager* sound_manager();
 // the application configuration) and only below the data folder. The result
 // stays -1 then.
 int load_sound(const std::string& path, bool create_when_missing);
+// The rule load_sound writes placeholders by, for a sound name without
+// extension (either separator): design mode, and a name below the data
+// folder. Other writers of sound placeholders follow it too.
+bool sound_placeholder_allowed(const std::string& name);
 void release_sound(int sound_id);
 
 // Starts a new instance of the sound; the handle, or 0 for id -1 or when no
