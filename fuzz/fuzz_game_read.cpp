@@ -3,9 +3,9 @@
 // stream with its header holding a scene reference and then the game: a
 // game reference, or the body of a game read into one that is attached to a
 // session and already holds a counter and a scene with an input handler.
-// Four small classes are registered, with the bodies and names the logic's
-// tests give their own copies: a scene object, an input handler, a game
-// object and a scene subclass holding one more shared reference.
+// The logic tests' four small classes are registered: a scene object, an
+// input handler, a game object and a scene subclass holding one more shared
+// reference (their hooks note nothing while no journal is set).
 //
 // A read may end in the core library's failure, nothing else (and with
 // exceptions off, not even that); it never crashes, leaks or hangs. Whatever
@@ -39,6 +39,7 @@
 #include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/mobrin_game/session/BaseGameSession.h"
 #include "halvo/stream.h"
+#include "tests/game_base/mobrin_game/logic/game_test_classes.h"
 
 namespace {
 
@@ -48,71 +49,12 @@ using halvo::io::OStream;
 
 constexpr const char* kTarget = "fuzz_game_read";
 
-class Item : public logic::BaseSceneObject {
- public:
-  void write(OStream& stream) const override { stream << int32_t{0} << label_; }
-  void read(IStream& stream) override {
-    int32_t version = 0;
-    stream >> version >> label_;
-  }
+using game_test::Counter;
+using game_test::Handler;
 
- private:
-  std::string label_;
-};
-
-class Handler : public logic::BaseInputHandler {
- public:
-  void write(OStream& stream) const override { stream << int32_t{0} << label_; }
-  void read(IStream& stream) override {
-    int32_t version = 0;
-    stream >> version >> label_;
-  }
-  void on_cursor_move() override {}
-  void on_select_press() override {}
-  void on_select_release() override {}
-
- private:
-  std::string label_;
-};
-
-class Counter : public logic::BaseGameObject {
- public:
-  Counter() = default;
-  explicit Counter(std::string label) : label_(std::move(label)) {}
-  void write(OStream& stream) const override { stream << int32_t{0} << label_; }
-  void read(IStream& stream) override {
-    int32_t version = 0;
-    stream >> version >> label_;
-  }
-
- private:
-  std::string label_;
-};
-
-class Room : public logic::BaseScene {
- public:
-  void write(OStream& stream) const override {
-    BaseScene::write(stream);
-    stream << focus_;
-  }
-  void read(IStream& stream) override {
-    BaseScene::read(stream);
-    stream >> focus_;
-  }
-
- private:
-  std::shared_ptr<logic::BaseSceneObject> focus_;
-};
-
-// The layer's own table (BaseScene, BaseGame) is linked in by naming it.
-struct Factories {
-  const logic::FactoryEntry* layer = logic::logic_factories();
-  logic::ObjectFactory<Item> item{"class game_read_test::Item"};
-  logic::ObjectFactory<Handler> handler{"class game_read_test::Handler"};
-  logic::ObjectFactory<Counter> counter{"class game_read_test::Counter"};
-  logic::ObjectFactory<Room> room{"class game_read_test::Room"};
-};
-Factories factories;
+// The layer's own table (BaseScene, BaseGame) is linked in by naming it; the
+// test classes register themselves.
+[[maybe_unused]] const logic::FactoryEntry* const layer_factories = logic::logic_factories();
 
 // How one input is read, from its first byte: the value modulo 3 picks the
 // stream's exceptions (13, 5: skipped objects do not raise, 0: none); the

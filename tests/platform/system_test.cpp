@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -52,30 +52,15 @@ TEST(Debugger, NotAttachedMeansDebugOutputIsDropped) {
 // A child that asks its parent to trace it sees a tracer in
 // /proc/self/status, and its debug output reaches standard error.
 TEST(Debugger, TracedProcessIsSeenAsAttached) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(fds[0]);
-    ::dup2(fds[1], 2);
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(3);
+  const test_support::TracedRun run = test_support::RunTraced([] {
     const bool attached = platform::debugger_attached();
     platform::debug_output("to the debugger");
-    _exit(attached ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string captured;
-  char buffer[256];
-  ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-    captured.append(buffer, static_cast<size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "tracing is not permitted here";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return attached ? 0 : 1;
+  });
+  if (!run.traced) GTEST_SKIP() << "tracing is not permitted here";
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string& captured = run.debuggerOutput;
   EXPECT_EQ(captured, "to the debugger");
 }
 

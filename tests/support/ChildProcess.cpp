@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +151,41 @@ ChildProcess::Outcome ChildProcess::WaitAtMost(std::chrono::milliseconds limit) 
 std::string ChildProcess::Output() {
   std::lock_guard lock(mutex_);
   return output_;
+}
+
+namespace {
+// The traced child's status when it may not be traced; no body returns it.
+constexpr int kNotTraced = 125;
+}  // namespace
+
+TracedRun RunTraced(const std::function<int()>& body) {
+  TracedRun run;
+  int fds[2];
+  if (pipe(fds) != 0) return run;
+  const pid_t child = fork();
+  if (child < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return run;
+  }
+  if (child == 0) {
+    ::close(fds[0]);
+    ::dup2(fds[1], 2);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kNotTraced);
+    _exit(body());
+  }
+  ::close(fds[1]);
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+    run.debuggerOutput.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return run;
+  run.exited = WIFEXITED(status);
+  run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
+  run.traced = !(run.exited && run.exitCode == kNotTraced);
+  return run;
 }
 
 }  // namespace test_support

@@ -7,6 +7,7 @@
 // process dies is killed with it.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,12 +29,23 @@ std::vector<std::string> HeadlessEnvironment(const TempDir& dir);
 // dump) then writes into the test's folder.
 std::string CopyProgram(const TempDir& dir, const std::string& program, const std::string& folder);
 
+// Runs `body` in a forked child that is traced (by this process), so that
+// what it writes to the debugger goes to its standard error, which is
+// collected. The child's exit status is what body returns.
+struct TracedRun {
+  bool traced = false;  // false: tracing is not permitted here (skip)
+  bool exited = false;
+  int exitCode = -1;
+  std::string debuggerOutput;
+};
+TracedRun RunTraced(const std::function<int()>& body);
+
 class ChildProcess {
  public:
   struct Outcome {
     bool exited = false;  // ended through exit (else a signal ended it)
     int exitCode = -1;
-    int signal = 0;  // the signal that ended it, if one did
+    int signal = 0;         // the signal that ended it, if one did
     bool timedOut = false;  // WaitAtMost killed it at the deadline
   };
 

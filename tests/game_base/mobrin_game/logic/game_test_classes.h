@@ -1,9 +1,8 @@
 #pragma once
 // Small game classes for the logic's tests: each hook writes a line into the
 // current journal, so a test compares the order of hooks with a list. The
-// four stream classes are registered under the names the fuzz target
-// fuzz/fuzz_game_read.cpp registers for its own copies (same bodies), so the
-// bytes these write are that target's seeds.
+// fuzz target fuzz/fuzz_game_read.cpp reads with the same four stream
+// classes, so the bytes these write are that target's seeds.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -3,8 +3,6 @@
 // three, and what a damaged file costs (never the saved game beside it).
 #include <gtest/gtest.h>
 
-#include <sys/ptrace.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -25,6 +23,7 @@
 #include "halvo/mobrin_game/users/User.h"
 #include "halvo/mobrin_game/users/UserManager.h"
 #include "halvo/stream.h"
+#include "support/ChildProcess.h"
 #include "support/FuzzCorpus.h"
 #include "support/TempDir.h"
 
@@ -533,30 +532,15 @@ TEST_F(Users, UnreadablePlayerFileIsKeptAsideAndThePlayerStartsEmptyInTheSameFol
 // goes to its standard error.
 TEST_F(Users, RecreateMessageGoesToTheDebugger) {
   dir.write("profiles/user_names.dat", user_names_bytes(1, {{u"\u0401\u0436 Anna", "0"}}));
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(fds[0]);
-    ::dup2(fds[1], 2);
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(3);
+  const test_support::TracedRun run = test_support::RunTraced([this] {
     UserManager manager(profiles());
     const auto user = manager.load_user(L"\u0401\u0436 Anna");
-    _exit(user && user->folder() == "0" ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string captured;
-  char buffer[256];
-  ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-    captured.append(buffer, static_cast<size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "tracing is not permitted here";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return user && user->folder() == "0" ? 0 : 1;
+  });
+  if (!run.traced) GTEST_SKIP() << "tracing is not permitted here";
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string& captured = run.debuggerOutput;
   // U+0401 and U+0436 are 0xA8 and 0xE6 in Windows-1251.
   EXPECT_NE(captured.find("\nRecreate User: \xA8\xE6 Anna\n\n"), std::string::npos) << captured;
 }
