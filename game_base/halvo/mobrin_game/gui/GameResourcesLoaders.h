@@ -1,12 +1,14 @@
 #pragma once
-// Loaders through which the engine's text spots and 3D animation controls
-// take fonts and animations from the game resources. Each holds the catalogue
-// weakly: a loader never keeps it alive, and finds nothing once it is gone.
+// Loaders through which the engine's text spots, the styled push buttons and
+// the 3D animation controls take fonts and animations from the game
+// resources. Each holds the catalogue weakly: a loader never keeps it alive,
+// and finds nothing once it is gone.
 #include <memory>
 #include <string>
 
 #include "halvo/mobrin/controls/Animation3dButton.h"
 #include "halvo/mobrin/spots/TextSpotProp.h"
+#include "halvo/mobrin_game/buttons/StringPushButtonProp.h"
 
 namespace halvo::mobrin_game {
 class GameResources;
@@ -20,6 +22,16 @@ class GameResourcesTextFontLoader : public halvo::mobrin::TextSpotProp::FontLoad
   // The catalogue's font of the name (the catalogue keeps it alive); null
   // when absent or when the catalogue is gone.
   Kovra::Font* load(const std::string& name) override;
+
+ private:
+  std::weak_ptr<GameResources> resources_;
+};
+
+class GameResourcesButtonFontLoader : public StringPushButtonProp::FontLoader {
+ public:
+  explicit GameResourcesButtonFontLoader(std::weak_ptr<GameResources> resources);
+  // As GameResourcesTextFontLoader::load.
+  Kovra::Font* load_font(const std::string& name) override;
 
  private:
   std::weak_ptr<GameResources> resources_;
