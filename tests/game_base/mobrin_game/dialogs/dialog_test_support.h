@@ -1,8 +1,8 @@
 #pragma once
-// What the dialog tests share: a resources object that hands out what the
-// test gave it by name (generated images, in-memory image fonts, 3D
-// animations built in memory) and counts the requests, and the generated
-// speech-balloon frame (a nine-part image with a pointer at its bottom).
+// What the dialog tests (and the dialog spots fuzz target) share: a resources object that hands out
+// what the test gave it by name (generated images, in-memory image fonts, 3D animations built in
+// memory) and counts the requests, and the generated speech-balloon frame (a nine-part image with a
+// pointer at its bottom).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/mobrin/a3d/animation_test_support.h"
-#include "engine/mobrin/spots/spots_test_support.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
@@ -28,6 +26,8 @@
 #include "halvo/mobrin_game/dialogs/DialogResources.h"
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
+#include "tests/engine/mobrin/a3d/animation_test_support.h"
+#include "tests/engine/mobrin/spots/spots_test_support.h"
 
 namespace dialog_test {
 
