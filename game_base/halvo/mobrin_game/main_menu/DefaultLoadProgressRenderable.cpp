@@ -1,11 +1,22 @@
 #include "halvo/mobrin_game/main_menu/DefaultLoadProgressRenderable.h"
 
+#include "framework/app/KovraAppBase.h"
 #include "framework/base/Color.h"
 #include "framework/graphics/Graphics.h"
 #include "halvo/math/Dimensions2.h"
-#include "halvo/mobrin/skin/Skin.h"
 
 namespace halvo::mobrin_game::gui {
+
+namespace {
+
+// The application's client size; nothing without an application.
+math::Dimensions2<int> client_area() {
+  const Kovra::KovraAppBase* app = Kovra::gKovraApp;
+  return app == nullptr ? math::Dimensions2<int>(0, 0)
+                        : math::Dimensions2<int>(app->width, app->height);
+}
+
+}  // namespace
 
 namespace {
 constexpr int kBarWidth = 200;
@@ -15,7 +26,7 @@ constexpr int kBarHeight = 20;
 DefaultLoadProgressRenderable::~DefaultLoadProgressRenderable() = default;
 
 void DefaultLoadProgressRenderable::draw(Kovra::Graphics& g) {
-  const math::Dimensions2<int> area = mobrin::screen_dimensions();
+  const math::Dimensions2<int> area = client_area();
   g.FillRect(0, 0, area.width, area.height);
 
   const Kovra::Color saved = g.GetColor();

@@ -8,6 +8,8 @@
 
 #include "engine/mobrin/a3d/animation_test_support.h"
 #include "engine/mobrin/gui/control_test_support.h"
+#include "framework/app/KovraAppBase.h"
+#include "framework/app/app_test_support.h"
 #include "framework/base/Color.h"
 #include "game_base/mobrin_game/main_menu/main_menu_test_support.h"
 #include "halvo/mobrin/gui/Events.h"
@@ -30,10 +32,17 @@ constexpr uint32_t kBlue = 0xFF102030u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kRed = 0xFFFF0000u;
 
+// The bar takes the application's client size.
 class LoadProgressBar : public ::testing::Test {
  protected:
-  LoadProgressBar() { mobrin::set_screen_dimensions(1024, 768); }
-  ~LoadProgressBar() override { mobrin::set_screen_dimensions(0, 0); }
+  LoadProgressBar() {
+    app = std::make_unique<Kovra::KovraAppBase>();
+    app->width = 1024;
+    app->height = 768;
+  }
+
+  app_test::AppEnvironment env;
+  std::unique_ptr<Kovra::KovraAppBase> app;
 };
 
 TEST_F(LoadProgressBar, HalfWayIsAWhiteBarInARedFrameOverTheCurrentColour) {
