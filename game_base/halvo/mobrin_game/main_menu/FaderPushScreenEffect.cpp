@@ -40,8 +40,11 @@ void FaderPushScreenEffect::start() {
 
 bool FaderPushScreenEffect::update() {
   progress_ += speed_ * tick_;
-  // Written so that a step of infinity times 0 (no number) also ends it.
-  if (!(progress_ < 1.0f)) progress_ = 1.0f;
+  // A progress that already draws at alpha 255 counts as the end, so that
+  // the rounding of the summed steps adds no step of a finished-looking
+  // fade. Written so that a step of infinity times 0 (no number) also ends
+  // it.
+  if (!(progress_ < 1.0f - 0.5f / 255.0f)) progress_ = 1.0f;
   return progress_ < 1.0f;
 }
 

@@ -118,6 +118,7 @@ TEST_F(MainMenuScreen, LogosCannotBeSkippedUntilTheIntroLoadedThenTheIntroReplac
 
   Click(500, 300);
   Step(2);
+  ASSERT_NE(menu.logo_fader(), nullptr);
   EXPECT_FALSE(menu.logo_fader()->is_finished()) << "no skipping while the intro loads";
 
   app->intro_gate.allow(1);
