@@ -3,13 +3,19 @@
 #include "halvo/mobrin_game/actions/ActionNames.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/app/GameScreenSystem.h"
+#include "halvo/mobrin_game/main_menu/BaseMainMenuScreen.h"
 #include "halvo/mobrin_game/session/BaseGameSession.h"
 
 namespace halvo::mobrin_game::gui {
 
 App::App() = default;
 
-App::~App() { screen_system_.reset(); }
+App::~App() {
+  screen_system_.reset();
+  // An intro still loading for a menu screen that is gone reads through this
+  // application's image loader: it must end before the engine part does.
+  BaseMainMenuScreen::wait_for_intro_threads();
+}
 
 void App::OnGotFocus() {
   halvo::mobrin::App::OnGotFocus();

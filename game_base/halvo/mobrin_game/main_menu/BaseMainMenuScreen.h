@@ -10,8 +10,8 @@
 // destroyed while the intro still loads leaves the thread a live job: the
 // thread is joined then when the application is shutting down (one file
 // load bounds the wait), and otherwise left to finish and joined later by
-// wait_for_intro_threads (also run at program exit). No thread is ever
-// killed.
+// wait_for_intro_threads (run by the game application before it goes, and
+// at program exit). No thread is ever killed.
 #include <atomic>
 #include <memory>
 #include <string>
