@@ -35,10 +35,7 @@ DialogPageAnimation3dSpot::DialogPageAnimation3dSpot(DialogResources* resources,
   holder_ = std::make_unique<mobrin::PropertySpotHolder>(rectangle_.get(), owner, spot_path,
                                                          manager_id, false);
   using Point = math::Point2<int>;
-  holder_->get_bool("common_resource", false,
-                    make_property_value_updater<bool>([this](bool v) { common_resource_ = v; }));
-  holder_->get_int("deep_level", 0,
-                   make_property_value_updater<int>([this](int level) { set_deep_level(level); }));
+  read_base_properties(*holder_, false);
   holder_->get_string("animation", std::string(),
                       make_property_value_updater<const std::string&>(
                           [this](const std::string& name) { set_animation(name); }));
@@ -63,7 +60,7 @@ void DialogPageAnimation3dSpot::set_animation(const std::string& name) {
 void DialogPageAnimation3dSpot::draw(Kovra::Graphics& g) {
   if (!animation_) {
     animation_ =
-        resources_ != nullptr ? resources_->animation(animation_name_, common_resource_) : nullptr;
+        resources_ != nullptr ? resources_->animation(animation_name_, common_resource()) : nullptr;
     if (animation_) {
       const math::Box2 box = animation_->dimensions(0.0f);
       holder_->set_dimensions(

@@ -45,7 +45,6 @@ class DialogPageAnimation3dSpot : public DialogPageSpot {
   std::string spot_path_;
   std::unique_ptr<mobrin::BasicSpot> rectangle_;
   float time_ = 0.0f;
-  bool common_resource_ = false;
   std::unique_ptr<mobrin::PropertySpotHolder> holder_;
   std::string animation_name_;
   std::shared_ptr<mobrin::a3d::Animation> animation_;

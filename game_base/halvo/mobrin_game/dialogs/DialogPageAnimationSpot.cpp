@@ -21,10 +21,7 @@ DialogPageAnimationSpot::DialogPageAnimationSpot(DialogResources* resources, mob
   holder_ = std::make_unique<mobrin::PropertySpotHolder>(rectangle_.get(), owner, spot_path,
                                                          manager_id, false);
   using Point = math::Point2<int>;
-  holder_->get_bool("common_resource", false,
-                    make_property_value_updater<bool>([this](bool v) { common_resource_ = v; }));
-  holder_->get_int("deep_level", 0,
-                   make_property_value_updater<int>([this](int level) { set_deep_level(level); }));
+  read_base_properties(*holder_, false);
   holder_->get_string("image", std::string(),
                       make_property_value_updater<const std::string&>(
                           [this](const std::string& name) { set_image(name); }));
@@ -77,7 +74,7 @@ int32_t DialogPageAnimationSpot::held_count_(int32_t value, const char* what) co
 }
 
 std::shared_ptr<mobrin::AnimationSpot> DialogPageAnimationSpot::render() {
-  sheet_ = resources_ != nullptr ? resources_->image(image_name_, common_resource_) : nullptr;
+  sheet_ = resources_ != nullptr ? resources_->image(image_name_, common_resource()) : nullptr;
   if (!sheet_) return nullptr;
   sheet_->numCols = cols_;
   sheet_->numRows = rows_;

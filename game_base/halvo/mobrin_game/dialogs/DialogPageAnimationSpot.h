@@ -59,7 +59,6 @@ class DialogPageAnimationSpot : public DialogPageSpot {
   DialogResources* resources_;
   std::string spot_path_;
   std::unique_ptr<mobrin::BasicSpot> rectangle_;
-  bool common_resource_ = false;
   std::unique_ptr<mobrin::PropertySpotHolder> holder_;
   std::string image_name_;
   float play_time_ = 1.0f;

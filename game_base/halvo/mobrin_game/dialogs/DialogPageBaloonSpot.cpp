@@ -75,10 +75,7 @@ DialogPageBaloonSpot::DialogPageBaloonSpot(DialogResources* resources, mobrin::C
 
   using Point = math::Point2<int>;
   using Dimensions = math::Dimensions2<int>;
-  holder_->get_bool("common_resource", true,
-                    make_property_value_updater<bool>([this](bool v) { common_resource_ = v; }));
-  holder_->get_int("deep_level", 0,
-                   make_property_value_updater<int>([this](int level) { set_deep_level(level); }));
+  read_base_properties(*holder_, true);
   lang_holder_->get_string("font", std::string(),
                            make_property_value_updater<const std::string&>(
                                [this](const std::string& name) { set_font(name); }));
@@ -118,7 +115,7 @@ DialogPageBaloonSpot::~DialogPageBaloonSpot() {
 }
 
 void DialogPageBaloonSpot::set_font(const std::string& name) {
-  font_ = resources_ != nullptr ? resources_->font(name, common_resource_) : nullptr;
+  font_ = resources_ != nullptr ? resources_->font(name, common_resource()) : nullptr;
   if (design_text_) design_text_->text_spot()->set_font(font_.get());
   invalidate();
 }
@@ -194,7 +191,7 @@ std::shared_ptr<Kovra::MemoryImage> DialogPageBaloonSpot::render() {
   const std::string frame_name = frame_holder.get_string("frame_image", std::string());
   // The tooltip only borrows the frame: it must outlive the drawing below.
   const std::shared_ptr<Kovra::MemoryImage> frame =
-      resources_ != nullptr ? resources_->image(frame_name, common_resource_) : nullptr;
+      resources_ != nullptr ? resources_->image(frame_name, common_resource()) : nullptr;
   if (frame) tooltip->set_frame_image(frame.get());
   if (flip_horizontal_) tooltip->flip_horizontal();
   if (flip_vertical_) tooltip->flip_vertical();

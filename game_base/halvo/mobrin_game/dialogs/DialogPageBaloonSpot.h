@@ -114,7 +114,6 @@ class DialogPageBaloonSpot : public DialogPageSpot {
   std::string text_key_;
   math::Dimensions2<int> image_size_{0, 0};
   std::string tooltip_base_;
-  bool common_resource_ = true;
   // The holders go before what their updaters call.
   std::unique_ptr<mobrin::PropertySpotHolder> holder_;
   std::unique_ptr<mobrin::MobrinPropertyHolder> lang_holder_;

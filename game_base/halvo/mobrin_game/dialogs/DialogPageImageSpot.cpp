@@ -21,10 +21,7 @@ DialogPageImageSpot::DialogPageImageSpot(DialogResources* resources, mobrin::Con
   holder_ = std::make_unique<mobrin::PropertySpotHolder>(rectangle_.get(), owner, spot_path,
                                                          manager_id, false);
   using Point = math::Point2<int>;
-  holder_->get_bool("common_resource", false,
-                    make_property_value_updater<bool>([this](bool v) { common_resource_ = v; }));
-  holder_->get_int("deep_level", 0,
-                   make_property_value_updater<int>([this](int level) { set_deep_level(level); }));
+  read_base_properties(*holder_, false);
   holder_->get_string("image", std::string(),
                       make_property_value_updater<const std::string&>(
                           [this](const std::string& name) { set_image(name); }));
@@ -51,7 +48,7 @@ void DialogPageImageSpot::take_size_of_(const Kovra::MemoryImage& picture) {
 
 std::shared_ptr<Kovra::MemoryImage> DialogPageImageSpot::render() {
   std::shared_ptr<Kovra::MemoryImage> picture =
-      resources_ != nullptr ? resources_->image(image_name_, common_resource_) : nullptr;
+      resources_ != nullptr ? resources_->image(image_name_, common_resource()) : nullptr;
   if (picture) take_size_of_(*picture);
   return picture;
 }

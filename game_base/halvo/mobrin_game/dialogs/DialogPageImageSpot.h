@@ -47,7 +47,6 @@ class DialogPageImageSpot : public DialogPageSpot {
 
   DialogResources* resources_;
   std::unique_ptr<mobrin::BasicSpot> rectangle_;
-  bool common_resource_ = false;
   std::unique_ptr<mobrin::PropertySpotHolder> holder_;
   std::string image_name_;
   std::shared_ptr<Kovra::MemoryImage> image_;

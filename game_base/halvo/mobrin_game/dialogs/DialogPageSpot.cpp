@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "halvo/Log.h"
+#include "halvo/mobrin/properties/RectanglePropertyHolders.h"
 #include "halvo/mobrin_game/dialogs/DialogResources.h"
+#include "halvo/properties/PropertyValueUpdater.h"
 
 namespace halvo::mobrin_game::gui {
 
@@ -54,6 +56,14 @@ math::Dimensions2<int> DialogPageSpot::held_dimensions(const math::Dimensions2<i
                                                        const char* what, const std::string& path) {
   return math::Dimensions2<int>(held_side(value.width, what, path),
                                 held_side(value.height, what, path));
+}
+
+void DialogPageSpot::read_base_properties(mobrin::PropertySpotHolder& holder, bool common_default) {
+  using properties::make_property_value_updater;
+  holder.get_bool("common_resource", common_default,
+                  make_property_value_updater<bool>([this](bool v) { common_resource_ = v; }));
+  holder.get_int("deep_level", 0,
+                 make_property_value_updater<int>([this](int level) { set_deep_level(level); }));
 }
 
 }  // namespace halvo::mobrin_game::gui

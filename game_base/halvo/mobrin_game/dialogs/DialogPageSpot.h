@@ -15,6 +15,10 @@
 #include "halvo/math/Point2.h"
 #include "halvo/mobrin_game/render/BaseRenderable.h"
 
+namespace halvo::mobrin {
+class PropertySpotHolder;
+}
+
 namespace halvo::mobrin_game::gui {
 
 class DialogPageSpot : public BaseRenderable {
@@ -52,6 +56,12 @@ class DialogPageSpot : public BaseRenderable {
   static math::Dimensions2<int> held_dimensions(const math::Dimensions2<int>& value,
                                                 const char* what, const std::string& path);
 
+  // The first two properties of every kind, at its spot holder:
+  // "common_resource" (whether its pictures and fonts are looked up among the
+  // common ones; the default differs by kind), then "deep_level".
+  void read_base_properties(mobrin::PropertySpotHolder& holder, bool common_default);
+  bool common_resource() const { return common_resource_; }
+
  private:
   struct Fade {
     float duration;
@@ -63,6 +73,7 @@ class DialogPageSpot : public BaseRenderable {
   math::Point2<int> position_{0, 0};
   float alpha_ = 1.0f;
   std::optional<Fade> fade_;
+  bool common_resource_ = false;
 };
 
 }  // namespace halvo::mobrin_game::gui

@@ -28,10 +28,7 @@ DialogPageTextSpot::DialogPageTextSpot(DialogResources* resources, mobrin::Contr
 
   using Dimensions = math::Dimensions2<int>;
   using Point = math::Point2<int>;
-  holder_->get_bool("common_resource", true,
-                    make_property_value_updater<bool>([this](bool v) { common_resource_ = v; }));
-  holder_->get_int("deep_level", 0,
-                   make_property_value_updater<int>([this](int level) { set_deep_level(level); }));
+  read_base_properties(*holder_, true);
   lang_holder_->get_string("font", std::string(),
                            make_property_value_updater<const std::string&>(
                                [this](const std::string& name) { set_font(name); }));
@@ -57,7 +54,7 @@ DialogPageTextSpot::~DialogPageTextSpot() {
 }
 
 void DialogPageTextSpot::set_font(const std::string& name) {
-  font_ = resources_ != nullptr ? resources_->font(name, common_resource_) : nullptr;
+  font_ = resources_ != nullptr ? resources_->font(name, common_resource()) : nullptr;
   text_->set_font(font_.get());
   image_.reset();
 }

@@ -54,7 +54,6 @@ class DialogPageTextSpot : public DialogPageSpot {
   std::string spot_path_;
   std::unique_ptr<mobrin::TextSpot> text_;
   std::shared_ptr<Kovra::Font> font_;
-  bool common_resource_ = true;
   std::unique_ptr<mobrin::PropertySpotHolder> holder_;
   std::unique_ptr<mobrin::MobrinPropertyHolder> lang_holder_;
   std::shared_ptr<Kovra::MemoryImage> image_;
