@@ -1,8 +1,20 @@
 #include "halvo/mobrin_game/dialogs/DialogPageSpot.h"
 
+#include <algorithm>
+
+#include "halvo/Log.h"
 #include "halvo/mobrin_game/dialogs/DialogResources.h"
 
 namespace halvo::mobrin_game::gui {
+
+namespace {
+
+LogChannel& dialogs_log() {
+  static LogChannel& channel = *new LogChannel("MobrinGame.dialogs", log_kind::warning, 0);
+  return channel;
+}
+
+}  // namespace
 
 DialogResources::~DialogResources() = default;
 DialogPageActionDispatcher::~DialogPageActionDispatcher() = default;
@@ -28,6 +40,20 @@ void DialogPageSpot::start_fade(float from, float to, float seconds) {
   }
   alpha_ = from;
   fade_ = Fade{seconds, seconds, from, to};
+}
+
+int DialogPageSpot::held_side(int value, const char* what, const std::string& path) {
+  const int held = std::clamp(value, 0, kMaxSide);
+  if (held != value)
+    log(dialogs_log(), "dialog spot ")
+        << path << ": " << what << " " << value << " held to " << held;
+  return held;
+}
+
+math::Dimensions2<int> DialogPageSpot::held_dimensions(const math::Dimensions2<int>& value,
+                                                       const char* what, const std::string& path) {
+  return math::Dimensions2<int>(held_side(value.width, what, path),
+                                held_side(value.height, what, path));
 }
 
 }  // namespace halvo::mobrin_game::gui

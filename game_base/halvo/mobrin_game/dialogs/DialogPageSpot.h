@@ -9,7 +9,9 @@
 // set_deep_level.
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "halvo/math/Dimensions2.h"
 #include "halvo/math/Point2.h"
 #include "halvo/mobrin_game/render/BaseRenderable.h"
 
@@ -39,6 +41,16 @@ class DialogPageSpot : public BaseRenderable {
 
  protected:
   void draw(Kovra::Graphics& g) override = 0;
+
+  // The largest side of anything a spot sizes from its properties (text
+  // boxes, balloon widths and images, animation frames): a designer's typo
+  // must not become a gigabyte image.
+  static constexpr int kMaxSide = 4096;
+  // The value held within 0..kMaxSide; a value outside is logged with what
+  // it is and the spot's path.
+  static int held_side(int value, const char* what, const std::string& path);
+  static math::Dimensions2<int> held_dimensions(const math::Dimensions2<int>& value,
+                                                const char* what, const std::string& path);
 
  private:
   struct Fade {

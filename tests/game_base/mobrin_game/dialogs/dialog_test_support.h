@@ -91,4 +91,42 @@ inline std::shared_ptr<halvo::mobrin::a3d::Animation> rectangle_animation(float 
   return animation;
 }
 
+// A generated speech-balloon frame, 30 x 40, cut with the borders left 10,
+// top 10, right 10 and bottom 20: each corner and each edge of its own
+// colour, an opaque centre, and a pointer in the bottom-left corner (a
+// triangle in the lower 10 rows whose tip, at (0, 39), points down;
+// transparent around it).
+struct BalloonFrame {
+  static constexpr int kWidth = 30, kHeight = 40;
+  static constexpr int kLeft = 10, kTop = 10, kRight = 10, kBottom = 20;
+  static constexpr uint32_t kTopLeft = 0xFF800000u, kTopRight = 0xFF008000u,
+                            kBottomLeft = 0xFF000080u, kBottomRight = 0xFF808000u,
+                            kTopEdge = 0xFF400000u, kBottomEdge = 0xFF004000u,
+                            kLeftEdge = 0xFF000040u, kRightEdge = 0xFF404000u,
+                            kCentre = 0xFFF0F0F0u;
+
+  // The pixel at (x, y) of the frame image.
+  static uint32_t at(int x, int y) {
+    const bool left = x < kLeft, right = x >= kWidth - kRight;
+    const bool top = y < kTop, bottom = y >= kHeight - kBottom;
+    if (bottom && left && y >= kHeight - 10) return x <= kHeight - 1 - y ? kBottomLeft : 0u;
+    if (top) return left ? kTopLeft : right ? kTopRight : kTopEdge;
+    if (bottom) return left ? kBottomLeft : right ? kBottomRight : kBottomEdge;
+    return left ? kLeftEdge : right ? kRightEdge : kCentre;
+  }
+  static std::shared_ptr<Kovra::MemoryImage> image() {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(at(x, y));
+    auto result = std::make_shared<Kovra::MemoryImage>();
+    result->SetBits(pixels.data(), kWidth, kHeight);
+    return result;
+  }
+  // The common skin's node for a tooltip base "root/<name>".
+  static std::string skin_node(const std::string& name) {
+    return "<" + name + "><border left=\"10\" top=\"10\" right=\"10\" bottom=\"20\"/></" + name +
+           ">";
+  }
+};
+
 }  // namespace dialog_test
