@@ -12,6 +12,7 @@
 #include "halvo/mobrin/skin/Skin.h"
 #include "halvo/mobrin_game/dialogs/DialogControl.h"
 #include "halvo/mobrin_game/dialogs/DialogPage.h"
+#include "halvo/mobrin_game/dialogs/DialogPageBaloonSpot.h"
 #include "halvo/mobrin_game/dialogs/DialogResources.h"
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
@@ -127,7 +128,8 @@ void DialogManager::start_(const std::shared_ptr<PushedDialog>& request) {
     for (const std::shared_ptr<DialogPage>& page : control->pages()) {
       auto found = page->spots().find("baloon");
       if (found == page->spots().end()) continue;
-      // BALOON_PENDING
+      if (auto* baloon = dynamic_cast<DialogPageBaloonSpot*>(found->second.get()))
+        baloon->set_text_key(request->text_key);
     }
   }
   if (started_hook_) started_hook_();

@@ -8,6 +8,7 @@
 #include "halvo/mobrin/Sound.h"
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin_game/dialogs/DialogControl.h"
+#include "halvo/mobrin_game/dialogs/DialogPageBaloonSpot.h"
 #include "halvo/mobrin_game/dialogs/DialogPageSpot.h"
 #include "halvo/mobrin_game/dialogs/DialogResources.h"
 #include "halvo/mobrin_game/utils/NumberSuffix.h"
@@ -47,12 +48,9 @@ std::vector<std::string> split_list(const std::string& text) {
 std::shared_ptr<DialogPageSpot> create_dialog_page_spot(
     const std::string& kind, const std::string& path, const std::string& manager_id,
     DialogControl* owner, const std::shared_ptr<DialogResources>& resources, bool design_mode) {
-  (void)kind;
-  (void)path;
-  (void)manager_id;
-  (void)owner;
-  (void)resources;
-  (void)design_mode;
+  if (kind == "baloon")
+    return std::make_shared<DialogPageBaloonSpot>(resources.get(), owner, path, manager_id,
+                                                  design_mode);
   return nullptr;
 }
 

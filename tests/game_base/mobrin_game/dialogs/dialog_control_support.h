@@ -107,12 +107,13 @@ class DialogFixture : public control_test::SkinFixture {
     registry->add_manager(kDialogs, env.root() + "/xml/dialogs.xml");
   }
 
-  // Plays "sounds/<name>" for real; a name starting with "bad" plays nothing.
+  // Plays the tone for real whatever the name; a name starting with "bad"
+  // plays nothing.
   gui::DialogSoundPlayer SoundPlayer() {
     return [this](const std::string& name) -> int32_t {
       played.push_back(name);
       if (name.compare(0, 3, "bad") == 0) return 0;
-      const int handle = halvo::mobrin::play_sound("sounds/" + name, false, false);
+      const int handle = halvo::mobrin::play_sound("sounds/tone", false, false);
       handles[name] = handle;
       return handle;
     };
