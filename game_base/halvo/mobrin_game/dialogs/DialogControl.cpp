@@ -100,7 +100,9 @@ mobrin::EventHandled DialogControl::handle_event(mobrin::events::Event& event) {
   // Read now: the page actions may drop this control.
   const bool handled = !click_through_;
   const mobrin::CursorEvent* cursor = event.as_cursor();
-  if (cursor != nullptr && deny_skip_ <= 0 && contains(cursor->position())) {
+  // Not "deny_skip_ <= 0": a "nan" in the description must not lock the
+  // dialog against every click.
+  if (cursor != nullptr && !(deny_skip_ > 0) && contains(cursor->position())) {
     VitalityPtr<DialogControl> alive(this);
     if (event.kind() == mobrin::EventKind::select_press) {
       next_page();

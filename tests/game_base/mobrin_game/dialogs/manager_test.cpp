@@ -3,13 +3,18 @@
 // designers' overlay freezing time, and the template copy in design mode.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "dialog_control_support.h"
 #include "game_base/mobrin_game/logic/game_test_classes.h"
+#include "halvo/Exception.h"
 #include "halvo/mobrin/gui/VisualHolders.h"
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
@@ -282,6 +287,71 @@ TEST_F(DialogManagerTest, PageActionsThatClearTheManagerLeaveTheHandlerSafe) {
   for (int i = 0; i < 20; ++i) manager->update(0.05f);
   EXPECT_EQ(manager->current_dialog(), nullptr);
   EXPECT_EQ(dispatcher->executed, std::vector<std::string>{"d:t"});
+}
+
+// The fuzz target's seeds are saves written here: idle with a queue, and a
+// dialog on page 3 with one request behind it.
+TEST_F(DialogManagerTest, FuzzSeedsAreTheSavesWrittenHere) {
+  WriteLayout(kThreePages);
+  std::vector<std::pair<std::string, std::string>> seeds;
+  {
+    auto manager = MakeManager();
+    manager->push_dialog(resources, dispatcher, "root/a", kDialogs);
+    manager->push_text_dialog(resources, "root/b", kDialogs, "hint");
+    seeds.emplace_back("idle_queue", Saved(*manager));
+  }
+  {
+    auto manager = MakeManager();
+    manager->push_dialog(resources, dispatcher, "root/long", kDialogs);
+    manager->push_dialog(resources, nullptr, "root/b", kDialogs);
+    manager->update(0.01f);
+    Click(*manager->current_dialog(), false);
+    Click(*manager->current_dialog(), false);
+    seeds.emplace_back("page_3", Saved(*manager));
+  }
+  const std::string folder = HALVO_FUZZ_DIALOG_MANAGER_CORPUS;
+  const bool rewrite = std::getenv("HALVO_WRITE_FUZZ_SEEDS") != nullptr;
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + "/" + name;
+    if (rewrite) {
+      std::ofstream(path, std::ios::binary) << bytes;
+      continue;
+    }
+    std::ifstream file(path, std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes);
+  }
+}
+
+// Damaged saves: counts beyond the bytes that remain fail the stream before
+// anything is made for them; a cut record keeps the requests before it.
+TEST_F(DialogManagerTest, DamagedSavesFailCleanly) {
+  auto manager = MakeManager();
+  manager->push_dialog(resources, dispatcher, "root/a", kDialogs);
+  manager->push_dialog(resources, dispatcher, "root/b", kDialogs);
+  const std::string good = Saved(*manager);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t requests;
+  };
+  const Case cases[] = {
+      {"a huge count", Bytes{}.i32(0).i32(0x7FFFFFFF).data, 0},
+      {"a negative count", Bytes{}.i32(0).i32(-5).data, 0},
+      {"a huge count after the -2 marker", Bytes{}.i32(0).i32(-2).i32(1 << 30).data, 0},
+      {"cut in the second record", good.substr(0, good.size() - 10), 1},
+      {"cut before the byte", good.substr(0, good.size() - 1), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto loaded = MakeManager();
+    std::stringbuf buffer(c.bytes, std::ios_base::in | std::ios_base::binary);
+    halvo::io::IStream in(&buffer);
+    EXPECT_THROW(read_dialog_manager(in, *loaded), halvo::Exception);
+    EXPECT_EQ(loaded->queue().size(), c.requests);
+  }
 }
 
 }  // namespace
