@@ -132,8 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const auto dimensions = control->dimensions();
-    if (!finished && !(control->deny_skip() > 0) && dimensions.width > 0 &&
-        dimensions.height > 0) {
+    if (!finished && !(control->deny_skip() > 0) && dimensions.width > 0 && dimensions.height > 0) {
       const auto at = control->absolute_position();
       const size_t pages = control->pages().size();
       for (size_t i = 0; i <= pages && !finished; ++i) Click(*control, true, at.x, at.y);

@@ -8,8 +8,12 @@
 #include "halvo/mobrin/Sound.h"
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin_game/dialogs/DialogControl.h"
+#include "halvo/mobrin_game/dialogs/DialogPageAnimation3dSpot.h"
+#include "halvo/mobrin_game/dialogs/DialogPageAnimationSpot.h"
 #include "halvo/mobrin_game/dialogs/DialogPageBaloonSpot.h"
+#include "halvo/mobrin_game/dialogs/DialogPageImageSpot.h"
 #include "halvo/mobrin_game/dialogs/DialogPageSpot.h"
+#include "halvo/mobrin_game/dialogs/DialogPageTextSpot.h"
 #include "halvo/mobrin_game/dialogs/DialogResources.h"
 #include "halvo/mobrin_game/utils/NumberSuffix.h"
 #include "halvo/properties/PropertyValueUpdater.h"
@@ -48,9 +52,15 @@ std::vector<std::string> split_list(const std::string& text) {
 std::shared_ptr<DialogPageSpot> create_dialog_page_spot(
     const std::string& kind, const std::string& path, const std::string& manager_id,
     DialogControl* owner, const std::shared_ptr<DialogResources>& resources, bool design_mode) {
+  DialogResources* given = resources.get();
+  if (kind == "text") return std::make_shared<DialogPageTextSpot>(given, owner, path, manager_id);
+  if (kind == "image") return std::make_shared<DialogPageImageSpot>(given, owner, path, manager_id);
   if (kind == "baloon")
-    return std::make_shared<DialogPageBaloonSpot>(resources.get(), owner, path, manager_id,
-                                                  design_mode);
+    return std::make_shared<DialogPageBaloonSpot>(given, owner, path, manager_id, design_mode);
+  if (kind == "animation")
+    return std::make_shared<DialogPageAnimationSpot>(given, owner, path, manager_id);
+  if (kind == "animation_3d")
+    return std::make_shared<DialogPageAnimation3dSpot>(given, owner, path, manager_id);
   return nullptr;
 }
 

@@ -298,6 +298,25 @@ TEST_F(DialogControlTest, TracksFireOnThePagesClockInListOrder) {
   EXPECT_FLOAT_EQ(alpha("baloon"), 0);
 }
 
+TEST_F(DialogControlTest, EveryKindStartsInvisibleUntilATrackShowsIt) {
+  WriteLayout(
+      "<root><d><page_1 spots=\"text; image_2; baloon; animation; animation_3d; text_\">"
+      "<text actions=\"show\"/><image_2 actions=\"show\"/><baloon actions=\"show\"/>"
+      "<animation actions=\"show\"/><animation_3d actions=\"show\"/>"
+      "</page_1></d></root>");
+  auto control = MakeControl("root/d");
+  const auto& spots = control->pages().front()->spots();
+  std::vector<std::string> names;
+  for (const auto& [name, spot] : spots) {
+    names.push_back(name);
+    EXPECT_FLOAT_EQ(spot->alpha(), 0) << name;
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"animation", "animation_3d", "baloon", "image_2", "text"}));
+  control->update_dialog(0.01f);
+  for (const auto& [name, spot] : spots) EXPECT_FLOAT_EQ(spot->alpha(), 1) << name;
+}
+
 TEST_F(DialogControlTest, SoundsStartOnThePagesClockAndStopWhenThePageIsLeft) {
   WriteLayout(
       "<root><d pages_count=\"2\" deny_skip=\"0\">"

@@ -7,15 +7,16 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <utility>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialog_control_support.h"
 #include "game_base/mobrin_game/logic/game_test_classes.h"
 #include "halvo/Exception.h"
 #include "halvo/mobrin/gui/VisualHolders.h"
+#include "halvo/mobrin_game/dialogs/DialogPageBaloonSpot.h"
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
 #include "platform/fs.h"
@@ -287,6 +288,24 @@ TEST_F(DialogManagerTest, PageActionsThatClearTheManagerLeaveTheHandlerSafe) {
   for (int i = 0; i < 20; ++i) manager->update(0.05f);
   EXPECT_EQ(manager->current_dialog(), nullptr);
   EXPECT_EQ(dispatcher->executed, std::vector<std::string>{"d:t"});
+}
+
+TEST_F(DialogManagerTest, ATextDialogsKeyReachesOnlyTheSpotsNamedBaloon) {
+  WriteLayout(
+      "<root><hint pages_count=\"2\"><page_1 spots=\"baloon; baloon_2\"/>"
+      "<page_2 spots=\"baloon\"/></hint></root>");
+  auto manager = MakeManager();
+  manager->push_text_dialog(resources, "root/hint", kDialogs, "hint_key");
+  manager->update(0.01f);
+  ASSERT_NE(manager->current_dialog(), nullptr);
+  std::vector<std::string> keys;
+  for (const auto& page : manager->current_dialog()->pages())
+    for (const auto& [name, spot] : page->spots())
+      keys.push_back(name + "=" + static_cast<gui::DialogPageBaloonSpot&>(*spot).text_key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"baloon=hint_key", "baloon_2=", "baloon=hint_key"}));
+  // No dispatcher: leaving pages runs nothing.
+  Click(*manager->current_dialog(), true);
+  EXPECT_TRUE(dispatcher->executed.empty());
 }
 
 // The fuzz target's seeds are saves written here: idle with a queue, and a
