@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_dialog_support.h"
 #include "fuzz/fuzz_support.h"
 #include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
@@ -23,7 +24,6 @@
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/dialogs/DialogControl.h"
 #include "halvo/mobrin_game/dialogs/DialogPage.h"
-#include "halvo/mobrin_game/dialogs/DialogResources.h"
 
 namespace {
 
@@ -32,14 +32,7 @@ using halvo::mobrin_game::NamedProperties;
 
 constexpr const char* kTarget = "fuzz_dialog_description";
 
-class Resources : public gui::DialogResources {
- public:
-  std::shared_ptr<Kovra::MemoryImage> image(const std::string&, bool) override { return {}; }
-  std::shared_ptr<halvo::mobrin::a3d::Animation> animation(const std::string&, bool) override {
-    return {};
-  }
-  std::shared_ptr<Kovra::Font> font(const std::string&, bool) override { return {}; }
-};
+using Resources = fuzz_dialog::NoResources;
 
 class Dispatcher : public gui::DialogPageActionDispatcher {
  public:

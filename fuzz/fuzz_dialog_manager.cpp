@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_dialog_support.h"
 #include "fuzz/fuzz_support.h"
 #include "halvo/Exception.h"
 #include "halvo/RefsIo.h"
 #include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin_game/dialogs/DialogControl.h"
 #include "halvo/mobrin_game/dialogs/DialogManager.h"
-#include "halvo/mobrin_game/dialogs/DialogResources.h"
 #include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/stream.h"
 
@@ -40,14 +40,7 @@ using halvo::io::OStream;
 
 constexpr const char* kTarget = "fuzz_dialog_manager";
 
-class Resources : public gui::DialogResources {
- public:
-  std::shared_ptr<Kovra::MemoryImage> image(const std::string&, bool) override { return {}; }
-  std::shared_ptr<halvo::mobrin::a3d::Animation> animation(const std::string&, bool) override {
-    return {};
-  }
-  std::shared_ptr<Kovra::Font> font(const std::string&, bool) override { return {}; }
-};
+using Resources = fuzz_dialog::NoResources;
 
 class Dispatcher : public gui::DialogPageActionDispatcher {
  public:
