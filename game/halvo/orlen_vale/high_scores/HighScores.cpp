@@ -39,7 +39,8 @@ constexpr int64_t min_record_bytes = 12;
 // (leading blanks, a sign), in every locale; 0 when there is none.
 float decimal_number(std::string_view text) {
   size_t start = 0;
-  while (start < text.size() && (text[start] == ' ' || (text[start] >= '\t' && text[start] <= '\r')))
+  while (start < text.size() &&
+         (text[start] == ' ' || (text[start] >= '\t' && text[start] <= '\r')))
     ++start;
   bool negative = false;
   if (start < text.size() && (text[start] == '+' || text[start] == '-')) {
@@ -144,9 +145,9 @@ void HighScores::read_defaults(const std::string& defaults_path) {
 }
 
 int32_t HighScores::place(const Record& record) {
-  const auto row = std::upper_bound(
-      records_.begin(), records_.end(), record.time,
-      [](float time, const Record& entry) { return time < entry.time; });
+  const auto row =
+      std::upper_bound(records_.begin(), records_.end(), record.time,
+                       [](float time, const Record& entry) { return time < entry.time; });
   int32_t result = static_cast<int32_t>(row - records_.begin());
   records_.insert(row, record);
   if (records_.size() > static_cast<size_t>(limit_)) {

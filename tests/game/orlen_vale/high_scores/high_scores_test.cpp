@@ -37,7 +37,9 @@ std::string wide(const std::u16string& name) {
   return bytes;
 }
 
-std::string record(const std::u16string& name, float time) { return i32(0) + wide(name) + f32(time); }
+std::string record(const std::u16string& name, float time) {
+  return i32(0) + wide(name) + f32(time);
+}
 
 struct Entry {
   std::wstring name;
@@ -70,7 +72,8 @@ class HighScoresTest : public testing::Test {
   // A table file of ten entries, 30 to 300 seconds.
   void write_ten() const {
     std::string bytes = header() + i32(10);
-    for (int i = 1; i <= 10; ++i) bytes += record(u"p" + std::u16string(1, u'0' + i - 1), 30.0f * i);
+    for (int i = 1; i <= 10; ++i)
+      bytes += record(u"p" + std::u16string(1, u'0' + i - 1), 30.0f * i);
     write_table(bytes);
   }
 
@@ -128,7 +131,9 @@ TEST_F(HighScoresTest, InsertKeepsTheOrderAndTheLimit) {
     std::vector<float> times;
   };
   const Case cases[] = {
-      {"between, the slowest drops off", 125.5f, 4,
+      {"between, the slowest drops off",
+       125.5f,
+       4,
        {30, 60, 90, 120, 125.5f, 150, 180, 210, 240, 270}},
       {"slower than all", 301, -1, {30, 60, 90, 120, 150, 180, 210, 240, 270, 300}},
       {"equal to the slowest", 300, -1, {30, 60, 90, 120, 150, 180, 210, 240, 270, 300}},
@@ -191,8 +196,20 @@ TEST_F(HighScoresTest, ACountOfZeroIsAnEmptyTableNotTheDefaults) {
 TEST_F(HighScoresTest, RecordsReadAreSortedCutToTenAndFinite) {
   // A count marker of -2 is followed by the count itself.
   std::string bytes = header() + i32(-2) + i32(14);
-  const float times[] = {500, 20, std::numeric_limits<float>::quiet_NaN(), 10, 300, 40,
-                         std::numeric_limits<float>::infinity(), 250, 60, 70, 80, 90, 100, 110};
+  const float times[] = {500,
+                         20,
+                         std::numeric_limits<float>::quiet_NaN(),
+                         10,
+                         300,
+                         40,
+                         std::numeric_limits<float>::infinity(),
+                         250,
+                         60,
+                         70,
+                         80,
+                         90,
+                         100,
+                         110};
   for (const float time : times) bytes += record(u"x", time);
   write_table(bytes);
   HighScores scores;

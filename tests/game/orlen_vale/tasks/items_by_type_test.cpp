@@ -51,7 +51,8 @@ TEST(ItemsByType, StreamRoundTripUnderItsFactoryName) {
   const std::string name = "class halvo::orlen_vale::ItemsByType";
   EXPECT_NE(bytes.find(name), std::string::npos);
   ASSERT_GE(bytes.size(), body.size() + 4);
-  EXPECT_EQ(bytes.substr(bytes.size() - body.size() - 4), i32(static_cast<int32_t>(body.size())) + body);
+  EXPECT_EQ(bytes.substr(bytes.size() - body.size() - 4),
+            i32(static_cast<int32_t>(body.size())) + body);
 
   halvo_test::Reading reading(bytes);
   ItemsByType* read = nullptr;
