@@ -48,7 +48,12 @@ void register_property_levels() {
   if (search == nullptr) return;
   do {
     const std::string::size_type dot = found.name.rfind('.');
-    const std::string id = dot == std::string::npos ? found.name : found.name.substr(0, dot);
+    // Package entries are reported in upper case; levels are looked up by
+    // their scene names, which are lower case.
+    std::string id = dot == std::string::npos ? found.name : found.name.substr(0, dot);
+    for (char& c : id) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
     registry->add_manager(id, std::string(levels_folder) + "/" + found.name);
   } while (PakFindNextFile(search, &found));
   PakFindClose(search);
@@ -60,8 +65,8 @@ void silence_logging() {
   halvo::set_log_limit(log_kind::error | log_kind::warning | log_kind::info, INT_MIN + 1);
 }
 
-void mount_packages() {
-  PakInterface* paks = gPakInterface;
+void mount_packages(PakInterface* paks) {
+  if (paks == nullptr) paks = gPakInterface;
   const auto add = [paks](const std::string& path) {
     if (paks != nullptr) paks->AddPakFile(path);
   };
@@ -80,6 +85,11 @@ void configure_app(OrlenValeApp& app) {
   app.productVersion = app_version();
   app.title = platform::cp1251_to_utf16(app.productName);
   app.registryKey = app.companyName + "\\" + app.productName;
+
+  // The whole run stays in the caller's working folder, where the packages
+  // were mounted and the language and app.xml values read: Init changes
+  // folders only when the command line names one (-changedir).
+  app.programFolder.clear();
 
   app.syncToRefresh = true;
   app.threeDWanted = true;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class PakInterface;
+
 namespace halvo::mobrin_game {
 class GameResources;
 }
@@ -31,9 +33,10 @@ struct StartedGame {
 // Every log limit lowered to the smallest int: nothing is logged unless the
 // log configuration file raises the limits.
 void silence_logging();
-// The packages of the working folder, the language's among them; a missing
-// package is no error.
-void mount_packages();
+// The packages of the working folder, the language's among them, added to
+// `paks` (the process's interface by default); a missing package is no
+// error.
+void mount_packages(PakInterface* paks = nullptr);
 // Identity, product folder, window size, layout property files, the step
 // default, the configuration files and the window mode.
 void configure_app(OrlenValeApp& app);
