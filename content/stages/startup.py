@@ -171,7 +171,7 @@ def build(content, args):
         E("Resources", {"id": "Common"}, [
             E("Image", {"id": "menu_background", "path": "data/gui/menu/background.png"}),
             E("Image", {"id": "balloon_frame", "path": "data/gui/balloon/frame.png"}),
-            E("Sound", {"id": "click", "path": "data/sounds/click.wav"}),
+            E("Sound", {"id": "click", "path": "data/sounds/click"}),
         ])])))
     content.add("xml/resources_en.xml", xml.document(E("ResourceManifest", None, [
         E("Resources", {"id": "Common"}, [
