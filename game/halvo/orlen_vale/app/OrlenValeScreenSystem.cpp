@@ -1,0 +1,16 @@
+#include "halvo/orlen_vale/app/OrlenValeScreenSystem.h"
+
+#include "halvo/orlen_vale/app/OrlenValeApp.h"
+#include "halvo/orlen_vale/session/OrlenValeGameSession.h"
+
+namespace halvo::orlen_vale {
+
+OrlenValeScreenSystem::OrlenValeScreenSystem(OrlenValeApp& app) : GameScreenSystem(app) {}
+
+OrlenValeScreenSystem::~OrlenValeScreenSystem() = default;
+
+std::shared_ptr<mobrin_game::logic::BaseGameSession> OrlenValeScreenSystem::create_session() {
+  return std::make_shared<OrlenValeGameSession>();
+}
+
+}  // namespace halvo::orlen_vale
