@@ -6,15 +6,20 @@
 // follow the packages' rules, and two runs give the same bytes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/app/KovraAppBase.h"
@@ -43,6 +48,7 @@
 #include "platform/fake_window.h"
 #include "platform/fs.h"
 #include "platform/sound_device.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -370,6 +376,32 @@ TEST_F(SampleContentFiles, StartUpFilesHoldWhatStartUpReads) {
   const auto list = scores.find_node("root/scores/orlen_vale");
   ASSERT_TRUE(list);
   EXPECT_EQ(list->children.size(), 3u);
+}
+
+// The program itself on the generated content, under SDL's dummy drivers:
+// it comes up (logos, then the intro and the menu behind them), runs a
+// while, and ends with status 0 when asked to close, with no message box.
+TEST(SampleContentRun, TheProgramStartsOnItAndClosesWithStatusZero) {
+  test_support::TempDir dir;
+  ASSERT_EQ(Generate(dir.file("game")), 0);
+  const std::string program = test_support::CopyProgram(dir, ORLEN_VALE_PROGRAM, "bin");
+  test_support::ChildProcess game(
+      "/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" 2>&1", dir.file("game"), program},
+      test_support::HeadlessEnvironment(dir));
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.WaitForOutput("ready\n")) << game.Output();
+  // Long enough for the resources, the logos and the intro to load.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ASSERT_TRUE(game.Signal(SIGTERM));
+  const test_support::ChildProcess::Outcome run = game.WaitAtMost(std::chrono::seconds(60));
+  const std::string output = game.Output();
+  ASSERT_FALSE(run.timedOut) << output;
+  ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << output;
+  EXPECT_EQ(run.exitCode, 0) << output;
+  EXPECT_EQ(output.find("[message box]"), std::string::npos) << output;
+  // The product folder is named by our app.xml.
+  EXPECT_TRUE(
+      std::filesystem::is_directory(dir.file("data/Halvo77/Mistlock Manor/Quillfern Games")));
 }
 
 }  // namespace
