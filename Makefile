@@ -12,7 +12,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test sanitize fuzz fuzz-run bench ci-time clean
+.PHONY: all deps configure build content run test sanitize fuzz fuzz-run bench ci-time clean
 
 all: build
 
@@ -25,8 +25,14 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	$(BUILD_DIR)/bin/orlen_vale
+# The generated sample game: the generator's tools, then the generator, into
+# $(BUILD_DIR)/content/ (the program's working folder).
+content: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target pak a3d-write
+	python3 content/generate.py --out $(BUILD_DIR)/content --pak $(BUILD_DIR)/bin/pak --a3d-tool $(BUILD_DIR)/bin/a3d-write
+
+run: build content
+	cd $(BUILD_DIR)/content && ../bin/orlen_vale
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300

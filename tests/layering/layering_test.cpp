@@ -120,6 +120,8 @@ const Folder kFolders[] = {
     {"tests/game_base/mobrin_game", true, "game_base"},
     {"tests/game/orlen_vale", true, "game"},
     {"tests/tools", true, "tools"},
+    // The generated content is checked with every layer's readers, as a tool.
+    {"tests/content", true, "tools"},
     // What several suites share, and the layering test itself, see no layer
     // of the product.
     {"tests/support", true, "platform"},

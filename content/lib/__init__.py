@@ -1,0 +1,1 @@
+"""Building blocks of the content generator: file formats and packing."""

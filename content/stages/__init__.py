@@ -1,0 +1,1 @@
+"""The content stages: one module per set of files."""
