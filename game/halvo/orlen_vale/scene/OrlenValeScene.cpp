@@ -115,6 +115,7 @@ void OrlenValeScene::read(io::IStream& stream) {
   if (!stream.good()) return;
   read_dialog_manager(stream, *dialogs_);
   if (!stream.good()) return;
+  ++delayed_generation_;
   stream >> delayed_actions_ >> key_holder_ >> items_by_name_group_manager_;
   stream >> scene_resources_ >> input_handler_;
   if (!stream.good() || version < 2) return;
@@ -150,9 +151,19 @@ void OrlenValeScene::run_delayed_actions(float seconds) {
       warning_channel().line() << "Scene " << name() << ": " << max_fired_per_update
                                << " delayed actions fired in one update, the rest wait";
     }
-    if (dispatcher) {
-      dispatcher->dispatch(
-          BaseAction::make(halvo::mobrin_game::action_names::custom_action, std::move(action)));
+    if (!dispatcher) continue;
+    // Records the handlers append land before end(): when the walk stood at
+    // the end it resumes at the first of them.
+    const bool at_end = it == delayed_actions_.end();
+    const size_t size_before = delayed_actions_.size();
+    const uint32_t generation = delayed_generation_;
+    dispatcher->dispatch(
+        BaseAction::make(halvo::mobrin_game::action_names::custom_action, std::move(action)));
+    // A handler that read the scene anew replaced the list: this walk is over.
+    if (generation != delayed_generation_) return;
+    if (at_end && delayed_actions_.size() > size_before) {
+      it = std::prev(delayed_actions_.end(),
+                     static_cast<std::ptrdiff_t>(delayed_actions_.size() - size_before));
     }
   }
 }

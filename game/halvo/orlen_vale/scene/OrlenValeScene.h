@@ -144,6 +144,8 @@ class OrlenValeScene : public halvo::mobrin_game::logic::BaseScene {
   std::unique_ptr<halvo::mobrin_game::gui::DialogManager> dialogs_;
   std::map<std::string, std::shared_ptr<BaseMiniGameSceneObject>> hidden_mini_games_;
   std::list<DelayedAction> delayed_actions_;
+  // Changes whenever the list is replaced by a read.
+  uint32_t delayed_generation_ = 0;
   std::weak_ptr<KeyHolderSceneObject> key_holder_;
   std::shared_ptr<ItemsByNameGroupManagerSceneObject> items_by_name_group_manager_;
   std::shared_ptr<SceneResourcesObject> scene_resources_;
