@@ -51,9 +51,8 @@ void DropObjectsManager::drop_object(const std::weak_ptr<RenderableSceneObject>&
       math::Vector2<float>(static_cast<float>(target.x), static_cast<float>(target.y)), time);
   // The arc holds the object, so it is moved for the whole flight even when
   // it leaves its scene meanwhile.
-  arc->set_on_position([held = locked](const math::Vector2<float>& point) {
-    move_dropped_object(point, held);
-  });
+  arc->set_on_position(
+      [held = locked](const math::Vector2<float>& point) { move_dropped_object(point, held); });
   if (x_ra) arc->set_x_start_tangent(*x_ra);
   if (x_rb) arc->set_x_end_tangent(*x_rb);
   if (y_ra) arc->set_y_start_tangent(*y_ra);

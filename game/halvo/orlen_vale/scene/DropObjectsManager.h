@@ -42,8 +42,7 @@ class DropObjectsManager {
   // ignored; one already in flight gets a second arc beside the first.
   void drop_object(const std::weak_ptr<RenderableSceneObject>& object,
                    const math::Point2<int>& target, float time, std::optional<float> x_ra,
-                   std::optional<float> x_rb, std::optional<float> y_ra,
-                   std::optional<float> y_rb);
+                   std::optional<float> x_rb, std::optional<float> y_ra, std::optional<float> y_rb);
   // Steps the arcs; an object whose arc ended is put on its exact target.
   void update(float seconds);
   // Whether the object is flying (the input handler ignores it meanwhile).

@@ -6,6 +6,7 @@
 #include "halvo/mobrin_game/logic/BaseScene.h"
 #include "halvo/orlen_vale/controllers/RenderableSceneObjectFadeController.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/SceneObjectRenderableInterface.h"
 #include "halvo/stream.h"
 
 namespace halvo::orlen_vale {
@@ -148,8 +149,7 @@ void ShowHideObjectManager::finish_hides() {
     auto object = weak.lock();
     if (!object) continue;
     const auto flags = find(hide_flags, weak);
-    if (flags != hide_flags.end() && flags->second.remove_on_hide)
-      removal_queue_.push_back(weak);
+    if (flags != hide_flags.end() && flags->second.remove_on_hide) removal_queue_.push_back(weak);
     object->hide();
   }
 }

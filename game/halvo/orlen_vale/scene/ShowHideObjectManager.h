@@ -78,8 +78,7 @@ class ShowHideObjectManager {
   template <class V>
   static typename WeakMap<V>::iterator find(WeakMap<V>& map, const WeakObject& object);
   template <class V>
-  static typename WeakMap<V>::const_iterator find(const WeakMap<V>& map,
-                                                  const WeakObject& object);
+  static typename WeakMap<V>::const_iterator find(const WeakMap<V>& map, const WeakObject& object);
   template <class V>
   static void erase(WeakMap<V>& map, const WeakObject& object);
 
