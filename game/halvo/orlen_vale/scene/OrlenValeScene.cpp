@@ -14,7 +14,6 @@
 #include "halvo/mobrin_game/dialogs/DialogControl.h"
 #include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
-#include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
 #include "halvo/orlen_vale/scene/PacketRenderables.h"
@@ -65,14 +64,13 @@ OrlenValeScene::OrlenValeScene() : OrlenValeScene(std::string()) {}
 OrlenValeScene::OrlenValeScene(std::string name)
     : BaseScene(std::move(name)),
       zoom_objects_(this),
-      dialogs_(std::make_unique<halvo::mobrin_game::gui::DialogManager>(
+      dialogs_(std::make_unique<OVDialogManager>(
           [this] { on_dialog_started(); },
           [this](const std::string& actions, const std::string& path, const std::string& manager_id,
                  std::vector<NamedProperties>& out) {
             if (action_loader_) action_loader_(actions, path, manager_id, out);
           },
-          [this](const std::string& sound) { return static_cast<int32_t>(play_sound(sound)); },
-          is_design_mode())),
+          [this](const std::string& sound) { return static_cast<int32_t>(play_sound(sound)); })),
       sub_scenes_(this) {}
 
 OrlenValeScene::~OrlenValeScene() = default;

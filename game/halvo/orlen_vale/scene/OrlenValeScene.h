@@ -17,6 +17,7 @@
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/dialogs/DialogManager.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
+#include "halvo/orlen_vale/dialogs/OVDialogManager.h"
 #include "halvo/orlen_vale/scene/DropObjectsManager.h"
 #include "halvo/orlen_vale/scene/ShowHideObjectManager.h"
 #include "halvo/orlen_vale/scene/SubSceneGroups.h"
@@ -116,7 +117,7 @@ class OrlenValeScene : public halvo::mobrin_game::logic::BaseScene {
   const std::weak_ptr<MaterialSceneObject>& material_object(size_t index) const {
     return material_objects_[index];
   }
-  halvo::mobrin_game::gui::DialogManager& dialog_manager() { return *dialogs_; }
+  OVDialogManager& dialog_manager() { return *dialogs_; }
   ZoomObjectsManager& zoom_objects_manager() { return zoom_objects_; }
   ShowHideObjectManager& show_hide_manager() { return show_hide_; }
   DropObjectsManager& drop_objects_manager() { return drops_; }
@@ -156,7 +157,7 @@ class OrlenValeScene : public halvo::mobrin_game::logic::BaseScene {
   std::vector<std::weak_ptr<MaterialSceneObject>> material_objects_;
   std::list<std::shared_ptr<RenderableSceneObject>> pending_removals_;
   ZoomObjectsManager zoom_objects_;
-  std::unique_ptr<halvo::mobrin_game::gui::DialogManager> dialogs_;
+  std::unique_ptr<OVDialogManager> dialogs_;
   ShowHideObjectManager show_hide_;
   DropObjectsManager drops_;
   SubSceneGroups sub_scenes_;

@@ -11,6 +11,7 @@
 #include "halvo/mobrin/gui/Control.h"
 #include "halvo/mobrin/properties/MobrinPropertyManager.h"
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
+#include "halvo/orlen_vale/dialogs/OVDialogControl.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
 #include "halvo/orlen_vale/scene/PacketRenderables.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
@@ -120,6 +121,8 @@ TEST_F(SceneActivationTest, AStartedDialogSetsTheNormalCursorThenAttachesItsCont
   ASSERT_NE(world.scene->dialog_manager().current_dialog(), nullptr);
   EXPECT_EQ(notes, (std::vector<std::string>{"set_cursor normal", "attach_control 2 0"}));
   EXPECT_EQ(attached, world.scene->dialog_manager().current_dialog().get());
+  // The scene shows its dialogs in the game's own control.
+  EXPECT_NE(dynamic_cast<ov::OVDialogControl*>(attached), nullptr);
 }
 
 TEST_F(SceneActivationTest, DialogsWaitWhileResourcesLoadAndEndOnDeactivation) {

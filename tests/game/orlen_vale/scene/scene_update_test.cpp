@@ -166,3 +166,39 @@ TEST(SceneUpdate, FadesAndDropsWaitWhileResourcesLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scene_test;
+
+// Counts its resources-loaded hook.
+class Waiting : public ov::OVSceneObject {
+ public:
+  int loaded = 0;
+
+ protected:
+  void on_resources_loaded() override { ++loaded; }
+};
+
+TEST(SceneUpdate, AnActivatedObjectFinishesLoadingOnceTheScenesResourcesAreLoaded) {
+  World world;
+  auto ready = std::make_shared<Waiting>();
+  world.scene->add_object(ready);  // no resources object: loaded
+  EXPECT_EQ(ready->loaded, 1);
+  EXPECT_FALSE(ready->is_waiting_for_resources());
+
+  auto resources = std::make_shared<ov::SceneResourcesObject>(1);
+  world.scene->add_object(resources);
+  auto waiting = std::make_shared<Waiting>();
+  world.scene->add_object(waiting);
+  EXPECT_EQ(waiting->loaded, 0);
+  waiting->try_finish_load();
+  EXPECT_EQ(waiting->loaded, 0);
+  resources->load_next();
+  waiting->try_finish_load();
+  waiting->try_finish_load();
+  EXPECT_EQ(waiting->loaded, 1);
+  EXPECT_EQ(ready->loaded, 1);
+}
+
+}  // namespace
