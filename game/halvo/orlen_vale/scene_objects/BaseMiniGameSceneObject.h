@@ -1,0 +1,28 @@
+#pragma once
+// The scene object of a mini-game, known by its mini-game name (its
+// configuration name).
+#include <string>
+#include <utility>
+
+#include "halvo/mobrin_game/logic/BaseSceneObject.h"
+
+namespace halvo::orlen_vale {
+
+class BaseMiniGameSceneObject : public halvo::mobrin_game::logic::BaseSceneObject {
+ public:
+  static constexpr const char* factory_name = "class halvo::orlen_vale::BaseMiniGameSceneObject";
+
+  BaseMiniGameSceneObject() = default;
+  explicit BaseMiniGameSceneObject(std::string name) : name_(std::move(name)) {}
+
+  // int32 0, the name.
+  void write(halvo::io::OStream& stream) const override;
+  void read(halvo::io::IStream& stream) override;
+
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+}  // namespace halvo::orlen_vale
