@@ -70,8 +70,8 @@ TEST(FadeController, NothingToDoEndsInsideStartAtTheStartAlpha) {
   struct Case {
     float from, to, duration;
   };
-  const Case cases[] = {{0.3f, 0.3f, 1.0f}, {0.2f, 1.0f, 0.0f}, {0.2f, 1.0f, -1.0f},
-                        {0.2f, 1.0f, nan}};
+  const Case cases[] = {
+      {0.3f, 0.3f, 1.0f}, {0.2f, 1.0f, 0.0f}, {0.2f, 1.0f, -1.0f}, {0.2f, 1.0f, nan}};
   for (const Case& c : cases) {
     auto object = make_object("a");
     auto fade = std::make_shared<RenderableSceneObjectFadeController>(c.from, c.to, c.duration);
