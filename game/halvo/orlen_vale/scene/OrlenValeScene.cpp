@@ -17,6 +17,7 @@
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/scene/PacketRenderables.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemsByNameGroupManagerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/KeyHolderSceneObject.h"
@@ -71,7 +72,8 @@ OrlenValeScene::OrlenValeScene(std::string name)
             if (action_loader_) action_loader_(actions, path, manager_id, out);
           },
           [this](const std::string& sound) { return static_cast<int32_t>(play_sound(sound)); },
-          is_design_mode())) {}
+          is_design_mode())),
+      sub_scenes_(this) {}
 
 OrlenValeScene::~OrlenValeScene() = default;
 
@@ -97,7 +99,10 @@ void OrlenValeScene::write(io::OStream& stream) const {
   stream << render_layer_ << material_objects_ << pending_removals_;
   write_dialog_manager(stream, *dialogs_);
   stream << delayed_actions_ << key_holder_ << items_by_name_group_manager_;
+  show_hide_.write(stream);
+  drops_.write(stream);
   stream << scene_resources_ << input_handler_;
+  sub_scenes_.write(stream);
   stream << hidden_mini_games_;
 }
 
@@ -115,8 +120,16 @@ void OrlenValeScene::read(io::IStream& stream) {
   if (!stream.good()) return;
   read_dialog_manager(stream, *dialogs_);
   if (!stream.good()) return;
+  ++delayed_generation_;
   stream >> delayed_actions_ >> key_holder_ >> items_by_name_group_manager_;
+  if (!stream.good()) return;
+  show_hide_.read(stream);
+  if (!stream.good()) return;
+  drops_.read(stream);
+  if (!stream.good()) return;
   stream >> scene_resources_ >> input_handler_;
+  if (!stream.good() || version < 1) return;
+  sub_scenes_.read(stream);
   if (!stream.good() || version < 2) return;
   stream >> hidden_mini_games_;
 }
@@ -128,8 +141,11 @@ void OrlenValeScene::update(float seconds) {
   pending_removals_.clear();
   for (const auto& object : removals) remove_object(object.get());
   run_delayed_actions(seconds);
+  show_hide_.process_removals();
   zoom_objects_.update(seconds);
   dialogs_->update(seconds);
+  drops_.update(seconds);
+  if (input_masks_) input_masks_->remove_finished();
 }
 
 void OrlenValeScene::run_delayed_actions(float seconds) {
@@ -150,9 +166,19 @@ void OrlenValeScene::run_delayed_actions(float seconds) {
       warning_channel().line() << "Scene " << name() << ": " << max_fired_per_update
                                << " delayed actions fired in one update, the rest wait";
     }
-    if (dispatcher) {
-      dispatcher->dispatch(
-          BaseAction::make(halvo::mobrin_game::action_names::custom_action, std::move(action)));
+    if (!dispatcher) continue;
+    // Records the handlers append land before end(): when the walk stood at
+    // the end it resumes at the first of them.
+    const bool at_end = it == delayed_actions_.end();
+    const size_t size_before = delayed_actions_.size();
+    const uint32_t generation = delayed_generation_;
+    dispatcher->dispatch(
+        BaseAction::make(halvo::mobrin_game::action_names::custom_action, std::move(action)));
+    // A handler that read the scene anew replaced the list: this walk is over.
+    if (generation != delayed_generation_) return;
+    if (at_end && delayed_actions_.size() > size_before) {
+      it = std::prev(delayed_actions_.end(),
+                     static_cast<std::ptrdiff_t>(delayed_actions_.size() - size_before));
     }
   }
 }
@@ -171,6 +197,7 @@ void OrlenValeScene::on_removed() {
 
 void OrlenValeScene::on_activate() {
   BaseScene::on_activate();
+  sub_scenes_.build();
   if (halvo::mobrin_game::ActionDispatcher* dispatcher = actions()) {
     subscriptions_ = std::make_shared<PacketActionRegistrator>(dispatcher);
     for (const auto* name : subscribed_names()) {
@@ -187,7 +214,10 @@ void OrlenValeScene::on_deactivate() {
   params_.reset();
   zoom_objects_.clear();
   dialogs_->clear();
+  show_hide_.finish_hides();
+  drops_.clear();
   subscriptions_.reset();
+  input_masks_.reset();
 }
 
 void OrlenValeScene::on_object_added(const std::shared_ptr<BaseSceneObject>& object) {
@@ -203,6 +233,8 @@ void OrlenValeScene::on_object_added(const std::shared_ptr<BaseSceneObject>& obj
 }
 
 void OrlenValeScene::on_object_removed(const std::shared_ptr<BaseSceneObject>& object) {
+  if (auto renderable = std::dynamic_pointer_cast<RenderableSceneObject>(object))
+    show_hide_.cancel_fades(renderable);
   if (dynamic_cast<MaterialSceneObject*>(object.get())) {
     for (auto it = material_objects_.begin(); it != material_objects_.end(); ++it) {
       if (it->lock() == object) {

@@ -17,6 +17,9 @@
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/dialogs/DialogManager.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
+#include "halvo/orlen_vale/scene/DropObjectsManager.h"
+#include "halvo/orlen_vale/scene/ShowHideObjectManager.h"
+#include "halvo/orlen_vale/scene/SubSceneGroups.h"
 #include "halvo/orlen_vale/zoom/ZoomObjectsManager.h"
 
 namespace halvo::mobrin {
@@ -35,6 +38,7 @@ class BaseMiniGameSceneObject;
 class ItemsByNameGroupManagerSceneObject;
 class KeyHolderSceneObject;
 class MaterialSceneObject;
+class PacketRenderables;
 class RenderableSceneObject;
 class SceneResourcesObject;
 
@@ -114,6 +118,15 @@ class OrlenValeScene : public halvo::mobrin_game::logic::BaseScene {
   }
   halvo::mobrin_game::gui::DialogManager& dialog_manager() { return *dialogs_; }
   ZoomObjectsManager& zoom_objects_manager() { return zoom_objects_; }
+  ShowHideObjectManager& show_hide_manager() { return show_hide_; }
+  DropObjectsManager& drop_objects_manager() { return drops_; }
+  SubSceneGroups& sub_scene_groups() { return sub_scenes_; }
+  // Empty for the scene itself.
+  const std::string& current_sub_scene() const { return sub_scenes_.current(); }
+  // The drawings of the objects' input masks while they are shown; the
+  // designers' tool that draws them hands them here.
+  const std::shared_ptr<PacketRenderables>& input_masks() const { return input_masks_; }
+  void set_input_masks(std::shared_ptr<PacketRenderables> masks) { input_masks_ = std::move(masks); }
   std::shared_ptr<KeyHolderSceneObject> key_holder() const { return key_holder_.lock(); }
   const std::shared_ptr<ItemsByNameGroupManagerSceneObject>& items_by_name_group_manager() const {
     return items_by_name_group_manager_;
@@ -142,13 +155,19 @@ class OrlenValeScene : public halvo::mobrin_game::logic::BaseScene {
   std::list<std::shared_ptr<RenderableSceneObject>> pending_removals_;
   ZoomObjectsManager zoom_objects_;
   std::unique_ptr<halvo::mobrin_game::gui::DialogManager> dialogs_;
+  ShowHideObjectManager show_hide_;
+  DropObjectsManager drops_;
+  SubSceneGroups sub_scenes_;
   std::map<std::string, std::shared_ptr<BaseMiniGameSceneObject>> hidden_mini_games_;
   std::list<DelayedAction> delayed_actions_;
+  // Changes whenever the list is replaced by a read.
+  uint32_t delayed_generation_ = 0;
   std::weak_ptr<KeyHolderSceneObject> key_holder_;
   std::shared_ptr<ItemsByNameGroupManagerSceneObject> items_by_name_group_manager_;
   std::shared_ptr<SceneResourcesObject> scene_resources_;
   std::shared_ptr<halvo::mobrin_game::logic::BaseInputHandler> input_handler_;
   std::shared_ptr<halvo::mobrin_game::logic::PacketActionRegistrator> subscriptions_;
+  std::shared_ptr<PacketRenderables> input_masks_;
   std::shared_ptr<halvo::mobrin::MobrinPropertyHolder> params_;
   bool visit_once_ = true;
 
