@@ -126,7 +126,9 @@ class OrlenValeScene : public halvo::mobrin_game::logic::BaseScene {
   // The drawings of the objects' input masks while they are shown; the
   // designers' tool that draws them hands them here.
   const std::shared_ptr<PacketRenderables>& input_masks() const { return input_masks_; }
-  void set_input_masks(std::shared_ptr<PacketRenderables> masks) { input_masks_ = std::move(masks); }
+  void set_input_masks(std::shared_ptr<PacketRenderables> masks) {
+    input_masks_ = std::move(masks);
+  }
   std::shared_ptr<KeyHolderSceneObject> key_holder() const { return key_holder_.lock(); }
   const std::shared_ptr<ItemsByNameGroupManagerSceneObject>& items_by_name_group_manager() const {
     return items_by_name_group_manager_;

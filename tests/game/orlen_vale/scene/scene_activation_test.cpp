@@ -12,6 +12,7 @@
 #include "halvo/mobrin/properties/MobrinPropertyManager.h"
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/scene/PacketRenderables.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
@@ -148,6 +149,45 @@ TEST_F(SceneActivationTest, TheInjectedSoundPlayerIsUsedAndPlaysNothingUnset) {
   });
   EXPECT_EQ(scene.play_sound("door"), 7u);
   EXPECT_EQ(asked, std::vector<std::string>{"door@room"});
+}
+
+TEST_F(SceneActivationTest, DeactivationEndsDialogsFadesDropsAndMasks) {
+  World world;
+  auto fading = material("fading", 1);
+  auto falling = material("falling", 2);
+  world.scene->add_object(fading);
+  world.scene->add_object(falling);
+  world.scene->update(0.01f);
+  world.scene->show_hide_manager().hide_object(fading, 1.0f, true);
+  world.scene->drop_objects_manager().drop_object(falling, {100, 0}, 1.0f, std::nullopt,
+                                                  std::nullopt, std::nullopt, std::nullopt);
+  world.scene->dialog_manager().push_dialog(resources, dispatcher, "root/a", dialog_test::kDialogs);
+  world.scene->update(0.5f);
+  ASSERT_NE(world.scene->dialog_manager().current_dialog(), nullptr);
+  const halvo::math::Point2<int> in_flight = falling->position();
+  ASSERT_GT(in_flight.x, 0);
+  auto masks = std::make_shared<ov::PacketRenderables>(&world.actions());
+  auto mask = std::make_shared<FakeRenderable>();
+  masks->add(mask, 0, 0);
+  world.scene->set_input_masks(masks);
+  masks.reset();
+
+  world.game->remove_object(world.scene.get());
+  EXPECT_EQ(world.scene->dialog_manager().current_dialog(), nullptr);
+  EXPECT_FALSE(fading->is_visible());
+  EXPECT_FALSE(world.scene->show_hide_manager().is_fading_out(fading));
+  EXPECT_EQ(world.scene->drop_objects_manager().flight_count(), 0u);
+  EXPECT_EQ(falling->position(), in_flight);  // stopped where it stood
+  EXPECT_EQ(world.scene->input_masks(), nullptr);
+  EXPECT_TRUE(mask->is_removed());
+
+  // The object to be removed at the end of its fade leaves at the scene's
+  // next update.
+  ASSERT_NE(world.scene->find_object(fading.get()), nullptr);
+  world.game->add_object(world.scene);
+  world.scene->update(0.01f);
+  EXPECT_EQ(world.scene->find_object(fading.get()), nullptr);
+  EXPECT_EQ(world.scene->material_object_count(), 1u);
 }
 
 }  // namespace

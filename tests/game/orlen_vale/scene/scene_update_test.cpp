@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "halvo/orlen_vale/scene/DropObjectsManager.h"
+#include "halvo/orlen_vale/scene/ShowHideObjectManager.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "scene_test_support.h"
 
@@ -136,6 +138,31 @@ TEST(SceneDelayedActions, BeyondTheBoundTheRestWaitForTheNextUpdateStillCounting
   world.scene->update(0.1f);
   EXPECT_EQ(world.fired.size(), ov::OrlenValeScene::max_fired_per_update + extra);
   EXPECT_EQ(world.fired.back(), "r" + std::to_string(ov::OrlenValeScene::max_fired_per_update + 2));
+}
+
+TEST(SceneUpdate, FadesAndDropsWaitWhileResourcesLoad) {
+  World world;
+  auto resources = std::make_shared<ov::SceneResourcesObject>(1);
+  world.scene->add_object(resources);
+  auto fading = material("fading", 1);
+  auto falling = material("falling", 2);
+  world.scene->add_object(fading);
+  world.scene->add_object(falling);
+  world.scene->show_hide_manager().hide_object(fading, 1.0f, false);
+  world.scene->drop_objects_manager().drop_object(falling, {100, 0}, 1.0f, std::nullopt,
+                                                  std::nullopt, std::nullopt, std::nullopt);
+  for (int step = 0; step < 4; ++step) world.scene->update(0.5f);
+  EXPECT_EQ(fading->renderable()->alpha(), 1.0f);
+  EXPECT_EQ(falling->position(), (halvo::math::Point2<int>{0, 0}));
+
+  resources->load_next();
+  world.scene->update(0.5f);
+  world.scene->update(0.25f);
+  // Each fade and flight has run only the steps since loading ended.
+  EXPECT_FLOAT_EQ(fading->renderable()->alpha(), 0.25f);
+  EXPECT_TRUE(world.scene->drop_objects_manager().is_dropping(falling.get()));
+  EXPECT_GT(falling->position().x, 0);
+  EXPECT_LT(falling->position().x, 100);
 }
 
 }  // namespace
