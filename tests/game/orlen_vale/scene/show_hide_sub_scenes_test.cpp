@@ -212,3 +212,27 @@ TEST(ShowHideAndSubScenes, EdgeCases) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fades belong to their objects, which may outlive the manager (a scene
+// destroyed while another owner still runs an object): their completion must
+// not call into the destroyed manager.
+TEST(ShowHideAndSubScenes, FadesOutlivingTheManagerEndQuietly) {
+  auto shown = make_object("shown");
+  auto hidden = make_object("hidden");
+  shown->hide();
+  {
+    halvo::orlen_vale::ShowHideObjectManager manager;
+    manager.show_object(shown, 1.0f);
+    manager.hide_object(hidden, 1.0f, true);
+  }
+  for (int i = 0; i < 5; ++i) {
+    shown->update(0.5f);
+    hidden->update(0.5f);
+  }
+  EXPECT_EQ(shown->renderable()->alpha(), 1.0f);
+  EXPECT_EQ(hidden->renderable()->alpha(), 0.0f);
+}
+
+}  // namespace
