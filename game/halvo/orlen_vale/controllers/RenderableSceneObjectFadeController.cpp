@@ -9,6 +9,11 @@
 namespace halvo::orlen_vale {
 
 namespace {
+// Steps of dt / duration summed in single precision fall short of the end by
+// a rounding sliver (1 - 200 x 0.005 leaves ~3e-8): a fade whose time has
+// run out ends on that update, not one later. Far below one 8-bit alpha step.
+constexpr float end_tolerance = 1e-5f;
+
 // NaN counts as 0, so that the clamped value is always a real alpha.
 float clamp_alpha(float alpha) { return std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f); }
 }  // namespace
@@ -50,10 +55,10 @@ void RenderableSceneObjectFadeController::update(float seconds) {
   const float step = seconds / duration_;
   if (end_alpha_ > start_alpha_) {
     alpha += step;
-    if (!(alpha < end_alpha_)) alpha = end_alpha_;
+    if (!(alpha < end_alpha_ - end_tolerance)) alpha = end_alpha_;
   } else {
     alpha -= step;
-    if (!(alpha > end_alpha_)) alpha = end_alpha_;
+    if (!(alpha > end_alpha_ + end_tolerance)) alpha = end_alpha_;
   }
   target_renderable->set_alpha(alpha);
   if (alpha == end_alpha_) complete();
