@@ -230,6 +230,16 @@ void FakeWindow::set_mouse(int x, int y, bool inside) {
 
 void FakeWindow::set_title(std::string_view utf8) { title_ = std::string(utf8); }
 
+void FakeWindow::set_icon(const uint32_t* argb, int width, int height) {
+  if (argb == nullptr || width <= 0 || height <= 0) {
+    icon_.clear();
+    icon_size_ = Point{};
+    return;
+  }
+  icon_.assign(argb, argb + static_cast<size_t>(width) * static_cast<size_t>(height));
+  icon_size_ = Point{width, height};
+}
+
 void FakeWindow::show(int command) {
   show_commands_.push_back(command);
   if (mode_ == WindowMode::MessageOnly) return;

@@ -111,6 +111,9 @@ class FakeWindow : public Window {
   const std::vector<uint32_t>& presented() const { return presented_; }
   const std::vector<int>& show_commands() const { return show_commands_; }
   std::string title() const { return title_; }
+  // The icon last set: its pixels (0xAARRGGBB) and size; empty for none.
+  const std::vector<uint32_t>& icon() const { return icon_; }
+  Point icon_size() const { return icon_size_; }
   // The frame the headless window manager gave the window.
   FrameExtents frame() const { return frame_; }
   // Sets where the headless mouse is, in window pixels (no message).
@@ -118,6 +121,7 @@ class FakeWindow : public Window {
 
   // Window
   void set_title(std::string_view utf8) override;
+  void set_icon(const uint32_t* argb, int width, int height) override;
   void show(int show_command) override;
   void bring_to_front() override;
   void set_position(int x, int y) override;
@@ -141,6 +145,8 @@ class FakeWindow : public Window {
 
  private:
   std::string title_;
+  std::vector<uint32_t> icon_;
+  Point icon_size_{};
   FrameExtents frame_;  // none in full screen
   Rect outer_;
   Point size_;

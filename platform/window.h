@@ -164,6 +164,10 @@ class Window {
 
   // --- placement and state -------------------------------------------------
   virtual void set_title(std::string_view utf8) = 0;
+  // The window's icon: width x height pixels of 0xAARRGGBB, rows from the
+  // top, copied. An empty image (or a window system that cannot take it)
+  // leaves the window without one.
+  virtual void set_icon(const uint32_t* argb, int width, int height) = 0;
   // A show command (SW_HIDE, SW_SHOWNORMAL, SW_SHOW, SW_SHOWNOACTIVATE,
   // SW_MINIMIZE, SW_RESTORE, ...).
   virtual void show(int show_command) = 0;

@@ -408,6 +408,11 @@ class KovraAppBase : public ButtonListener,
   std::string companyName;
   std::string productName = "Product";
   std::wstring title = L"KovraApp";
+  // The image the main window shows as its icon, relative to the working
+  // folder or in a package; empty for none. Each window CreateMainWindow
+  // makes takes it; a missing or unreadable image leaves the window without
+  // an icon and is no error.
+  std::string iconPath;
   std::string registryKey;
   std::string programFolder;
   std::string productVersion;

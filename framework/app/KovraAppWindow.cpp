@@ -15,6 +15,7 @@
 #include "framework/base/Utils.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/imagelib/ImageLib.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/clock.h"
@@ -142,6 +143,12 @@ void KovraAppBase::CreateMainWindow() {
   mainWindow = window;
   for (QueuedMessage& queued : queuedMessages) {
     if (queued.window == nullptr) queued.window = window;
+  }
+  if (!iconPath.empty()) {
+    // The icon is the image as it is: no alpha companions are looked for.
+    if (std::unique_ptr<ImageLib::Image> icon = ImageLib::GetImage(iconPath, false)) {
+      window->set_icon(icon->bits, icon->width, icon->height);
+    }
   }
 
   if (ddInterface == nullptr) {

@@ -77,6 +77,16 @@ class SdlWindow final : public Window {
     SDL_SetWindowTitle(window_, std::string(utf8).c_str());
   }
 
+  void set_icon(const uint32_t* argb, int width, int height) override {
+    if (argb == nullptr || width <= 0 || height <= 0) return;
+    // SDL copies the pixels; the surface only borrows them for the call.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(argb), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+  }
+
   void show(int command) override {
     switch (command) {
       case SW_HIDE:

@@ -13,10 +13,12 @@
 #include "app_window_fakes.h"
 #include "framework/app/KovraAppBase.h"
 #include "framework/display/DDInterface.h"
+#include "framework/imagelib/ImageLib.h"
 #include "platform/clock.h"
 #include "platform/fake_window.h"
 #include "platform/win_codes.h"
 #include "platform/window.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -126,6 +128,32 @@ TEST_F(WindowTest, WindowedPlacementCentresOrClampsTheSavedPosition) {
     EXPECT_TRUE(app->isWindowed);
     EXPECT_FALSE(Window().is_full_screen());
     EXPECT_EQ(Window().user_data(), app.get());
+  }
+}
+
+// The icon image goes to every window made, as decoded; a missing or
+// undecodable image, or none named, leaves the window without an icon.
+TEST_F(WindowTest, TheWindowTakesItsIconFromTheImageFile) {
+  test_support::TempDir dir;
+  uint32_t pixels[2 * 3] = {0xFF102030, 0x80405060, 0x00000000, 0xFFFFFFFF, 0xFF0000FF, 0x7F00FF00};
+  ASSERT_TRUE(
+      ImageLib::WritePNGImage(dir.file("icon.png"), *ImageLib::Image::Borrow(pixels, 3, 2)));
+  dir.write("broken.png", "\x89PNG not really");
+
+  app->iconPath = dir.file("icon.png");
+  app->CreateMainWindow();
+  EXPECT_EQ(Window().icon_size(), (platform::Point{3, 2}));
+  EXPECT_EQ(Window().icon(), std::vector<uint32_t>(std::begin(pixels), std::end(pixels)));
+  // Made anew (as start-up does after Init), the window gets it again.
+  app->CreateMainWindow();
+  EXPECT_EQ(Window().icon_size(), (platform::Point{3, 2}));
+
+  for (const std::string& path : {std::string(), dir.file("none.png"), dir.file("broken.png")}) {
+    SCOPED_TRACE(path);
+    app->iconPath = path;
+    app->CreateMainWindow();
+    EXPECT_TRUE(Window().icon().empty());
+    EXPECT_EQ(Window().icon_size(), (platform::Point{0, 0}));
   }
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+// The game's application: the game application whose screen system is the
+// game's own.
+#include <memory>
+
+#include "halvo/mobrin_game/app/App.h"
+
+namespace halvo::orlen_vale {
+
+class OrlenValeApp : public mobrin_game::gui::App {
+ public:
+  OrlenValeApp();
+  ~OrlenValeApp() override;
+
+  // An OrlenValeScreenSystem over this application.
+  std::unique_ptr<mobrin_game::gui::GameScreenSystem> create_screen_system() override;
+};
+
+}  // namespace halvo::orlen_vale

@@ -1,0 +1,20 @@
+#pragma once
+// The game's screen stack: the game screen system whose session is the
+// game's own.
+#include <memory>
+
+#include "halvo/mobrin_game/app/GameScreenSystem.h"
+
+namespace halvo::orlen_vale {
+
+class OrlenValeApp;
+
+class OrlenValeScreenSystem : public mobrin_game::gui::GameScreenSystem {
+ public:
+  explicit OrlenValeScreenSystem(OrlenValeApp& app);
+  ~OrlenValeScreenSystem() override;
+
+  std::shared_ptr<mobrin_game::logic::BaseGameSession> create_session() override;
+};
+
+}  // namespace halvo::orlen_vale
