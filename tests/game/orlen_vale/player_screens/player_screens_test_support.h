@@ -89,12 +89,17 @@ class PlayerScreensFixture : public ::testing::Test,
       for (const char* font : {"normal_font", "active_font", "disabled_font"})
         SetProperty(false, style, font, "menu");
 
-    system = std::make_unique<TestSystem>(*app);
-    system->init();
     resources = std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en", "fonts",
                                                                     "gui", "sounds");
     resources->scan();
     resources->load_all();
+    Restart();
+  }
+  // A new screen system and session: the players are read again.
+  void Restart() {
+    system.reset();
+    system = std::make_unique<TestSystem>(*app);
+    system->init();
     system->session()->set_game_resources(resources);
   }
   ~PlayerScreensFixture() override {
