@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,8 @@ TEST_F(SelectPlayerScreenTest, TheButtonsFollowThePlayersAndTheSelection) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const std::wstring& name : Users().user_names()) Users().delete_user(name);
+    const std::set<std::wstring> before = Users().user_names();
+    for (const std::wstring& name : before) Users().delete_user(name);
     for (const std::wstring& name : c.players) AddPlayer(name);
     Users().set_last_logged_user(c.last);
     auto screen = OpenScreen();
