@@ -68,8 +68,8 @@ std::string read_file(const fs::path& path) {
 std::set<std::pair<std::string, std::string>> snapshot(const fs::path& folder,
                                                        const fs::path& skip) {
   std::set<std::pair<std::string, std::string>> entries;
-  for (auto it = fs::recursive_directory_iterator(folder);
-       it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
+       ++it) {
     if (it->path() == skip) {
       it.disable_recursion_pending();
       continue;
@@ -177,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every player goes, as the select player screen's delete takes them.
     for (size_t left = users->user_names().size(); left > 0; --left)
       users->delete_user(*users->user_names().begin());
-    fuzz_support::Check(users->user_names().empty(), kTarget, "a player is left after deleting all");
+    fuzz_support::Check(users->user_names().empty(), kTarget,
+                        "a player is left after deleting all");
   }
 
   fuzz_support::Check(snapshot(root, profiles) == outside, kTarget,

@@ -53,8 +53,7 @@ NewOrContinueGameScreen::NewOrContinueGameScreen(mobrin_game::gui::GameScreenSys
                                                        mobrin::common_property_manager_id);
   continue_button_ = std::make_unique<StringPushButtonProp>(
       control(), path + "/continue", kButtonStyle, mobrin::common_property_manager_id);
-  cancel_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/cancel",
-                                                          kButtonStyle,
+  cancel_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/cancel", kButtonStyle,
                                                           mobrin::common_property_manager_id);
   push_effect_ =
       std::make_unique<mobrin_game::gui::FaderPushScreenEffect>(this, system, kFadeSeconds);

@@ -5,8 +5,8 @@
 
 #include "framework/base/Color.h"
 #include "framework/display/DDImage.h"
-#include "framework/graphics/Graphics.h"
 #include "framework/fonts/ImageFont.h"
+#include "framework/graphics/Graphics.h"
 #include "halvo/math/Dimensions2.h"
 #include "halvo/math/Point2.h"
 #include "halvo/mobrin/controls/Buttons.h"
@@ -81,8 +81,8 @@ NewPlayerScreen::NewPlayerScreen(mobrin_game::gui::GameScreenSystem& system, boo
   edit_.spot = std::make_shared<mobrin::BasicSpot>();
   edit_.rectangle_holder = std::make_shared<mobrin::PropertySpotHolder>(
       edit_.spot.get(), &control(), path + "/edit", mobrin::common_property_manager_id, false);
-  edit_.style_holder =
-      std::make_shared<mobrin::MobrinPropertyHolder>(path + "/edit", mobrin::lang_property_manager_id);
+  edit_.style_holder = std::make_shared<mobrin::MobrinPropertyHolder>(
+      path + "/edit", mobrin::lang_property_manager_id);
   edit_.box->set_on_text_entered([this](const std::wstring& /*text*/) { on_ok_(); });
   read_edit_properties_();
 }
@@ -101,16 +101,16 @@ void NewPlayerScreen::read_edit_properties_() {
 
   common.get_int("max_chars", 12,
                  make_property_value_updater<int>([&box](int count) { box.set_max_chars(count); }));
-  lang.get_string("font", "", make_property_value_updater<const std::string&>(
-                                  [this, &box](const std::string& name) {
-                                    const auto& session = system_->session();
-                                    const auto& resources =
-                                        session != nullptr ? session->game_resources() : nullptr;
-                                    std::shared_ptr<Kovra::ImageFont> font =
-                                        resources != nullptr ? resources->font(name) : nullptr;
-                                    // The box keeps its own copy.
-                                    box.set_font(font.get());
-                                  }));
+  lang.get_string(
+      "font", "",
+      make_property_value_updater<const std::string&>([this, &box](const std::string& name) {
+        const auto& session = system_->session();
+        const auto& resources = session != nullptr ? session->game_resources() : nullptr;
+        std::shared_ptr<Kovra::ImageFont> font =
+            resources != nullptr ? resources->font(name) : nullptr;
+        // The box keeps its own copy.
+        box.set_font(font.get());
+      }));
   common.get_color("background_color", Kovra::Color(0, 0, 0, 0), colour_updater(0));
   common.get_color("outline_color", Kovra::Color(0, 0, 0, 0), colour_updater(1));
   lang.get_color("text_color", Kovra::Color(0, 0, 0, 255), colour_updater(2));
@@ -119,12 +119,11 @@ void NewPlayerScreen::read_edit_properties_() {
   common.get_point("position", math::Point2<int>(0, 0),
                    make_property_value_updater<const math::Point2<int>&>(
                        [&box](const math::Point2<int>& at) { box.Move(at.x, at.y); }));
-  common.get_dimensions(
-      "dimensions", math::Dimensions2<int>(0, 0),
-      make_property_value_updater<const math::Dimensions2<int>&>(
-          [&box](const math::Dimensions2<int>& size) {
-            box.Resize(box.x, box.y, size.width, size.height);
-          }));
+  common.get_dimensions("dimensions", math::Dimensions2<int>(0, 0),
+                        make_property_value_updater<const math::Dimensions2<int>&>(
+                            [&box](const math::Dimensions2<int>& size) {
+                              box.Resize(box.x, box.y, size.width, size.height);
+                            }));
 }
 
 bool NewPlayerScreen::is_name_valid() const {

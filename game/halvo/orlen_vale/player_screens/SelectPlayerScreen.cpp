@@ -97,8 +97,7 @@ mobrin::EventHandled SelectPlayerScreen::InputHandler::handle_event(mobrin::even
 
 // ---- SelectPlayerScreen -----------------------------------------------------------
 
-SelectPlayerScreen::SelectPlayerScreen(mobrin_game::gui::GameScreenSystem& system,
-                                       bool on_request)
+SelectPlayerScreen::SelectPlayerScreen(mobrin_game::gui::GameScreenSystem& system, bool on_request)
     : mobrin::BasicScreen(&system, std::string()), system_(&system), on_request_(on_request) {
   using mobrin_game::gui::StringPushButtonProp;
   using properties::make_property_value_updater;
@@ -123,8 +122,8 @@ SelectPlayerScreen::SelectPlayerScreen(mobrin_game::gui::GameScreenSystem& syste
   push_effect_ =
       std::make_unique<mobrin_game::gui::FaderPushScreenEffect>(this, system, kFadeSeconds);
 
-  common_holder_->get_int("max_slots", 4,
-                          make_property_value_updater<int>([this](int count) { max_slots_ = count; }));
+  common_holder_->get_int(
+      "max_slots", 4, make_property_value_updater<int>([this](int count) { max_slots_ = count; }));
   common_holder_->get_dimensions(
       "dimensions", math::Dimensions2<int>(640, 480),
       make_property_value_updater<const math::Dimensions2<int>&>(
@@ -197,9 +196,9 @@ void SelectPlayerScreen::set_normal_color_(const Kovra::Color& color) {
 
 std::shared_ptr<mobrin::PropertySpotHolder> SelectPlayerScreen::make_holder_(
     Slot& slot, const std::string& path) const {
-  return std::make_shared<mobrin::PropertySpotHolder>(
-      &slot.spot, &control(), path, slot.spot.position(), slot.spot.dimensions(), false,
-      mobrin::common_property_manager_id);
+  return std::make_shared<mobrin::PropertySpotHolder>(&slot.spot, &control(), path,
+                                                      slot.spot.position(), slot.spot.dimensions(),
+                                                      false, mobrin::common_property_manager_id);
 }
 
 void SelectPlayerScreen::update_slots_() {
@@ -247,8 +246,7 @@ void SelectPlayerScreen::on_become_top() {
   mobrin::BasicScreen::on_become_top();
   if (new_player_screen_ == nullptr) return;
   new_player_screen_.reset();
-  if (system_->session() != nullptr && system_->session()->user() != nullptr)
-    system_->pop_screen();
+  if (system_->session() != nullptr && system_->session()->user() != nullptr) system_->pop_screen();
 }
 
 void SelectPlayerScreen::update() {

@@ -17,12 +17,20 @@ using player_screens_test::PlayerScreensFixture;
 
 constexpr const char* kPath = "root/gui/new_or_continue_game";
 
+// A set below the screen's own.
+std::string Sub(const char* name) {
+  std::string path = kPath;
+  path += '/';
+  path += name;
+  return path;
+}
+
 class NewOrContinueGameScreenTest : public PlayerScreensFixture {
  protected:
   NewOrContinueGameScreenTest() {
-    PlaceButton(std::string(kPath) + "/new", 20, 300);
-    PlaceButton(std::string(kPath) + "/continue", 140, 300);
-    PlaceButton(std::string(kPath) + "/cancel", 260, 300);
+    PlaceButton(Sub("new"), 20, 300);
+    PlaceButton(Sub("continue"), 140, 300);
+    PlaceButton(Sub("cancel"), 260, 300);
   }
 };
 
@@ -33,18 +41,11 @@ TEST_F(NewOrContinueGameScreenTest, EachAnswerIsRecordedAndClosesTheScreen) {
     int result;
   };
   const Case cases[] = {
-      {"new", [this](NewOrContinueGameScreen& s) { Press(s.new_button()); },
-       1},
-      {"continue",
-       [this](NewOrContinueGameScreen& s) { Press(s.continue_button()); },
-       2},
-      {"cancel",
-       [this](NewOrContinueGameScreen& s) { Press(s.cancel_button()); }, 3},
+      {"new", [this](NewOrContinueGameScreen& s) { Press(s.new_button()); }, 1},
+      {"continue", [this](NewOrContinueGameScreen& s) { Press(s.continue_button()); }, 2},
+      {"cancel", [this](NewOrContinueGameScreen& s) { Press(s.cancel_button()); }, 3},
       {"Escape",
-       [this](NewOrContinueGameScreen&) {
-         Key(static_cast<int>(platform::win::VK_ESCAPE));
-       },
-       3},
+       [this](NewOrContinueGameScreen&) { Key(static_cast<int>(platform::win::VK_ESCAPE)); }, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,6 +21,14 @@ using halvo::orlen_vale::NewPlayerScreen;
 using player_screens_test::PlayerScreensFixture;
 
 constexpr const char* kPath = "root/gui/new_player";
+
+// A set below the screen's own.
+std::string Sub(const char* name) {
+  std::string path = kPath;
+  path += '/';
+  path += name;
+  return path;
+}
 constexpr int kEnter = static_cast<int>(platform::win::VK_RETURN);
 constexpr int kEscape = static_cast<int>(platform::win::VK_ESCAPE);
 constexpr int kBackspace = 0x08;
@@ -28,10 +36,10 @@ constexpr int kBackspace = 0x08;
 class NewPlayerScreenTest : public PlayerScreensFixture {
  protected:
   NewPlayerScreenTest() {
-    PlaceButton(std::string(kPath) + "/ok", 20, 300);
-    PlaceButton(std::string(kPath) + "/cancel", 140, 300);
-    SetProperty(true, std::string(kPath) + "/edit", "position", "20; 100");
-    SetProperty(true, std::string(kPath) + "/edit", "dimensions", "300; 40");
+    PlaceButton(Sub("ok"), 20, 300);
+    PlaceButton(Sub("cancel"), 140, 300);
+    SetProperty(true, Sub("edit"), "position", "20; 100");
+    SetProperty(true, Sub("edit"), "dimensions", "300; 40");
   }
   std::unique_ptr<NewPlayerScreen> OpenScreen(bool on_request) {
     auto screen = std::make_unique<NewPlayerScreen>(*system, on_request);
@@ -103,7 +111,7 @@ TEST_F(NewPlayerScreenTest, TheBoxTakesTwelveCharactersByDefault) {
   Key(kEnter);
   Step();
   EXPECT_TRUE(Users().user_exists(L"ABCDEFGHIJKL"));
-  EXPECT_EQ(Value(true, std::string(kPath) + "/edit", "max_chars"), "12");
+  EXPECT_EQ(Value(true, Sub("edit"), "max_chars"), "12");
 }
 
 TEST_F(NewPlayerScreenTest, EnterOnAnEmptyFieldDoesNothing) {
@@ -174,8 +182,8 @@ TEST_F(NewPlayerScreenTest, TheEditBoxFollowsItsLayout) {
   EXPECT_EQ(box.width, 300);
   EXPECT_EQ(screen->edit_spot().position(), (halvo::math::Point2<int>(20, 100)));
   // A designer's edit moves the box and its spot together.
-  SetProperty(true, std::string(kPath) + "/edit", "position", "40; 120");
-  SetProperty(true, std::string(kPath) + "/edit", "max_chars", "3");
+  SetProperty(true, Sub("edit"), "position", "40; 120");
+  SetProperty(true, Sub("edit"), "max_chars", "3");
   EXPECT_EQ(box.x, 40);
   EXPECT_EQ(box.y, 120);
   EXPECT_EQ(box.width, 300);

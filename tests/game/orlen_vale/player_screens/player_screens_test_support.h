@@ -59,8 +59,7 @@ inline const char* const kFontDescriptor =
     "LayerSetImageMap Main ('A' 'B') ((0 0 10 30) (10 0 10 30));\n"
     "LayerSetCharWidths Main ('A' 'B') (10 10);\n";
 
-class PlayerScreensFixture : public ::testing::Test,
-                             public skin_test::SkinEnvironment<gui::App> {
+class PlayerScreensFixture : public ::testing::Test, public skin_test::SkinEnvironment<gui::App> {
  protected:
   PlayerScreensFixture() : texts_file_(halvo::mobrin::skin_texts_file()) {
     // The application installs a registry of its own: the test's managers
@@ -85,7 +84,8 @@ class PlayerScreensFixture : public ::testing::Test,
     WriteTga("data/fonts/_menu.tga", 20, 30);
     Write("data/fonts/menu.txt", kFontDescriptor);
     WritePng("data/gui/backdrop.png", 300, 200);
-    for (const char* style : {"root/gui/button_styles/menu", "root/gui/button_styles/select_player"})
+    for (const char* style :
+         {"root/gui/button_styles/menu", "root/gui/button_styles/select_player"})
       for (const char* font : {"normal_font", "active_font", "disabled_font"})
         SetProperty(false, style, font, "menu");
 
@@ -147,9 +147,7 @@ class PlayerScreensFixture : public ::testing::Test,
   }
   halvo::mobrin_game::UserManager& Users() const { return Session().user_manager(); }
   // A player with its file, as the new player screen leaves one.
-  void AddPlayer(const std::wstring& name) const {
-    Users().save_user(Users().create_user(name));
-  }
+  void AddPlayer(const std::wstring& name) const { Users().save_user(Users().create_user(name)); }
 
   void Step(int count = 1) {
     for (int i = 0; i < count; ++i) system->calculate();

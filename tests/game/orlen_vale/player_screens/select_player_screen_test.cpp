@@ -28,17 +28,25 @@ using halvo::orlen_vale::SelectPlayerScreen;
 using player_screens_test::PlayerScreensFixture;
 
 constexpr const char* kPath = "root/gui/select_player";
+
+// A set below the screen's own.
+std::string Sub(const char* name) {
+  std::string path = kPath;
+  path += '/';
+  path += name;
+  return path;
+}
 constexpr int kEnter = static_cast<int>(platform::win::VK_RETURN);
 constexpr int kEscape = static_cast<int>(platform::win::VK_ESCAPE);
 
-std::string SlotPath(int place) { return std::string(kPath) + "/slots/slot_" + std::to_string(place); }
+std::string SlotPath(int place) { return Sub("slots/slot_") + std::to_string(place); }
 
 class SelectPlayerScreenTest : public PlayerScreensFixture {
  protected:
   SelectPlayerScreenTest() {
-    PlaceButton(std::string(kPath) + "/ok", 20, 400);
-    PlaceButton(std::string(kPath) + "/new", 140, 400);
-    PlaceButton(std::string(kPath) + "/delete", 260, 400);
+    PlaceButton(Sub("ok"), 20, 400);
+    PlaceButton(Sub("new"), 140, 400);
+    PlaceButton(Sub("delete"), 260, 400);
     PlaceButton("root/gui/new_player/ok", 20, 300);
     PlaceButton("root/gui/new_player/cancel", 140, 300);
     SetProperty(true, "root/gui/new_player/edit", "dimensions", "300; 40");
@@ -123,8 +131,8 @@ TEST_F(SelectPlayerScreenTest, TheButtonsFollowThePlayersAndTheSelection) {
 TEST_F(SelectPlayerScreenTest, MorePlayersThanSlotsAreAllListedInWideCharacterOrder) {
   // Upper case before lower case, Latin before Cyrillic: the order of the
   // characters' codes.
-  for (const wchar_t* name : {L"Zoe", L"adam", L"\u00C6rin", L"\u0411\u043E\u0440\u0438\u0441",
-                              L"Bob"})
+  for (const wchar_t* name :
+       {L"Zoe", L"adam", L"\u00C6rin", L"\u0411\u043E\u0440\u0438\u0441", L"Bob"})
     AddPlayer(name);
   SetProperty(true, kPath, "max_slots", "3");
   auto screen = OpenScreen();
@@ -285,9 +293,7 @@ TEST_F(SelectPlayerScreenTest, ADeleteRemovesNothingOutsideTheProfilesFolder) {
   Write("outside/keep.txt", "keep");
   std::filesystem::create_directories(profiles + "/0");
   std::filesystem::create_directories(profiles + "/../x");
-  {
-    std::ofstream(profiles + "/../x/keep.txt") << "keep";
-  }
+  { std::ofstream(profiles + "/../x/keep.txt") << "keep"; }
 
   const auto put_i32 = [](std::string& out, int32_t value) {
     for (int i = 0; i < 4; ++i)
@@ -308,9 +314,7 @@ TEST_F(SelectPlayerScreenTest, ADeleteRemovesNothingOutsideTheProfilesFolder) {
     put_i32(list, static_cast<int32_t>(folder.size()));
     list += folder;
   }
-  {
-    std::ofstream(profiles + "/user_names.dat", std::ios::binary) << list;
-  }
+  { std::ofstream(profiles + "/user_names.dat", std::ios::binary) << list; }
   Restart();
 
   auto screen = OpenScreen();
