@@ -72,8 +72,7 @@ std::map<std::string, std::string, std::less<>>& scene_folders() {
 }
 unsigned scene_folders_generation = 0;
 
-// Fills the scene-folder map from the scenario file. Entries are kept only
-// when they stay below the objects folder.
+// Fills the scene-folder map from the scenario file.
 void load_scene_folders() {
   auto& folders = scene_folders();
   folders.clear();
@@ -83,11 +82,10 @@ void load_scene_folders() {
   if (!scenes) return;
   for (const mobrin::xml::NodePtr& child : scenes->children) {
     if (!child) continue;
-    std::string folder = child->name;
-    if (const mobrin::xml::Attribute* attribute = child->find_attribute("objects_folder")) {
-      std::string named = to_narrow(attribute->value());
-      if (mobrin::is_plain_relative_path(named)) folder = std::move(named);
-    }
+    const mobrin::xml::Attribute* attribute = child->find_attribute("objects_folder");
+    const std::string folder = attribute ? to_narrow(attribute->value()) : child->name;
+    // A folder leaving the objects folder is no entry: such a scene is
+    // looked up by its name like an unlisted one.
     if (!mobrin::is_plain_relative_path(folder)) continue;
     folders.emplace(child->name, objects_folder() + "/" + folder);
   }
