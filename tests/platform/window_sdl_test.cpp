@@ -126,6 +126,11 @@ TEST_F(SdlDummyWindow, RunsOnTheDummyDriverWithoutAWindowSystem) {
   window_->present_clear(0x336699);
   window_->set_title("renamed");
   EXPECT_STREQ(SDL_GetWindowTitle(sdl_), "renamed");
+  // The dummy driver shows no icon, but SDL takes the image (and an empty
+  // one is left alone) without reading past it.
+  const uint32_t icon[2 * 3] = {0xFF000000, 0x80FFFFFF, 0, 0xFF123456, 1, 2};
+  window_->set_icon(icon, 3, 2);
+  window_->set_icon(nullptr, 0, 0);
   // A headless box answers at once.
   EXPECT_EQ(message_box(window_.get(), "text", "caption", MB_YESNO), IDYES);
 }

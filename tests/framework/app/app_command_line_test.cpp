@@ -415,9 +415,12 @@ TEST_F(CommandLineTest, TheCrashSwitchEndsTheProgramAsACrash) {
 TEST(ProgramCommandLineTest, TheProgramReadsItsArguments) {
   // The program's own main hands its arguments over: a switch it does not
   // know ends it before its window comes up.
+  // A copy in the test's folder, run there: it writes its configuration
+  // beside itself and its start-up files into its working folder.
   test_support::TempDir dir;
+  const std::string program = test_support::CopyProgram(dir, APP_MAIN_PROGRAM, "bin");
   test_support::ChildProcess game(
-      "/bin/sh", {"-c", "exec \"$0\" \"$@\" 2>&1", APP_MAIN_PROGRAM, "-record", "-Play"},
+      "/bin/sh", {"-c", "cd \"$0\" && exec \"$@\" 2>&1", dir.path(), program, "-record", "-Play"},
       test_support::HeadlessEnvironment(dir));
   ASSERT_TRUE(game.started());
   EXPECT_FALSE(game.WaitForOutput("ready\n")) << game.Output();

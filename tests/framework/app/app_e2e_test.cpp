@@ -45,9 +45,18 @@ TEST(AppEndToEndTest, ProgramRunsAHundredUpdatesClosesAndLeavesItsSettings) {
   EXPECT_TRUE(found);
 }
 
+// The game's command for /bin/sh: a copy of the program in `dir`, run
+// there, its standard error joined to its output. The copy writes its
+// configuration beside itself and its start-up files into its working
+// folder, both inside `dir`.
+std::vector<std::string> GameCommand(const test_support::TempDir& dir) {
+  return {"-c", "cd \"$0\" && exec \"$1\" 2>&1", dir.path(),
+          test_support::CopyProgram(dir, APP_MAIN_PROGRAM, "bin")};
+}
+
 TEST(AppEndToEndTest, GameProgramEndsCleanlyWhenAskedToClose) {
   test_support::TempDir dir;
-  ChildProcess game(APP_MAIN_PROGRAM, {}, test_support::HeadlessEnvironment(dir));
+  ChildProcess game("/bin/sh", GameCommand(dir), test_support::HeadlessEnvironment(dir));
   ASSERT_TRUE(game.started());
   // The game says when its window is up; from then on the request to end
   // the session (what a session end or a window manager's close sends)
@@ -87,7 +96,7 @@ TEST(AppEndToEndTest, GameProgramWithoutADisplaySaysSoAndFails) {
     }
     env.insert(env.end(), c.display.begin(), c.display.end());
     // Standard error joins the output, where the reason is to be read.
-    ChildProcess game("/bin/sh", {"-c", "exec \"$0\" 2>&1", APP_MAIN_PROGRAM}, env);
+    ChildProcess game("/bin/sh", GameCommand(dir), env);
     ASSERT_TRUE(game.started());
     // A game that came up anyway is ended by the ChildProcess.
     ASSERT_FALSE(game.WaitForOutput("ready\n")) << game.Output();

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,16 @@ struct ProgramRun {
 };
 
 // Starts the program with `args`; when `closeWhenReady`, asks it to end (as
-// the session's end does) once its window is up.
+// the session's end does) once its window is up. The program runs as a copy
+// inside `dir` (its configuration lies beside it), in the working folder
+// "game" there.
 ProgramRun RunProgram(const TempDir& dir, const std::vector<std::string>& args,
                       bool closeWhenReady) {
-  std::vector<std::string> shellArgs = {"-c", "exec \"$0\" \"$@\" 2>&1", ORLEN_VALE_PROGRAM};
+  const std::string folder = dir.file("game");
+  std::filesystem::create_directories(folder);
+  const std::string copy = dir.file("bin/orlen_vale");
+  if (!std::filesystem::exists(copy)) test_support::CopyProgram(dir, ORLEN_VALE_PROGRAM, "bin");
+  std::vector<std::string> shellArgs = {"-c", "cd \"$0\" && exec \"$@\" 2>&1", folder, copy};
   shellArgs.insert(shellArgs.end(), args.begin(), args.end());
   ChildProcess program("/bin/sh", shellArgs, test_support::HeadlessEnvironment(dir));
   ProgramRun run;

@@ -1,7 +1,7 @@
 #include "halvo/orlen_vale/app/OrlenValeScreenSystem.h"
 
-#include "halvo/mobrin_game/session/BaseGameSession.h"
 #include "halvo/orlen_vale/app/OrlenValeApp.h"
+#include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 
 namespace halvo::orlen_vale {
 
@@ -10,7 +10,7 @@ OrlenValeScreenSystem::OrlenValeScreenSystem(OrlenValeApp& app) : GameScreenSyst
 OrlenValeScreenSystem::~OrlenValeScreenSystem() = default;
 
 std::shared_ptr<mobrin_game::logic::BaseGameSession> OrlenValeScreenSystem::create_session() {
-  return std::make_shared<mobrin_game::logic::BaseGameSession>();
+  return std::make_shared<OrlenValeGameSession>();
 }
 
 }  // namespace halvo::orlen_vale

@@ -14,6 +14,7 @@ class OrlenValeScreenSystem : public mobrin_game::gui::GameScreenSystem {
   explicit OrlenValeScreenSystem(OrlenValeApp& app);
   ~OrlenValeScreenSystem() override;
 
+  // An OrlenValeGameSession.
   std::shared_ptr<mobrin_game::logic::BaseGameSession> create_session() override;
 };
 
