@@ -1,7 +1,7 @@
 #pragma once
 // What the player screen tests share: a headless 1024 x 768 game
 // application in a private folder with the real layout managers and skins,
-// a screen system whose session is the game's own (players in the profiles
+// the game's screen system with its session (players in the profiles
 // folder below a temporary product folder), a catalogue with a button font
 // and a picture, and input sent the way the engine's window procedure hands
 // it on: to the framework's widgets (the focused edit box) and to the
@@ -31,6 +31,8 @@
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/mobrin_game/users/User.h"
 #include "halvo/mobrin_game/users/UserManager.h"
+#include "halvo/orlen_vale/app/OrlenValeApp.h"
+#include "halvo/orlen_vale/app/OrlenValeScreenSystem.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 #include "platform/win_codes.h"
@@ -39,15 +41,6 @@ namespace player_screens_test {
 
 namespace gui = halvo::mobrin_game::gui;
 using halvo::orlen_vale::OrlenValeGameSession;
-
-// The game's screen system with the game's session.
-class TestSystem : public gui::GameScreenSystem {
- public:
-  using GameScreenSystem::GameScreenSystem;
-  std::shared_ptr<halvo::mobrin_game::logic::BaseGameSession> create_session() override {
-    return std::make_shared<OrlenValeGameSession>();
-  }
-};
 
 // Two glyphs, each 10 x 30, over a white atlas: captions "AB" are 20 x 30.
 inline const char* const kFontDescriptor =
@@ -59,7 +52,8 @@ inline const char* const kFontDescriptor =
     "LayerSetImageMap Main ('A' 'B') ((0 0 10 30) (10 0 10 30));\n"
     "LayerSetCharWidths Main ('A' 'B') (10 10);\n";
 
-class PlayerScreensFixture : public ::testing::Test, public skin_test::SkinEnvironment<gui::App> {
+class PlayerScreensFixture : public ::testing::Test,
+                             public skin_test::SkinEnvironment<halvo::orlen_vale::OrlenValeApp> {
  protected:
   PlayerScreensFixture() : texts_file_(halvo::mobrin::skin_texts_file()) {
     // The application installs a registry of its own: the test's managers
@@ -98,7 +92,7 @@ class PlayerScreensFixture : public ::testing::Test, public skin_test::SkinEnvir
   // A new screen system and session: the players are read again.
   void Restart() {
     system.reset();
-    system = std::make_unique<TestSystem>(*app);
+    system = std::make_unique<halvo::orlen_vale::OrlenValeScreenSystem>(*app);
     system->init();
     system->session()->set_game_resources(resources);
   }
@@ -205,7 +199,7 @@ class PlayerScreensFixture : public ::testing::Test, public skin_test::SkinEnvir
     Step();
   }
 
-  std::unique_ptr<TestSystem> system;
+  std::unique_ptr<halvo::orlen_vale::OrlenValeScreenSystem> system;
   std::shared_ptr<halvo::mobrin_game::GameResources> resources;
 
  private:
