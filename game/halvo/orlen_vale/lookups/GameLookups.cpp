@@ -1,0 +1,188 @@
+#include "halvo/orlen_vale/lookups/GameLookups.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+#include "framework/app/KovraAppBase.h"
+#include "framework/base/MersenneTwister.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widgets/Widget.h"
+#include "halvo/mobrin/Sound.h"
+#include "halvo/mobrin/gui/Control.h"
+#include "halvo/mobrin_game/app/GameScreenSystem.h"
+#include "halvo/mobrin_game/logic/BaseGame.h"
+#include "halvo/mobrin_game/logic/BaseGameObject.h"
+#include "halvo/mobrin_game/logic/BaseSceneObject.h"
+#include "halvo/mobrin_game/logic/ObjectQueries.h"
+#include "halvo/mobrin_game/session/BaseGameSession.h"
+#include "halvo/orlen_vale/app/OrlenValeApp.h"
+#include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/game/OrlenValeGame.h"
+#include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/SceneObjectRenderableInterface.h"
+#include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
+
+namespace halvo::orlen_vale {
+
+namespace logic = halvo::mobrin_game::logic;
+using halvo::mobrin_game::GameResources;
+
+// ---- Resources and the current scene -------------------------------------------
+
+std::shared_ptr<GameResources> session_game_resources(const logic::BaseGame& game) {
+  const auto* session = game.session();
+  return session ? session->game_resources() : nullptr;
+}
+
+std::shared_ptr<GameResources> game_resources_of(const logic::BaseGameObject& object) {
+  const auto* game = object.game();
+  return game ? session_game_resources(*game) : nullptr;
+}
+
+std::shared_ptr<GameResources> scene_object_game_resources(
+    const std::shared_ptr<logic::BaseSceneObject>& object) {
+  const auto* scene = object ? object->scene() : nullptr;
+  return scene ? game_resources_of(*scene) : nullptr;
+}
+
+std::shared_ptr<OrlenValeScene> current_scene_of(const logic::BaseGame& game) {
+  const auto* ov_game = dynamic_cast<const OrlenValeGame*>(&game);
+  return ov_game ? ov_game->current_scene() : nullptr;
+}
+
+std::shared_ptr<SceneResourcesObject> current_scene_resources(const logic::BaseGame& game) {
+  const auto scene = current_scene_of(game);
+  return scene ? scene_resources_of(*scene) : nullptr;
+}
+
+std::shared_ptr<SceneResourcesObject> scene_resources_of(const OrlenValeScene& scene) {
+  return scene.scene_resources();
+}
+
+std::shared_ptr<SceneResourcesObject> object_scene_resources(const logic::BaseSceneObject& object) {
+  const auto* scene = dynamic_cast<const OrlenValeScene*>(object.scene());
+  return scene ? scene_resources_of(*scene) : nullptr;
+}
+
+std::shared_ptr<SceneResourcesObject> scene_resources_of_object(
+    const logic::BaseSceneObject& object) {
+  return object_scene_resources(object);
+}
+
+std::shared_ptr<OrlenValeScene> current_scene() {
+  const auto* app = dynamic_cast<const OrlenValeApp*>(Kovra::gKovraApp);
+  const auto* screens = app ? app->screen_system() : nullptr;
+  const auto* session = screens ? screens->session().get() : nullptr;
+  const auto* game = session ? session->game().get() : nullptr;
+  return game ? current_scene_of(*game) : nullptr;
+}
+
+// ---- Lookups in a scene ------------------------------------------------------------
+
+const std::string& container_fader_name() {
+  static const std::string name = "container/fader";
+  return name;
+}
+
+std::shared_ptr<RenderableSceneObject> find_renderable_object(const OrlenValeScene& scene,
+                                                              const std::string& name) {
+  return halvo::mobrin_game::first_object_named<RenderableSceneObject>(scene, name);
+}
+
+// ---- Snapshots ---------------------------------------------------------------------
+
+void set_widget_manager_recursive(Kovra::Widget& widget, Kovra::WidgetManager* manager) {
+  widget.manager = manager;
+  for (Kovra::Widget* child : widget.children) {
+    if (child) set_widget_manager_recursive(*child, manager);
+  }
+}
+
+std::shared_ptr<Kovra::MemoryImage> render_control_to_image(halvo::mobrin::Control& control) {
+  auto image = std::make_shared<Kovra::MemoryImage>();
+  const auto size = control.dimensions();
+  // A control laid out with no area has nothing to draw; an image of its
+  // size cannot be made either.
+  if (size.width <= 0 || size.height <= 0) return image;
+  image->Create(size.width, size.height);
+  image->ClearPixels();
+  Kovra::Graphics graphics(image.get());
+  Kovra::Widget& widget = control.widget();
+  const bool lent = widget.manager == nullptr && Kovra::gKovraApp != nullptr;
+  if (lent) set_widget_manager_recursive(widget, Kovra::gKovraApp->widgetManager);
+  control.draw_at(graphics, 0, 0);
+  if (lent) set_widget_manager_recursive(widget, nullptr);
+  return image;
+}
+
+std::shared_ptr<Kovra::MemoryImage> render_object_to_image(
+    SceneObjectRenderableInterface& renderable) {
+  auto image = std::make_shared<Kovra::MemoryImage>();
+  const auto size = renderable.dimensions();
+  if (size.width <= 0 || size.height <= 0) return image;
+  image->Create(size.width, size.height);
+  image->ClearPixels();
+  Kovra::Graphics graphics(image.get());
+  const auto position = renderable.position();
+  renderable.set_position({0, 0});
+  renderable.draw_if_visible(graphics);
+  renderable.set_position(position);
+  return image;
+}
+
+// ---- Sounds ------------------------------------------------------------------------
+
+namespace {
+
+SceneSoundIds& scene_sound_ids() {
+  static SceneSoundIds ids;
+  return ids;
+}
+
+}  // namespace
+
+std::string scene_sound_resource_name(const std::string& name) { return "sounds/" + name; }
+
+std::string scene_sound_path(const std::string& name, const OrlenValeScene& scene) {
+  return scene_sounds_folder(scene.name()) + "/" + name;
+}
+
+std::string game_sound_path(const std::string& name) { return sounds_folder() + "/" + name; }
+
+std::string intro_sound_path(const std::string& name) {
+  return data_folder() + "/intro_sound/" + name;
+}
+
+const std::string& default_button_sound_pattern() {
+  static const std::string pattern = sounds_folder() + "/default_button_%state%";
+  return pattern;
+}
+
+int play_game_sound(const std::string& name) {
+  return halvo::mobrin::play_sound(game_sound_path(name), false, true);
+}
+
+void set_scene_sound_ids(SceneSoundIds ids) { scene_sound_ids() = std::move(ids); }
+
+int play_scene_sound(const std::string& name, const OrlenValeScene& scene) {
+  const auto& resources = scene.scene_resources();
+  const auto& ids = scene_sound_ids();
+  if (resources && ids) {
+    const int id = ids(*resources, scene_sound_resource_name(name));
+    if (id != halvo::mobrin::invalid_sound_id) return halvo::mobrin::play_sound(id, false);
+  }
+  return halvo::mobrin::play_sound(scene_sound_path(name, scene), false, true);
+}
+
+SceneSoundPlayer scene_sound_player(const std::shared_ptr<OrlenValeScene>& scene) {
+  const auto* game = scene ? scene->game() : nullptr;
+  if (!game || current_scene_of(*game) != scene) return {};
+  return [weak = std::weak_ptr<OrlenValeScene>(scene)](const std::string& name) {
+    if (const auto alive = weak.lock()) play_scene_sound(name, *alive);
+  };
+}
+
+}  // namespace halvo::orlen_vale
