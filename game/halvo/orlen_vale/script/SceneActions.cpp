@@ -5,8 +5,6 @@
 #include <map>
 #include <vector>
 
-#include "halvo/Log.h"
-#include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/ActionNames.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
@@ -15,6 +13,8 @@
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/dialogs/DialogResources.h"
+#include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
@@ -34,11 +34,6 @@ using halvo::mobrin_game::NamedProperties;
 using halvo::mobrin_game::logic::BaseAction;
 using halvo::mobrin_game::logic::BaseSceneObject;
 
-LogChannel& warning_channel() {
-  static LogChannel& channel = *new LogChannel("OrlenVale.SceneActions", log_kind::warning, 0);
-  return channel;
-}
-
 std::map<std::string, MiniGameCreator>& mini_game_creators() {
   static auto& creators = *new std::map<std::string, MiniGameCreator>();
   return creators;
@@ -48,16 +43,6 @@ bool is_mini_game_type(const std::string& type) {
   const auto& types = mini_game_types();
   return std::any_of(types.begin(), types.end(), [&](const char* known) { return type == known; });
 }
-
-// How deep "execute" records run inside each other now.
-int execute_depth = 0;
-
-struct DepthGuard {
-  DepthGuard() { ++execute_depth; }
-  ~DepthGuard() { --execute_depth; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-};
 
 // The object of the class named exactly so, in scene order.
 template <class T>
@@ -80,6 +65,18 @@ std::vector<std::shared_ptr<T>> find_listed(OrlenValeScene& scene, const std::st
 bool required(const NamedProperties& record, const char* key, std::string& out,
               bool empty_refused = false) {
   return record.get_string(key, out) && !(empty_refused && out.empty());
+}
+
+// Dialogs the scene opens take their resources from its table.
+std::shared_ptr<DialogResources> make_dialog_resources(OrlenValeScene& scene) {
+  return std::make_shared<DialogResources>(scene.scene_resources());
+}
+
+// The pages' actions run against the game's current scene.
+std::shared_ptr<DialogPageSceneActionDispatcher> make_page_dispatcher(OrlenValeScene& scene) {
+  std::shared_ptr<OrlenValeScene> current;
+  if (const auto* game = scene.game()) current = current_scene_of(*game);
+  return std::make_shared<DialogPageSceneActionDispatcher>(current);
 }
 
 void dispatch_plain(OrlenValeScene& scene, const ActionName& name) {
@@ -218,19 +215,7 @@ void show_dialog(OrlenValeScene& scene, const NamedProperties& record) {
 void execute(OrlenValeScene& scene, const NamedProperties& record) {
   std::string name;
   if (!required(record, "name", name, true)) return;
-  if (execute_depth >= max_execute_depth) {
-    warning_channel().line() << "Scene " << scene.name() << ": stored list " << name
-                             << " not run, " << max_execute_depth
-                             << " stored lists already run inside each other";
-    return;
-  }
-  mobrin::MobrinPropertyHolder holder(scene_stored_actions_key(scene.name()) + "/" + name,
-                                      scene.name());
-  const std::string text = holder.get_string("actions", std::string());
-  std::vector<NamedProperties> actions;
-  load_actions(text, holder.path(), scene.name(), actions);
-  const DepthGuard guard;
-  run_actions(actions, &scene);
+  execute_stored_actions(scene, name);
 }
 
 void start_trigger(OrlenValeScene& scene, const NamedProperties& record) {

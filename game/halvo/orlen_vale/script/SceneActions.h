@@ -67,10 +67,6 @@ void set_mini_game_creator(const std::string& type, MiniGameCreator creator);
 std::shared_ptr<BaseMiniGameSceneObject> create_mini_game_object(const std::string& type,
                                                                  const std::string& name);
 
-// How deep "execute" records may run stored lists inside each other; a list
-// that executes itself ends there (logged).
-inline constexpr int max_execute_depth = 32;
-
 // The scene's handler of its nine subscribed names (OrlenValeScene::on_action).
 void handle_scene_action(OrlenValeScene& scene, const mobrin_game::logic::BaseAction& action);
 // One script record ("custom_action" payload); records of other types are
