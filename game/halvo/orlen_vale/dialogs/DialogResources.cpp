@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "halvo/RefsIo.h"
 #include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"

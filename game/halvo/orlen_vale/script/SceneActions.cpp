@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "framework/app/KovraAppBase.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/ActionNames.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
@@ -14,13 +15,16 @@
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/dialogs/DialogResources.h"
+#include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/SoundsSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/TakeableSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/TriggerSceneObject.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
-#include "kovra/app/KovraAppBase.h"
 #include "platform/text.h"
 #include "platform/win_codes.h"
 #include "platform/window.h"
@@ -158,10 +162,9 @@ void remove_object(OrlenValeScene& scene, const NamedProperties& record) {
 void set_hint(OrlenValeScene& scene, const NamedProperties& record) {
   std::string name;
   if (!required(record, "name", name, true)) return;
-  scene.dialog_manager().push_text_dialog(make_dialog_resources(scene),
-                                          scene_dialogs_key(common_scene_name()) +
-                                              "/text_hint_dialog",
-                                          common_scene_name(), name);
+  scene.dialog_manager().push_text_dialog(
+      make_dialog_resources(scene), scene_dialogs_key(common_scene_name()) + "/text_hint_dialog",
+      common_scene_name(), name);
 }
 
 void add_particles(OrlenValeScene& scene, const NamedProperties& record) {
@@ -223,8 +226,8 @@ void start_trigger(OrlenValeScene& scene, const NamedProperties& record) {
   if (!required(record, "name", name, true)) return;
   if (is_design_mode() && find_named<TriggerSceneObject>(scene, name)) {
     // Level texts are in the ANSI code page, as the box expects its text.
-    const std::string text = platform::utf8_to_cp1251("Триггер: ") + name +
-                             platform::utf8_to_cp1251(" уже запущен!");
+    const std::string text =
+        platform::utf8_to_cp1251("Триггер: ") + name + platform::utf8_to_cp1251(" уже запущен!");
     if (Kovra::KovraAppBase* app = Kovra::gKovraApp)
       app->ShowMessageBoxA(text, "Error", platform::win::MB_ICONINFORMATION);
     else
@@ -236,8 +239,7 @@ void start_trigger(OrlenValeScene& scene, const NamedProperties& record) {
 
 void set_object_state(OrlenValeScene& scene, const NamedProperties& record) {
   std::string object_name, state;
-  if (!required(record, "object_name", object_name, true) ||
-      !required(record, "state_name", state))
+  if (!required(record, "object_name", object_name, true) || !required(record, "state_name", state))
     return;
   if (auto object = find_named<RenderableSceneObject>(scene, object_name)) object->set_state(state);
 }
@@ -330,13 +332,12 @@ const std::array<std::pair<const char*, RecordHandler>, 23>& record_handlers() {
        }},
       {"add_particles", add_particles},
       {"remove_particles", remove_particles},
-      {"hide_all_zoomed", [](OrlenValeScene& scene, const NamedProperties&) { hide_all_zoomed(scene); }},
-      {"set_takeable",
-       [](OrlenValeScene& scene, const NamedProperties& record) { set_takeable(scene, record, true); }},
-      {"reset_takeable",
-       [](OrlenValeScene& scene, const NamedProperties& record) {
-         set_takeable(scene, record, false);
-       }},
+      {"hide_all_zoomed",
+       [](OrlenValeScene& scene, const NamedProperties&) { hide_all_zoomed(scene); }},
+      {"set_takeable", [](OrlenValeScene& scene,
+                          const NamedProperties& record) { set_takeable(scene, record, true); }},
+      {"reset_takeable", [](OrlenValeScene& scene,
+                            const NamedProperties& record) { set_takeable(scene, record, false); }},
       {"zoom_object", zoom_object},
       {"show_dialog", show_dialog},
       {"execute", execute},
@@ -361,7 +362,7 @@ SceneActionHooks& scene_action_hooks() {
 }
 
 const std::array<const char*, 6>& mini_game_types() {
-  static const std::array<const char*, 6> types{"find_differencies", "pipes",    "monolith_plate",
+  static const std::array<const char*, 6> types{"find_differencies", "pipes",      "monolith_plate",
                                                 "star_sky",          "shoot_bats", "shyup"};
   return types;
 }
@@ -403,8 +404,7 @@ void handle_scene_action(OrlenValeScene& scene, const BaseAction& action) {
   } else if (name == names::hide_mini_game) {
     on_hide_mini_game(scene, action);
   } else if (name == names::draw_input_masks || name == names::make_psd_from_scene ||
-             name == names::make_scene_objects_name_html ||
-             name == names::reread_layer_positions) {
+             name == names::make_scene_objects_name_html || name == names::reread_layer_positions) {
     // The designers' tools are built with the game screen's design keys.
     if (const auto& hook = scene_action_hooks().designers_tool) hook(scene, name);
   } else if (name == mobrin_game::action_names::custom_action) {
