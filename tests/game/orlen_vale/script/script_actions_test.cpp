@@ -245,6 +245,8 @@ class ScriptRunnerTest : public ScriptActionsTest {
                                 record.get_string("name", name);
                                 if (record.name() == "execute")
                                   ov::execute_stored_actions(*world.scene, name);
+                                if (record.name() == "set_mark" && world.scene->key_holder())
+                                  world.scene->key_holder()->set_mark(name);
                               });
   }
 
@@ -303,6 +305,25 @@ TEST_F(ScriptRunnerTest, OnlyRecordsWhoseConditionsHoldRun) {
   EXPECT_TRUE(ov::run_actions(linked, world.scene.get()));
   EXPECT_FALSE(ov::run_actions(first_fails, nullptr));
   EXPECT_EQ(world.fired, (Texts{"play_sound", "play_sound"}));
+}
+
+TEST_F(ScriptRunnerTest, ARecordSeesTheMarkAnEarlierRecordOfTheListSet) {
+  world.scene->add_object(std::make_shared<ov::KeyHolderSceneObject>());
+  ASSERT_NE(world.scene->key_holder(), nullptr);
+  WriteLevel(
+      "<root><door>"
+      "<set_mark name=\"open\"/>"
+      "<play_sound><conditions conditions=\"have_marks\"><have_marks keys=\"open\"/>"
+      "</conditions></play_sound>"
+      "<play_sound_2 action_delay=\"0.5\"><conditions conditions=\"have_not_marks\">"
+      "<have_not_marks keys=\"open\"/></conditions></play_sound_2>"
+      "</door></root>");
+  const Records records = Load("play_sound; set_mark; play_sound; play_sound_2");
+  EXPECT_TRUE(ov::run_actions(records, world.scene.get()));
+  // The first play_sound ran before the mark was set; the delayed one's
+  // conditions were tested when it was reached, after the mark.
+  EXPECT_EQ(world.fired, (Texts{"set_mark", "play_sound"}));
+  EXPECT_TRUE(world.scene->delayed_actions().empty());
 }
 
 TEST_F(ScriptRunnerTest, AStoredListThatRunsItselfEndsAtTheNestingBound) {
