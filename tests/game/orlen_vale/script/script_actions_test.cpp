@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "game/orlen_vale/scene/scene_test_support.h"
+#include "halvo/Log.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/utils/NumberSuffix.h"
 #include "halvo/orlen_vale/scene_objects/KeyHolderSceneObject.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
+#include "platform/fs.h"
 #include "script_actions_test_support.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -330,7 +333,21 @@ TEST_F(ScriptRunnerTest, AStoredListThatRunsItselfEndsAtTheNestingBound) {
   WriteLevel(
       "<root><scenes><room><stored_actions><loop actions=\"play_sound; execute\">"
       "<execute name=\"loop\"/></loop></stored_actions></room></scenes></root>");
+  // The refusal is logged (to the log file beside the program).
+  test_support::TempDir log_dir;
+  platform::fs::set_module_path_for_tests(log_dir.file("prog"));
+  log_dir.write("prog.log.ini", "[!] * [*] *\n");
+  halvo::detail::reset_logging_for_tests();
   EXPECT_TRUE(ov::execute_stored_actions(*world.scene, "loop"));
+  halvo::default_log_stream()->flush();
+  const std::string log = log_dir.read("prog.log");
+  platform::fs::set_module_path_for_tests("");
+  halvo::detail::reset_logging_for_tests();
+  halvo::set_log_limit(7, -2147483647);
+  EXPECT_NE(
+      log.find("stored list \"loop\" not run, 32 stored lists already run inside one another"),
+      std::string::npos)
+      << log;
   // Each of the nested runs played its sound and asked for one more run; the
   // run beyond the bound was refused.
   size_t sounds = 0;
