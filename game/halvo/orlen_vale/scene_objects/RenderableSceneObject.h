@@ -87,10 +87,6 @@ class RenderableSceneObject : public OVSceneObject {
   void add_controller(const std::shared_ptr<RenderableSceneObjectController>& controller);
   halvo::mobrin_game::ControllerManager& controllers() { return controllers_; }
 
-  // The image state the object shows, by name; the pictures per state come
-  // with the objects' level descriptions, until then only the name is kept.
-  const std::string& state() const { return state_; }
-  void set_state(const std::string& state) { state_ = state; }
   // The emitters attached by name; a second one of a name replaces the
   // first. They are drawn once the object's renderables carry particles.
   const std::map<std::string, ParticlesParams>& particles() const { return particles_; }
@@ -110,7 +106,6 @@ class RenderableSceneObject : public OVSceneObject {
   std::string state_;
   std::shared_ptr<SceneObjectRenderableInterface> renderable_;
   halvo::mobrin_game::ControllerManager controllers_;
-  std::string state_;
   std::map<std::string, ParticlesParams> particles_;
 };
 

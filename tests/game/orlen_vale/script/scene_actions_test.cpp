@@ -29,6 +29,7 @@
 #include "halvo/orlen_vale/script/SceneActions.h"
 #include "platform/win_codes.h"
 #include "platform/window.h"
+#include "support/FuzzCorpus.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -565,6 +566,91 @@ TEST_F(SceneActionsTest, ACloseUpIsLookedUpInsideTheSubSceneShown) {
   EXPECT_EQ(notes, (std::vector<std::string>{"zoom " + ov::scene_object_key("room", "s1", "c"),
                                              "zoom " + ov::scene_object_key("room", "", "a")}));
   EXPECT_NE(ov::scene_object_key("room", "s1", "c"), ov::scene_object_key("room", "", "c"));
+}
+
+// The fuzz target's text: one record a line, the name then tab-separated
+// "key=value" fields.
+std::string FuzzText(const std::vector<NamedProperties>& records) {
+  std::string text;
+  for (const auto& record : records) {
+    text += record.name();
+    for (const auto& [key, value] : record.properties()) text += "\t" + key + "=" + value;
+    text += "\n";
+  }
+  return text;
+}
+
+test_support::Seeds CustomActionSeeds() {
+  const std::vector<NamedProperties> every = {
+      Record("show_object", {{"name", "a; b; ghost"}, {"show_time", "0.50"}}),
+      Record("hide_object", {{"name", "a;;b"}, {"hide_time", "0.20"}, {"remove_on_hide", "true"}}),
+      Record("remove_object", {{"name", "a; c"}}),
+      Record("set_hint", {{"name", "hint_key"}}),
+      Record("show_interface", {}),
+      Record("hide_interface", {}),
+      Record("add_particles", {{"obj_name", "a"},
+                               {"particles_name", "p"},
+                               {"image_id", "i"},
+                               {"psi", "p.psi"},
+                               {"offset", "1; 2"}}),
+      Record("remove_particles", {{"obj_name", "a"}, {"particles_name", "p"}}),
+      Record("hide_all_zoomed", {}),
+      Record("set_takeable", {{"name", "t"}}),
+      Record("reset_takeable", {{"name", "t; a"}}),
+      Record("zoom_object", {{"object", "c"}}),
+      Record("show_dialog", {{"name", "talk"}}),
+      Record("execute", {{"name", "list"}}),
+      Record("start_trigger", {{"name", "tr"}}),
+      Record("set_object_state", {{"object_name", "b"}, {"state_name", "open"}}),
+      Record("play_sound", {{"name", "door"}}),
+      Record("set_sound_group_volume", {{"name", "amb"}, {"volume", "0.50"}, {"time", "1.00"}}),
+      Record("enable_sound_group", {{"name", "amb"}, {"enable", "true"}}),
+      Record("start_mini_game", {{"type", "pipes"}, {"name", "mg2"}}),
+      Record("drop_object", {{"name", "b"},
+                             {"position", "512; 384"},
+                             {"time", "1.00"},
+                             {"x_ra", "0.00"},
+                             {"x_rb", "0.00"},
+                             {"y_ra", "0.00"},
+                             {"y_rb", "0.00"}}),
+      Record("set_object_cursor", {{"name", "a; b"}, {"cursor", "hand"}}),
+      Record("show_sub_scene", {{"name", "s1"}}),
+  };
+  test_support::Seeds seeds;
+  for (const auto& record : every) seeds.emplace_back(record.name(), FuzzText({record}));
+  seeds.emplace_back("all", FuzzText(every));
+  // Odd values: missing and empty parameters, numbers that are none or out of
+  // range, an unknown type, a stored list that runs itself.
+  seeds.emplace_back(
+      "odd", FuzzText({Record("drop_object", {{"name", "a"},
+                                              {"position", "99999999999; -5"},
+                                              {"time", "nan"},
+                                              {"x_ra", "inf"},
+                                              {"x_rb", "-inf"},
+                                              {"y_ra", "1e39"},
+                                              {"y_rb", "x"}}),
+                       Record("show_object", {{"name", ";;;"}, {"show_time", "-1"}}),
+                       Record("hide_object", {{"name", "a"}, {"hide_time", "nan"}}),
+                       Record("add_particles", {{"obj_name", "a"},
+                                                {"particles_name", ""},
+                                                {"image_id", ""},
+                                                {"psi", ""},
+                                                {"offset", "1"}}),
+                       Record("set_sound_group_volume", {{"name", ""}, {"volume", "-3"}}),
+                       Record("execute", {{"name", "loop"}}), Record("no_such_type", {{"x", "y"}}),
+                       Record("", {})}));
+  seeds.emplace_back(
+      "sub_scene_zoom",
+      FuzzText({Record("show_sub_scene", {{"name", "s1"}}),
+                Record("zoom_object", {{"object", "c"}}), Record("remove_object", {{"name", "c"}}),
+                Record("show_sub_scene", {{"name", ""}}), Record("start_trigger", {{"name", "tr"}}),
+                Record("start_trigger", {{"name", "tr"}})}));
+  return seeds;
+}
+
+TEST_F(SceneActionsTest, FuzzCorpusIsWhatTheGeneratorWrites) {
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(HALVO_FUZZ_CUSTOM_ACTION_CORPUS,
+                                                     CustomActionSeeds(), 4096);
 }
 
 }  // namespace
