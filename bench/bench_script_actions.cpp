@@ -253,12 +253,12 @@ const bench_common::AddComparison kLoadAndRun{
     {"BM_ScriptLoadAndRun", "BM_MapsReadAndTest",
      "50 records with 3 conditions each loaded from a level of 2,000 sets and run, against the "
      "same texts read from a std::map of std::maps",
-     10.0}};
+     4.0}};
 const bench_common::AddComparison kRun{
     {"BM_ScriptRunLoaded", "BM_MapsTestConditions",
      "50 loaded records run (3 conditions each read from the level), against the same condition "
      "texts read from a std::map of std::maps",
-     10.0}};
+     4.0}};
 
 }  // namespace
 
