@@ -11,11 +11,11 @@ halvo::mobrin_game::logic::ObjectFactory<KeyHolderSceneObject> factory{
     KeyHolderSceneObject::factory_name};
 }  // namespace
 
-void KeyHolderSceneObject::write(io::OStream& stream) const { stream << int32_t{0}; }
+void KeyHolderSceneObject::write(io::OStream& stream) const { stream << int32_t{0} << marks_; }
 
 void KeyHolderSceneObject::read(io::IStream& stream) {
   int32_t version = 0;
-  stream >> version;
+  stream >> version >> marks_;
 }
 
 }  // namespace halvo::orlen_vale

@@ -1,5 +1,8 @@
 #pragma once
 // The scene's marks; the scene keeps a weak reference to its key holder.
+#include <set>
+#include <string>
+
 #include "halvo/mobrin_game/logic/BaseSceneObject.h"
 
 namespace halvo::orlen_vale {
@@ -8,9 +11,18 @@ class KeyHolderSceneObject : public halvo::mobrin_game::logic::BaseSceneObject {
  public:
   static constexpr const char* factory_name = "class halvo::orlen_vale::KeyHolderSceneObject";
 
-  // int32 0.
+  // int32 0, the marks.
   void write(halvo::io::OStream& stream) const override;
   void read(halvo::io::IStream& stream) override;
+
+  // A mark is a whole text, compared byte for byte.
+  bool has_mark(const std::string& mark) const { return marks_.count(mark) != 0; }
+  bool has_key(const std::string& key) const { return has_mark(key); }
+  void set_mark(const std::string& mark) { marks_.insert(mark); }
+  void reset_mark(const std::string& mark) { marks_.erase(mark); }
+
+ private:
+  std::set<std::string> marks_;
 };
 
 }  // namespace halvo::orlen_vale

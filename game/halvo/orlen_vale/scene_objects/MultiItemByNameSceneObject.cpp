@@ -1,0 +1,23 @@
+#include "halvo/orlen_vale/scene_objects/MultiItemByNameSceneObject.h"
+
+#include "halvo/mobrin_game/logic/Factories.h"
+
+namespace halvo::orlen_vale {
+
+namespace {
+halvo::mobrin_game::logic::ObjectFactory<MultiItemByNameSceneObject> factory{
+    MultiItemByNameSceneObject::factory_name};
+}  // namespace
+
+void MultiItemByNameSceneObject::write(io::OStream& stream) const {
+  stream << int32_t{0};
+  ItemByNameSceneObject::write(stream);
+}
+
+void MultiItemByNameSceneObject::read(io::IStream& stream) {
+  int32_t version = 0;
+  stream >> version;
+  ItemByNameSceneObject::read(stream);
+}
+
+}  // namespace halvo::orlen_vale

@@ -1,0 +1,31 @@
+#pragma once
+// The conditions of the designers' script language: a list of condition
+// entries held by a script record, each with its parameters in the level's
+// property set, all of which must hold.
+#include <functional>
+#include <string>
+
+#include "halvo/mobrin_game/actions/NamedProperties.h"
+
+namespace halvo::mobrin_game::logic {
+class BaseGame;
+}  // namespace halvo::mobrin_game::logic
+
+namespace halvo::orlen_vale {
+
+class OrlenValeScene;
+
+// True when every condition of the record's "conditions" list holds, read
+// under "conditions_prop_base" in the property manager "property_manager_id";
+// true when any of the three keys is missing. Entries are tested in order and
+// the first that fails ends the test. A condition that needs the scene, its
+// game or a member of either that is missing fails.
+bool check_conditions(const halvo::mobrin_game::NamedProperties& record, OrlenValeScene* scene);
+
+// Whether a key is a global mark of the game. The game keeps its global
+// marks; until it answers, no key is one.
+using GlobalMarkQuery =
+    std::function<bool(halvo::mobrin_game::logic::BaseGame& game, const std::string& key)>;
+void set_global_mark_query(GlobalMarkQuery query);
+
+}  // namespace halvo::orlen_vale
