@@ -51,6 +51,7 @@ namespace {
 struct SharedRandState {
   std::mutex mutex;
   MersenneTwister generator{MersenneTwister::kDefaultSeed};
+  SharedRandSource source;
 };
 
 SharedRandState& SharedRandInstance() {
@@ -67,9 +68,23 @@ void SeedSharedRand(uint32_t seed) {
 
 int SharedRand() {
   SharedRandState& state = SharedRandInstance();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  // The top 15 bits: the best-mixed ones of the tempered output.
-  return static_cast<int>(state.generator.Next() >> 17);
+  SharedRandSource source;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    // The top 15 bits: the best-mixed ones of the tempered output.
+    if (!state.source) return static_cast<int>(state.generator.Next() >> 17);
+    source = state.source;
+  }
+  // Called outside the lock, so a source may itself draw.
+  return source() & kSharedRandMax;
 }
+
+void SetSharedRandSource(SharedRandSource source) {
+  SharedRandState& state = SharedRandInstance();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.source = std::move(source);
+}
+
+void RestoreSharedRandSource() { SetSharedRandSource({}); }
 
 }  // namespace Kovra

@@ -1,6 +1,8 @@
 #pragma once
 // The framework's random generator: the Mersenne Twister MT19937.
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace Kovra {
 
@@ -34,5 +36,23 @@ MersenneTwister& GlobalMersenneTwister();
 inline constexpr int kSharedRandMax = 32767;
 void SeedSharedRand(uint32_t seed);
 int SharedRand();
+
+// Test hook: until restored, every SharedRand() returns the low 15 bits of
+// what the source gives and the shared generator is left as it is, so the
+// game's draws can be chosen. An empty source restores the generator.
+using SharedRandSource = std::function<int()>;
+void SetSharedRandSource(SharedRandSource source);
+void RestoreSharedRandSource();
+
+// Replaces the source for its lifetime.
+class ScopedSharedRandSource {
+ public:
+  explicit ScopedSharedRandSource(SharedRandSource source) {
+    SetSharedRandSource(std::move(source));
+  }
+  ~ScopedSharedRandSource() { RestoreSharedRandSource(); }
+  ScopedSharedRandSource(const ScopedSharedRandSource&) = delete;
+  ScopedSharedRandSource& operator=(const ScopedSharedRandSource&) = delete;
+};
 
 }  // namespace Kovra

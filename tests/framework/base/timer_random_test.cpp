@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <random>
+#include <vector>
 
 #include "framework/base/HighResTimer.h"
 #include "framework/base/MersenneTwister.h"
@@ -155,6 +156,35 @@ TEST(MersenneTwister, ZeroStandsFor4357) {
   mt.Seed(77);
   EXPECT_EQ(mt.Next(), first);
   EXPECT_NE(Kovra::MersenneTwister(1), Kovra::MersenneTwister(2));
+}
+
+TEST(SharedRand, InjectedSourceReplacesTheGeneratorUntilRestored) {
+  Kovra::SeedSharedRand(99);
+  Kovra::SharedRand();
+  const int second = Kovra::SharedRand();
+  const int third = Kovra::SharedRand();
+
+  Kovra::SeedSharedRand(99);
+  Kovra::SharedRand();
+  {
+    std::vector<int> draws{0, 40000, -1, 5};
+    size_t next = 0;
+    Kovra::ScopedSharedRandSource injected([&] { return draws[next++ % draws.size()]; });
+    // Kept to the generator's range by its low 15 bits.
+    EXPECT_EQ(Kovra::SharedRand(), 0);
+    EXPECT_EQ(Kovra::SharedRand(), 40000 & Kovra::kSharedRandMax);
+    EXPECT_EQ(Kovra::SharedRand(), Kovra::kSharedRandMax);
+    // A source may draw itself without locking the generator out.
+    Kovra::SetSharedRandSource([] {
+      Kovra::RestoreSharedRandSource();
+      return Kovra::SharedRand() + 1;
+    });
+    EXPECT_EQ(Kovra::SharedRand(), second + 1);
+    Kovra::SetSharedRandSource([] { return 3; });
+    EXPECT_EQ(Kovra::SharedRand(), 3);
+  }
+  // The generator went on from where the injected draws left it.
+  EXPECT_EQ(Kovra::SharedRand(), third);
 }
 
 }  // namespace
