@@ -231,6 +231,17 @@ TEST(ContainerLookupsTest, FaderAndContainersAreFoundByTypeAndName) {
   EXPECT_EQ(ov::find_container_holding("Coin", scene), nullptr);
 }
 
+TEST(NamedLookupsTest, EachFindsOnlyItsOwnType) {
+  ov::OrlenValeScene scene("room");
+  scene.add_object(make_object<ov::MaterialSceneObject>("lever", 1));
+  EXPECT_EQ(ov::find_takeable_named(scene, "lever"), nullptr);
+  EXPECT_EQ(ov::find_necessary_objects_by_contour(scene), nullptr);
+  auto takeable = make_object<ov::TakeableSceneObject>("lever", 1);
+  scene.add_object(takeable);
+  EXPECT_EQ(ov::find_takeable_named(scene, "lever"), takeable);
+  EXPECT_EQ(ov::find_takeable_named(scene, "door"), nullptr);
+}
+
 // ---- Missing dependencies ------------------------------------------------------------
 
 TEST(MissingDependencyTest, ReportsTheFirstPairByNames) {
