@@ -180,7 +180,7 @@ void Picker::on_draw(Kovra::Graphics& graphics) {
     const auto size = object->dimensions();
     graphics.DrawRect(object->position().x, object->position().y, size.width, size.height);
   }
-  if (!highlighted) return;
+  if (!highlighted || !highlighted->scene()) return;
   const auto& at = highlighted->position();
   const auto size = highlighted->dimensions();
   graphics.SetColor(Kovra::Color(0, 255, 0));

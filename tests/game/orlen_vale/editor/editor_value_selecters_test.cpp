@@ -378,8 +378,13 @@ TEST_F(PickerTest, ObjectsThatLeftTheSceneAreIgnored) {
   scene->remove_object(box.get());
   Move(*picker, 310, 310);
   EXPECT_EQ(picker->highlighted(), nullptr);
+  // The highlighted table leaves too: it is no longer outlined.
+  Move(*picker, 105, 130);
+  ASSERT_EQ(picker->highlighted(), table);
+  scene->remove_object(table.get());
   const auto image = ov::render_control_to_image(*picker);
   EXPECT_EQ(image->GetBits()[300 * image->GetWidth() + 300] & 0xFFFFFFu, 0u);
+  EXPECT_EQ(image->GetBits()[100 * image->GetWidth() + 100] & 0xFFFFFFu, 0u);
 }
 
 TEST_F(PickerTest, OutlinesAndTheNameAreDrawn) {
