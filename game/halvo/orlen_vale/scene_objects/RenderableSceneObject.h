@@ -63,6 +63,11 @@ class RenderableSceneObject : public OVSceneObject {
   float alpha() const { return alpha_; }
   void set_alpha(float alpha);
 
+  // The name of the current image state. Until the objects' states bring
+  // their own pictures, switching only changes the name.
+  const std::string& state() const { return state_; }
+  void set_state(std::string state) { state_ = std::move(state); }
+
   // The sub-scene the object belongs to; empty for the scene itself.
   const std::string& sub_scene() const { return sub_scene_; }
   void set_sub_scene(std::string sub_scene) { sub_scene_ = std::move(sub_scene); }
@@ -80,6 +85,7 @@ class RenderableSceneObject : public OVSceneObject {
   float alpha_ = 1.0f;
   bool moved_ = false;
   std::string sub_scene_;
+  std::string state_;
   std::shared_ptr<SceneObjectRenderableInterface> renderable_;
   halvo::mobrin_game::ControllerManager controllers_;
 };
