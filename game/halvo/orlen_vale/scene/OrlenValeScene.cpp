@@ -22,6 +22,7 @@
 #include "halvo/orlen_vale/scene_objects/KeyHolderSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
+#include "halvo/orlen_vale/script/SceneActions.h"
 #include "halvo/properties/PropertyValueUpdater.h"
 #include "halvo/stream.h"
 
@@ -258,7 +259,7 @@ void OrlenValeScene::queue_action(const NamedProperties& action, float delay) {
   delayed_actions_.push_back(DelayedAction{finite_or_zero(delay), action});
 }
 
-void OrlenValeScene::on_action(const BaseAction&) {}
+void OrlenValeScene::on_action(const BaseAction& action) { handle_scene_action(*this, action); }
 
 void OrlenValeScene::insert_material_object(const std::shared_ptr<MaterialSceneObject>& object) {
   auto it = material_objects_.begin();

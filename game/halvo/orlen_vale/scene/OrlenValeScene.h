@@ -145,7 +145,15 @@ class OrlenValeScene : public halvo::mobrin_game::logic::BaseScene {
   const std::map<std::string, std::shared_ptr<BaseMiniGameSceneObject>>& hidden_mini_games() const {
     return hidden_mini_games_;
   }
+  // The scene actions hide and bring back mini-games here.
+  std::map<std::string, std::shared_ptr<BaseMiniGameSceneObject>>& hidden_mini_games() {
+    return hidden_mini_games_;
+  }
   const std::list<std::shared_ptr<RenderableSceneObject>>& pending_removals() const {
+    return pending_removals_;
+  }
+  // The scene actions append the objects to take out at the next update.
+  std::list<std::shared_ptr<RenderableSceneObject>>& pending_removals() {
     return pending_removals_;
   }
 

@@ -20,4 +20,10 @@ void MaterialSceneObject::read(io::IStream& stream) {
   RenderableSceneObject::read(stream);
 }
 
+const MaterialSceneObject::ActionList& MaterialSceneObject::state_actions() const {
+  static const ActionList none;
+  const auto found = state_actions_.find(state());
+  return found == state_actions_.end() ? none : found->second;
+}
+
 }  // namespace halvo::orlen_vale

@@ -3,11 +3,13 @@
 // the renderable of its current picture. Its own controllers (fades, moves)
 // run with its update.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "halvo/math/Dimensions2.h"
 #include "halvo/math/Point2.h"
+#include "halvo/math/Vector2.h"
 #include "halvo/mobrin_game/controllers/ControllerManager.h"
 #include "halvo/orlen_vale/scene_objects/OVSceneObject.h"
 
@@ -15,6 +17,14 @@ namespace halvo::orlen_vale {
 
 class RenderableSceneObjectController;
 class SceneObjectRenderableInterface;
+
+// A particle emitter attached to an object: the image and the particle
+// system file it draws with, placed at the offset from the object.
+struct ParticlesParams {
+  std::string image_id;
+  std::string psi;
+  math::Vector2<int> offset;
+};
 
 class RenderableSceneObject : public OVSceneObject {
  public:
@@ -77,6 +87,14 @@ class RenderableSceneObject : public OVSceneObject {
   void add_controller(const std::shared_ptr<RenderableSceneObjectController>& controller);
   halvo::mobrin_game::ControllerManager& controllers() { return controllers_; }
 
+  // The emitters attached by name; a second one of a name replaces the
+  // first. They are drawn once the object's renderables carry particles.
+  const std::map<std::string, ParticlesParams>& particles() const { return particles_; }
+  void add_particles(const std::string& name, ParticlesParams params) {
+    particles_[name] = std::move(params);
+  }
+  void remove_particles(const std::string& name) { particles_.erase(name); }
+
  private:
   std::string name_;
   halvo::math::Point2<int> position_;
@@ -88,6 +106,7 @@ class RenderableSceneObject : public OVSceneObject {
   std::string state_;
   std::shared_ptr<SceneObjectRenderableInterface> renderable_;
   halvo::mobrin_game::ControllerManager controllers_;
+  std::map<std::string, ParticlesParams> particles_;
 };
 
 }  // namespace halvo::orlen_vale

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "game/orlen_vale/scene/scene_test_support.h"
+#include "halvo/Log.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/utils/NumberSuffix.h"
 #include "halvo/orlen_vale/scene_objects/KeyHolderSceneObject.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
+#include "platform/fs.h"
 #include "script_actions_test_support.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -245,6 +248,8 @@ class ScriptRunnerTest : public ScriptActionsTest {
                                 record.get_string("name", name);
                                 if (record.name() == "execute")
                                   ov::execute_stored_actions(*world.scene, name);
+                                if (record.name() == "set_mark" && world.scene->key_holder())
+                                  world.scene->key_holder()->set_mark(name);
                               });
   }
 
@@ -305,11 +310,44 @@ TEST_F(ScriptRunnerTest, OnlyRecordsWhoseConditionsHoldRun) {
   EXPECT_EQ(world.fired, (Texts{"play_sound", "play_sound"}));
 }
 
+TEST_F(ScriptRunnerTest, ARecordSeesTheMarkAnEarlierRecordOfTheListSet) {
+  world.scene->add_object(std::make_shared<ov::KeyHolderSceneObject>());
+  ASSERT_NE(world.scene->key_holder(), nullptr);
+  WriteLevel(
+      "<root><door>"
+      "<set_mark name=\"open\"/>"
+      "<play_sound><conditions conditions=\"have_marks\"><have_marks keys=\"open\"/>"
+      "</conditions></play_sound>"
+      "<play_sound_2 action_delay=\"0.5\"><conditions conditions=\"have_not_marks\">"
+      "<have_not_marks keys=\"open\"/></conditions></play_sound_2>"
+      "</door></root>");
+  const Records records = Load("play_sound; set_mark; play_sound; play_sound_2");
+  EXPECT_TRUE(ov::run_actions(records, world.scene.get()));
+  // The first play_sound ran before the mark was set; the delayed one's
+  // conditions were tested when it was reached, after the mark.
+  EXPECT_EQ(world.fired, (Texts{"set_mark", "play_sound"}));
+  EXPECT_TRUE(world.scene->delayed_actions().empty());
+}
+
 TEST_F(ScriptRunnerTest, AStoredListThatRunsItselfEndsAtTheNestingBound) {
   WriteLevel(
       "<root><scenes><room><stored_actions><loop actions=\"play_sound; execute\">"
       "<execute name=\"loop\"/></loop></stored_actions></room></scenes></root>");
+  // The refusal is logged (to the log file beside the program).
+  test_support::TempDir log_dir;
+  platform::fs::set_module_path_for_tests(log_dir.file("prog"));
+  log_dir.write("prog.log.ini", "[!] * [*] *\n");
+  halvo::detail::reset_logging_for_tests();
   EXPECT_TRUE(ov::execute_stored_actions(*world.scene, "loop"));
+  halvo::default_log_stream()->flush();
+  const std::string log = log_dir.read("prog.log");
+  platform::fs::set_module_path_for_tests("");
+  halvo::detail::reset_logging_for_tests();
+  halvo::set_log_limit(7, -2147483647);
+  EXPECT_NE(
+      log.find("stored list \"loop\" not run, 32 stored lists already run inside one another"),
+      std::string::npos)
+      << log;
   // Each of the nested runs played its sound and asked for one more run; the
   // run beyond the bound was refused.
   size_t sounds = 0;
