@@ -22,6 +22,7 @@
 #include "halvo/orlen_vale/app/OrlenValeScreenSystem.h"
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/editor/EditorValueSelecters.h"
 #include "halvo/orlen_vale/main_menu/MainMenuScreen.h"
 #include "platform/text.h"
 #include "platform/win_codes.h"
@@ -152,6 +153,7 @@ StartedGame start_game(OrlenValeApp& app) {
     if (registry != nullptr) registry->load_all();
   } else {
     mobrin::create_value_selecter_registry();
+    install_script_pickers();
   }
 
   if (registry != nullptr) {

@@ -1,5 +1,6 @@
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <utility>
@@ -21,9 +22,14 @@
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ItemByTypeSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByContourSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneObjectRenderableInterface.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
+#include "halvo/orlen_vale/scene_objects/TakeableSceneObject.h"
 
 namespace halvo::orlen_vale {
 
@@ -85,6 +91,116 @@ std::shared_ptr<OrlenValeScene> current_scene() {
 const std::string& container_fader_name() {
   static const std::string name = "container/fader";
   return name;
+}
+
+std::shared_ptr<ContainerFaderSceneObject> find_container_fader(const OrlenValeScene& scene) {
+  return halvo::mobrin_game::first_object_named<ContainerFaderSceneObject>(scene,
+                                                                           container_fader_name());
+}
+
+std::shared_ptr<NecessaryObjectsByContourSceneObject> find_necessary_objects_by_contour(
+    const OrlenValeScene& scene) {
+  return halvo::mobrin_game::first_object_of_type<NecessaryObjectsByContourSceneObject>(scene);
+}
+
+void collect_containers(std::vector<std::shared_ptr<ContainerSceneObject>>& out,
+                        const OrlenValeScene& scene) {
+  halvo::mobrin_game::objects_of_type(out, scene);
+}
+
+void collect_items_by_type(std::vector<std::shared_ptr<ItemByTypeSceneObject>>& out,
+                           const OrlenValeScene& scene) {
+  halvo::mobrin_game::objects_of_type(out, scene);
+}
+
+std::shared_ptr<ContainerSceneObject> find_container_holding(const std::string& item_name,
+                                                             const OrlenValeScene& scene) {
+  std::vector<std::shared_ptr<ContainerSceneObject>> containers;
+  collect_containers(containers, scene);
+  for (auto& container : containers) {
+    if (container->holds(item_name)) return container;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<ContainerSceneObject> find_container_holding(const OrlenValeScene& scene,
+                                                             const std::string& item_name) {
+  return find_container_holding(item_name, scene);
+}
+
+namespace {
+
+// Takes an element drawn with the shared generator out of the list, keeping
+// the order of the rest, and gives it.
+std::shared_ptr<ItemByTypeSceneObject> draw_from(
+    std::vector<std::shared_ptr<ItemByTypeSceneObject>>& items) {
+  const size_t index = static_cast<size_t>(Kovra::SharedRand()) % items.size();
+  auto item = std::move(items[index]);
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+  return item;
+}
+
+}  // namespace
+
+std::shared_ptr<ItemByTypeSceneObject> find_item_by_type(const OrlenValeScene& scene,
+                                                         const std::string& type_name) {
+  std::vector<std::shared_ptr<ItemByTypeSceneObject>> candidates;
+  collect_items_by_type(candidates, scene);
+  const auto fader = find_container_fader(scene);
+  const bool container_open = fader && fader->is_visible();
+  std::vector<std::shared_ptr<ItemByTypeSceneObject>> hidden;
+  while (!candidates.empty()) {
+    auto item = draw_from(candidates);
+    if (item->type_name() != type_name) continue;
+    if (item->is_visible() && item->is_takeable() &&
+        (!container_open || fader->deep_level() < item->deep_level())) {
+      return item;
+    }
+    hidden.push_back(std::move(item));
+  }
+  if (container_open) return nullptr;
+  std::vector<std::shared_ptr<ItemByTypeSceneObject>> loose;
+  while (!hidden.empty()) {
+    auto item = draw_from(hidden);
+    if (item->is_takeable() && find_container_holding(item->name(), scene)) return item;
+    loose.push_back(std::move(item));
+  }
+  while (!loose.empty()) {
+    auto item = draw_from(loose);
+    if (item->is_takeable()) return item;
+  }
+  return nullptr;
+}
+
+bool find_missing_dependency(const OrlenValeScene& scene, std::string& object_name,
+                             std::string& dependency_name) {
+  std::vector<std::shared_ptr<ItemByNameSceneObject>> items;
+  halvo::mobrin_game::objects_of_type(items, scene);
+  std::map<std::string, std::set<std::string>> dependencies;
+  for (const auto& item : items) {
+    auto& names = dependencies[item->name()];
+    names.insert(item->dependencies().begin(), item->dependencies().end());
+  }
+  for (const auto& [object, names] : dependencies) {
+    for (const auto& name : names) {
+      if (!find_takeable_named(scene, name)) {
+        object_name = object;
+        dependency_name = name;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string missing_dependency_message(const std::string& object_name,
+                                       const std::string& dependency_name) {
+  return "Dependencies not found: " + object_name + " -> " + dependency_name;
+}
+
+std::shared_ptr<TakeableSceneObject> find_takeable_named(const OrlenValeScene& scene,
+                                                         const std::string& name) {
+  return halvo::mobrin_game::first_object_named<TakeableSceneObject>(scene, name);
 }
 
 std::shared_ptr<RenderableSceneObject> find_renderable_object(const OrlenValeScene& scene,

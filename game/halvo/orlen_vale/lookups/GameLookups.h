@@ -42,7 +42,6 @@ class RenderableSceneObject;
 class SceneObjectRenderableInterface;
 class SceneResourcesObject;
 class TakeableSceneObject;
-class TriggerSceneObject;
 
 // ---- Resources and the current scene -------------------------------------------
 // Each gives a copy of a shared pointer; empty when a link on the way is
