@@ -16,6 +16,7 @@
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/scene/PacketRenderables.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemsByNameGroupManagerSceneObject.h"
@@ -23,6 +24,7 @@
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/script/SceneActions.h"
+#include "halvo/orlen_vale/script/ScriptActions.h"
 #include "halvo/properties/PropertyValueUpdater.h"
 #include "halvo/stream.h"
 
@@ -69,7 +71,11 @@ OrlenValeScene::OrlenValeScene(std::string name)
           [this] { on_dialog_started(); },
           [this](const std::string& actions, const std::string& path, const std::string& manager_id,
                  std::vector<NamedProperties>& out) {
-            if (action_loader_) action_loader_(actions, path, manager_id, out);
+            if (action_loader_) {
+              action_loader_(actions, path, manager_id, out);
+            } else {
+              load_actions(actions, path, manager_id, out);
+            }
           },
           [this](const std::string& sound) { return static_cast<int32_t>(play_sound(sound)); })),
       sub_scenes_(this) {}
@@ -302,7 +308,8 @@ void OrlenValeScene::on_dialog_started() {
 }
 
 uint32_t OrlenValeScene::play_sound(const std::string& name) {
-  return sound_player_ ? sound_player_(name, *this) : 0;
+  if (sound_player_) return sound_player_(name, *this);
+  return static_cast<uint32_t>(play_scene_sound(name, *this));
 }
 
 void OrlenValeScene::set_dialog_action_loader(halvo::mobrin_game::gui::DialogActionLoader loader) {

@@ -106,8 +106,9 @@ class OrlenValeScene : public halvo::mobrin_game::logic::BaseScene {
   void on_dialog_started();
   uint32_t play_sound(const std::string& name);
 
-  // Until the script language is there, the dialogs' action loader and the
-  // scene's sound player are given from outside; both do nothing unset.
+  // The dialogs' action loader and the scene's sound player; unset, they are
+  // the script language's load_actions and play_scene_sound. Tests put
+  // recording ones in their place.
   void set_dialog_action_loader(halvo::mobrin_game::gui::DialogActionLoader loader);
   void set_sound_player(SoundPlayer player);
 

@@ -226,8 +226,10 @@ bool run_list(const List& list, OrlenValeScene* scene) {
   return ran;
 }
 
-// The depth of "execute" calls now running, on the main thread.
+// The depth of "execute" calls now running, on the main thread, and how many
+// stored lists the outermost one has run so far.
 int execute_depth = 0;
+int executes_in_call = 0;
 
 }  // namespace
 
@@ -287,12 +289,20 @@ void run_actions_ignoring_result(const std::vector<NamedProperties>& list, Orlen
 }
 
 bool execute_stored_actions(OrlenValeScene& scene, const std::string& name) {
+  if (execute_depth == 0) executes_in_call = 0;
   if (execute_depth >= max_execute_depth) {
     warning_channel().line() << "Scene " << scene.name() << ": stored list \"" << name
                              << "\" not run, " << max_execute_depth
                              << " stored lists already run inside one another";
     return false;
   }
+  if (executes_in_call >= max_executes_per_call) {
+    warning_channel().line() << "Scene " << scene.name() << ": stored list \"" << name
+                             << "\" not run, " << max_executes_per_call
+                             << " stored lists already run by one \"execute\"";
+    return false;
+  }
+  ++executes_in_call;
   MobrinPropertyHolder holder(scene_stored_actions_key(scene.name()) + "/" + name, scene.name());
   std::vector<NamedProperties> list;
   load_actions(holder.get_string("actions", ""), holder.path(), scene.name(), list);

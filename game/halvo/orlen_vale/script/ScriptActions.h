@@ -102,6 +102,9 @@ void run_actions_ignoring_result(const std::vector<halvo::mobrin_game::NamedProp
 // "execute"); a deeper one is refused with a warning, so a list that runs
 // itself ends.
 inline constexpr int max_execute_depth = 32;
+// How many stored lists one outermost "execute" may run in all: a list that
+// runs itself twice would otherwise double at every level of the depth bound.
+inline constexpr int max_executes_per_call = 1024;
 
 // "execute": loads the scene's stored list of that name (the "actions" of
 // "root/scenes/<scene>/stored_actions/<name>" in the scene's level) and runs

@@ -23,7 +23,6 @@
 namespace {
 
 namespace ov = halvo::orlen_vale;
-using halvo::mobrin_game::ActionName;
 using halvo::mobrin_game::NamedProperties;
 using script_actions_test::LevelFixture;
 using Records = std::vector<NamedProperties>;
@@ -235,23 +234,11 @@ TEST_F(ScriptActionsTest, WithoutALevelEveryValueIsItsDefault) {
   EXPECT_EQ(position, (halvo::math::Point2<int>{512, 384}));
 }
 
-// A scene in a game whose dispatcher notes every custom action; "execute"
-// runs the scene's stored list, and "set_mark" sets the key holder's mark.
+// A scene in a game whose dispatcher notes every custom action; the scene
+// itself runs "execute" records and its key holder carries out "set_mark".
 class ScriptRunnerTest : public ScriptActionsTest {
  protected:
-  ScriptRunnerTest() {
-    world.ListenToCustomActions();
-    world.actions().subscribe(ActionName("custom_action"),
-                              [this](const halvo::mobrin_game::logic::BaseAction& action) {
-                                const auto& record = action.parameter<NamedProperties>();
-                                std::string name;
-                                record.get_string("name", name);
-                                if (record.name() == "execute")
-                                  ov::execute_stored_actions(*world.scene, name);
-                                if (record.name() == "set_mark" && world.scene->key_holder())
-                                  world.scene->key_holder()->set_mark(name);
-                              });
-  }
+  ScriptRunnerTest() { world.ListenToCustomActions(); }
 
   scene_test::World world;
 };
@@ -361,6 +348,23 @@ TEST_F(ScriptRunnerTest, AStoredListThatRunsItselfEndsAtTheNestingBound) {
   EXPECT_EQ(world.fired.size(), 2u * ov::max_execute_depth);
   // An unknown stored list runs nothing.
   EXPECT_FALSE(ov::execute_stored_actions(*world.scene, "none"));
+}
+
+TEST_F(ScriptRunnerTest, AStoredListThatRunsItselfTwiceEndsAtTheCountBound) {
+  // Each run asks for two more: bounded by depth alone, this would be 2^32
+  // runs.
+  WriteLevel(
+      "<root><scenes><room><stored_actions><loop actions=\"execute; execute_2\">"
+      "<execute name=\"loop\"/><execute_2 name=\"loop\"/></loop></stored_actions>"
+      "</room></scenes></root>");
+  EXPECT_TRUE(ov::execute_stored_actions(*world.scene, "loop"));
+  // Every stored list run dispatched its two records; the runs beyond the
+  // bound were refused.
+  EXPECT_EQ(world.fired.size(), 2u * ov::max_executes_per_call);
+  // The count starts again with the next outermost call.
+  world.fired.clear();
+  EXPECT_TRUE(ov::execute_stored_actions(*world.scene, "loop"));
+  EXPECT_EQ(world.fired.size(), 2u * ov::max_executes_per_call);
 }
 
 }  // namespace
