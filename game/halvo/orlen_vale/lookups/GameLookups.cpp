@@ -30,6 +30,7 @@
 #include "halvo/orlen_vale/scene_objects/SceneObjectRenderableInterface.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/scene_objects/TakeableSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/TriggerSceneObject.h"
 
 namespace halvo::orlen_vale {
 
@@ -201,6 +202,11 @@ std::string missing_dependency_message(const std::string& object_name,
 std::shared_ptr<TakeableSceneObject> find_takeable_named(const OrlenValeScene& scene,
                                                          const std::string& name) {
   return halvo::mobrin_game::first_object_named<TakeableSceneObject>(scene, name);
+}
+
+std::shared_ptr<TriggerSceneObject> find_trigger(const OrlenValeScene& scene,
+                                                 const std::string& name) {
+  return halvo::mobrin_game::first_object_named<TriggerSceneObject>(scene, name);
 }
 
 std::shared_ptr<RenderableSceneObject> find_renderable_object(const OrlenValeScene& scene,

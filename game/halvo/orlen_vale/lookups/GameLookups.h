@@ -42,6 +42,7 @@ class RenderableSceneObject;
 class SceneObjectRenderableInterface;
 class SceneResourcesObject;
 class TakeableSceneObject;
+class TriggerSceneObject;
 
 // ---- Resources and the current scene -------------------------------------------
 // Each gives a copy of a shared pointer; empty when a link on the way is
@@ -103,6 +104,8 @@ std::shared_ptr<TakeableSceneObject> find_takeable_named(const OrlenValeScene& s
                                                          const std::string& name);
 std::shared_ptr<RenderableSceneObject> find_renderable_object(const OrlenValeScene& scene,
                                                               const std::string& name);
+std::shared_ptr<TriggerSceneObject> find_trigger(const OrlenValeScene& scene,
+                                                 const std::string& name);
 std::shared_ptr<SceneResourcesObject> scene_resources_of_object(
     const halvo::mobrin_game::logic::BaseSceneObject& object);
 

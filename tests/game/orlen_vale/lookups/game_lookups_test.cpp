@@ -23,6 +23,7 @@
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/scene_objects/TakeableSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/TriggerSceneObject.h"
 
 namespace {
 
@@ -240,6 +241,11 @@ TEST(NamedLookupsTest, EachFindsOnlyItsOwnType) {
   scene.add_object(takeable);
   EXPECT_EQ(ov::find_takeable_named(scene, "lever"), takeable);
   EXPECT_EQ(ov::find_takeable_named(scene, "door"), nullptr);
+  EXPECT_EQ(ov::find_trigger(scene, "lever"), nullptr);
+  auto trigger = std::make_shared<ov::TriggerSceneObject>("lever");
+  scene.add_object(trigger);
+  EXPECT_EQ(ov::find_trigger(scene, "lever"), trigger);
+  EXPECT_EQ(ov::find_trigger(scene, "door"), nullptr);
 }
 
 // ---- Missing dependencies ------------------------------------------------------------
