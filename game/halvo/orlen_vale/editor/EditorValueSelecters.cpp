@@ -11,6 +11,7 @@
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/TakeableSceneObject.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
+#include "halvo/orlen_vale/script/ScriptConditions.h"
 
 namespace halvo::orlen_vale {
 
@@ -80,21 +81,7 @@ const std::vector<std::string>& action_type_names() {
   return names;
 }
 
-const std::vector<std::string>& condition_names() {
-  static const std::vector<std::string> names = {"have_marks",
-                                                 "have_not_marks",
-                                                 "have_global_marks",
-                                                 "have_not_global_marks",
-                                                 "item_in_task",
-                                                 "item_in_inventory",
-                                                 "group_collected",
-                                                 "object_visible",
-                                                 "object_state",
-                                                 "items_by_name_collected",
-                                                 "random",
-                                                 "hint_battery_full"};
-  return names;
-}
+const std::vector<std::string>& condition_names() { return condition_types(); }
 
 const std::vector<std::string>& mini_game_kinds() {
   static const std::vector<std::string> kinds = {

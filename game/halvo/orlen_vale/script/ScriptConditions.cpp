@@ -1,5 +1,6 @@
 #include "halvo/orlen_vale/script/ScriptConditions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -124,22 +125,8 @@ bool hint_battery_full(BaseGame* game, bool full) {
 }
 
 bool is_condition_type(const std::string& type) {
-  static const char* const types[] = {"have_marks",
-                                      "have_not_marks",
-                                      "have_global_marks",
-                                      "have_not_global_marks",
-                                      "item_in_task",
-                                      "item_in_inventory",
-                                      "group_collected",
-                                      "object_visible",
-                                      "object_state",
-                                      "items_by_name_collected",
-                                      "random",
-                                      "hint_battery_full"};
-  for (const char* known : types) {
-    if (type == known) return true;
-  }
-  return false;
+  const std::vector<std::string>& types = condition_types();
+  return std::find(types.begin(), types.end(), type) != types.end();
 }
 
 // One entry: its parameters read (missing ones written with their
@@ -220,6 +207,22 @@ bool check_conditions(const halvo::mobrin_game::NamedProperties& record, OrlenVa
     if (!condition_holds(type, params, *scene)) return false;
   }
   return true;
+}
+
+const std::vector<std::string>& condition_types() {
+  static const std::vector<std::string> types = {"have_marks",
+                                                 "have_not_marks",
+                                                 "have_global_marks",
+                                                 "have_not_global_marks",
+                                                 "item_in_task",
+                                                 "item_in_inventory",
+                                                 "group_collected",
+                                                 "object_visible",
+                                                 "object_state",
+                                                 "items_by_name_collected",
+                                                 "random",
+                                                 "hint_battery_full"};
+  return types;
 }
 
 }  // namespace halvo::orlen_vale

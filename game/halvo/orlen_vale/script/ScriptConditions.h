@@ -4,6 +4,7 @@
 // property set, all of which must hold.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 
@@ -21,6 +22,9 @@ class OrlenValeScene;
 // the first that fails ends the test. A condition that needs the scene, its
 // game or a member of either that is missing fails.
 bool check_conditions(const halvo::mobrin_game::NamedProperties& record, OrlenValeScene* scene);
+
+// The twelve condition types, in the order the designers' lists show them.
+const std::vector<std::string>& condition_types();
 
 // Whether a key is a global mark of the game. The game keeps its global
 // marks; until it answers, no key is one.
