@@ -34,14 +34,11 @@ DialogPageAnimation3dSpot::DialogPageAnimation3dSpot(DialogResources* resources,
       rectangle_(std::make_unique<mobrin::BasicSpot>()) {
   holder_ = std::make_unique<mobrin::PropertySpotHolder>(rectangle_.get(), owner, spot_path,
                                                          manager_id, false);
-  using Point = math::Point2<int>;
   read_base_properties(*holder_, false);
   holder_->get_string("animation", std::string(),
                       make_property_value_updater<const std::string&>(
                           [this](const std::string& name) { set_animation(name); }));
-  holder_->get_point("position", Point(0, 0),
-                     make_property_value_updater<const Point&>(
-                         [this](const Point& p) { DialogPageSpot::set_position(p); }));
+  read_position(*holder_);
 }
 
 DialogPageAnimation3dSpot::~DialogPageAnimation3dSpot() { holder_.reset(); }

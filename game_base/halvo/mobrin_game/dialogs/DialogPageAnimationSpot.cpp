@@ -20,14 +20,11 @@ DialogPageAnimationSpot::DialogPageAnimationSpot(DialogResources* resources, mob
       rectangle_(std::make_unique<mobrin::BasicSpot>()) {
   holder_ = std::make_unique<mobrin::PropertySpotHolder>(rectangle_.get(), owner, spot_path,
                                                          manager_id, false);
-  using Point = math::Point2<int>;
   read_base_properties(*holder_, false);
   holder_->get_string("image", std::string(),
                       make_property_value_updater<const std::string&>(
                           [this](const std::string& name) { set_image(name); }));
-  holder_->get_point("position", Point(0, 0),
-                     make_property_value_updater<const Point&>(
-                         [this](const Point& p) { DialogPageSpot::set_position(p); }));
+  read_position(*holder_);
   holder_->get_float("play_time", 1.0f,
                      make_property_value_updater<float>([this](float s) { set_play_time(s); }));
   holder_->get_bool("loop", false,

@@ -66,4 +66,11 @@ void DialogPageSpot::read_base_properties(mobrin::PropertySpotHolder& holder, bo
                  make_property_value_updater<int>([this](int level) { set_deep_level(level); }));
 }
 
+void DialogPageSpot::read_position(mobrin::PropertySpotHolder& holder) {
+  using Point = math::Point2<int>;
+  holder.get_point("position", Point(0, 0),
+                   properties::make_property_value_updater<const Point&>(
+                       [this](const Point& p) { set_position(p); }));
+}
+
 }  // namespace halvo::mobrin_game::gui

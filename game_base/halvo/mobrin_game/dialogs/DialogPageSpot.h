@@ -61,6 +61,8 @@ class DialogPageSpot : public BaseRenderable {
   // common ones; the default differs by kind), then "deep_level".
   void read_base_properties(mobrin::PropertySpotHolder& holder, bool common_default);
   bool common_resource() const { return common_resource_; }
+  // "position" (default (0, 0)) at the spot holder, moving the spot itself.
+  void read_position(mobrin::PropertySpotHolder& holder);
 
  private:
   struct Fade {

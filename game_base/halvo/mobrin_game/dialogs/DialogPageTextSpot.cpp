@@ -27,7 +27,6 @@ DialogPageTextSpot::DialogPageTextSpot(DialogResources* resources, mobrin::Contr
       std::make_unique<mobrin::MobrinPropertyHolder>(spot_path, mobrin::lang_property_manager_id);
 
   using Dimensions = math::Dimensions2<int>;
-  using Point = math::Point2<int>;
   read_base_properties(*holder_, true);
   lang_holder_->get_string("font", std::string(),
                            make_property_value_updater<const std::string&>(
@@ -41,9 +40,7 @@ DialogPageTextSpot::DialogPageTextSpot(DialogResources* resources, mobrin::Contr
   holder_->get_dimensions("dimensions", Dimensions(50, 50),
                           make_property_value_updater<const Dimensions&>(
                               [this](const Dimensions& d) { set_dimensions(d); }));
-  holder_->get_point("position", Point(0, 0),
-                     make_property_value_updater<const Point&>(
-                         [this](const Point& p) { DialogPageSpot::set_position(p); }));
+  read_position(*holder_);
   text_->set_horizontal_alignment(1);
   text_->set_vertical_alignment(1);
 }

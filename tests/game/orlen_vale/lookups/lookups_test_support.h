@@ -13,6 +13,7 @@
 
 #include "framework/app/app_test_support.h"
 #include "framework/graphics/Graphics.h"
+#include "game_base/mobrin_game/app/game_app_test_support.h"
 #include "halvo/Path.h"
 #include "halvo/mobrin/Paths.h"
 #include "halvo/mobrin/ResourceManager.h"
@@ -85,35 +86,12 @@ class TestApp : public ov::OrlenValeApp {
   }
 };
 
-class GameFixture : public ::testing::Test {
+class GameFixture : public game_app_test::SkinnedAppFixture<TestApp> {
  protected:
-  GameFixture() {
-    platform::fs::set_current_directory(env.root());
-    halvo::mobrin::detail::reset_paths_for_tests();
-    ov::reset_path_caches_for_tests();
-    halvo::mobrin::set_skin_language("en");
-    halvo::mobrin::set_resource_delay_load(true);
-    halvo::mobrin::set_screen_dimensions(1024, 768);
-    app = std::make_unique<TestApp>();
-    app->width = 1024;
-    app->height = 768;
-    Write("values.xml", "<root/>");
-    Write("common.xml", "<root/>");
-    halvo::mobrin::set_skin_values_file("values.xml");
-    halvo::mobrin::set_common_skin_values_file("common.xml");
-    halvo::mobrin::create_skin(app->resource_manager());
-    halvo::mobrin::create_common_skin(app->resource_manager());
-  }
+  GameFixture() { ov::reset_path_caches_for_tests(); }
   ~GameFixture() override {
     if (app->screen_system() && app->screen_system()->session())
       app->screen_system()->session()->remove_game();
-    app.reset();
-    halvo::mobrin::destroy_skin();
-    halvo::mobrin::destroy_common_skin();
-    halvo::mobrin::set_resource_delay_load(false);
-    halvo::mobrin::set_screen_dimensions(0, 0);
-    halvo::mobrin::set_data_folder("data/");
-    halvo::mobrin::detail::reset_paths_for_tests();
     ov::reset_path_caches_for_tests();
   }
 
@@ -130,19 +108,6 @@ class GameFixture : public ::testing::Test {
     game->set_current_scene(scene);
   }
 
-  void Write(const std::string& name, const std::string& bytes) const {
-    const std::string path = env.root() + "/" + name;
-    halvo::create_directories(path.c_str());
-    const platform::fs::Handle file =
-        platform::fs::open(path, platform::fs::access_write, platform::fs::share_none,
-                           platform::fs::Disposition::create_or_replace);
-    ASSERT_NE(file, platform::fs::invalid_handle) << name;
-    platform::fs::write(file, bytes.data(), bytes.size());
-    platform::fs::close(file);
-  }
-
-  app_test::AppEnvironment env;
-  std::unique_ptr<TestApp> app;
   std::shared_ptr<ov::OrlenValeGame> game = std::make_shared<ov::OrlenValeGame>();
 };
 

@@ -86,15 +86,18 @@ inline std::shared_ptr<halvo::mobrin_game::logic::BaseGameSession> TestSystem::c
   return std::make_shared<CountingSession>();
 }
 
-class GameAppFixture : public ::testing::Test {
+// An application of the given class over a private working folder, with both
+// skins made over its resource manager, as the game's screens need them.
+template <class AppT>
+class SkinnedAppFixture : public ::testing::Test {
  protected:
-  GameAppFixture() {
+  SkinnedAppFixture() {
     platform::fs::set_current_directory(env.root());
     halvo::mobrin::detail::reset_paths_for_tests();
     halvo::mobrin::set_skin_language("en");
     halvo::mobrin::set_resource_delay_load(true);
     halvo::mobrin::set_screen_dimensions(1024, 768);
-    app = std::make_unique<TestApp>();
+    app = std::make_unique<AppT>();
     app->width = 1024;
     app->height = 768;
     Write("values.xml", "<root/>");
@@ -104,7 +107,7 @@ class GameAppFixture : public ::testing::Test {
     halvo::mobrin::create_skin(app->resource_manager());
     halvo::mobrin::create_common_skin(app->resource_manager());
   }
-  ~GameAppFixture() override {
+  ~SkinnedAppFixture() override {
     app.reset();
     halvo::mobrin::destroy_skin();
     halvo::mobrin::destroy_common_skin();
@@ -112,16 +115,6 @@ class GameAppFixture : public ::testing::Test {
     halvo::mobrin::set_screen_dimensions(0, 0);
     halvo::mobrin::set_data_folder("data/");
     halvo::mobrin::detail::reset_paths_for_tests();
-  }
-
-  // The screen system as initialisation makes it.
-  gui::GameScreenSystem& System() {
-    if (app->screen_system() == nullptr) app->init_screen_system();
-    return *app->screen_system();
-  }
-  CountingSession& Session() { return static_cast<CountingSession&>(*System().session()); }
-  void Dispatch(const halvo::mobrin_game::logic::BaseAction& action) {
-    Session().actions().dispatch(action);
   }
 
   // Writes a file below the folder, making its folders.
@@ -137,7 +130,20 @@ class GameAppFixture : public ::testing::Test {
   }
 
   app_test::AppEnvironment env;
-  std::unique_ptr<TestApp> app;
+  std::unique_ptr<AppT> app;
+};
+
+class GameAppFixture : public SkinnedAppFixture<TestApp> {
+ protected:
+  // The screen system as initialisation makes it.
+  gui::GameScreenSystem& System() {
+    if (app->screen_system() == nullptr) app->init_screen_system();
+    return *app->screen_system();
+  }
+  CountingSession& Session() { return static_cast<CountingSession&>(*System().session()); }
+  void Dispatch(const halvo::mobrin_game::logic::BaseAction& action) {
+    Session().actions().dispatch(action);
+  }
 };
 
 }  // namespace game_app_test
