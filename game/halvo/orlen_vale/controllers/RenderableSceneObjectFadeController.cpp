@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/SceneObjectRenderableInterface.h"
+#include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 
 namespace halvo::orlen_vale {
 

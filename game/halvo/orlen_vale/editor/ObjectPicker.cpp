@@ -17,7 +17,7 @@
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene/RenderableObjectsDepthOrder.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/SceneObjectRenderableInterface.h"
+#include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
 #include "platform/window.h"
 

@@ -27,7 +27,7 @@
 #include "halvo/orlen_vale/scene_objects/ItemByTypeSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByContourSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/SceneObjectRenderableInterface.h"
+#include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/scene_objects/TakeableSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/TriggerSceneObject.h"

@@ -6,7 +6,7 @@
 #include "halvo/mobrin_game/logic/BaseScene.h"
 #include "halvo/orlen_vale/controllers/RenderableSceneObjectFadeController.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/SceneObjectRenderableInterface.h"
+#include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 #include "halvo/stream.h"
 
 namespace halvo::orlen_vale {

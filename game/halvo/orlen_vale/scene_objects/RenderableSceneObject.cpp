@@ -6,7 +6,7 @@
 #include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObjectController.h"
-#include "halvo/orlen_vale/scene_objects/SceneObjectRenderableInterface.h"
+#include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 
 namespace halvo::orlen_vale {
 

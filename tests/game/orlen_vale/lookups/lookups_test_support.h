@@ -24,7 +24,7 @@
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
-#include "halvo/orlen_vale/scene_objects/SceneObjectRenderableInterface.h"
+#include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 #include "platform/fs.h"
 
 namespace lookups_test {
@@ -44,7 +44,10 @@ class BoxRenderable : public ov::SceneObjectRenderableInterface {
   void set_scale(float scale) override { scale_ = scale; }
   float alpha() const override { return 1.0f; }
   void set_alpha(float) override {}
-  float scale() const { return scale_; }
+  float scale() const override { return scale_; }
+  void set_draw_mode(int32_t) override {}
+  bool is_ready() const override { return true; }
+  bool hit_test(const halvo::math::Point2<int>&) const override { return false; }
 
  protected:
   void draw(Kovra::Graphics& g) override {

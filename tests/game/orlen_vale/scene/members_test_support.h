@@ -12,7 +12,7 @@
 #include "halvo/orlen_vale/scene/ShowHideObjectManager.h"
 #include "halvo/orlen_vale/scene/SubSceneGroups.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/SceneObjectRenderableInterface.h"
+#include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 
 namespace members_test {
 
@@ -26,6 +26,10 @@ class FakeRenderable : public halvo::orlen_vale::SceneObjectRenderableInterface 
   void set_scale(float) override {}
   float alpha() const override { return alpha_; }
   void set_alpha(float alpha) override { alpha_ = alpha; }
+  float scale() const override { return 1.0f; }
+  void set_draw_mode(int32_t) override {}
+  bool is_ready() const override { return true; }
+  bool hit_test(const halvo::math::Point2<int>&) const override { return false; }
 
  protected:
   void draw(Kovra::Graphics&) override {}

@@ -16,7 +16,7 @@
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/SceneObjectRenderableInterface.h"
+#include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 #include "halvo/stream.h"
 
 namespace scene_test {
@@ -35,7 +35,15 @@ class FakeRenderable : public ov::SceneObjectRenderableInterface {
   void set_scale(float scale) override { scale_ = scale; }
   float alpha() const override { return alpha_; }
   void set_alpha(float alpha) override { alpha_ = alpha; }
-  float scale() const { return scale_; }
+  float scale() const override { return scale_; }
+  void set_draw_mode(int32_t mode) override { draw_mode_ = mode; }
+  int32_t draw_mode() const { return draw_mode_; }
+  bool is_ready() const override { return true; }
+  // The whole box hits.
+  bool hit_test(const halvo::math::Point2<int>& p) const override {
+    return p.x >= position_.x && p.y >= position_.y && p.x < position_.x + size_.width &&
+           p.y < position_.y + size_.height;
+  }
 
  protected:
   void draw(Kovra::Graphics&) override {}
@@ -45,6 +53,7 @@ class FakeRenderable : public ov::SceneObjectRenderableInterface {
   halvo::math::Point2<int> position_;
   float scale_ = 1.0f;
   float alpha_ = 1.0f;
+  int32_t draw_mode_ = 0;
 };
 
 // A material object with a fake renderable.

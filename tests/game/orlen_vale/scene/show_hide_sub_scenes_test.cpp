@@ -14,7 +14,7 @@
 #include "game/orlen_vale/scene/members_test_support.h"
 #include "halvo/orlen_vale/scene/ShowHideObjectManager.h"
 #include "halvo/orlen_vale/scene/SubSceneGroups.h"
-#include "halvo/orlen_vale/scene_objects/SceneObjectRenderableInterface.h"
+#include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 
 namespace {
 
