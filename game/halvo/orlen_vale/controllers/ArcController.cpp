@@ -23,7 +23,8 @@ ArcController::~ArcController() = default;
 
 void ArcController::update(float seconds) {
   if (remaining_ > 0.0f) remaining_ -= seconds;
-  if (remaining_ <= 0.0f) {
+  // Also ends a time that a step which is no number made no number.
+  if (!(remaining_ > 0.0f)) {
     finish();
     return;
   }

@@ -21,6 +21,7 @@ class ArcController : public mobrin_game::BaseController {
   ~ArcController() override;
 
   void set_on_position(PositionCallback callback) { on_position_ = std::move(callback); }
+  void set_position_callback(PositionCallback callback) { set_on_position(std::move(callback)); }
   // Tangents in units per whole flight; one not set is the chord end - start.
   void set_x_start_tangent(float tangent) { x_curve_.set_start_tangent(tangent); }
   void set_x_end_tangent(float tangent) { x_curve_.set_end_tangent(tangent); }
