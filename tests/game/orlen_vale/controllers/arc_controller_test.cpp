@@ -102,6 +102,15 @@ TEST(ArcController, ZeroNegativeOrNonFiniteTimeEndsAtTheFirstUpdate) {
     EXPECT_TRUE(arc.is_finished()) << time;
     EXPECT_TRUE(recorder.points.empty()) << time;
   }
+  // A step that is no number would leave no number remaining, and an arc
+  // that neither counts down nor ends: it ends, without a report.
+  ArcController arc({1.0f, 2.0f}, {3.0f, 4.0f}, 1.0f);
+  Recorder recorder;
+  arc.set_on_position(recorder.callback());
+  arc.update(0.25f);
+  arc.update(nan);
+  EXPECT_TRUE(arc.is_finished());
+  EXPECT_EQ(recorder.points.size(), 1u);
 }
 
 }  // namespace
