@@ -168,7 +168,7 @@ bool MaterialSceneObject::hit_test(const math::Point2<int>& point) const {
   const math::Point2<int> origin{position().x + input_offset_.x, position().y + input_offset_.y};
   const int64_t dx = int64_t{point.x} - origin.x;
   const int64_t dy = int64_t{point.y} - origin.y;
-  if (dx < 0 || dy < 0 || dx >= input_mask_->width() || dy >= input_mask_->height()) return false;
+  if (dx < 0 || dy < 0 || dx >= input_mask_->GetWidth() || dy >= input_mask_->GetHeight()) return false;
   return mobrin_game::image_opaque_at(*input_mask_,
                                       {static_cast<int>(dx), static_cast<int>(dy)});
 }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "framework/display/DDImage.h"
+#include "framework/graphics/MemoryImage.h"
 #include "halvo/Exception.h"
 #include "halvo/math/MathIo.h"
 #include "halvo/mobrin/Config.h"
@@ -166,6 +168,10 @@ void RenderableSceneObject::on_deactivate() {
 
 void RenderableSceneObject::announce_renderable(
     const std::shared_ptr<SceneObjectRenderableInterface>& renderable) {
+  announce(renderable);
+}
+
+void RenderableSceneObject::announce(const std::shared_ptr<mobrin_game::BaseRenderable>& renderable) {
   if (!renderable) return;
   mobrin_game::ActionDispatcher* dispatcher = actions();
   const OrlenValeScene* owner = game_scene();
@@ -208,9 +214,9 @@ void RenderableSceneObject::on_resources_loaded() {
     for (const auto& [key, info] : attached_particles_) {
       auto particles = make_particles_renderable(game_resources, info);
       if (!particles) continue;
-      particles->attach(renderable_, info.offset);
+      particles->attach(std::weak_ptr<SceneObjectRenderableInterface>(renderable_), info.offset);
       particle_renderables_[key] = particles;
-      announce_renderable(particles);
+      announce(particles);
     }
   }
   if (visibility_initialised_)
@@ -263,7 +269,7 @@ std::shared_ptr<SceneObjectRenderableInterface> RenderableSceneObject::make_rend
   auto made = std::make_shared<SceneObjectRenderable>(
       image, shadow, std::weak_ptr<mobrin::RectanglePropertyHolder>(property_holder_));
   if (normal && is_design_mode() && property_holder_)
-    property_holder_->set_dimensions({image->width(), image->height()});
+    property_holder_->set_dimensions(math::Dimensions2<int>{image->GetWidth(), image->GetHeight()});
   return made;
 }
 
@@ -384,9 +390,9 @@ void RenderableSceneObject::add_particles(const std::string& key, const Attached
   }
   auto particles = make_particles_renderable(object_game_resources(), info);
   if (!particles) return;
-  particles->attach(renderable_, info.offset);
+  particles->attach(std::weak_ptr<SceneObjectRenderableInterface>(renderable_), info.offset);
   particle_renderables_[key] = particles;
-  announce_renderable(particles);
+  announce(particles);
 }
 
 void RenderableSceneObject::remove_particles(const std::string& key) {

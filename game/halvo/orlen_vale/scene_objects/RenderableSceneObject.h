@@ -18,6 +18,7 @@
 #include "halvo/orlen_vale/scene_objects/OVSceneObject.h"
 
 namespace halvo::mobrin_game {
+class BaseRenderable;
 class GameResources;
 }  // namespace halvo::mobrin_game
 
@@ -139,6 +140,7 @@ class RenderableSceneObject : public OVSceneObject {
   void announce_renderable(const std::shared_ptr<SceneObjectRenderableInterface>& renderable);
 
  private:
+  void announce(const std::shared_ptr<halvo::mobrin_game::BaseRenderable>& renderable);
   std::shared_ptr<ParticlesRenderable> make_particles_renderable(
       const std::shared_ptr<halvo::mobrin_game::GameResources>& resources,
       const AttachedParticles& info);
