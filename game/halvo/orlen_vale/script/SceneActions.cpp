@@ -97,7 +97,7 @@ void on_click_material_object(OrlenValeScene& scene, const BaseAction& action) {
   else if (const auto* material = action.find_parameter<std::shared_ptr<MaterialSceneObject>>())
     object = *material;
   if (!object) return;
-  run_actions(object->state_actions(), &scene);
+  run_actions(object->state_actions()->actions, &scene);
 }
 
 void on_click_with_inventory_item(OrlenValeScene& scene, const BaseAction& action) {
@@ -180,7 +180,7 @@ void add_particles(OrlenValeScene& scene, const NamedProperties& record) {
       !record.get_vector("offset", offset))
     return;
   if (auto object = find_named<RenderableSceneObject>(scene, object_name))
-    object->add_particles(particles_name, ParticlesParams{image_id, psi, offset});
+    object->add_particles(particles_name, AttachedParticles{image_id, psi, offset});
 }
 
 void remove_particles(OrlenValeScene& scene, const NamedProperties& record) {

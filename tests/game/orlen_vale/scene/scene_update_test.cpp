@@ -183,23 +183,30 @@ class Waiting : public ov::OVSceneObject {
 
 TEST(SceneUpdate, AnActivatedObjectFinishesLoadingOnceTheScenesResourcesAreLoaded) {
   World world;
-  auto ready = std::make_shared<Waiting>();
-  world.scene->add_object(ready);  // no resources object: loaded
-  EXPECT_EQ(ready->loaded, 1);
-  EXPECT_FALSE(ready->is_waiting_for_resources());
+  auto early = std::make_shared<Waiting>();
+  world.scene->add_object(early);  // no resource table yet: it waits
+  EXPECT_EQ(early->loaded, 0);
+  EXPECT_TRUE(early->pending_resources());
 
   auto resources = pending_resources(1);
   world.scene->add_object(resources);
   auto waiting = std::make_shared<Waiting>();
   world.scene->add_object(waiting);
   EXPECT_EQ(waiting->loaded, 0);
-  waiting->try_finish_load();
+  waiting->check_resources_loaded();
   EXPECT_EQ(waiting->loaded, 0);
   resources->load_next();
-  waiting->try_finish_load();
-  waiting->try_finish_load();
+  waiting->check_resources_loaded();
+  waiting->check_resources_loaded();
   EXPECT_EQ(waiting->loaded, 1);
-  EXPECT_EQ(ready->loaded, 1);
+  early->check_resources_loaded();
+  EXPECT_EQ(early->loaded, 1);
+  EXPECT_FALSE(early->pending_resources());
+
+  // Never activated: nothing to finish.
+  Waiting outside;
+  outside.check_resources_loaded();
+  EXPECT_EQ(outside.loaded, 0);
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ std::string Snapshot(SceneActionsTest::Room& room, const std::vector<std::string
   for (const auto& note : notes) text += note + ",";
   for (const auto& object : {room.a, room.b, room.c}) {
     text += object->name() + (object->is_visible() ? " shown " : " hidden ") + object->state() +
-            "/" + object->cursor() + "/" + std::to_string(object->particles().size()) + ",";
+            "/" + object->cursor() + "/" + std::to_string(object->attached_particles().size()) + ",";
   }
   auto& scene = room.scene();
   text += std::to_string(room.t1->is_takeable()) + std::to_string(room.t2->is_takeable()) + "," +
@@ -249,15 +249,15 @@ TEST_F(SceneActionsTest, EachRecordGivesItsEffectAndNothingWithoutARequiredParam
        {"obj_name", "particles_name", "image_id", "psi", "offset"},
        nothing,
        [](Room& room, const Notes&) {
-         const auto found = room.a->particles().find("sparks");
-         return found != room.a->particles().end() && found->second.image_id == "spark" &&
+         const auto found = room.a->attached_particles().find("sparks");
+         return found != room.a->attached_particles().end() && found->second.image_id == "spark" &&
                 found->second.psi == "sparks.psi" && found->second.offset.x == 3 &&
                 found->second.offset.y == -4;
        }},
       {Record("remove_particles", {{"obj_name", "a"}, {"particles_name", "sparks"}}),
        {"obj_name", "particles_name"},
        [](Room& room) { room.a->add_particles("sparks", {}); },
-       [](Room& room, const Notes&) { return room.a->particles().empty(); }},
+       [](Room& room, const Notes&) { return room.a->attached_particles().empty(); }},
       {Record("hide_all_zoomed", {}),
        {},
        nothing,
@@ -395,7 +395,7 @@ TEST_F(SceneActionsTest, NamesThatMustNotBeEmptyRefuseAnEmptyValue) {
   EXPECT_TRUE(room.scene().dialog_manager().queue().empty());
   EXPECT_TRUE(notes.empty());
   EXPECT_EQ(CountNamed(room.scene(), ""), 0u);
-  EXPECT_TRUE(room.a->state().empty());
+  EXPECT_EQ(room.a->state(), "normal");
 }
 
 TEST_F(SceneActionsTest, TheSystemActionsRunTheObjectsAndItemsLists) {
