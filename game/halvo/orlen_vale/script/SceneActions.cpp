@@ -123,7 +123,11 @@ void on_take_object(OrlenValeScene& scene, const BaseAction& action) {
 void on_hide_mini_game(OrlenValeScene& scene, const BaseAction& action) {
   const auto* name = action.find_parameter<std::string>();
   if (!name) return;
-  auto object = find_named<BaseMiniGameSceneObject>(scene, *name);
+  std::shared_ptr<BaseMiniGameSceneObject> object;
+  for (size_t i = 0; i < scene.object_count() && !object; ++i) {
+    auto game = std::dynamic_pointer_cast<BaseMiniGameSceneObject>(scene.object_at(i));
+    if (game && game->config_name() == *name) object = std::move(game);
+  }
   if (!object) return;
   // It lives on here, with its state, until a start of the same name.
   scene.hidden_mini_games()[*name] = object;

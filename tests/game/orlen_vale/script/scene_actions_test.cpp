@@ -13,6 +13,7 @@
 
 #include "engine/mobrin/skin/skin_test_support.h"
 #include "framework/app/KovraAppBase.h"
+#include "game/orlen_vale/scene/pending_resources.h"
 #include "game/orlen_vale/scene/scene_test_support.h"
 #include "halvo/mobrin/Config.h"
 #include "halvo/mobrin_game/actions/ActionNames.h"
@@ -105,7 +106,7 @@ class SceneActionsTest : public ::testing::Test,
       for (auto* object : {&t1, &t2}) (*object)->set_renderable(std::make_shared<FakeRenderable>());
       for (const std::shared_ptr<logic::BaseSceneObject>& object :
            std::initializer_list<std::shared_ptr<logic::BaseSceneObject>>{
-               a, b, c, t1, t2, sounds, std::make_shared<ov::SceneResourcesObject>(0)})
+               a, b, c, t1, t2, sounds, scene_test::pending_resources(0)})
         scene->add_object(object);
       return scene;
     }
@@ -146,7 +147,7 @@ class SceneActionsTest : public ::testing::Test,
       if (auto trigger = std::dynamic_pointer_cast<ov::TriggerSceneObject>(object))
         count += trigger->name() == name;
       if (auto game = std::dynamic_pointer_cast<ov::BaseMiniGameSceneObject>(object))
-        count += game->name() == name;
+        count += game->config_name() == name;
     }
     return count;
   }
