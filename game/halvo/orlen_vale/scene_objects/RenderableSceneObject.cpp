@@ -113,11 +113,11 @@ void RenderableSceneObject::read(io::IStream& stream) {
   if (count < 0) throw Exception("RenderableSceneObject: negative particle count");
   attached_particles_.clear();
   // Each entry takes bytes, so a corrupt count ends at the stream's end.
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count && stream.good(); ++i) {
     std::string key;
     AttachedParticles info;
     stream >> key >> info;
-    attached_particles_[key] = std::move(info);
+    if (stream.good()) attached_particles_[key] = std::move(info);
   }
   stream >> moved_;
   if (moved_) {
@@ -160,8 +160,10 @@ void RenderableSceneObject::on_deactivate() {
   for (auto& [key, particles] : particle_renderables_)
     if (particles) particles->remove();
   particle_renderables_.clear();
-  if (renderable_) renderable_->remove();
-  renderable_.reset();
+  if (!given_renderable_) {
+    if (renderable_) renderable_->remove();
+    renderable_.reset();
+  }
   next_state_animation_.reset();
   property_holder_.reset();
 }
@@ -188,8 +190,7 @@ void RenderableSceneObject::on_resources_loaded() {
     if (mobrin::MobrinVisualHoldersManager* overlay = mobrin::visual_holders_manager())
       overlay->add_listener(holder.get(), std::make_shared<DeepLevelListener>());
   }
-  const auto resources = scene_resources();
-  renderable_ = make_renderable(resources);
+  if (!given_renderable_) renderable_ = make_renderable(scene_resources());
   if (moved_)
     set_position(position_);
   else
@@ -322,6 +323,7 @@ void RenderableSceneObject::set_state(const std::string& state) {
     keep = renderable_->is_visible();
     renderable_->remove();
   }
+  given_renderable_ = false;
   renderable_ = make_renderable(scene_resources());
   set_position(position_);
   set_deep_level(deep_level_);
@@ -344,6 +346,7 @@ void RenderableSceneObject::set_deep_level(int32_t level) {
 void RenderableSceneObject::set_renderable(
     std::shared_ptr<SceneObjectRenderableInterface> renderable) {
   renderable_ = std::move(renderable);
+  given_renderable_ = renderable_ != nullptr;
   if (!renderable_) return;
   renderable_->set_position(position_);
   renderable_->set_deep_level(deep_level_);

@@ -95,7 +95,9 @@ class RenderableSceneObject : public OVSceneObject {
   // The renderable of the current state, or empty.
   const std::shared_ptr<SceneObjectRenderableInterface>& renderable() const { return renderable_; }
   // Takes the renderable and gives it the object's position, depth,
-  // visibility and alpha (tests and the scene's own pictures).
+  // visibility and alpha. A renderable given this way stays through the
+  // set-up and deactivation, until set_state makes the next one (tests use
+  // pictures of their own).
   void set_renderable(std::shared_ptr<SceneObjectRenderableInterface> renderable);
 
   // True when there is a renderable and it is visible.
@@ -168,6 +170,7 @@ class RenderableSceneObject : public OVSceneObject {
   std::map<std::string, AttachedParticles> attached_particles_;
   std::map<std::string, std::shared_ptr<ParticlesRenderable>> particle_renderables_;
   std::shared_ptr<RenderableSceneObjectPropHolder> property_holder_;
+  bool given_renderable_ = false;
 };
 
 }  // namespace halvo::orlen_vale

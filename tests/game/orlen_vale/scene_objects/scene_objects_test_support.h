@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/mobrin/a3d/a3d_test_support.h"
@@ -44,11 +46,14 @@ constexpr float kDt = 0.01f;
 
 // A picture of size w x h whose pixels are all `argb`.
 struct Picture {
-  int width = 1;
-  int height = 1;
-  uint32_t argb = 0xFFFFFFFFu;
+  using Spots = std::vector<std::tuple<int, int, uint32_t>>;
+  Picture(int w, int h, uint32_t colour = 0xFFFFFFFFu, Spots others = {})
+      : width(w), height(h), argb(colour), spots(std::move(others)) {}
+  int width;
+  int height;
+  uint32_t argb;
   // Pixels set to other values, as (x, y, argb).
-  std::vector<std::tuple<int, int, uint32_t>> spots;
+  Spots spots;
 };
 
 // Notes the actions dispatched on a session by name, with the name of the
@@ -141,9 +146,11 @@ class SceneObjectsFixture : public ::testing::Test,
     resources = std::make_shared<ov::SceneResourcesObject>();
     world->scene->add_object(resources);
   }
-  // Loads the whole table, then runs one update step.
+  // Loads the whole table, announces it as the game screen does, then runs
+  // one update step.
   void LoadResources() {
     resources->load_all();
+    world->actions().dispatch(logic::BaseAction(halvo::mobrin_game::ActionName("resources_loaded")));
     Step();
   }
   // One update of the scene (its objects and their controllers).
