@@ -82,9 +82,7 @@ class RenderableSceneObject : public OVSceneObject {
   bool visibility_initialised() const { return visibility_initialised_; }
 
   const halvo::math::Dimensions2<int>& dimensions() const { return dimensions_; }
-  void set_dimensions(const halvo::math::Dimensions2<int>& dimensions) {
-    dimensions_ = dimensions;
-  }
+  void set_dimensions(const halvo::math::Dimensions2<int>& dimensions) { dimensions_ = dimensions; }
   const halvo::math::Vector2<int>& hint_offset() const { return hint_offset_; }
 
   int32_t deep_level() const { return deep_level_; }

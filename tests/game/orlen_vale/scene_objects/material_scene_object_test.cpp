@@ -78,9 +78,8 @@ TEST_F(MaterialObjectTest, APressAnnouncesTheMaterialClickThenTheKindsOwn) {
   cup->set_takeable(false);
   key->on_press({0, 0});
   note->on_press({0, 0});
-  EXPECT_EQ(recorder->notes,
-            (Notes{"click_material_object key", "click_inventory_item key",
-                   "click_material_object note", "click_inventory_item note"}));
+  EXPECT_EQ(recorder->notes, (Notes{"click_material_object key", "click_inventory_item key",
+                                    "click_material_object note", "click_inventory_item note"}));
   EXPECT_EQ(key->slot_name(), "key");
   EXPECT_EQ(note->slot_name(), "notes");
   recorder->notes.clear();
@@ -143,8 +142,9 @@ TEST_F(MaterialObjectTest, AMaskAppearsWhenTheResourcesLoadedActionArrives) {
 }
 
 TEST_F(MaterialObjectTest, TakeableAndTaskContextFollowTheLevelUntilAScriptChangesThem) {
-  WriteLevel(R"(<cup takeable="true" task_context="kitchen">)"
-             R"(<on_take_actions actions="hide_interface"><hide_interface/></on_take_actions></cup>)");
+  WriteLevel(
+      R"(<cup takeable="true" task_context="kitchen">)"
+      R"(<on_take_actions actions="hide_interface"><hide_interface/></on_take_actions></cup>)");
   MakeWorld();
   auto cup = Add(std::make_shared<ov::TakeableSceneObject>("cup", 1));
   LoadResources();

@@ -6,15 +6,18 @@
 #include <cmath>
 #include <limits>
 
-#include "game/orlen_vale/scene_objects/scene_objects_test_support.h"
 #include "framework/widgets/WidgetManager.h"
+#include "game/orlen_vale/scene_objects/scene_objects_test_support.h"
+#include "halvo/mobrin/Config.h"
 #include "halvo/mobrin/gui/VisualHolders.h"
-#include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/mobrin/properties/RectanglePropertyHolders.h"
+#include "halvo/mobrin_game/resources/GameResources.h"
+#include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/renderables/Animation3dSceneObjectRenderable.h"
 #include "halvo/orlen_vale/renderables/EmptySceneObjectRenderable.h"
 #include "halvo/orlen_vale/renderables/SceneObjectRenderable.h"
 #include "halvo/orlen_vale/scene_objects/DeepLevelListener.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -79,8 +82,8 @@ TEST(RenderableSceneObject, AlphaClampsAndOnlyTheThreeExactDrawModesApply) {
   object.set_renderable(fake);
   const struct {
     float given, stored;
-  } alphas[] = {{-0.5f, 0.0f}, {2.0f, 1.0f}, {0.25f, 0.25f},
-                {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
+  } alphas[] = {
+      {-0.5f, 0.0f}, {2.0f, 1.0f}, {0.25f, 0.25f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
   for (const auto& c : alphas) {
     object.set_alpha(c.given);
     EXPECT_EQ(object.alpha(), c.stored) << c.given;
@@ -142,9 +145,8 @@ std::shared_ptr<a3d_test::a3d::Animation> OnceAnimation(float length) {
   namespace g = a3d_test::g;
   auto animation = std::make_shared<a3d_test::a3d::Animation>();
   auto& object = animation->mesh_objects.emplace_back();
-  object.mesh.vertices = {{0, 0, 0, 0, 0, 0xFFFFFFFF},
-                          {10, 0, 0, 1, 0, 0xFFFFFFFF},
-                          {0, 10, 0, 0, 1, 0xFFFFFFFF}};
+  object.mesh.vertices = {
+      {0, 0, 0, 0, 0, 0xFFFFFFFF}, {10, 0, 0, 1, 0, 0xFFFFFFFF}, {0, 10, 0, 0, 1, 0xFFFFFFFF}};
   object.mesh.indices = {0, 1, 2};
   object.transform.set_position_keys(
       a3d_test::keys_of<g::LinearInterpolator<g::LinearKey<g::Vector3f>>>(
@@ -175,7 +177,8 @@ TEST_F(RenderableObjectTest, AOncePlayingStateSwitchesOnTheFrameItsTimeReachesTh
   LoadResources();
   door->set_state("opening");
   lamp->set_state("glow");
-  auto playing = std::dynamic_pointer_cast<ov::Animation3dSceneObjectRenderable>(door->renderable());
+  auto playing =
+      std::dynamic_pointer_cast<ov::Animation3dSceneObjectRenderable>(door->renderable());
   ASSERT_NE(playing, nullptr);
   EXPECT_EQ(door->state(), "open") << "the state to come is stored at once";
   const auto lamp_renderable = lamp->renderable();
@@ -258,6 +261,82 @@ TEST_F(RenderableObjectTest, ArrowKeysNudgeTheSelectedHoldersDepthAndSaturate) {
   halvo::mobrin::RectanglePropertyHolder other(ObjectKey("wall"), kScene);
   listener.on_key_down(&other, 0x26);
   EXPECT_EQ(LevelValue(ObjectKey("wall"), "deep_level"), "<none>");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace scene_objects_test;
+
+class StateRenderableTest : public SceneObjectsFixture {
+ protected:
+  // Read-only values keep what they loaded: an empty configuration is
+  // loaded on the way out.
+  ~StateRenderableTest() override {
+    halvo::mobrin::app_config()->clear();
+    halvo::mobrin::user_config()->clear();
+    halvo::mobrin::app_config()->load_values();
+    halvo::mobrin::app_config()->clear();
+  }
+  // The design-mode switch is read from the configuration files.
+  void LoadDesignMode(bool on) {
+    halvo::mobrin::app_config()->clear();
+    halvo::mobrin::user_config()->clear();
+    config_dir.write("config/app.cfg.xml", std::string("<config><debug design_mode=\"") +
+                                               (on ? "1" : "0") + "\"/></config>\n");
+    halvo::mobrin::ConfigFilePaths paths;
+    paths.application = config_dir.file("config/app.cfg.xml");
+    paths.user = config_dir.file("product/config/app_user.cfg.xml");
+    paths.fallback_user = config_dir.file("config/app_user.cfg.xml");
+    ASSERT_TRUE(halvo::mobrin::load_config_files(paths));
+    ASSERT_EQ(ov::is_design_mode(), on);
+  }
+  test_support::TempDir config_dir;
+};
+
+TEST_F(StateRenderableTest, AShadowOffsetEditAfterAStateChangeReachesOnlyTheLiveRenderable) {
+  WritePicture("door", {4, 3});
+  WritePicture("shadows/door_shadow", {4, 3, 0x80000000u});
+  WritePicture("ajar", {5, 3});
+  WriteLevel(R"(<door><states><open resource_id="ajar"/></states></door>)");
+  MakeWorld();
+  auto door = Add(std::make_shared<ov::RenderableSceneObject>("door", 0));
+  LoadResources();
+  auto first = std::dynamic_pointer_cast<ov::SceneObjectRenderable>(door->renderable());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->shadow_image(), nullptr);
+  first.reset();
+  door->set_state("open");
+  door->set_state("normal");
+  door->set_state("open");
+  // The old renderables are gone; their updaters must not run.
+  SetLevelValue(ObjectKey("door"), "shadow_offset", "3; 4");
+  auto live = std::dynamic_pointer_cast<ov::SceneObjectRenderable>(door->renderable());
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ(live->shadow_offset(), (halvo::math::Vector2<int>{3, 4}));
+  EXPECT_EQ(live->position(), (halvo::math::Point2<int>{0, 0})) << "only the shadow moves";
+}
+
+TEST_F(StateRenderableTest, DesignModeSizesAnAnimationOfHugeLengthInBoundedSteps) {
+  LoadDesignMode(true);
+  // A sub-scene folder of its own holds the animation.
+  Write(ov::scene_objects_folder(kScene, "s") + "/door.a3d",
+        a3d_test::write_animation(*OnceAnimation(1e30f)));
+  Write("xml/levels/room.xml",
+        "<root><scenes><room><sub_scenes><s><objects><door/></objects></s></sub_scenes>"
+        "</room></scenes></root>");
+  registry->add_manager(kScene, env.root() + "/xml/levels/room.xml");
+  MakeWorld();
+  auto door = std::make_shared<ov::RenderableSceneObject>("door", 0);
+  door->set_sub_scene("s");
+  Add(door);
+  LoadResources();
+  LoadDesignMode(false);
+  ASSERT_NE(std::dynamic_pointer_cast<ov::Animation3dSceneObjectRenderable>(door->renderable()),
+            nullptr);
+  EXPECT_EQ(LevelValue(ov::scene_object_key(kScene, "s", "door"), "dimensions"), "10; 10");
+  EXPECT_EQ(door->dimensions(), (halvo::math::Dimensions2<int>{10, 10}));
 }
 
 }  // namespace

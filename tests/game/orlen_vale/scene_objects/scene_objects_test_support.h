@@ -63,16 +63,15 @@ class ActionRecorder {
   ActionRecorder(halvo::mobrin_game::ActionDispatcher& dispatcher,
                  std::initializer_list<const char*> names) {
     for (const char* name : names) {
-      dispatcher.subscribe(halvo::mobrin_game::ActionName(name),
-                           [this, name](const logic::BaseAction& action) {
-                             std::string note = name;
-                             if (const auto* object =
-                                     action.find_parameter<std::shared_ptr<logic::BaseSceneObject>>())
-                               if (auto* renderable =
-                                       dynamic_cast<ov::RenderableSceneObject*>(object->get()))
-                                 note += " " + renderable->name();
-                             notes.push_back(note);
-                           });
+      dispatcher.subscribe(
+          halvo::mobrin_game::ActionName(name), [this, name](const logic::BaseAction& action) {
+            std::string note = name;
+            if (const auto* object =
+                    action.find_parameter<std::shared_ptr<logic::BaseSceneObject>>())
+              if (auto* renderable = dynamic_cast<ov::RenderableSceneObject*>(object->get()))
+                note += " " + renderable->name();
+            notes.push_back(note);
+          });
     }
   }
   std::vector<std::string> notes;
@@ -89,8 +88,8 @@ class SceneObjectsFixture : public ::testing::Test,
   // Writes the level of "room" with the objects' entries (XML elements
   // under root/scenes/room/objects) and registers it under the scene's name.
   void WriteLevel(const std::string& objects_xml) {
-    Write("xml/levels/room.xml", "<root><scenes><room><objects>" + objects_xml +
-                                     "</objects></room></scenes></root>");
+    Write("xml/levels/room.xml",
+          "<root><scenes><room><objects>" + objects_xml + "</objects></room></scenes></root>");
     registry->add_manager(kScene, env.root() + "/xml/levels/room.xml");
   }
 
@@ -122,8 +121,7 @@ class SceneObjectsFixture : public ::testing::Test,
   void WritePicture(const std::string& name, const Picture& picture) const {
     const std::string relative = ov::scene_objects_folder(kScene) + "/" + name + ".png";
     Write(relative, "");
-    std::vector<uint32_t> pixels(static_cast<size_t>(picture.width) * picture.height,
-                                 picture.argb);
+    std::vector<uint32_t> pixels(static_cast<size_t>(picture.width) * picture.height, picture.argb);
     for (const auto& [x, y, argb] : picture.spots)
       pixels[static_cast<size_t>(y) * picture.width + x] = argb;
     const std::unique_ptr<ImageLib::Image> image =
@@ -150,7 +148,8 @@ class SceneObjectsFixture : public ::testing::Test,
   // one update step.
   void LoadResources() {
     resources->load_all();
-    world->actions().dispatch(logic::BaseAction(halvo::mobrin_game::ActionName("resources_loaded")));
+    world->actions().dispatch(
+        logic::BaseAction(halvo::mobrin_game::ActionName("resources_loaded")));
     Step();
   }
   // One update of the scene (its objects and their controllers).
