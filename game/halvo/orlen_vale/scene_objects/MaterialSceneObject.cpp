@@ -28,7 +28,8 @@ halvo::mobrin_game::logic::ObjectFactory<MaterialSceneObject> factory{
     MaterialSceneObject::factory_name};
 
 std::string state_actions_path(const std::string& object_path, const std::string& state) {
-  return state == "normal" ? object_path + "/actions" : object_path + "/states/" + state + "/actions";
+  return state == "normal" ? object_path + "/actions"
+                           : object_path + "/states/" + state + "/actions";
 }
 }  // namespace
 
@@ -116,16 +117,17 @@ void MaterialSceneObject::load_state_actions(const std::string& object_path,
   // The record owns the holder that owns this updater: a weak link avoids
   // a cycle.
   std::weak_ptr<StateActions> weak = record;
-  record->holder->get_string(
-      "actions", "",
-      halvo::properties::make_property_value_updater<const std::string&>(
-          [weak, path, scene](const std::string& list) {
-            if (auto target = weak.lock()) load_actions(list, path, scene, target->actions);
-          }));
+  record->holder->get_string("actions", "",
+                             halvo::properties::make_property_value_updater<const std::string&>(
+                                 [weak, path, scene](const std::string& list) {
+                                   if (auto target = weak.lock())
+                                     load_actions(list, path, scene, target->actions);
+                                 }));
 }
 
 std::shared_ptr<MaterialSceneObject::StateActions> MaterialSceneObject::state_actions() {
-  if (auto found = state_actions_.find(state()); found != state_actions_.end()) return found->second;
+  if (auto found = state_actions_.find(state()); found != state_actions_.end())
+    return found->second;
   if (!game_scene()) {
     static const auto none = std::make_shared<StateActions>();
     return none;
@@ -168,9 +170,9 @@ bool MaterialSceneObject::hit_test(const math::Point2<int>& point) const {
   const math::Point2<int> origin{position().x + input_offset_.x, position().y + input_offset_.y};
   const int64_t dx = int64_t{point.x} - origin.x;
   const int64_t dy = int64_t{point.y} - origin.y;
-  if (dx < 0 || dy < 0 || dx >= input_mask_->GetWidth() || dy >= input_mask_->GetHeight()) return false;
-  return mobrin_game::image_opaque_at(*input_mask_,
-                                      {static_cast<int>(dx), static_cast<int>(dy)});
+  if (dx < 0 || dy < 0 || dx >= input_mask_->GetWidth() || dy >= input_mask_->GetHeight())
+    return false;
+  return mobrin_game::image_opaque_at(*input_mask_, {static_cast<int>(dx), static_cast<int>(dy)});
 }
 
 }  // namespace halvo::orlen_vale

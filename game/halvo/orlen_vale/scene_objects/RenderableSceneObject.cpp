@@ -62,11 +62,12 @@ math::Dimensions2<int> sampled_size(mobrin::a3d::Animation& animation) {
   if (std::isfinite(length) && length > 0.0f) {
     const double count = std::floor(static_cast<double>(length) / kSizeSampleStep);
     steps = count >= static_cast<double>(kMaxSizeSamples) ? kMaxSizeSamples
-                                                         : static_cast<int64_t>(count);
+                                                          : static_cast<int64_t>(count);
   }
   math::Dimensions2<int> size{0, 0};
   for (int64_t i = 0; i <= steps; ++i) {
-    const float t = std::min(static_cast<float>(i) * kSizeSampleStep, std::isfinite(length) ? length : 0.0f);
+    const float t =
+        std::min(static_cast<float>(i) * kSizeSampleStep, std::isfinite(length) ? length : 0.0f);
     const math::Box2 box = animation.dimensions(t);
     size.width = std::max(size.width, rounded_extent(box.right() - box.left()));
     size.height = std::max(size.height, rounded_extent(box.bottom() - box.top()));
@@ -113,11 +114,11 @@ void RenderableSceneObject::read(io::IStream& stream) {
   if (count < 0) throw Exception("RenderableSceneObject: negative particle count");
   attached_particles_.clear();
   // Each entry takes bytes, so a corrupt count ends at the stream's end.
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count && stream.good(); ++i) {
     std::string key;
     AttachedParticles info;
     stream >> key >> info;
-    attached_particles_[key] = std::move(info);
+    if (stream.good()) attached_particles_[key] = std::move(info);
   }
   stream >> moved_;
   if (moved_) {
@@ -160,8 +161,10 @@ void RenderableSceneObject::on_deactivate() {
   for (auto& [key, particles] : particle_renderables_)
     if (particles) particles->remove();
   particle_renderables_.clear();
-  if (renderable_) renderable_->remove();
-  renderable_.reset();
+  if (!given_renderable_) {
+    if (renderable_) renderable_->remove();
+    renderable_.reset();
+  }
   next_state_animation_.reset();
   property_holder_.reset();
 }
@@ -171,7 +174,8 @@ void RenderableSceneObject::announce_renderable(
   announce(renderable);
 }
 
-void RenderableSceneObject::announce(const std::shared_ptr<mobrin_game::BaseRenderable>& renderable) {
+void RenderableSceneObject::announce(
+    const std::shared_ptr<mobrin_game::BaseRenderable>& renderable) {
   if (!renderable) return;
   mobrin_game::ActionDispatcher* dispatcher = actions();
   const OrlenValeScene* owner = game_scene();
@@ -188,8 +192,7 @@ void RenderableSceneObject::on_resources_loaded() {
     if (mobrin::MobrinVisualHoldersManager* overlay = mobrin::visual_holders_manager())
       overlay->add_listener(holder.get(), std::make_shared<DeepLevelListener>());
   }
-  const auto resources = scene_resources();
-  renderable_ = make_renderable(resources);
+  if (!given_renderable_) renderable_ = make_renderable(scene_resources());
   if (moved_)
     set_position(position_);
   else
@@ -201,9 +204,9 @@ void RenderableSceneObject::on_resources_loaded() {
                              std::bind(&RenderableSceneObject::set_dimensions, this, _1)));
   holder->get_vector("hint_offset", hint_offset_,
                      halvo::properties::make_value_updater(&hint_offset_));
-  holder->get_int("deep_level", deep_level_,
-                  make_property_value_updater<int>(
-                      [this](int level) { set_deep_level(static_cast<int32_t>(level)); }));
+  holder->get_int("deep_level", deep_level_, make_property_value_updater<int>([this](int level) {
+                    set_deep_level(static_cast<int32_t>(level));
+                  }));
   holder->get_float("alpha", alpha_,
                     make_property_value_updater<float>([this](float a) { set_alpha(a); }));
   holder->get_string("draw_mode", "normal",
@@ -234,11 +237,12 @@ std::shared_ptr<SceneObjectRenderableInterface> RenderableSceneObject::make_rend
   const bool normal = state_ == "normal";
   std::shared_ptr<mobrin::MobrinPropertyHolder> state_holder;
   const std::string manager_id = property_holder_ ? property_holder_->manager_id() : scene_name();
-  const std::string object_key =
-      property_holder_ ? property_holder_->path() : scene_object_key(scene_name(), sub_scene_, name_);
+  const std::string object_key = property_holder_
+                                     ? property_holder_->path()
+                                     : scene_object_key(scene_name(), sub_scene_, name_);
   if (!normal) {
-    state_holder =
-        std::make_shared<mobrin::MobrinPropertyHolder>(object_key + "/states/" + state_, manager_id);
+    state_holder = std::make_shared<mobrin::MobrinPropertyHolder>(object_key + "/states/" + state_,
+                                                                  manager_id);
     id = state_holder->get_string("resource_id", id);
   }
   mobrin_game::ResourceInfo info;
@@ -322,6 +326,7 @@ void RenderableSceneObject::set_state(const std::string& state) {
     keep = renderable_->is_visible();
     renderable_->remove();
   }
+  given_renderable_ = false;
   renderable_ = make_renderable(scene_resources());
   set_position(position_);
   set_deep_level(deep_level_);
@@ -344,6 +349,7 @@ void RenderableSceneObject::set_deep_level(int32_t level) {
 void RenderableSceneObject::set_renderable(
     std::shared_ptr<SceneObjectRenderableInterface> renderable) {
   renderable_ = std::move(renderable);
+  given_renderable_ = renderable_ != nullptr;
   if (!renderable_) return;
   renderable_->set_position(position_);
   renderable_->set_deep_level(deep_level_);

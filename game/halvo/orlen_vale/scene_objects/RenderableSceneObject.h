@@ -82,9 +82,7 @@ class RenderableSceneObject : public OVSceneObject {
   bool visibility_initialised() const { return visibility_initialised_; }
 
   const halvo::math::Dimensions2<int>& dimensions() const { return dimensions_; }
-  void set_dimensions(const halvo::math::Dimensions2<int>& dimensions) {
-    dimensions_ = dimensions;
-  }
+  void set_dimensions(const halvo::math::Dimensions2<int>& dimensions) { dimensions_ = dimensions; }
   const halvo::math::Vector2<int>& hint_offset() const { return hint_offset_; }
 
   int32_t deep_level() const { return deep_level_; }
@@ -95,7 +93,9 @@ class RenderableSceneObject : public OVSceneObject {
   // The renderable of the current state, or empty.
   const std::shared_ptr<SceneObjectRenderableInterface>& renderable() const { return renderable_; }
   // Takes the renderable and gives it the object's position, depth,
-  // visibility and alpha (tests and the scene's own pictures).
+  // visibility and alpha. A renderable given this way stays through the
+  // set-up and deactivation, until set_state makes the next one (tests use
+  // pictures of their own).
   void set_renderable(std::shared_ptr<SceneObjectRenderableInterface> renderable);
 
   // True when there is a renderable and it is visible.
@@ -168,6 +168,7 @@ class RenderableSceneObject : public OVSceneObject {
   std::map<std::string, AttachedParticles> attached_particles_;
   std::map<std::string, std::shared_ptr<ParticlesRenderable>> particle_renderables_;
   std::shared_ptr<RenderableSceneObjectPropHolder> property_holder_;
+  bool given_renderable_ = false;
 };
 
 }  // namespace halvo::orlen_vale

@@ -50,12 +50,11 @@ void TakeableSceneObject::on_activate() {
   on_take_holder_ =
       std::make_shared<mobrin::MobrinPropertyHolder>(holder->path() + "/on_take_actions", scene);
   const std::string path = on_take_holder_->path();
-  on_take_holder_->get_string(
-      "actions", "",
-      halvo::properties::make_property_value_updater<const std::string&>(
-          [this, path, scene](const std::string& list) {
-            load_actions(list, path, scene, on_take_actions_);
-          }));
+  on_take_holder_->get_string("actions", "",
+                              halvo::properties::make_property_value_updater<const std::string&>(
+                                  [this, path, scene](const std::string& list) {
+                                    load_actions(list, path, scene, on_take_actions_);
+                                  }));
   holder->get_string("task_context", "", halvo::properties::make_value_updater(&task_context_));
   if (takeable_initialised_) {
     set_takeable(takeable_);
@@ -76,8 +75,8 @@ void TakeableSceneObject::on_press(const math::Point2<int>& point) {
   MaterialSceneObject::on_press(point);
   mobrin_game::ActionDispatcher* dispatcher = actions();
   if (!dispatcher || !scene()) return;
-  dispatcher->dispatch(mobrin_game::logic::BaseAction::make(game_action_names::click_takeable_object,
-                                                            scene()->find_object(this)));
+  dispatcher->dispatch(mobrin_game::logic::BaseAction::make(
+      game_action_names::click_takeable_object, scene()->find_object(this)));
 }
 
 }  // namespace halvo::orlen_vale

@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/mobrin/a3d/a3d_test_support.h"
@@ -44,11 +46,14 @@ constexpr float kDt = 0.01f;
 
 // A picture of size w x h whose pixels are all `argb`.
 struct Picture {
-  int width = 1;
-  int height = 1;
-  uint32_t argb = 0xFFFFFFFFu;
+  using Spots = std::vector<std::tuple<int, int, uint32_t>>;
+  Picture(int w, int h, uint32_t colour = 0xFFFFFFFFu, Spots others = {})
+      : width(w), height(h), argb(colour), spots(std::move(others)) {}
+  int width;
+  int height;
+  uint32_t argb;
   // Pixels set to other values, as (x, y, argb).
-  std::vector<std::tuple<int, int, uint32_t>> spots;
+  Spots spots;
 };
 
 // Notes the actions dispatched on a session by name, with the name of the
@@ -58,16 +63,15 @@ class ActionRecorder {
   ActionRecorder(halvo::mobrin_game::ActionDispatcher& dispatcher,
                  std::initializer_list<const char*> names) {
     for (const char* name : names) {
-      dispatcher.subscribe(halvo::mobrin_game::ActionName(name),
-                           [this, name](const logic::BaseAction& action) {
-                             std::string note = name;
-                             if (const auto* object =
-                                     action.find_parameter<std::shared_ptr<logic::BaseSceneObject>>())
-                               if (auto* renderable =
-                                       dynamic_cast<ov::RenderableSceneObject*>(object->get()))
-                                 note += " " + renderable->name();
-                             notes.push_back(note);
-                           });
+      dispatcher.subscribe(
+          halvo::mobrin_game::ActionName(name), [this, name](const logic::BaseAction& action) {
+            std::string note = name;
+            if (const auto* object =
+                    action.find_parameter<std::shared_ptr<logic::BaseSceneObject>>())
+              if (auto* renderable = dynamic_cast<ov::RenderableSceneObject*>(object->get()))
+                note += " " + renderable->name();
+            notes.push_back(note);
+          });
     }
   }
   std::vector<std::string> notes;
@@ -84,8 +88,8 @@ class SceneObjectsFixture : public ::testing::Test,
   // Writes the level of "room" with the objects' entries (XML elements
   // under root/scenes/room/objects) and registers it under the scene's name.
   void WriteLevel(const std::string& objects_xml) {
-    Write("xml/levels/room.xml", "<root><scenes><room><objects>" + objects_xml +
-                                     "</objects></room></scenes></root>");
+    Write("xml/levels/room.xml",
+          "<root><scenes><room><objects>" + objects_xml + "</objects></room></scenes></root>");
     registry->add_manager(kScene, env.root() + "/xml/levels/room.xml");
   }
 
@@ -117,8 +121,7 @@ class SceneObjectsFixture : public ::testing::Test,
   void WritePicture(const std::string& name, const Picture& picture) const {
     const std::string relative = ov::scene_objects_folder(kScene) + "/" + name + ".png";
     Write(relative, "");
-    std::vector<uint32_t> pixels(static_cast<size_t>(picture.width) * picture.height,
-                                 picture.argb);
+    std::vector<uint32_t> pixels(static_cast<size_t>(picture.width) * picture.height, picture.argb);
     for (const auto& [x, y, argb] : picture.spots)
       pixels[static_cast<size_t>(y) * picture.width + x] = argb;
     const std::unique_ptr<ImageLib::Image> image =
@@ -141,9 +144,12 @@ class SceneObjectsFixture : public ::testing::Test,
     resources = std::make_shared<ov::SceneResourcesObject>();
     world->scene->add_object(resources);
   }
-  // Loads the whole table, then runs one update step.
+  // Loads the whole table, announces it as the game screen does, then runs
+  // one update step.
   void LoadResources() {
     resources->load_all();
+    world->actions().dispatch(
+        logic::BaseAction(halvo::mobrin_game::ActionName("resources_loaded")));
     Step();
   }
   // One update of the scene (its objects and their controllers).

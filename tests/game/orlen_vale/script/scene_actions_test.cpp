@@ -181,7 +181,8 @@ std::string Snapshot(SceneActionsTest::Room& room, const std::vector<std::string
   for (const auto& note : notes) text += note + ",";
   for (const auto& object : {room.a, room.b, room.c}) {
     text += object->name() + (object->is_visible() ? " shown " : " hidden ") + object->state() +
-            "/" + object->cursor() + "/" + std::to_string(object->attached_particles().size()) + ",";
+            "/" + object->cursor() + "/" + std::to_string(object->attached_particles().size()) +
+            ",";
   }
   auto& scene = room.scene();
   text += std::to_string(room.t1->is_takeable()) + std::to_string(room.t2->is_takeable()) + "," +
