@@ -25,6 +25,9 @@ constexpr int widest_placeholder = 4096;
 Kovra::SysFont& placeholder_font() {
   static Kovra::SysFont font(Kovra::gFontHost, "Courier New", 12, ansi_char_set, false, false,
                              false);
+  // The font outlives the application it was made under when one program
+  // runs several in turn; the pages it renders later go to the current one.
+  font.app = Kovra::gFontHost;
   return font;
 }
 
