@@ -94,14 +94,10 @@ bool half_white(uint32_t pixel) {
 
 TEST_F(InputMaskViewTest, TheMaskLiesJustAboveItsObjectAtHalfOpacityAndGoesWithIt) {
   WriteLevel("<door position=\"30;40\" input_offset=\"2;3\"/><cup position=\"5;5\"/>");
-  Picture door;
-  door.width = door.height = 4;
-  door.argb = kRed;
+  const Picture door(4, 4, kRed);
   WritePicture("door", door);
   WritePicture("cup", door);
-  Picture mask;
-  mask.width = mask.height = 4;
-  mask.spots = {{0, 0, 0x00000000u}};
+  const Picture mask(4, 4, kWhite, {{0, 0, 0x00000000u}});
   WritePicture("inputs/door_input", mask);
   MakeWorld();
   LoadResources();

@@ -28,14 +28,6 @@ using namespace scene_objects_test;
 constexpr uint32_t kCommon = 0xFFFF0000u;
 constexpr uint32_t kLanguage = 0xFF0000FFu;
 
-Picture Solid(int width, int height, uint32_t argb) {
-  Picture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.argb = argb;
-  return picture;
-}
-
 class SceneResourcesTest : public SceneObjectsFixture {
  protected:
   // The objects folder of "room" under the language data root.
@@ -54,10 +46,10 @@ class SceneResourcesTest : public SceneObjectsFixture {
 };
 
 TEST_F(SceneResourcesTest, TheWalkLeavesOutLayerPositionsAndTheLanguageFileReplacesTheCommonOne) {
-  WritePicture("door", Solid(2, 2, kLanguage));
+  WritePicture("door", Picture(2, 2, kLanguage));
   Copy(ov::scene_objects_folder(kScene) + "/door.png", LanguageFolder() + "/door.png");
-  WritePicture("door", Solid(2, 2, kCommon));
-  WritePicture("shadows/door_shadow", Solid(2, 2, kCommon));
+  WritePicture("door", Picture(2, 2, kCommon));
+  WritePicture("shadows/door_shadow", Picture(2, 2, kCommon));
   Write(ov::scene_objects_folder(kScene) + "/layer_positions.xml", "<root/>");
   Write(ov::scene_objects_folder(kScene) + "/shadows/layer_positions.xml", "<root/>");
   MakeWorld();
@@ -94,7 +86,7 @@ TEST_F(SceneResourcesTest, TheWalkLeavesOutLayerPositionsAndTheLanguageFileRepla
 }
 
 TEST_F(SceneResourcesTest, AbsentNamesGiveTheEmptyAnswers) {
-  WritePicture("door", Solid(1, 1, kCommon));
+  WritePicture("door", Picture(1, 1, kCommon));
   MakeWorld();
   resources->load_all();
   EXPECT_EQ(resources->resource("window"), nullptr);
@@ -115,13 +107,13 @@ TEST_F(SceneResourcesTest, AbsentNamesGiveTheEmptyAnswers) {
 }
 
 TEST_F(SceneResourcesTest, TheTableIsBuiltOnceWhenAddedAndActivated) {
-  WritePicture("door", Solid(1, 1, kCommon));
+  WritePicture("door", Picture(1, 1, kCommon));
   MakeWorld();  // added to an active scene: added, then activated
   const auto first = resources->loader();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(resources->resource_count(), 1u);
 
-  WritePicture("window", Solid(1, 1, kCommon));
+  WritePicture("window", Picture(1, 1, kCommon));
   resources->on_deactivate();
   resources->on_activate();
   resources->build();
@@ -145,7 +137,7 @@ TEST_F(SceneResourcesTest, AnEmptyFolderIsCompleteAtOnce) {
 }
 
 TEST_F(SceneResourcesTest, AnotherThreadLoadsWhileTheMainThreadReadsTheCounts) {
-  for (int i = 0; i < 24; ++i) WritePicture("p" + std::to_string(i), Solid(8, 8, kCommon));
+  for (int i = 0; i < 24; ++i) WritePicture("p" + std::to_string(i), Picture(8, 8, kCommon));
   ov::OrlenValeScene next(kScene);
   auto table = std::make_shared<ov::SceneResourcesObject>();
   std::atomic<bool> built{false};
