@@ -28,6 +28,7 @@
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/logic/BaseGame.h"
+#include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/mobrin_game/session/BaseGameSession.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
@@ -98,7 +99,8 @@ std::shared_ptr<ov::OrlenValeScene> make_scene() {
   scene->add_object(std::make_shared<ov::TakeableSceneObject>("t", 4));
   scene->add_object(std::make_shared<ov::SoundsSceneObject>());
   scene->add_object(std::make_shared<ov::BaseMiniGameSceneObject>("mg"));
-  scene->add_object(std::make_shared<ov::SceneResourcesObject>(0));
+  scene->add_object(std::make_shared<ov::SceneResourcesObject>(
+      std::make_shared<halvo::mobrin_game::ResourcesLoader>()));
   return scene;
 }
 

@@ -258,7 +258,7 @@ void OrlenValeScene::on_object_removed(const std::shared_ptr<BaseSceneObject>& o
 
 void OrlenValeScene::on_object_activated(const std::shared_ptr<BaseSceneObject>& object) {
   if (auto* game_object = dynamic_cast<OVSceneObject*>(object.get()))
-    game_object->try_finish_load();
+    game_object->check_resources_loaded();
 }
 
 void OrlenValeScene::queue_action(const NamedProperties& action, float delay) {

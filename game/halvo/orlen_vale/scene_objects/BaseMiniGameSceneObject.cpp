@@ -11,11 +11,13 @@ halvo::mobrin_game::logic::ObjectFactory<BaseMiniGameSceneObject> factory{
     BaseMiniGameSceneObject::factory_name};
 }  // namespace
 
-void BaseMiniGameSceneObject::write(io::OStream& stream) const { stream << int32_t{0} << name_; }
+void BaseMiniGameSceneObject::write(io::OStream& stream) const {
+  stream << int32_t{0} << config_name_;
+}
 
 void BaseMiniGameSceneObject::read(io::IStream& stream) {
   int32_t version = 0;
-  stream >> version >> name_;
+  stream >> version >> config_name_;
 }
 
 }  // namespace halvo::orlen_vale

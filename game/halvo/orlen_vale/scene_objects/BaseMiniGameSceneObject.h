@@ -13,16 +13,17 @@ class BaseMiniGameSceneObject : public halvo::mobrin_game::logic::BaseSceneObjec
   static constexpr const char* factory_name = "class halvo::orlen_vale::BaseMiniGameSceneObject";
 
   BaseMiniGameSceneObject() = default;
-  explicit BaseMiniGameSceneObject(std::string name) : name_(std::move(name)) {}
+  explicit BaseMiniGameSceneObject(std::string config_name)
+      : config_name_(std::move(config_name)) {}
 
-  // int32 0, the name.
+  // int32 0, the configuration name.
   void write(halvo::io::OStream& stream) const override;
   void read(halvo::io::IStream& stream) override;
 
-  const std::string& name() const { return name_; }
+  const std::string& config_name() const { return config_name_; }
 
  private:
-  std::string name_;
+  std::string config_name_;
 };
 
 }  // namespace halvo::orlen_vale

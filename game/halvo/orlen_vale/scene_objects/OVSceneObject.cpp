@@ -4,6 +4,7 @@
 
 #include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 
 namespace halvo::orlen_vale {
 
@@ -18,13 +19,21 @@ void OVSceneObject::read(io::IStream& stream) {
   stream >> version;
 }
 
+void OVSceneObject::update(float /*seconds*/) { check_resources_loaded(); }
+
+void OVSceneObject::on_activate() { pending_resources_ = true; }
+
+void OVSceneObject::on_deactivate() { pending_resources_ = false; }
+
 OrlenValeScene* OVSceneObject::game_scene() const { return dynamic_cast<OrlenValeScene*>(scene()); }
 
-void OVSceneObject::try_finish_load() {
-  if (!waiting_for_resources_) return;
+void OVSceneObject::check_resources_loaded() {
+  if (!pending_resources_) return;
   const OrlenValeScene* owner = game_scene();
-  if (!owner || !owner->resources_loaded()) return;
-  waiting_for_resources_ = false;
+  if (!owner) return;
+  const auto& resources = owner->scene_resources();
+  if (!resources || resources->loaded_count() != resources->resource_count()) return;
+  pending_resources_ = false;
   on_resources_loaded();
 }
 

@@ -97,7 +97,7 @@ void on_click_material_object(OrlenValeScene& scene, const BaseAction& action) {
   else if (const auto* material = action.find_parameter<std::shared_ptr<MaterialSceneObject>>())
     object = *material;
   if (!object) return;
-  run_actions(object->state_actions(), &scene);
+  run_actions(object->state_actions()->actions, &scene);
 }
 
 void on_click_with_inventory_item(OrlenValeScene& scene, const BaseAction& action) {
@@ -123,7 +123,11 @@ void on_take_object(OrlenValeScene& scene, const BaseAction& action) {
 void on_hide_mini_game(OrlenValeScene& scene, const BaseAction& action) {
   const auto* name = action.find_parameter<std::string>();
   if (!name) return;
-  auto object = find_named<BaseMiniGameSceneObject>(scene, *name);
+  std::shared_ptr<BaseMiniGameSceneObject> object;
+  for (size_t i = 0; i < scene.object_count() && !object; ++i) {
+    auto game = std::dynamic_pointer_cast<BaseMiniGameSceneObject>(scene.object_at(i));
+    if (game && game->config_name() == *name) object = std::move(game);
+  }
   if (!object) return;
   // It lives on here, with its state, until a start of the same name.
   scene.hidden_mini_games()[*name] = object;
@@ -176,7 +180,7 @@ void add_particles(OrlenValeScene& scene, const NamedProperties& record) {
       !record.get_vector("offset", offset))
     return;
   if (auto object = find_named<RenderableSceneObject>(scene, object_name))
-    object->add_particles(particles_name, ParticlesParams{image_id, psi, offset});
+    object->add_particles(particles_name, AttachedParticles{image_id, psi, offset});
 }
 
 void remove_particles(OrlenValeScene& scene, const NamedProperties& record) {

@@ -69,6 +69,7 @@ std::shared_ptr<T> make_object(const std::string& name, int32_t deep_level,
                                halvo::math::Dimensions2<int> size = {10, 10}) {
   auto object = std::make_shared<T>(name, deep_level);
   object->set_renderable(std::make_shared<BoxRenderable>(size));
+  object->set_dimensions(size);
   object->set_position(at);
   return object;
 }

@@ -17,6 +17,7 @@
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
+#include "pending_resources.h"
 #include "scene_test_support.h"
 
 namespace {
@@ -127,7 +128,7 @@ TEST_F(SceneActivationTest, AStartedDialogSetsTheNormalCursorThenAttachesItsCont
 
 TEST_F(SceneActivationTest, DialogsWaitWhileResourcesLoadAndEndOnDeactivation) {
   World world;
-  auto loading = std::make_shared<ov::SceneResourcesObject>(1);
+  auto loading = scene_test::pending_resources(1);
   world.scene->add_object(loading);
   world.scene->dialog_manager().push_dialog(resources, dispatcher, "root/a", dialog_test::kDialogs);
   world.scene->update(0.01f);

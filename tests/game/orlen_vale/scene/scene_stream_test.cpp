@@ -110,7 +110,7 @@ TEST(SceneStreams, HiddenMiniGamesTravelFromVersionTwo) {
   ov::OrlenValeScene scene;
   ASSERT_TRUE(read_body(bytes + map.data, scene));
   ASSERT_EQ(scene.hidden_mini_games().size(), 1u);
-  EXPECT_EQ(scene.hidden_mini_games().at("pipes")->name(), "pipes");
+  EXPECT_EQ(scene.hidden_mini_games().at("pipes")->config_name(), "pipes");
   EXPECT_EQ(written_scene(scene), bytes + map.data);
 }
 

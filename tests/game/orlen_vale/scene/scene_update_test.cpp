@@ -12,6 +12,7 @@
 #include "halvo/orlen_vale/scene/DropObjectsManager.h"
 #include "halvo/orlen_vale/scene/ShowHideObjectManager.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
+#include "pending_resources.h"
 #include "scene_test_support.h"
 
 namespace {
@@ -21,7 +22,7 @@ using namespace scene_test;
 TEST(SceneUpdate, NothingAdvancesWhileResourcesLoadAndTheFirstFullUpdateUsesOnlyItsStep) {
   World world;
   world.ListenToCustomActions();
-  auto resources = std::make_shared<ov::SceneResourcesObject>(2);
+  auto resources = pending_resources(2);
   world.scene->add_object(resources);
   world.scene->add_object(std::make_shared<game_test::Item>("x"));
   world.scene->queue_action(record("late"), 0.5f);
@@ -36,7 +37,7 @@ TEST(SceneUpdate, NothingAdvancesWhileResourcesLoadAndTheFirstFullUpdateUsesOnly
   EXPECT_TRUE(world.fired.empty());
   EXPECT_EQ(world.scene->delayed_actions().front().delay, 0.5f);
 
-  ASSERT_TRUE(resources->load_next());
+  ASSERT_FALSE(resources->load_next());  // the last one
   EXPECT_FALSE(resources->load_next());
   world.scene->update(0.3f);
   EXPECT_EQ(lines, std::vector<std::string>{"x.update"});
@@ -142,7 +143,7 @@ TEST(SceneDelayedActions, BeyondTheBoundTheRestWaitForTheNextUpdateStillCounting
 
 TEST(SceneUpdate, FadesAndDropsWaitWhileResourcesLoad) {
   World world;
-  auto resources = std::make_shared<ov::SceneResourcesObject>(1);
+  auto resources = pending_resources(1);
   world.scene->add_object(resources);
   auto fading = material("fading", 1);
   auto falling = material("falling", 2);
@@ -182,23 +183,30 @@ class Waiting : public ov::OVSceneObject {
 
 TEST(SceneUpdate, AnActivatedObjectFinishesLoadingOnceTheScenesResourcesAreLoaded) {
   World world;
-  auto ready = std::make_shared<Waiting>();
-  world.scene->add_object(ready);  // no resources object: loaded
-  EXPECT_EQ(ready->loaded, 1);
-  EXPECT_FALSE(ready->is_waiting_for_resources());
+  auto early = std::make_shared<Waiting>();
+  world.scene->add_object(early);  // no resource table yet: it waits
+  EXPECT_EQ(early->loaded, 0);
+  EXPECT_TRUE(early->pending_resources());
 
-  auto resources = std::make_shared<ov::SceneResourcesObject>(1);
+  auto resources = pending_resources(1);
   world.scene->add_object(resources);
   auto waiting = std::make_shared<Waiting>();
   world.scene->add_object(waiting);
   EXPECT_EQ(waiting->loaded, 0);
-  waiting->try_finish_load();
+  waiting->check_resources_loaded();
   EXPECT_EQ(waiting->loaded, 0);
   resources->load_next();
-  waiting->try_finish_load();
-  waiting->try_finish_load();
+  waiting->check_resources_loaded();
+  waiting->check_resources_loaded();
   EXPECT_EQ(waiting->loaded, 1);
-  EXPECT_EQ(ready->loaded, 1);
+  early->check_resources_loaded();
+  EXPECT_EQ(early->loaded, 1);
+  EXPECT_FALSE(early->pending_resources());
+
+  // Never activated: nothing to finish.
+  Waiting outside;
+  outside.check_resources_loaded();
+  EXPECT_EQ(outside.loaded, 0);
 }
 
 }  // namespace

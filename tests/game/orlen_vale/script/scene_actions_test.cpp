@@ -13,6 +13,7 @@
 
 #include "engine/mobrin/skin/skin_test_support.h"
 #include "framework/app/KovraAppBase.h"
+#include "game/orlen_vale/scene/pending_resources.h"
 #include "game/orlen_vale/scene/scene_test_support.h"
 #include "halvo/mobrin/Config.h"
 #include "halvo/mobrin_game/actions/ActionNames.h"
@@ -105,7 +106,7 @@ class SceneActionsTest : public ::testing::Test,
       for (auto* object : {&t1, &t2}) (*object)->set_renderable(std::make_shared<FakeRenderable>());
       for (const std::shared_ptr<logic::BaseSceneObject>& object :
            std::initializer_list<std::shared_ptr<logic::BaseSceneObject>>{
-               a, b, c, t1, t2, sounds, std::make_shared<ov::SceneResourcesObject>(0)})
+               a, b, c, t1, t2, sounds, scene_test::pending_resources(0)})
         scene->add_object(object);
       return scene;
     }
@@ -146,7 +147,7 @@ class SceneActionsTest : public ::testing::Test,
       if (auto trigger = std::dynamic_pointer_cast<ov::TriggerSceneObject>(object))
         count += trigger->name() == name;
       if (auto game = std::dynamic_pointer_cast<ov::BaseMiniGameSceneObject>(object))
-        count += game->name() == name;
+        count += game->config_name() == name;
     }
     return count;
   }
@@ -180,7 +181,8 @@ std::string Snapshot(SceneActionsTest::Room& room, const std::vector<std::string
   for (const auto& note : notes) text += note + ",";
   for (const auto& object : {room.a, room.b, room.c}) {
     text += object->name() + (object->is_visible() ? " shown " : " hidden ") + object->state() +
-            "/" + object->cursor() + "/" + std::to_string(object->particles().size()) + ",";
+            "/" + object->cursor() + "/" + std::to_string(object->attached_particles().size()) +
+            ",";
   }
   auto& scene = room.scene();
   text += std::to_string(room.t1->is_takeable()) + std::to_string(room.t2->is_takeable()) + "," +
@@ -248,15 +250,15 @@ TEST_F(SceneActionsTest, EachRecordGivesItsEffectAndNothingWithoutARequiredParam
        {"obj_name", "particles_name", "image_id", "psi", "offset"},
        nothing,
        [](Room& room, const Notes&) {
-         const auto found = room.a->particles().find("sparks");
-         return found != room.a->particles().end() && found->second.image_id == "spark" &&
+         const auto found = room.a->attached_particles().find("sparks");
+         return found != room.a->attached_particles().end() && found->second.image_id == "spark" &&
                 found->second.psi == "sparks.psi" && found->second.offset.x == 3 &&
                 found->second.offset.y == -4;
        }},
       {Record("remove_particles", {{"obj_name", "a"}, {"particles_name", "sparks"}}),
        {"obj_name", "particles_name"},
        [](Room& room) { room.a->add_particles("sparks", {}); },
-       [](Room& room, const Notes&) { return room.a->particles().empty(); }},
+       [](Room& room, const Notes&) { return room.a->attached_particles().empty(); }},
       {Record("hide_all_zoomed", {}),
        {},
        nothing,
@@ -394,7 +396,7 @@ TEST_F(SceneActionsTest, NamesThatMustNotBeEmptyRefuseAnEmptyValue) {
   EXPECT_TRUE(room.scene().dialog_manager().queue().empty());
   EXPECT_TRUE(notes.empty());
   EXPECT_EQ(CountNamed(room.scene(), ""), 0u);
-  EXPECT_TRUE(room.a->state().empty());
+  EXPECT_EQ(room.a->state(), "normal");
 }
 
 TEST_F(SceneActionsTest, TheSystemActionsRunTheObjectsAndItemsLists) {

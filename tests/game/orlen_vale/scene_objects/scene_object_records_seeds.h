@@ -1,0 +1,125 @@
+#pragma once
+// Saved records of the scene objects written byte by byte, every version a
+// reader takes: the golden bytes of the records test and the seeds of
+// fuzz_scene_object_records (whose first input byte picks the class, by its
+// index in record_classes()).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace scene_object_records {
+
+// The classes the fuzz target reads, in the order of its first byte.
+inline const std::vector<std::string>& record_classes() {
+  static const std::vector<std::string> names = {
+      "class halvo::orlen_vale::OVSceneObject",
+      "class halvo::orlen_vale::RenderableSceneObject",
+      "class halvo::orlen_vale::MaterialSceneObject",
+      "class halvo::orlen_vale::TakeableSceneObject",
+      "class halvo::orlen_vale::ClickNotifyMaterialSceneObject",
+      "class halvo::orlen_vale::InventoryItemSceneObject",
+      "class halvo::orlen_vale::GlobalInventoryItemSceneObject",
+      "class halvo::orlen_vale::SceneResourcesObject",
+      "class halvo::orlen_vale::BaseMiniGameSceneObject"};
+  return names;
+}
+
+// Little-endian fields as the stream lays them out.
+struct Record {
+  std::string bytes;
+  Record& i32(int32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.push_back(static_cast<char>((static_cast<uint32_t>(value) >> shift) & 0xFF));
+    return *this;
+  }
+  Record& u8(uint8_t value) {
+    bytes.push_back(static_cast<char>(value));
+    return *this;
+  }
+  Record& str(std::string_view text) {
+    i32(static_cast<int32_t>(text.size()));
+    bytes.append(text);
+    return *this;
+  }
+  Record& add(const Record& other) {
+    bytes += other.bytes;
+    return *this;
+  }
+};
+
+// "door", visible, one attached particle system "sparks" (image "spark",
+// description "fire", offset (1, -2)), moved to (5, 6), visibility
+// initialised, sub-scene "cave", state "open".
+inline Record renderable_v3() {
+  return Record{}
+      .i32(3)
+      .i32(0)  // the base scene object's record
+      .str("door")
+      .u8(1)
+      .i32(1)
+      .str("sparks")
+      .i32(0)
+      .str("spark")
+      .str("fire")
+      .i32(1)
+      .i32(-2)
+      .u8(1)
+      .i32(5)
+      .i32(6)
+      .u8(1)
+      .str("cave")
+      .str("open");
+}
+// Hidden, not moved, no particles; no base record and no state.
+inline Record renderable_v2() {
+  return Record{}.i32(2).i32(0).str("door").u8(0).i32(0).u8(0).u8(1).str("cave");
+}
+inline Record renderable_v1() {
+  return Record{}.i32(1).str("door").u8(0).i32(0).u8(0).u8(1).str("cave");
+}
+inline Record renderable_v0() {
+  return Record{}.i32(0).str("door").u8(1).i32(0).u8(1).i32(-7).i32(8).u8(0);
+}
+
+inline Record material_v1(bool cursor_set) {
+  Record r = Record{}.i32(1).add(renderable_v3()).u8(cursor_set ? 1 : 0);
+  if (cursor_set) r.str("hand");
+  return r;
+}
+// A set cursor of a version-0 record is a number.
+inline Record material_v0_with_cursor() {
+  return Record{}.i32(0).add(renderable_v3()).u8(1).i32(3);
+}
+inline Record takeable() { return Record{}.i32(0).add(material_v1(true)).u8(0).u8(1); }
+inline Record click_notify() { return Record{}.i32(0).add(material_v1(false)); }
+inline Record inventory_item() { return Record{}.i32(0).add(material_v1(true)).str("keys"); }
+inline Record global_inventory_item() { return Record{}.i32(0).add(inventory_item()); }
+
+// File name, first byte (the class index) and the record.
+inline std::vector<std::pair<std::string, std::string>> seeds() {
+  const std::vector<std::tuple<std::string, int, Record>> records = {
+      {"ov_scene_object", 0, Record{}.i32(0)},
+      {"renderable_v3", 1, renderable_v3()},
+      {"renderable_v2", 1, renderable_v2()},
+      {"renderable_v1", 1, renderable_v1()},
+      {"renderable_v0", 1, renderable_v0()},
+      {"material_v1_cursor", 2, material_v1(true)},
+      {"material_v1", 2, material_v1(false)},
+      {"material_v0_cursor", 2, material_v0_with_cursor()},
+      {"takeable", 3, takeable()},
+      {"click_notify", 4, click_notify()},
+      {"inventory_item", 5, inventory_item()},
+      {"global_inventory_item", 6, global_inventory_item()},
+      {"scene_resources", 7, Record{}.i32(0)},
+      {"mini_game", 8, Record{}.i32(0).str("shyup")},
+  };
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& [name, index, record] : records)
+    out.emplace_back(name, std::string(1, static_cast<char>(index)) + record.bytes);
+  return out;
+}
+
+}  // namespace scene_object_records
