@@ -39,8 +39,8 @@ class Animation3dSceneObjectRenderable : public SceneObjectRenderableInterface {
   void update(float seconds) override;
 
   void set_position(const halvo::math::Point2<int>& position) override { position_ = position; }
-  // Stored as given.
-  void set_alpha(float alpha) override { alpha_ = alpha; }
+  // Stored as given, unclamped; only a value that is no number becomes 0.
+  void set_alpha(float alpha) override { alpha_ = alpha == alpha ? alpha : 0.0f; }
   // A negative scale (or one that is no number) becomes 0.
   void set_scale(float scale) override;
   void set_draw_mode(int32_t mode) override { draw_mode_ = mode; }
