@@ -8,7 +8,6 @@
 
 #include "framework/display/DDImage.h"
 #include "framework/graphics/MemoryImage.h"
-#include "halvo/Exception.h"
 #include "halvo/math/MathIo.h"
 #include "halvo/mobrin/Config.h"
 #include "halvo/mobrin/a3d/Animation.h"
@@ -111,7 +110,10 @@ void RenderableSceneObject::read(io::IStream& stream) {
   stream >> name_ >> visible_;
   int32_t count = 0;
   stream >> count;
-  if (count < 0) throw Exception("RenderableSceneObject: negative particle count");
+  if (count < 0) {
+    stream.format_error("RenderableSceneObject: negative particle count");
+    return;
+  }
   attached_particles_.clear();
   // Each entry takes bytes, so a corrupt count ends at the stream's end.
   for (int32_t i = 0; i < count && stream.good(); ++i) {

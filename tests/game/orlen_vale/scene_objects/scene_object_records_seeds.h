@@ -115,6 +115,9 @@ inline std::vector<std::pair<std::string, std::string>> seeds() {
       {"global_inventory_item", 6, global_inventory_item()},
       {"scene_resources", 7, Record{}.i32(0)},
       {"mini_game", 8, Record{}.i32(0).str("shyup")},
+      // A negative particle count with the stream's exceptions off (first
+      // byte 1 + 2 x 9): a failed stream, never a throw.
+      {"renderable_negative_count_quiet", 19, Record{}.i32(3).i32(0).str("a").u8(1).i32(-1)},
   };
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& [name, index, record] : records)
