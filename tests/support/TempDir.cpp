@@ -37,4 +37,13 @@ std::string TempDir::read(const std::string& name) const {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+ScopedCurrentFolder::ScopedCurrentFolder() : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(dir_.path());
+}
+
+ScopedCurrentFolder::~ScopedCurrentFolder() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+}
+
 }  // namespace test_support

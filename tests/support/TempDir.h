@@ -1,6 +1,7 @@
 #pragma once
 // A fresh temporary folder for one test, removed with everything in it at
 // the end. Tests write only below such folders.
+#include <filesystem>
 #include <string>
 
 namespace test_support {
@@ -23,6 +24,23 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// A fresh temporary folder that is the current one while the object lives,
+// for code that reads and writes files beside the program (the language
+// file, the data folders); the former current folder comes back at the end.
+class ScopedCurrentFolder {
+ public:
+  ScopedCurrentFolder();
+  ~ScopedCurrentFolder();
+  ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+  ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+  const TempDir& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path previous_;
+  TempDir dir_;
 };
 
 }  // namespace test_support

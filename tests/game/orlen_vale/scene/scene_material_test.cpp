@@ -13,6 +13,7 @@
 #include "halvo/orlen_vale/scene_objects/KeyHolderSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "scene_test_support.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ TEST(SceneMaterialList, RemovedObjectsLeaveTheListAndOthersAreNotFiled) {
 // Kinds the scene keeps one of: the last one added wins, and removing any
 // object of the kind empties the pointer.
 TEST(SceneMaterialList, ASecondOneOfAKindReplacesTheFirstAndRemovingEitherEmptiesIt) {
+  // The scene's resources table is built from folders beside the program.
+  const test_support::ScopedCurrentFolder beside;
   struct Kind {
     const char* name;
     std::function<std::shared_ptr<logic::BaseSceneObject>()> make;

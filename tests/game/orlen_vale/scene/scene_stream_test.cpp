@@ -11,6 +11,7 @@
 #include "halvo/Exception.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
 #include "scene_stream_seeds.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ TEST(SceneStreams, OlderVersionsReadWhatTheyHold) {
 }
 
 TEST(SceneStreams, ARoundTripKeepsSharedObjectsShared) {
+  // The scene's resources table is built from folders beside the program.
+  const test_support::ScopedCurrentFolder beside;
   const std::string bytes = busy_scene_body();
   ov::OrlenValeScene scene;
   ASSERT_TRUE(read_body(bytes, scene));
@@ -149,6 +152,8 @@ TEST(SceneStreams, ANonFiniteDelayReadsAsZero) {
 }
 
 TEST(SceneStreams, FuzzCorpusIsWhatTheWriterWrites) {
+  // The scene's resources table is built from folders beside the program.
+  const test_support::ScopedCurrentFolder beside;
   test_support::ExpectCorpusIsWhatTheGeneratorWrites(HALVO_FUZZ_SCENE_READ_CORPUS,
                                                      scene_read_seeds(), 8192);
 }
