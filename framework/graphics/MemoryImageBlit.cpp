@@ -306,7 +306,7 @@ inline __m128i TintMix2(__m128i d16, __m128i s16, __m128i w16, __m128i iw16, con
 // Four pixels through the tinted over operator. The effective alpha
 // a ca / 255 (a ca at most 65025) is taken as (x + 1 + (x >> 8)) >> 8,
 // which equals x / 255 for every x up to 65535.
-inline __m128i TintOver4(__m128i d, __m128i s, const Tint4& t) {
+[[gnu::always_inline]] inline __m128i TintOver4(__m128i d, __m128i s, const Tint4& t) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i x = _mm_mullo_epi16(_mm_srli_epi32(s, 24), t.ca);
   const __m128i e =
@@ -326,6 +326,15 @@ inline __m128i TintOver4(__m128i d, __m128i s, const Tint4& t) {
   const __m128i mixed = _mm_or_si128(rgb, _mm_slli_epi32(outA, 24));
   return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, mixed));
 }
+
+// TintOver4 as Row4's kernel, kept inline in the row loop: called once per
+// four pixels, a call would cost as much as the arithmetic.
+struct TintKernel4 {
+  const Tint4& t;
+  [[gnu::always_inline]] __m128i operator()(__m128i d, __m128i s) const {
+    return TintOver4(d, s, t);
+  }
+};
 
 // Runs a four-pixel kernel along a row. Each result depends only on its own
 // destination and source pixel, so a row whose length is not a multiple of
@@ -383,7 +392,7 @@ void TintOverRowVector(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, si
              b = static_cast<short>(tint.b);
   const Tint4 t{_mm_set1_epi32(static_cast<int>(tint.a)), _mm_set_epi16(0, r, g, b, 0, r, g, b),
                 grey ? _mm_set_epi16(0, 0, -1, 0, 0, 0, -1, 0) : _mm_set1_epi16(-1)};
-  Row4(dst, dstStep, src, n, [&t](__m128i d, __m128i s) { return TintOver4(d, s, t); });
+  Row4(dst, dstStep, src, n, TintKernel4{t});
 }
 
 #else
