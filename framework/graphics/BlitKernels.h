@@ -26,4 +26,20 @@ void BlendRunVector(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, size_
 void OverRowScalar(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, size_t n);
 void OverRowVector(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, size_t n);
 
+// A tint's channels, each 0..255.
+struct RowTint {
+  uint32_t r, g, b, a;
+};
+
+// The per-pixel path with a tint other than opaque white: the over operator
+// with the source alpha scaled by the tint's alpha (a * tint.a / 255) as the
+// effective alpha, and the source channels scaled by the tint's. A grey tint
+// (r = g = b, white with an alpha among them) rounds red and blue after
+// scaling the channel, a colour tint after weighting it; an effective alpha
+// of 0 leaves the destination pixel unchanged.
+void TintOverRowScalar(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, size_t n,
+                       const RowTint& tint);
+void TintOverRowVector(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, size_t n,
+                       const RowTint& tint);
+
 }  // namespace Kovra::BlitKernels

@@ -112,6 +112,33 @@ inline uint32_t Over(uint32_t d, uint32_t s, uint32_t e) {
   return outA << 24 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
 }
 
+// The over operator for a tinted source, whose effective alpha is its own
+// alpha scaled by the tint's. A grey tint (white with an alpha among them)
+// scales the source channels first and weights them after; any other tint
+// weights and scales in one product.
+inline uint32_t GreyTintOver(uint32_t d, uint32_t s, const BlitKernels::RowTint& t) {
+  const uint32_t e = (s >> 24) * t.a / 255;
+  if (e == 0) return d;
+  const uint32_t k = t.r;
+  uint32_t outA, w, iw;
+  OverWeights(d >> 24, e, outA, w, iw);
+  const uint32_t r = (((d >> 16) & 0xFF) * iw + ((((s >> 16) & 0xFF) * k) >> 8) * w) >> 8;
+  const uint32_t g = (((d >> 8) & 0xFF) * iw + ((((s >> 8) & 0xFF) * k * w) >> 8)) >> 8;
+  const uint32_t b = (((d & 0xFF) * iw) >> 8) + (((((s & 0xFF) * k) >> 8) * w) >> 8);
+  return outA << 24 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+}
+
+inline uint32_t ColourTintOver(uint32_t d, uint32_t s, const BlitKernels::RowTint& t) {
+  const uint32_t e = (s >> 24) * t.a / 255;
+  if (e == 0) return d;
+  uint32_t outA, w, iw;
+  OverWeights(d >> 24, e, outA, w, iw);
+  const uint32_t r = (((d >> 16) & 0xFF) * iw * 256 + ((s >> 16) & 0xFF) * w * t.r) >> 16;
+  const uint32_t g = (((d >> 8) & 0xFF) * iw + ((((s >> 8) & 0xFF) * w * t.g) >> 8)) >> 8;
+  const uint32_t b = (((d & 0xFF) * iw) >> 8) + (((s & 0xFF) * w * t.b) >> 16);
+  return outA << 24 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+}
+
 }  // namespace
 
 namespace BlitKernels {
@@ -134,6 +161,15 @@ void OverRowScalar(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, size_t
     const uint32_t s = src[k];
     const uint32_t a = s >> 24;
     if (a != 0) *dst = Over(*dst, s, a);
+  }
+}
+
+void TintOverRowScalar(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, size_t n,
+                       const RowTint& tint) {
+  if (tint.r == tint.g && tint.g == tint.b) {
+    for (size_t k = 0; k < n; ++k, dst += dstStep) *dst = GreyTintOver(*dst, src[k], tint);
+  } else {
+    for (size_t k = 0; k < n; ++k, dst += dstStep) *dst = ColourTintOver(*dst, src[k], tint);
   }
 }
 
@@ -185,41 +221,120 @@ inline __m128i BlendRun4(__m128i d, __m128i s) {
   return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
 }
 
-// Four pixels through the over operator. The two divisions are done in
-// single precision: numerators are below 65536 and divisors at most 255, so
-// a quotient that is not whole lies at least 1/65025 (relative) from the
-// next whole number, far more than the rounding error of one division, and
-// truncation gives the integer quotient exactly.
-inline __m128i Over4(__m128i d, __m128i s) {
+// The over operator's weights for four pixels: destination alphas dA and
+// effective alphas e (0..255, one a lane) give the result's alpha and the
+// source weight w. The two divisions are done in single precision:
+// numerators are below 65536 and divisors at most 255, so a quotient that is
+// not whole lies at least 1/65025 (relative) from the next whole number, far
+// more than the rounding error of one division, and truncation gives the
+// integer quotient exactly.
+inline void OverWeights4(__m128i dA, __m128i e, __m128i& outA, __m128i& w) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i k255 = _mm_set1_epi32(255);
-  const __m128i a = _mm_srli_epi32(s, 24);
-  const __m128i dA = _mm_srli_epi32(d, 24);
+  // Over an opaque destination (the common case: a frame being composed)
+  // the result is opaque and the weight is e itself, as in OverWeights.
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(dA, k255)) == 0xFFFF) {
+    outA = k255;
+    w = e;
+    return;
+  }
   // Products of two values below 256 fit the low 16 bits of each lane, whose
   // high half is zero in both operands.
-  const __m128i rest = _mm_mullo_epi16(_mm_sub_epi32(k255, dA), a);
+  const __m128i rest = _mm_mullo_epi16(_mm_sub_epi32(k255, dA), e);
   const __m128i add = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(rest), _mm_set1_ps(255.0f)));
-  const __m128i outA = _mm_add_epi32(dA, add);
-  // Lanes with a = 0 may have outA = 0; they keep the destination below, and
-  // a divisor of 1 keeps their division harmless.
+  outA = _mm_add_epi32(dA, add);
+  // Lanes with e = 0 may have outA = 0; they keep the destination, and a
+  // divisor of 1 keeps their division harmless.
   const __m128i divisor = _mm_sub_epi32(outA, _mm_cmpeq_epi32(outA, zero));
-  const __m128i w = _mm_cvttps_epi32(
-      _mm_div_ps(_mm_cvtepi32_ps(_mm_mullo_epi16(a, k255)), _mm_cvtepi32_ps(divisor)));
-  const __m128i iw = _mm_sub_epi32(_mm_set1_epi32(256), w);
-  // Spread each pixel's weight over its four 16-bit channel lanes.
+  w = _mm_cvttps_epi32(
+      _mm_div_ps(_mm_cvtepi32_ps(_mm_mullo_epi16(e, k255)), _mm_cvtepi32_ps(divisor)));
+}
+
+// Each pixel's weight (one a 32-bit lane, at most 256) spread over the four
+// 16-bit channel lanes of its pixel: pixels 0 and 1 in lo, 2 and 3 in hi.
+inline void SpreadWeights(__m128i w, __m128i& lo, __m128i& hi) {
   const __m128i w16 = _mm_packs_epi32(w, w);
-  const __m128i iw16 = _mm_packs_epi32(iw, iw);
-  const __m128i wPairs = _mm_unpacklo_epi16(w16, w16);
-  const __m128i iwPairs = _mm_unpacklo_epi16(iw16, iw16);
-  const __m128i lo = Mix2(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero),
-                          _mm_unpacklo_epi32(wPairs, wPairs), _mm_unpacklo_epi32(iwPairs, iwPairs));
-  const __m128i hi = Mix2(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero),
-                          _mm_unpackhi_epi32(wPairs, wPairs), _mm_unpackhi_epi32(iwPairs, iwPairs));
+  const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
+  lo = _mm_unpacklo_epi32(pairs, pairs);
+  hi = _mm_unpackhi_epi32(pairs, pairs);
+}
+
+// Four pixels through the over operator.
+inline __m128i Over4(__m128i d, __m128i s) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = _mm_srli_epi32(s, 24);
+  __m128i outA, w;
+  OverWeights4(_mm_srli_epi32(d, 24), a, outA, w);
+  const __m128i iw = _mm_sub_epi32(_mm_set1_epi32(256), w);
+  __m128i wLo, wHi, iwLo, iwHi;
+  SpreadWeights(w, wLo, wHi);
+  SpreadWeights(iw, iwLo, iwHi);
+  const __m128i lo = Mix2(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), wLo, iwLo);
+  const __m128i hi = Mix2(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), wHi, iwHi);
   const __m128i rgb = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
   const __m128i mixed = _mm_or_si128(rgb, _mm_slli_epi32(outA, 24));
   const __m128i keep = _mm_cmpeq_epi32(a, zero);
   return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, mixed));
 }
+
+// The per-channel multipliers of a tint over two pixels' 16-bit lanes, and
+// which lanes weight the scaled channel in one product, (s k w) >> 8, rather
+// than scaling first, ((s k) >> 8) w: all three for a colour tint, green
+// alone for a grey one.
+struct Tint4 {
+  __m128i ca;       // the tint's alpha in every 32-bit lane
+  __m128i k16;      // b, g, r, 0 for each of two pixels
+  __m128i product;  // all ones in the lanes that take the single product
+};
+
+// Two tinted pixels in 16-bit lanes. s k fits 16 bits (at most 65025);
+// (s k w) >> 8 is the high half of s k times w << 8 (w at most 255). Every
+// sum stays below 65536 as in Mix2, and blue's low byte is cleared to give
+// its two-halves rounding.
+inline __m128i TintMix2(__m128i d16, __m128i s16, __m128i w16, __m128i iw16, const Tint4& t) {
+  const __m128i blueLowByte =
+      _mm_set_epi16(-1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00));
+  const __m128i sk = _mm_mullo_epi16(s16, t.k16);
+  const __m128i byProduct = _mm_mulhi_epu16(sk, _mm_slli_epi16(w16, 8));
+  const __m128i byScaled = _mm_mullo_epi16(_mm_srli_epi16(sk, 8), w16);
+  const __m128i ps = _mm_and_si128(
+      _mm_or_si128(_mm_and_si128(t.product, byProduct), _mm_andnot_si128(t.product, byScaled)),
+      blueLowByte);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d16, iw16), ps), 8);
+}
+
+// Four pixels through the tinted over operator. The effective alpha
+// a ca / 255 (a ca at most 65025) is taken as (x + 1 + (x >> 8)) >> 8,
+// which equals x / 255 for every x up to 65535.
+[[gnu::always_inline]] inline __m128i TintOver4(__m128i d, __m128i s, const Tint4& t) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i x = _mm_mullo_epi16(_mm_srli_epi32(s, 24), t.ca);
+  const __m128i e =
+      _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8);
+  const __m128i keep = _mm_cmpeq_epi32(e, zero);
+  // Four transparent pixels (the margins of a soft-edged picture).
+  if (_mm_movemask_epi8(keep) == 0xFFFF) return d;
+  __m128i outA, w;
+  OverWeights4(_mm_srli_epi32(d, 24), e, outA, w);
+  const __m128i iw = _mm_sub_epi32(_mm_set1_epi32(256), w);
+  __m128i wLo, wHi, iwLo, iwHi;
+  SpreadWeights(w, wLo, wHi);
+  SpreadWeights(iw, iwLo, iwHi);
+  const __m128i lo = TintMix2(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), wLo, iwLo, t);
+  const __m128i hi = TintMix2(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), wHi, iwHi, t);
+  const __m128i rgb = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
+  const __m128i mixed = _mm_or_si128(rgb, _mm_slli_epi32(outA, 24));
+  return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, mixed));
+}
+
+// TintOver4 as Row4's kernel, kept inline in the row loop: called once per
+// four pixels, a call would cost as much as the arithmetic.
+struct TintKernel4 {
+  const Tint4& t;
+  [[gnu::always_inline]] __m128i operator()(__m128i d, __m128i s) const {
+    return TintOver4(d, s, t);
+  }
+};
 
 // Runs a four-pixel kernel along a row. Each result depends only on its own
 // destination and source pixel, so a row whose length is not a multiple of
@@ -266,6 +381,20 @@ void OverRowVector(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, size_t
   Row4(dst, dstStep, src, n, Over4);
 }
 
+void TintOverRowVector(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, size_t n,
+                       const RowTint& tint) {
+  if (n < 4) {
+    TintOverRowScalar(dst, dstStep, src, n, tint);
+    return;
+  }
+  const bool grey = tint.r == tint.g && tint.g == tint.b;
+  const auto r = static_cast<short>(tint.r), g = static_cast<short>(tint.g),
+             b = static_cast<short>(tint.b);
+  const Tint4 t{_mm_set1_epi32(static_cast<int>(tint.a)), _mm_set_epi16(0, r, g, b, 0, r, g, b),
+                grey ? _mm_set_epi16(0, 0, -1, 0, 0, 0, -1, 0) : _mm_set1_epi16(-1)};
+  Row4(dst, dstStep, src, n, TintKernel4{t});
+}
+
 #else
 
 void BlendRunVector(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, size_t n) {
@@ -274,6 +403,11 @@ void BlendRunVector(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, size_
 
 void OverRowVector(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, size_t n) {
   OverRowScalar(dst, dstStep, src, n);
+}
+
+void TintOverRowVector(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, size_t n,
+                       const RowTint& tint) {
+  TintOverRowScalar(dst, dstStep, src, n, tint);
 }
 
 #endif
@@ -385,32 +519,19 @@ void NormalRows(const Walk& wk, const Src& src, const Tint& c, bool white, bool 
     }
     return;
   }
-  const uint32_t ca = c.a;
-  if (c.r == c.g && c.g == c.b) {
-    const uint32_t k = c.r;
-    ForEachPixel(wk, src, [ca, k](uint32_t& d, uint32_t s) {
-      const uint32_t e = (s >> 24) * ca / 255;
-      if (e == 0) return;
-      uint32_t outA, w, iw;
-      OverWeights(d >> 24, e, outA, w, iw);
-      const uint32_t r = (((d >> 16) & 0xFF) * iw + ((((s >> 16) & 0xFF) * k) >> 8) * w) >> 8;
-      const uint32_t g = (((d >> 8) & 0xFF) * iw + ((((s >> 8) & 0xFF) * k * w) >> 8)) >> 8;
-      const uint32_t b = (((d & 0xFF) * iw) >> 8) + (((((s & 0xFF) * k) >> 8) * w) >> 8);
-      d = outA << 24 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
-    });
-    return;
+  const BlitKernels::RowTint tint{c.r, c.g, c.b, c.a};
+  if constexpr (std::is_same_v<Src, ArgbSource>) {
+    const ptrdiff_t step = wk.mirror ? -1 : 1;
+    for (size_t j = 0; j < wk.h; ++j) {
+      uint32_t* d = wk.dst + (wk.y0 + j) * wk.dstStride + wk.x0 + (wk.mirror ? wk.w - 1 : 0);
+      BlitKernels::TintOverRowVector(d, step, src.px + (wk.sy + j) * wk.srcStride + wk.sx, wk.w,
+                                     tint);
+    }
+  } else if (tint.r == tint.g && tint.g == tint.b) {
+    ForEachPixel(wk, src, [tint](uint32_t& d, uint32_t s) { d = GreyTintOver(d, s, tint); });
+  } else {
+    ForEachPixel(wk, src, [tint](uint32_t& d, uint32_t s) { d = ColourTintOver(d, s, tint); });
   }
-  const uint32_t kr = c.r, kg = c.g, kb = c.b;
-  ForEachPixel(wk, src, [ca, kr, kg, kb](uint32_t& d, uint32_t s) {
-    const uint32_t e = (s >> 24) * ca / 255;
-    if (e == 0) return;
-    uint32_t outA, w, iw;
-    OverWeights(d >> 24, e, outA, w, iw);
-    const uint32_t r = (((d >> 16) & 0xFF) * iw * 256 + ((s >> 16) & 0xFF) * w * kr) >> 16;
-    const uint32_t g = (((d >> 8) & 0xFF) * iw + ((((s >> 8) & 0xFF) * w * kg) >> 8)) >> 8;
-    const uint32_t b = (((d & 0xFF) * iw) >> 8) + (((s & 0xFF) * w * kb) >> 16);
-    d = outA << 24 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
-  });
 }
 
 template <class Src>

@@ -2,27 +2,31 @@
 // for bit: every pair of destination alpha and source alpha, random pixels
 // at odd widths and unaligned starts, both directions, with guard words
 // around the destination row; and whole blits through MemoryImage against
-// the plain kernels applied row by row.
+// the plain kernels applied row by row; tinted blits against the per-pixel
+// reference model.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "framework/base/Color.h"
 #include "framework/base/Rect.h"
 #include "framework/graphics/BlitKernels.h"
 #include "framework/graphics/MemoryImage.h"
+#include "reference_model.h"
 
 namespace {
 
 namespace K = Kovra::BlitKernels;
 
-using Kernel = void (*)(uint32_t*, ptrdiff_t, const uint32_t*, size_t);
+using Kernel = std::function<void(uint32_t*, ptrdiff_t, const uint32_t*, size_t)>;
 
 struct KernelPair {
-  const char* name;
+  std::string name;
   Kernel scalar;
   Kernel vector;
 };
@@ -32,6 +36,49 @@ const KernelPair kKernels[] = {
     {"OverRow", K::OverRowScalar, K::OverRowVector},
 };
 
+// The tinted row kernel under a table of tints: white at the alphas where a
+// rounding step changes (0, 1, 127, 128, 254, 255), grey tints, colour tints
+// (one with a grey pair among it) and random ones, all random in alpha.
+std::vector<KernelPair> TintKernels() {
+  struct Named {
+    const char* name;
+    K::RowTint tint;
+  };
+  std::vector<Named> tints = {
+      {"white a0", {255, 255, 255, 0}},        {"white a1", {255, 255, 255, 1}},
+      {"white a127", {255, 255, 255, 127}},    {"white a128", {255, 255, 255, 128}},
+      {"white a254", {255, 255, 255, 254}},    {"white a255", {255, 255, 255, 255}},
+      {"grey 128 a200", {128, 128, 128, 200}}, {"black a255", {0, 0, 0, 255}},
+      {"colour a255", {255, 128, 1, 255}},     {"colour a77", {10, 200, 200, 77}},
+      {"colour a1", {255, 254, 0, 1}},
+  };
+  std::mt19937 rng(31);
+  for (int i = 0; i < 6; ++i) {
+    const uint32_t r = rng() & 0xFF, a = rng() & 0xFF;
+    // Half of them grey.
+    const uint32_t g = i % 2 == 0 ? r : rng() & 0xFF, b = i % 2 == 0 ? r : rng() & 0xFF;
+    tints.push_back({i % 2 == 0 ? "random grey" : "random colour", {r, g, b, a}});
+  }
+  std::vector<KernelPair> out;
+  for (const auto& n : tints) {
+    const K::RowTint t = n.tint;
+    out.push_back({std::string("TintOverRow, ") + n.name,
+                   [t](uint32_t* d, ptrdiff_t step, const uint32_t* s, size_t count) {
+                     K::TintOverRowScalar(d, step, s, count, t);
+                   },
+                   [t](uint32_t* d, ptrdiff_t step, const uint32_t* s, size_t count) {
+                     K::TintOverRowVector(d, step, s, count, t);
+                   }});
+  }
+  return out;
+}
+
+std::vector<KernelPair> AllKernels() {
+  std::vector<KernelPair> out(std::begin(kKernels), std::end(kKernels));
+  for (auto& k : TintKernels()) out.push_back(std::move(k));
+  return out;
+}
+
 constexpr size_t kGuard = 8;
 constexpr uint32_t kGuardWord = 0xDEADBEEFu;
 
@@ -39,8 +86,8 @@ constexpr uint32_t kGuardWord = 0xDEADBEEFu;
 // starting destOffset words past a 16-byte boundary), forwards or (mirrored)
 // from the row's last pixel backwards; returns the row and checks that the
 // guards are intact.
-std::vector<uint32_t> Run(Kernel kernel, const std::vector<uint32_t>& dest, const uint32_t* src,
-                          bool mirror, size_t destOffset) {
+std::vector<uint32_t> Run(const Kernel& kernel, const std::vector<uint32_t>& dest,
+                          const uint32_t* src, bool mirror, size_t destOffset) {
   const size_t lead = kGuard + destOffset;
   std::vector<uint32_t> buf(lead + dest.size() + kGuard, kGuardWord);
   std::copy(dest.begin(), dest.end(), buf.begin() + static_cast<ptrdiff_t>(lead));
@@ -90,7 +137,7 @@ TEST(BlitSimdTest, EveryAlphaPairMatches) {
   }
   dest.push_back(0x80123456u);
   src.push_back(0x7F654321u);
-  for (const auto& k : kKernels) ExpectSame(k, dest, src.data(), "all alpha pairs");
+  for (const auto& k : AllKernels()) ExpectSame(k, dest, src.data(), "all alpha pairs");
 }
 
 // Random rows of every width from 0 to 41 with alphas drawn mostly from 0,
@@ -108,7 +155,7 @@ TEST(BlitSimdTest, RandomRowsOfOddWidthsMatch) {
         return rng() & 0xFF;
     }
   };
-  for (const auto& k : kKernels) {
+  for (const auto& k : AllKernels()) {
     for (size_t width = 0; width <= 41; ++width) {
       for (size_t offset = 0; offset < 4; ++offset) {
         std::vector<uint32_t> dest(width), srcBuf(width + offset);
@@ -178,6 +225,64 @@ TEST(BlitSimdTest, BlitsMatchThePlainKernels) {
       const uint32_t* got = dest->bits.get();
       for (size_t i = 0; i < want.size(); ++i) {
         ASSERT_EQ(got[i], want[i]) << c.name << (mirror ? ", mirrored" : "") << ", pixel " << i;
+      }
+    }
+  }
+}
+
+// Tinted blits through the public drawing call, plain and mirrored, at
+// every width from 1 to 37 (so that every tail length of the vector rows
+// is drawn) and at tint alphas around each rounding step, against the
+// per-pixel reference model: onto translucent and onto opaque destinations
+// (a tinted picture never takes the opaque destination's run-length path).
+TEST(BlitSimdTest, TintedBlitsMatchTheReferenceModel) {
+  std::mt19937 rng(47);
+  std::vector<Kovra::Color> tints;
+  for (int a : {0, 1, 127, 128, 254, 255}) tints.emplace_back(255, 255, 255, a);
+  for (int i = 0; i < 4; ++i) tints.emplace_back(255, 255, 255, static_cast<int>(rng() % 256));
+  tints.emplace_back(90, 90, 90, 255);
+  tints.emplace_back(200, 60, 255, 128);
+  tints.emplace_back(static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
+                     static_cast<int>(rng() % 256), static_cast<int>(rng() % 256));
+  auto alpha = [&rng]() -> uint32_t {
+    switch (rng() % 4) {
+      case 0:
+        return 0;
+      case 1:
+        return 255;
+      default:
+        return rng() & 0xFF;
+    }
+  };
+  constexpr int kH = 3;
+  for (const Kovra::Color& tint : tints) {
+    for (bool opaqueDest : {false, true}) {
+      for (int width = 1; width <= 37; ++width) {
+        for (bool mirror : {false, true}) {
+          const int destW = width + 5, destH = kH + 2, srcW = width + 2;
+          refmodel::RImage want(destW, destH), srcModel(srcW, kH);
+          for (auto& p : want.px) p = (opaqueDest ? 0xFFu : alpha()) << 24 | (rng() & 0xFFFFFF);
+          for (auto& p : srcModel.px) p = alpha() << 24 | (rng() & 0xFFFFFF);
+          auto dest = MakeImage(destW, destH, want.px);
+          auto src = MakeImage(srcW, kH, srcModel.px);
+          constexpr int kX = 3, kY = 1;
+          const Kovra::Rect srcRect(1, 0, width, kH);
+          if (mirror) {
+            dest->BlitMirrored(src.get(), kX, kY, srcRect, tint, 0);
+          } else {
+            dest->Blit(src.get(), kX, kY, srcRect, tint, 0);
+          }
+          refmodel::Blit(want, srcModel, kX, kY, refmodel::RRect{1, 0, width, kH},
+                         refmodel::RColor{tint.red, tint.green, tint.blue, tint.alpha}, 0, mirror);
+          const uint32_t* got = dest->bits.get();
+          for (size_t i = 0; i < want.px.size(); ++i) {
+            ASSERT_EQ(got[i], want.px[i])
+                << "tint " << tint.red << "," << tint.green << "," << tint.blue << " a"
+                << tint.alpha << (opaqueDest ? ", opaque" : ", translucent")
+                << " destination, width " << width << (mirror ? ", mirrored" : "") << ", pixel "
+                << i;
+          }
+        }
       }
     }
   }
