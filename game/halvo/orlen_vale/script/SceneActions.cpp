@@ -262,7 +262,7 @@ void set_sound_group_volume(OrlenValeScene& scene, const NamedProperties& record
       !record.get_float("time", time))
     return;
   if (auto sounds = mobrin_game::first_object_of_type<SoundsSceneObject>(scene))
-    sounds->set_group_volume(name, volume, time);
+    sounds->set_sound_group_volume(name, volume, time);
 }
 
 void enable_sound_group(OrlenValeScene& scene, const NamedProperties& record) {
@@ -270,7 +270,7 @@ void enable_sound_group(OrlenValeScene& scene, const NamedProperties& record) {
   bool enable = false;
   if (!required(record, "name", name) || !record.get_bool("enable", enable)) return;
   if (auto sounds = mobrin_game::first_object_of_type<SoundsSceneObject>(scene))
-    sounds->enable_group(name, enable);
+    sounds->enable_sound_group(name, enable);
 }
 
 void start_mini_game(OrlenValeScene& scene, const NamedProperties& record) {
