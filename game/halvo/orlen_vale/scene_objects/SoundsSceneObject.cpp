@@ -64,7 +64,8 @@ void SoundsSceneObject::read(io::IStream& stream) {
   int32_t version = 0;
   int32_t group_count = 0;
   stream >> version >> group_count;
-  if (!stream.good() || !io::detail::check_count(stream, group_count, kMinGroupBytes, "sound group count"))
+  if (!stream.good() ||
+      !io::detail::check_count(stream, group_count, kMinGroupBytes, "sound group count"))
     return;
   std::map<std::string, std::shared_ptr<SoundGroup>> groups;
   for (int32_t g = 0; g < group_count; ++g) {
@@ -108,7 +109,8 @@ void SoundsSceneObject::on_deactivate() {
   holder_.reset();
   for (auto& [name, group] : groups_) {
     for (auto& [sound, element] : group->elements) {
-      if (element->ambient_id != -1 && ambient_manager_) ambient_manager_->remove(element->ambient_id);
+      if (element->ambient_id != -1 && ambient_manager_)
+        ambient_manager_->remove(element->ambient_id);
       element->ambient_id = -1;
       element->holder.reset();
     }
@@ -172,18 +174,18 @@ void SoundsSceneObject::on_group_sounds_changed(const std::string& group_name,
     // The element owns the holder that owns these updaters: weak links
     // avoid a cycle.
     std::weak_ptr<SoundGroupElement> weak = element;
-    element->start_delay = element->holder->get_point(
-        "start_delay", {0, 0},
-        make_property_value_updater<const math::Point2<int>&>(
-            [weak](const math::Point2<int>& range) {
-              if (auto target = weak.lock()) target->start_delay = range;
-            }));
-    element->delay = element->holder->get_point(
-        "delay", {0, 0},
-        make_property_value_updater<const math::Point2<int>&>(
-            [weak](const math::Point2<int>& range) {
-              if (auto target = weak.lock()) target->delay = range;
-            }));
+    element->start_delay =
+        element->holder->get_point("start_delay", {0, 0},
+                                   make_property_value_updater<const math::Point2<int>&>(
+                                       [weak](const math::Point2<int>& range) {
+                                         if (auto target = weak.lock()) target->start_delay = range;
+                                       }));
+    element->delay =
+        element->holder->get_point("delay", {0, 0},
+                                   make_property_value_updater<const math::Point2<int>&>(
+                                       [weak](const math::Point2<int>& range) {
+                                         if (auto target = weak.lock()) target->delay = range;
+                                       }));
     // A sound still playing is not stopped: it plays to its end and the
     // player then forgets it.
     element->ambient_id = -1;
@@ -198,8 +200,8 @@ float SoundsSceneObject::random_delay(const math::Point2<int>& range) {
   // 64 bits: hi - lo of a full int range overflows 32.
   const int64_t a = Kovra::SharedRand();
   const int64_t b = Kovra::SharedRand();
-  const double seconds = static_cast<double>(lo + a % (hi - lo)) - 0.5 +
-                         static_cast<double>(b % 100) / 100.0;
+  const double seconds =
+      static_cast<double>(lo + a % (hi - lo)) - 0.5 + static_cast<double>(b % 100) / 100.0;
   return static_cast<float>(seconds);
 }
 
@@ -208,7 +210,8 @@ float SoundsSceneObject::random_delay(const math::Point2<int>& range) {
 void SoundsSceneObject::start_element(const std::string& sound_name, const SoundGroup& group,
                                       SoundGroupElement& element) {
   const auto* owner = dynamic_cast<const OrlenValeScene*>(scene());
-  const std::shared_ptr<SceneResourcesObject> resources = owner ? owner->scene_resources() : nullptr;
+  const std::shared_ptr<SceneResourcesObject> resources =
+      owner ? owner->scene_resources() : nullptr;
   element.ambient_id = resources ? ambient_manager_->add("sounds/" + sound_name, *resources) : -1;
   if (element.ambient_id != -1) ambient_manager_->set_volume(element.ambient_id, group.volume);
   element.countdown = random_delay(element.delay);

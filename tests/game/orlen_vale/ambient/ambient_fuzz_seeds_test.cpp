@@ -57,33 +57,61 @@ test_support::Seeds Seeds() {
                      Ops({{add, 0}, {add, 1}, {add, 2}, {add, 3}, {update, 10}, {clear, 0}}));
   seeds.emplace_back("ops_twice_one_sound_and_remove",
                      Ops({{add, 2}, {add, 2}, {remove, 1}, {update, 5}, {remove, 2}, {remove, 0}}));
-  seeds.emplace_back("ops_volumes",
-                     Ops({{add, 2}, {volume, 0}, {volume, 64}, {volume, 114}, {volume, 255},
-                          {volume, 254}, {volume, 200}, {update, 1}}));
-  seeds.emplace_back("ops_fade_out", Ops({{add, 1}, {add, 2}, {fade, 2}, {update, 10},
-                                          {update, 10}, {fade, 0}, {update, 10}, {fade, 200},
-                                          {update, 10}, {update, 10}, {add, 2}}));
-  seeds.emplace_back("ops_ended_sound", Ops({{add, 0}, {update, 49}, {update, 49}, {add, 0},
-                                             {remove, 2}, {clear, 0}, {add, 1}}));
-  seeds.emplace_back("record_two_groups",
-                     record(Bytes{}
-                                .i32(0)
-                                .i32(2)
-                                .str("amb").u8(1).f32(0.5f).i32(2)
-                                .str("bird").f32(2.5f)
-                                .str("wind").f32(1.25f)
-                                .str("zz").u8(0).f32(1.0f).i32(0)));
+  seeds.emplace_back("ops_volumes", Ops({{add, 2},
+                                         {volume, 0},
+                                         {volume, 64},
+                                         {volume, 114},
+                                         {volume, 255},
+                                         {volume, 254},
+                                         {volume, 200},
+                                         {update, 1}}));
+  seeds.emplace_back("ops_fade_out", Ops({{add, 1},
+                                          {add, 2},
+                                          {fade, 2},
+                                          {update, 10},
+                                          {update, 10},
+                                          {fade, 0},
+                                          {update, 10},
+                                          {fade, 200},
+                                          {update, 10},
+                                          {update, 10},
+                                          {add, 2}}));
+  seeds.emplace_back(
+      "ops_ended_sound",
+      Ops({{add, 0}, {update, 49}, {update, 49}, {add, 0}, {remove, 2}, {clear, 0}, {add, 1}}));
+  seeds.emplace_back("record_two_groups", record(Bytes{}
+                                                     .i32(0)
+                                                     .i32(2)
+                                                     .str("amb")
+                                                     .u8(1)
+                                                     .f32(0.5f)
+                                                     .i32(2)
+                                                     .str("bird")
+                                                     .f32(2.5f)
+                                                     .str("wind")
+                                                     .f32(1.25f)
+                                                     .str("zz")
+                                                     .u8(0)
+                                                     .f32(1.0f)
+                                                     .i32(0)));
   seeds.emplace_back("record_huge_group_count", record(Bytes{}.i32(0).i32(0x7FFFFFFF)));
   seeds.emplace_back("record_negative_group_count", record(Bytes{}.i32(0).i32(-2)));
   seeds.emplace_back("record_huge_sound_count",
                      record(Bytes{}.i32(0).i32(1).str("a").u8(1).f32(1).i32(0x7FFFFFFF)));
   seeds.emplace_back("record_huge_name", record(Bytes{}.i32(0).i32(1).i32(0x7FFFFFFF)));
-  seeds.emplace_back("record_nan_and_out_of_range",
-                     record(Bytes{}
-                                .i32(0)
-                                .i32(2)
-                                .str("a").u8(1).f32(nan).i32(1).str("s").f32(nan)
-                                .str("b").u8(2).f32(7.0f).i32(0)));
+  seeds.emplace_back("record_nan_and_out_of_range", record(Bytes{}
+                                                               .i32(0)
+                                                               .i32(2)
+                                                               .str("a")
+                                                               .u8(1)
+                                                               .f32(nan)
+                                                               .i32(1)
+                                                               .str("s")
+                                                               .f32(nan)
+                                                               .str("b")
+                                                               .u8(2)
+                                                               .f32(7.0f)
+                                                               .i32(0)));
   return seeds;
 }
 

@@ -118,91 +118,92 @@ struct EdgeCase {
 };
 
 const EdgeCase kEdgeCases[] = {
-      {"an empty groups value plays nothing", R"(groups=""/>)",
-       [](SoundGroupsTest& t) {
-         EXPECT_TRUE(t.sounds->groups().empty());
-         EXPECT_EQ(t.StepsUntilPlaying(100), -1);
-       }},
-      {"a delay of 0; 0 starts again in the frame after the end",
-       R"(groups="a"><a sounds="short"><short start_delay="0; 0" delay="0; 0"/></a></sounds>)",
-       [](SoundGroupsTest& t) {
-         EXPECT_EQ(t.StepsUntilPlaying(1), 1);
-         Hear(200);
-         ASSERT_EQ(platform::playing_voices(), 0);
-         t.Step();  // notices the end
-         EXPECT_EQ(t.Element("a", "short").ambient_id, -1);
-         EXPECT_EQ(t.StepsUntilPlaying(1), 1);
-         EXPECT_EQ(t.Element("a", "short").ambient_id, 1) << "ids are not given twice";
-       }},
-      {"a start delay of 10; 12 starts within 9.5 .. 11.49 s",
-       R"(groups="a"><a sounds="long"><long start_delay="10; 12"/></a></sounds>)",
-       [](SoundGroupsTest& t) {
-         const float countdown = t.Element("a", "long").countdown;
-         EXPECT_GE(countdown, 9.5f);
-         EXPECT_LE(countdown, 11.49f + 1e-4f);
-         const int steps = t.StepsUntilPlaying(1200);
-         EXPECT_NEAR(steps * kDt, countdown, 0.02);
-       }},
-      {"setting the volume a group has does nothing, even with a time",
-       R"(groups="a"><a sounds="long"/></sounds>)",
-       [](SoundGroupsTest& t) {
-         t.Step();
-         t.sounds->set_sound_group_volume("a", 1.0f, 2.0f);
-         EXPECT_TRUE(t.sounds->fades().empty());
-         t.sounds->set_sound_group_volume("none", 0.5f, 2.0f);
-         EXPECT_TRUE(t.sounds->fades().empty());
-       }},
-      {"a time of 0 sets at once, a time fades linearly from the stored volume",
-       R"(groups="a"><a sounds="long"/></sounds>)",
-       [](SoundGroupsTest& t) {
-         t.Step();
-         t.sounds->set_sound_group_volume("a", 0.6f, 0.0f);
-         EXPECT_EQ(Percent(kFirstHandle), 60);
-         t.sounds->set_sound_group_volume("a", 0.2f, 1.0f);
-         t.Step(50);
-         EXPECT_NEAR(Percent(kFirstHandle), 40, 1);
-         t.Step(51);
-         EXPECT_EQ(Percent(kFirstHandle), 20);
-         EXPECT_TRUE(t.sounds->fades().empty());
-       }},
-      {"two changes within the fade time: the later fade is applied last",
-       R"(groups="a"><a sounds="long"/></sounds>)",
-       [](SoundGroupsTest& t) {
-         t.Step();
-         t.sounds->set_sound_group_volume("a", 0.0f, 1.0f);
-         t.Step(10);
-         t.sounds->set_sound_group_volume("a", 0.5f, 2.0f);
-         EXPECT_EQ(t.sounds->fades().size(), 2u);
-         EXPECT_EQ(t.sounds->fades()[1].from, 0.0f);
-         t.Step();
-         // The second fade, from 0 to 0.5, 0.01 s into 2 s.
-         EXPECT_EQ(Percent(kFirstHandle), 0);
-       }},
-      {"disabling stops at once, enabling waits for the new countdown",
-       R"(groups="a"><a sounds="long"><long delay="5; 5"/></a></sounds>)",
-       [](SoundGroupsTest& t) {
-         EXPECT_EQ(t.StepsUntilPlaying(1), 1);
-         t.sounds->enable_sound_group("a", false);
-         EXPECT_EQ(platform::playing_voices(), 0);
-         EXPECT_EQ(t.Element("a", "long").countdown, 5.0f);
-         t.Step(100);
-         t.sounds->enable_sound_group("a", true);
-         EXPECT_EQ(t.StepsUntilPlaying(490), -1);
-         EXPECT_NE(t.StepsUntilPlaying(20), -1);
-       }},
-      {"editing the sounds lets the playing one finish and counts anew",
-       R"(groups="a"><a sounds="long"><long delay="3; 3"/></a></sounds>)",
-       [](SoundGroupsTest& t) {
-         EXPECT_EQ(t.StepsUntilPlaying(1), 1);
-         t.SetLevelValue("root/scenes/room/sounds/a", "sounds", "long;short");
-         EXPECT_EQ(platform::playing_voices(), 1) << "the playing sound goes on";
-         EXPECT_EQ(t.Element("a", "long").ambient_id, -1);
-         EXPECT_EQ(t.Element("a", "long").countdown, 3.0f) << "drawn when it started";
-         EXPECT_EQ(t.Element("a", "short").countdown, 0.0f);
-       }},
-  };
+    {"an empty groups value plays nothing", R"(groups=""/>)",
+     [](SoundGroupsTest& t) {
+       EXPECT_TRUE(t.sounds->groups().empty());
+       EXPECT_EQ(t.StepsUntilPlaying(100), -1);
+     }},
+    {"a delay of 0; 0 starts again in the frame after the end",
+     R"(groups="a"><a sounds="short"><short start_delay="0; 0" delay="0; 0"/></a></sounds>)",
+     [](SoundGroupsTest& t) {
+       EXPECT_EQ(t.StepsUntilPlaying(1), 1);
+       Hear(200);
+       ASSERT_EQ(platform::playing_voices(), 0);
+       t.Step();  // notices the end
+       EXPECT_EQ(t.Element("a", "short").ambient_id, -1);
+       EXPECT_EQ(t.StepsUntilPlaying(1), 1);
+       EXPECT_EQ(t.Element("a", "short").ambient_id, 1) << "ids are not given twice";
+     }},
+    {"a start delay of 10; 12 starts within 9.5 .. 11.49 s",
+     R"(groups="a"><a sounds="long"><long start_delay="10; 12"/></a></sounds>)",
+     [](SoundGroupsTest& t) {
+       const float countdown = t.Element("a", "long").countdown;
+       EXPECT_GE(countdown, 9.5f);
+       EXPECT_LE(countdown, 11.49f + 1e-4f);
+       const int steps = t.StepsUntilPlaying(1200);
+       EXPECT_NEAR(steps * kDt, countdown, 0.02);
+     }},
+    {"setting the volume a group has does nothing, even with a time",
+     R"(groups="a"><a sounds="long"/></sounds>)",
+     [](SoundGroupsTest& t) {
+       t.Step();
+       t.sounds->set_sound_group_volume("a", 1.0f, 2.0f);
+       EXPECT_TRUE(t.sounds->fades().empty());
+       t.sounds->set_sound_group_volume("none", 0.5f, 2.0f);
+       EXPECT_TRUE(t.sounds->fades().empty());
+     }},
+    {"a time of 0 sets at once, a time fades linearly from the stored volume",
+     R"(groups="a"><a sounds="long"/></sounds>)",
+     [](SoundGroupsTest& t) {
+       t.Step();
+       t.sounds->set_sound_group_volume("a", 0.6f, 0.0f);
+       EXPECT_EQ(Percent(kFirstHandle), 60);
+       t.sounds->set_sound_group_volume("a", 0.2f, 1.0f);
+       t.Step(50);
+       EXPECT_NEAR(Percent(kFirstHandle), 40, 1);
+       t.Step(51);
+       EXPECT_EQ(Percent(kFirstHandle), 20);
+       EXPECT_TRUE(t.sounds->fades().empty());
+     }},
+    {"two changes within the fade time: the later fade is applied last",
+     R"(groups="a"><a sounds="long"/></sounds>)",
+     [](SoundGroupsTest& t) {
+       t.Step();
+       t.sounds->set_sound_group_volume("a", 0.0f, 1.0f);
+       t.Step(10);
+       t.sounds->set_sound_group_volume("a", 0.5f, 2.0f);
+       EXPECT_EQ(t.sounds->fades().size(), 2u);
+       EXPECT_EQ(t.sounds->fades()[1].from, 0.0f);
+       t.Step();
+       // The second fade, from 0 to 0.5, 0.01 s into 2 s.
+       EXPECT_EQ(Percent(kFirstHandle), 0);
+     }},
+    {"disabling stops at once, enabling waits for the new countdown",
+     R"(groups="a"><a sounds="long"><long delay="5; 5"/></a></sounds>)",
+     [](SoundGroupsTest& t) {
+       EXPECT_EQ(t.StepsUntilPlaying(1), 1);
+       t.sounds->enable_sound_group("a", false);
+       EXPECT_EQ(platform::playing_voices(), 0);
+       EXPECT_EQ(t.Element("a", "long").countdown, 5.0f);
+       t.Step(100);
+       t.sounds->enable_sound_group("a", true);
+       EXPECT_EQ(t.StepsUntilPlaying(490), -1);
+       EXPECT_NE(t.StepsUntilPlaying(20), -1);
+     }},
+    {"editing the sounds lets the playing one finish and counts anew",
+     R"(groups="a"><a sounds="long"><long delay="3; 3"/></a></sounds>)",
+     [](SoundGroupsTest& t) {
+       EXPECT_EQ(t.StepsUntilPlaying(1), 1);
+       t.SetLevelValue("root/scenes/room/sounds/a", "sounds", "long;short");
+       EXPECT_EQ(platform::playing_voices(), 1) << "the playing sound goes on";
+       EXPECT_EQ(t.Element("a", "long").ambient_id, -1);
+       EXPECT_EQ(t.Element("a", "long").countdown, 3.0f) << "drawn when it started";
+       EXPECT_EQ(t.Element("a", "short").countdown, 0.0f);
+     }},
+};
 
-class SoundGroupsEdgeTest : public SoundGroupsTest, public ::testing::WithParamInterface<EdgeCase> {};
+class SoundGroupsEdgeTest : public SoundGroupsTest,
+                            public ::testing::WithParamInterface<EdgeCase> {};
 
 TEST_P(SoundGroupsEdgeTest, Case) {
   Start(GetParam().level);
@@ -242,10 +243,18 @@ std::string GoldenRecord() {
   return Bytes{}
       .i32(0)
       .i32(2)
-      .str("amb").u8(1).f32(0.5f).i32(2)
-      .str("bird").f32(2.5f)
-      .str("wind").f32(1.25f)
-      .str("zz").u8(0).f32(1.0f).i32(0)
+      .str("amb")
+      .u8(1)
+      .f32(0.5f)
+      .i32(2)
+      .str("bird")
+      .f32(2.5f)
+      .str("wind")
+      .f32(1.25f)
+      .str("zz")
+      .u8(0)
+      .f32(1.0f)
+      .i32(0)
       .bytes;
 }
 
@@ -310,9 +319,20 @@ TEST(SoundGroupsRecord, DamagedRecordsGiveNoGroupsAndOddValuesAreTamed) {
   ASSERT_TRUE(Read(Bytes{}
                        .i32(0)
                        .i32(3)
-                       .str("a").u8(1).f32(nan).i32(1).str("s").f32(nan)
-                       .str("b").u8(1).f32(7.0f).i32(0)
-                       .str("c").u8(1).f32(-1.0f).i32(0)
+                       .str("a")
+                       .u8(1)
+                       .f32(nan)
+                       .i32(1)
+                       .str("s")
+                       .f32(nan)
+                       .str("b")
+                       .u8(1)
+                       .f32(7.0f)
+                       .i32(0)
+                       .str("c")
+                       .u8(1)
+                       .f32(-1.0f)
+                       .i32(0)
                        .bytes,
                    object));
   EXPECT_EQ(object.groups().at("a")->volume, 0.0f);
@@ -404,8 +424,9 @@ TEST_F(SoundGroupsTest, ASavedGameKeepsTheListedGroupsAndDropsTheOthersAtActivat
   }
   ASSERT_EQ(sounds->groups().size(), 2u);
   auto kept = sounds;
-  Write("xml/levels/room.xml",
-        R"(<root><scenes><room><objects/><sounds groups="a"><a sounds="long"><long delay="1; 1"/></a></sounds></room></scenes></root>)");
+  Write(
+      "xml/levels/room.xml",
+      R"(<root><scenes><room><objects/><sounds groups="a"><a sounds="long"><long delay="1; 1"/></a></sounds></room></scenes></root>)");
   registry->add_manager(kScene, env.root() + "/xml/levels/room.xml");
   MakeWorld();
   LoadResources();
