@@ -207,13 +207,13 @@ float SoundsSceneObject::random_delay(const math::Point2<int>& range) {
 
 // ---- Playing -------------------------------------------------------------------------
 
-void SoundsSceneObject::start_element(const std::string& sound_name, const SoundGroup& group,
-                                      SoundGroupElement& element) {
+void SoundsSceneObject::start_element(AmbientSoundsManager& player, const std::string& sound_name,
+                                      const SoundGroup& group, SoundGroupElement& element) {
   const auto* owner = dynamic_cast<const OrlenValeScene*>(scene());
   const std::shared_ptr<SceneResourcesObject> resources =
       owner ? owner->scene_resources() : nullptr;
-  element.ambient_id = resources ? ambient_manager_->add("sounds/" + sound_name, *resources) : -1;
-  if (element.ambient_id != -1) ambient_manager_->set_volume(element.ambient_id, group.volume);
+  element.ambient_id = resources ? player.add("sounds/" + sound_name, *resources) : -1;
+  if (element.ambient_id != -1) player.set_volume(element.ambient_id, group.volume);
   element.countdown = random_delay(element.delay);
 }
 
@@ -227,7 +227,7 @@ void SoundsSceneObject::update(float seconds) {
     for (auto& [sound, element] : group->elements) {
       if (element->ambient_id == -1) {
         element->countdown -= seconds;
-        if (element->countdown <= 0.0f) start_element(sound, *group, *element);
+        if (element->countdown <= 0.0f) start_element(*player, sound, *group, *element);
       } else if (!player->is_playing(element->ambient_id)) {
         player->remove(element->ambient_id);
         element->ambient_id = -1;

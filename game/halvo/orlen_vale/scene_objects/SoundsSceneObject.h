@@ -97,8 +97,8 @@ class SoundsSceneObject : public halvo::mobrin_game::logic::BaseSceneObject {
   // property manager id.
   std::string sounds_path() const;
   std::string scene_name() const;
-  void start_element(const std::string& sound_name, const SoundGroup& group,
-                     SoundGroupElement& element);
+  void start_element(AmbientSoundsManager& player, const std::string& sound_name,
+                     const SoundGroup& group, SoundGroupElement& element);
 
   std::vector<VolumeFade> fades_;
   std::map<std::string, std::shared_ptr<SoundGroup>> groups_;
