@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
 #include "game/orlen_vale/scene_objects/scene_objects_test_support.h"
 #include "halvo/mobrin/Sound.h"
@@ -33,6 +34,35 @@ std::string Wav(double seconds) {
   return std::string(wav.begin(), wav.end());
 }
 
+// Records the music calls; every music loads and plays while `playing`.
+class RecordingMusic : public Kovra::MusicInterface {
+ public:
+  bool LoadMusic(int, const std::string&) override { return true; }
+  void UnloadMusic(int) override {}
+  void PlayMusic(int id, int offset, bool noLoop) override {
+    Log("play " + std::to_string(id) + " " + std::to_string(offset) + " " + std::to_string(noLoop));
+  }
+  void StopMusic(int id) override { Log("stop " + std::to_string(id)); }
+  void PauseAllMusic() override {}
+  void ResumeAllMusic() override {}
+  bool IsPlaying(int) override { return playing; }
+  void FadeIn(int, int, double, bool) override {}
+  void FadeOut(int id, bool stopWhenFaded, double speed) override {
+    Log("fade out " + std::to_string(id) + " " + std::to_string(stopWhenFaded) + " " +
+        std::to_string(speed));
+  }
+  void SetSongVolume(int id, double volume) override {
+    Log("volume " + std::to_string(id) + " " + std::to_string(volume));
+  }
+  void SetSongMaxVolume(int, double) override {}
+
+  bool playing = true;
+  std::vector<std::string> calls;
+
+ private:
+  void Log(const std::string& call) { calls.push_back(call); }
+};
+
 class AmbientSoundsTest : public scene_objects_test::SceneObjectsFixture {
  protected:
   static constexpr unsigned kFirstHandle = 5000;
@@ -42,6 +72,9 @@ class AmbientSoundsTest : public scene_objects_test::SceneObjectsFixture {
     auto* sounds = new Kovra::DSoundManager(&window, false);
     sounds->SetCacheFolder(env.root() + "/cached");
     app->soundManager = sounds;
+    music = new RecordingMusic;
+    app->musicInterface = music;  // owned by the application
+    Write(ov::scene_objects_folder(kScene) + "/sounds/music_theme.wav", Wav(0.05));
     // "long" outlasts every test's mix, "short" ends within 0.1 s.
     Write(ov::scene_objects_folder(kScene) + "/sounds/long.wav", Wav(4.0));
     Write(ov::scene_objects_folder(kScene) + "/sounds/short.wav", Wav(0.05));
@@ -60,6 +93,7 @@ class AmbientSoundsTest : public scene_objects_test::SceneObjectsFixture {
   }
 
   platform::FakeWindow window{platform::WindowConfig{}};
+  RecordingMusic* music = nullptr;
 };
 
 TEST_F(AmbientSoundsTest, VolumesAreClampedAndRoundedToWholePercent) {
@@ -213,6 +247,38 @@ TEST_F(AmbientSoundsTest, RemoveClearAndDestructionStopWhatPlays) {
   ambients.reset();
   EXPECT_EQ(platform::playing_voices(), 0);
   EXPECT_EQ(Hear(20), 0.0);
+}
+
+TEST_F(AmbientSoundsTest, MusicAmbientsDriveTheScenesOneMusicId) {
+  const int music_id = resources->music_id("sounds/music_theme");
+  ASSERT_NE(music_id, sound::invalid_music_id);
+  const std::string id = std::to_string(music_id);
+  music->calls.clear();
+  auto ambients = std::make_unique<ov::AmbientSoundsManager>();
+  const int first = ambients->add("sounds/music_theme", *resources);
+  const int second = ambients->add("sounds/music_theme", *resources);
+  EXPECT_NE(first, second);
+  ambients->set_volume(first, 0.006f);
+  ambients->set_volume(second, 1.7f);
+  ambients->fade_out_all(0.0);
+  EXPECT_TRUE(ambients->is_playing(first));
+  EXPECT_EQ(music->calls, (std::vector<std::string>{
+                              "play " + id + " 0 1", "play " + id + " 0 1",
+                              "volume " + id + " 0.010000", "volume " + id + " 1.000000",
+                              "fade out " + id + " 1 0.000000", "fade out " + id + " 1 0.000000"}));
+  // Stopping either stops the one music.
+  music->calls.clear();
+  ambients->remove(first);
+  EXPECT_EQ(music->calls, std::vector<std::string>{"stop " + id});
+  // Ended music is forgotten (and stopped) at the next update.
+  music->playing = false;
+  music->calls.clear();
+  ambients->update(0.01);
+  EXPECT_TRUE(ambients->empty());
+  EXPECT_EQ(music->calls, std::vector<std::string>{"stop " + id});
+  music->calls.clear();
+  ambients.reset();
+  EXPECT_TRUE(music->calls.empty()) << "stopped once";
 }
 
 }  // namespace
