@@ -17,6 +17,7 @@
 
 #include "game/orlen_vale/scene_objects/scene_objects_test_support.h"
 #include "halvo/mobrin/Config.h"
+#include "halvo/mobrin/properties/ValueSelecterRegistry.h"
 #include "halvo/mobrin/skin/Skin.h"
 #include "halvo/mobrin/xml/Xml.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
@@ -300,6 +301,96 @@ TEST_F(HiddenObjectsSceneBuilderTest, BuildsTheScenesOfGeneratedFolders) {
     EXPECT_EQ(complete[0]->awaited_actions(), c.awaited);
     if (c.check) c.check(*scene);
   }
+}
+
+// The property of the level, or null.
+halvo::properties::Property* LevelProperty(const std::string& path, const std::string& name) {
+  halvo::properties::Properties* set =
+      halvo::mobrin::find_property_manager("room")->find_properties(path);
+  return set ? set->find_own(name) : nullptr;
+}
+
+TEST_F(HiddenObjectsSceneBuilderTest, DesignModeMarksTransientsAndKeepsTheObjectNamesInStep) {
+  LoadDesignMode();
+  m::create_value_selecter_registry();
+  WritePictures({"door", "key", "box", "chest", "hand", "btn", "inv", "outline", "lamp", "cup1",
+                 "cup2", "vase", "sub_scenes/attic/crate"});
+  WriteLevel(
+      R"(<door group="g1" multi_object_name="" takeable="true" position="1; 2"><task a="1"/></door>
+      <key object_type="item_by_type" type_name="keys"/>
+      <box object_type="material" cursor="hand" position="3; 4"><actions a="1"/></box>
+      <chest object_type="container"><container items="a"/></chest>
+      <hand object_type="object_in_hand" place_back="true"><can_take a="1"/><use_on_objects a="1"/></hand>
+      <btn object_type="button"><button a="1"/></btn>
+      <inv object_type="inventory_item" slot_name="s"/>
+      <outline object_type="item_by_contour" contour_group="c"/>
+      <lamp object_type="image" cursor="hand"/>
+      <cup1 multi_object_name="cup"/><cup2 multi_object_name="cup"/>
+      <vase multi_object_name="urn"/>)");
+  Write("xml_en/en.xml",
+        R"(<root><object_names><room door="Old door" gone="Gone"/></object_names></root>)");
+  m::set_lang_strings_path("xml_en/en.xml");
+  ASSERT_TRUE(m::init_skin(manager.get(), "none"));
+
+  Build();
+
+  const struct {
+    const char* object;
+    const char* name;  // a property, or "" for the object's sub-set
+    const char* set;   // the sub-set, with name ""
+    bool transient;
+  } marks[] = {
+      {"door", "group", "", true},           {"door", "multi_object_name", "", true},
+      {"door", "takeable", "", true},        {"door", "position", "", false},
+      {"door", "", "/task", true},           {"key", "type_name", "", true},
+      {"box", "cursor", "", true},           {"box", "", "/actions", true},
+      {"box", "position", "", false},        {"chest", "", "/container", true},
+      {"hand", "place_back", "", true},      {"hand", "", "/can_take", true},
+      {"hand", "", "/use_on_objects", true}, {"btn", "", "/button", true},
+      {"inv", "slot_name", "", true},        {"outline", "contour_group", "", true},
+      {"lamp", "cursor", "", false},
+  };
+  for (const auto& c : marks) {
+    const std::string path = ObjectKey(c.object) + c.set;
+    SCOPED_TRACE(path + " " + c.name);
+    if (*c.name) {
+      const halvo::properties::Property* property = LevelProperty(path, c.name);
+      ASSERT_NE(property, nullptr);
+      EXPECT_EQ(property->is_transient(), c.transient);
+    } else {
+      const halvo::properties::Properties* set = Level()->find_properties(path);
+      ASSERT_NE(set, nullptr);
+      EXPECT_EQ(set->is_transient(), c.transient);
+    }
+  }
+  EXPECT_EQ(LevelProperty(ObjectKey("door"), "task_context"), nullptr)
+      << "a missing property is not made to mark it";
+  EXPECT_EQ(LevelValue(ObjectKey("cup1"), "group"), "never_enabled");
+  EXPECT_EQ(LevelValue(ObjectKey("cup2"), "group"), "never_enabled");
+  EXPECT_EQ(LevelValue(ObjectKey("vase"), "multi_object_name"), "");
+  ASSERT_NE(m::value_selecter_registry(), nullptr);
+  EXPECT_NE(m::value_selecter_registry()->find(ObjectKey("door"), "object_type"), nullptr);
+
+  // The file: new names added as themselves, kept ones untouched, stale ones
+  // and the parts of a multi item gone; a sub-scene has a node of its own.
+  m::xml::Document texts;
+  ASSERT_TRUE(texts.load("xml_en/en.xml"));
+  const auto node = texts.find_node("root/object_names/room");
+  ASSERT_NE(node, nullptr);
+  Names names;
+  for (const auto& attribute : node->attributes) names.push_back(attribute.name());
+  EXPECT_EQ(names, (Names{"box", "btn", "chest", "cup", "door", "hand", "inv", "key", "lamp",
+                          "outline", "vase"}));
+  std::wstring value;
+  EXPECT_TRUE(texts.attribute_value("root/object_names/room", "door", value));
+  EXPECT_EQ(value, L"Old door");
+  EXPECT_TRUE(texts.attribute_value("root/object_names/room/attic", "crate", value));
+  EXPECT_EQ(value, L"crate");
+  // The live texts follow.
+  EXPECT_EQ(m::skin().text(ov::object_names_key(kScene, "", "key")), L"key");
+  EXPECT_EQ(m::skin().text(ov::object_names_key(kScene, "attic", "crate")), L"crate");
+  EXPECT_FALSE(m::skin().text_exists(ov::object_names_key(kScene, "", "gone")));
+  EXPECT_FALSE(m::skin().text_exists(ov::object_names_key(kScene, "", "cup1")));
 }
 
 // A table made by hand: the walker of a folder drops such names itself, a
