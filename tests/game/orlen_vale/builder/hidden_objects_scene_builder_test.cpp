@@ -418,6 +418,17 @@ TEST_F(HiddenObjectsSceneBuilderTest, NamesThatAreNoPlainNameMakeNoObject) {
   EXPECT_EQ(Level()->find_properties(ObjectKey("..")), nullptr) << "no property set made for it";
 }
 
+TEST_F(HiddenObjectsSceneBuilderTest, WithoutALevelTheLayerFileAloneTypesAndPlaces) {
+  WritePictures({"door", "key"});
+  WriteLayer("", R"(<door object_type="material" position="4; 5"/><key type_name="k"/>)");
+  const auto scene = Build();
+  EXPECT_EQ(Describe(*scene),
+            with_standard({"MaterialSceneObject door", "ItemByNameSceneObject key",
+                           "NecessaryObjectsByNameSceneObject"}));
+  EXPECT_EQ(Named(*scene, "door")->position(), (halvo::math::Point2<int>{4, 5}));
+  EXPECT_EQ(halvo::mobrin::find_property_manager(kScene), nullptr) << "nothing made up";
+}
+
 TEST_F(HiddenObjectsSceneBuilderTest, RegistersUnderHiddenObjects) {
   std::map<std::string, std::shared_ptr<ov::SceneBuilder>> builders;
   ov::register_hidden_objects_builder(builders);
