@@ -1,9 +1,11 @@
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 
 #include <exception>
+#include <typeinfo>
 #include <sstream>
 #include <utility>
 
+#include "halvo/AbstractFactory.h"
 #include "halvo/Exception.h"
 #include "halvo/Log.h"
 #include "halvo/Path.h"
@@ -14,6 +16,32 @@
 #include "halvo/mobrin_game/users/User.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
+#include "halvo/orlen_vale/dialogs/DialogResources.h"
+#include "halvo/orlen_vale/hints/HintGameObject.h"
+#include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/inventory/InventoryGameObject.h"
+#include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
+#include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ClickNotifyMaterialSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/GlobalInventoryItemSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/InventoryItemSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ItemByContourSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ItemByTypeSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ItemsByNameGroupManagerSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/KeyHolderSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/MultiItemByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByContourSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByTypeSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/OVSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
+#include "halvo/orlen_vale/scene_objects/SoundsSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/TakeableSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/TriggerSceneObject.h"
 #include "halvo/orlen_vale/tutorial/TutorialProfileObject.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -218,6 +246,39 @@ void OrlenValeGameSession::delete_saved_game(const UserPtr& user) {
     saves_error_channel().line() << "Cannot delete the saved game " << path << ": "
                                  << platform::error_text(platform::last_error()) << std::endl;
   }
+}
+
+const std::vector<std::string>& OrlenValeGameSession::saved_classes() {
+  static const std::vector<std::string> names = {
+      type_name_of(typeid(OrlenValeGame)),
+      type_name_of(typeid(OrlenValeScene)),
+      type_name_of(typeid(OrlenValeSceneInputHandler)),
+      type_name_of(typeid(InventoryGameObject)),
+      type_name_of(typeid(InventoryItemGameObject)),
+      type_name_of(typeid(HintGameObject)),
+      type_name_of(typeid(DialogResources)),
+      type_name_of(typeid(DialogPageSceneActionDispatcher)),
+      type_name_of(typeid(BaseMiniGameSceneObject)),
+      type_name_of(typeid(ClickNotifyMaterialSceneObject)),
+      type_name_of(typeid(GlobalInventoryItemSceneObject)),
+      type_name_of(typeid(InventoryItemSceneObject)),
+      type_name_of(typeid(ItemByContourSceneObject)),
+      type_name_of(typeid(ItemByNameSceneObject)),
+      type_name_of(typeid(ItemByTypeSceneObject)),
+      type_name_of(typeid(ItemsByNameGroupManagerSceneObject)),
+      type_name_of(typeid(KeyHolderSceneObject)),
+      type_name_of(typeid(MaterialSceneObject)),
+      type_name_of(typeid(MultiItemByNameSceneObject)),
+      type_name_of(typeid(NecessaryObjectsByContourSceneObject)),
+      type_name_of(typeid(NecessaryObjectsByNameSceneObject)),
+      type_name_of(typeid(NecessaryObjectsByTypeSceneObject)),
+      type_name_of(typeid(OVSceneObject)),
+      type_name_of(typeid(RenderableSceneObject)),
+      type_name_of(typeid(SceneResourcesObject)),
+      type_name_of(typeid(SoundsSceneObject)),
+      type_name_of(typeid(TakeableSceneObject)),
+      type_name_of(typeid(TriggerSceneObject))};
+  return names;
 }
 
 }  // namespace halvo::orlen_vale

@@ -10,6 +10,7 @@
 // next save) and the reason is given back for the caller to show.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "halvo/mobrin_game/logic/BaseGame.h"
 #include "halvo/mobrin_game/session/BaseGameSession.h"
@@ -66,6 +67,10 @@ class OrlenValeGameSession : public mobrin_game::logic::BaseGameSession {
   // The user's saved-game path; empty without a user or with a folder name
   // that is not a player folder.
   static std::string saved_game_path(const UserPtr& user);
+
+  // The registered names of the classes a saved game may hold. Naming them
+  // here keeps their factories in every program that loads saved games.
+  static const std::vector<std::string>& saved_classes();
 
  protected:
   // A new player gets a tutorial object; a stored one is kept.
