@@ -520,9 +520,9 @@ TEST_F(FsTest, ReplacingFailsAtTheHookedStepAndKeepsTheOldFile) {
     fs::ReplacingStep step;
     const char* name;
   };
-  for (const Case& c : {Case{fs::ReplacingStep::write, "write"},
-                        Case{fs::ReplacingStep::flush, "flush"},
-                        Case{fs::ReplacingStep::rename, "rename"}}) {
+  for (const Case& c :
+       {Case{fs::ReplacingStep::write, "write"}, Case{fs::ReplacingStep::flush, "flush"},
+        Case{fs::ReplacingStep::rename, "rename"}}) {
     SCOPED_TRACE(c.name);
     dir_.write("game.sav", "old");
     // The second step of the kind fails: the first call goes through.

@@ -69,8 +69,7 @@ void OrlenValeGame::write(io::OStream& stream) const {
   BaseGame::write(stream);
   stream << scenario_key_ << global_marks_ << scene_index_;
   stream << static_cast<int32_t>(visited_.size());
-  for (const auto& [name, scene] : visited_)
-    stream << name << std::shared_ptr<BaseScene>(scene);
+  for (const auto& [name, scene] : visited_) stream << name << std::shared_ptr<BaseScene>(scene);
   stream << std::shared_ptr<BaseScene>(current_scene_) << std::shared_ptr<BaseScene>(pending_scene_)
          << play_time_ << static_cast<uint8_t>(complete_ ? 1 : 0);
 }

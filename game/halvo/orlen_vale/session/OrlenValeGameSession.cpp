@@ -1,8 +1,8 @@
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 
 #include <exception>
-#include <typeinfo>
 #include <sstream>
+#include <typeinfo>
 #include <utility>
 
 #include "halvo/AbstractFactory.h"
@@ -15,8 +15,8 @@
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
 #include "halvo/mobrin_game/users/User.h"
 #include "halvo/orlen_vale/config/Paths.h"
-#include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/dialogs/DialogResources.h"
+#include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/hints/HintGameObject.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
@@ -68,15 +68,17 @@ constexpr int64_t max_saved_game_size = int64_t{256} << 20;
 // The whole file, or false with the reason.
 bool read_whole_file(const std::string& path, std::string& bytes, std::string& error) {
   namespace fs = platform::fs;
-  const fs::Handle h = fs::open(path, fs::access_read, fs::share_read, fs::Disposition::open_existing);
+  const fs::Handle h =
+      fs::open(path, fs::access_read, fs::share_read, fs::Disposition::open_existing);
   if (h == fs::invalid_handle) {
     error = "cannot open: " + platform::error_text(platform::last_error());
     return false;
   }
   const int64_t size = fs::size(h);
   bool good = size >= 0 && size <= max_saved_game_size;
-  if (!good) error = size < 0 ? "cannot read: " + platform::error_text(platform::last_error())
-                              : "file too large";
+  if (!good)
+    error = size < 0 ? "cannot read: " + platform::error_text(platform::last_error())
+                     : "file too large";
   if (good) {
     bytes.resize(static_cast<size_t>(size));
     size_t done = 0;
@@ -157,8 +159,8 @@ bool OrlenValeGameSession::save_game(const GamePtr& game, const UserPtr& user) {
   if (!game || !user) return false;
   const std::string path = saved_game_path(user);
   if (path.empty()) {
-    saves_error_channel().line() << "Game not saved: bad player folder \"" << user->folder()
-                                 << "\"" << std::endl;
+    saves_error_channel().line() << "Game not saved: bad player folder \"" << user->folder() << "\""
+                                 << std::endl;
     return false;
   }
   std::string bytes;
@@ -168,8 +170,8 @@ bool OrlenValeGameSession::save_game(const GamePtr& game, const UserPtr& user) {
     out.write_header();
     out << game;
     if (out.state() != 0) {
-      saves_error_channel().line() << "Cannot save the game to " << path << ": write failed"
-                                   << std::endl;
+      saves_error_channel().line()
+          << "Cannot save the game to " << path << ": write failed" << std::endl;
       return false;
     }
     bytes = buffer.str();

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "core/stream_test_support.h"
+#include "game/orlen_vale/session/saves_test_support.h"
 #include "halvo/AbstractFactory.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
-#include "game/orlen_vale/session/saves_test_support.h"
 
 namespace {
 
@@ -59,13 +59,13 @@ TEST(GameStream, AGameWithoutScenes) {
   game->set_scene_index(-1);
   game->set_play_time(12.5f);
   game->set_complete(true);
-  const std::string body = i32(0)                                 // version
-                           + i32(0) + i32(0)                      // BaseGame: version, no objects
-                           + str("root/orlen_vale/scenario")      // scenario key
-                           + i32(2) + str("a") + str("b c")       // global marks
-                           + i32(-1)                              // scene index
-                           + i32(0)                               // no visited scenes
-                           + i32(0) + i32(0) + i32(0) + i32(0)    // no current, no pending scene
+  const std::string body = i32(0)                                // version
+                           + i32(0) + i32(0)                     // BaseGame: version, no objects
+                           + str("root/orlen_vale/scenario")     // scenario key
+                           + i32(2) + str("a") + str("b c")      // global marks
+                           + i32(-1)                             // scene index
+                           + i32(0)                              // no visited scenes
+                           + i32(0) + i32(0) + i32(0) + i32(0)   // no current, no pending scene
                            + f32(12.5f) + std::string(1, '\1');  // play time, complete
   const std::string expected = header(2) +
                                new_object(2, ov::OrlenValeGame::factory_name, body)
@@ -88,9 +88,8 @@ TEST(GameStream, ACurrentSceneThatIsAlsoVisitedIsWrittenOnceThenReferenced) {
                            + i32(0) + i32(0)               // no pending scene
                            + f32(0.0f) + std::string(1, '\0');
   // The names so far: the game's 1, the scene's 2, "long" 3.
-  const std::string expected =
-      header(2) + new_object(2, ov::OrlenValeGame::factory_name, body) + i32(5) + i32(3) +
-      i32(4) + i32(0);
+  const std::string expected = header(2) + new_object(2, ov::OrlenValeGame::factory_name, body) +
+                               i32(5) + i32(3) + i32(4) + i32(0);
   EXPECT_EQ(hex(save_bytes(game)), hex(expected));
 }
 

@@ -46,8 +46,8 @@ TEST(SavedGameSeeds, FuzzCorpusIsWhatTheWriterWritesAndHoldsEveryClass) {
   // The whole games read back (a NaN play time is kept as it is); the
   // damaged ones give no game.
   for (const auto& [file, bytes] : seeds) {
-    const bool whole = file == "every_class.sav" || file == "bare_game.sav" ||
-                       file == "nan_play_time.sav";
+    const bool whole =
+        file == "every_class.sav" || file == "bare_game.sav" || file == "nan_play_time.sav";
     auto loaded = halvo::orlen_vale::OrlenValeGameSession::read_saved_game(bytes, file);
     EXPECT_EQ(loaded.game != nullptr, whole) << file << ": " << loaded.error;
   }
@@ -62,7 +62,8 @@ TEST(SavedGameSeeds, FuzzCorpusIsWhatTheWriterWritesAndHoldsEveryClass) {
     if (held_by_nothing.count(name)) continue;
     halvo::AbstractFactory* factory = halvo::find_factory(name);
     ASSERT_TRUE(factory) << name << " is not linked: add it to OrlenValeGameSession::saved_classes";
-    std::unique_ptr<halvo::io::Object> object(static_cast<halvo::io::Object*>(factory->create_obj()));
+    std::unique_ptr<halvo::io::Object> object(
+        static_cast<halvo::io::Object*>(factory->create_obj()));
     if (dynamic_cast<halvo::mobrin_game::logic::BaseProfileObject*>(object.get())) continue;
     bool found = false;
     for (const auto& seed : seeds) found = found || seed.second.find(name) != std::string::npos;

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "game/orlen_vale/session/saves_test_support.h"
 #include "halvo/mobrin_game/actions/ActionNames.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/tutorial/TutorialProfileObject.h"
-#include "game/orlen_vale/session/saves_test_support.h"
 #include "support/FuzzCorpus.h"
 
 namespace {
@@ -28,8 +28,8 @@ std::shared_ptr<ov::OrlenValeGame> as_game(const std::shared_ptr<logic::BaseGame
 
 TEST_F(SavesTest, TwoSavesLeaveOneFileThatLoadsTheLastGame) {
   EXPECT_FALSE(session->has_saved_game(user));
-  EXPECT_EQ(save_path(), dir.file("xdg/Halvo77/SavesTest/pellbrook/profiles/" + user->folder() +
-                                  "/game.sav"));
+  EXPECT_EQ(save_path(),
+            dir.file("xdg/Halvo77/SavesTest/pellbrook/profiles/" + user->folder() + "/game.sav"));
   ASSERT_TRUE(session->save_game(MakeGame(1.5f), user));
   ASSERT_TRUE(session->save_game(MakeGame(7.25f), user));
   EXPECT_TRUE(session->has_saved_game(user));
@@ -58,7 +58,8 @@ TEST_F(SavesTest, TwoSavesLeaveOneFileThatLoadsTheLastGame) {
 // reports and logs it, and the file is still the old game, whole.
 TEST_F(SavesTest, AFailingStepLeavesTheOldGameAndIsReportedAndLogged) {
   ASSERT_TRUE(session->save_game(MakeGame(1.0f), user));
-  for (auto step : {fs::ReplacingStep::write, fs::ReplacingStep::flush, fs::ReplacingStep::rename}) {
+  for (auto step :
+       {fs::ReplacingStep::write, fs::ReplacingStep::flush, fs::ReplacingStep::rename}) {
     SCOPED_TRACE(static_cast<int>(step));
     fs::fail_replacing_step_for_tests(step, 1);
     EXPECT_FALSE(session->save_game(MakeGame(2.0f), user));
@@ -209,8 +210,8 @@ TEST_P(DamagedSaves, GiveNoGameAReasonAndAreSetAside) {
   ASSERT_TRUE(session->load_game(user).game);
   const std::string damaged = GetParam().damage(good);
   {
-    const fs::Handle h = fs::open(save_path(), fs::access_write, fs::share_none,
-                                  fs::Disposition::create_or_replace);
+    const fs::Handle h =
+        fs::open(save_path(), fs::access_write, fs::share_none, fs::Disposition::create_or_replace);
     ASSERT_NE(h, fs::invalid_handle);
     ASSERT_EQ(fs::write(h, damaged.data(), damaged.size()), static_cast<int64_t>(damaged.size()));
     fs::close(h);
@@ -244,7 +245,8 @@ std::string replace_once(std::string text, const std::string& from, const std::s
 
 std::string int32_bytes(int32_t value) {
   std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    bytes[i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
   return bytes;
 }
 
@@ -255,7 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"cut in the header", [](const std::string& g) { return cut_at(g, 10); },
                "no stream header"},
         Damage{"bad header",
-               [](const std::string& g) { return replace_once(g, "halvo::io::Stream", "halvo::io::Streem"); },
+               [](const std::string& g) {
+                 return replace_once(g, "halvo::io::Stream", "halvo::io::Streem");
+               },
                "no stream header"},
         Damage{"cut in the game's name", [](const std::string& g) { return cut_at(g, 40); }, ""},
         Damage{"cut in the game's body",
@@ -266,10 +270,11 @@ INSTANTIATE_TEST_SUITE_P(
                [](const std::string& g) { return cut_at(g, g.rfind("long") + 2); }, ""},
         Damage{"cut before the game's block",
                [](const std::string& g) { return cut_at(g, g.size() - 6); }, ""},
-        Damage{"cut by one byte", [](const std::string& g) { return cut_at(g, g.size() - 1); },
-               ""},
+        Damage{"cut by one byte", [](const std::string& g) { return cut_at(g, g.size() - 1); }, ""},
         Damage{"unknown class",
-               [](const std::string& g) { return replace_once(g, "OrlenValeScene", "OrlenValeSceme"); },
+               [](const std::string& g) {
+                 return replace_once(g, "OrlenValeScene", "OrlenValeSceme");
+               },
                ""},
         Damage{"scene index out of range",
                [](const std::string& g) {
