@@ -62,6 +62,17 @@ LogChannel& saves_error_channel() {
 // catch sees them all.
 constexpr int32_t read_exceptions = 13;
 
+// An input stream over memory that names the file in its failures.
+class FileBytesStream : public io::IStream {
+ public:
+  FileBytesStream(std::streambuf* buffer, std::string path)
+      : io::IStream(buffer), path_(std::move(path)) {}
+  const std::string& name() const override { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // A saved game larger than this is refused unread.
 constexpr int64_t max_saved_game_size = int64_t{256} << 20;
 
@@ -195,7 +206,7 @@ OrlenValeGameSession::LoadResult OrlenValeGameSession::read_saved_game(const std
   std::string cause;
   try {
     std::stringbuf buffer(bytes, std::ios_base::in | std::ios_base::binary);
-    io::IStream in(&buffer);
+    FileBytesStream in(&buffer, path);
     in.set_exceptions(read_exceptions);
     in.read_header();
     if (in.legacy_registry() != nullptr) {
