@@ -110,6 +110,10 @@ void OrlenValeGame::read(io::IStream& stream) {
     register_level(name);
     std::shared_ptr<OrlenValeScene> scene;
     if (!read_scene(stream, scene)) return;
+    if (!scene) {
+      stream.format_error("Visited scene without scene.");
+      return;
+    }
     visited_[name] = std::move(scene);
   }
 

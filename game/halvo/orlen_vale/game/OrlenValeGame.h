@@ -31,12 +31,13 @@ class OrlenValeGame : public halvo::mobrin_game::logic::BaseGame {
   // the current and the pending scene; float32 play time; one byte complete.
   // Scenes go as counted references, so a scene named twice is stored once.
   void write(halvo::io::OStream& stream) const override;
-  // The form above. A scene name that is not one plain name, a scene of
-  // another class, or a scene index outside the scenario's scenes (-1, a
-  // finished scenario, is allowed) fails the stream. Each scene's level is
-  // registered under the scene's name when the registry has none (before a
-  // visited scene is read, the stored index naming the current one), and a
-  // scene's resources object without a table gets one.
+  // The form above. A scene name that is not one plain name, a visited name
+  // without scene, a scene of another class, or a scene index outside the
+  // scenario's scenes (-1, a finished scenario, is allowed) fails the
+  // stream. Each scene's level is registered under the scene's name when the
+  // registry has none (before a visited scene is read; the stored index names
+  // the current one), and a scene's resources object without a table gets
+  // one.
   void read(halvo::io::IStream& stream) override;
 
   // Path of the scenario node in the scenario file; empty without scenario.

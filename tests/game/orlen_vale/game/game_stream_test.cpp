@@ -110,8 +110,9 @@ TEST_F(SavesTest, AGameReadsBackWithItsScenesShared) {
   EXPECT_EQ(save_bytes(read), bytes);
 }
 
-// Refused on reading: a scene of another class, a scene name that is not one
-// plain name, a negative count of visited scenes, a game of another class.
+// Refused on reading: a scene name that is not one plain name, a visited
+// entry without scene, a negative count of visited scenes, a game of
+// another class.
 TEST(GameStream, ReadingRefusesWhatAGameCannotHold) {
   struct Case {
     const char* name;
@@ -122,7 +123,10 @@ TEST(GameStream, ReadingRefusesWhatAGameCannotHold) {
   with_path->set_current_scene(std::make_shared<ov::OrlenValeScene>("a/b"));
   auto with_dots = std::make_shared<ov::OrlenValeGame>();
   with_dots->visited()[".."] = std::make_shared<ov::OrlenValeScene>("x");
+  auto with_null = std::make_shared<ov::OrlenValeGame>();
+  with_null->visited()["hall"] = nullptr;
   for (const Case& c : {Case{"path as scene name", with_path, "refused"},
+                        Case{"visited entry without scene", with_null, "without scene"},
                         Case{"dots as visited name", with_dots, "refused"},
                         Case{"plain base game", std::make_shared<logic::BaseGame>(), ""}}) {
     SCOPED_TRACE(c.name);
