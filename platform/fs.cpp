@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -444,6 +445,27 @@ bool replace(std::string_view from, std::string_view to) {
   return true;
 }
 
+namespace {
+// Countdowns of the steps a test wants to fail; 0 = none.
+std::atomic<int> replacing_faults[3];
+
+// Counts the step down; true when this is the one to fail.
+bool replacing_step_fails(ReplacingStep step) {
+  std::atomic<int>& left = replacing_faults[static_cast<int>(step)];
+  int n = left.load();
+  while (n > 0 && !left.compare_exchange_weak(n, n - 1)) {
+  }
+  if (n != 1) return false;
+  set_last_error(EIO);
+  errno = EIO;
+  return true;
+}
+}  // namespace
+
+void fail_replacing_step_for_tests(ReplacingStep step, int n) {
+  replacing_faults[static_cast<int>(step)].store(n > 0 ? n : 0);
+}
+
 bool write_replacing(std::string_view path, std::string_view bytes, std::string_view temp,
                      std::string_view backup) {
   std::string target, temp_name, backup_name;
@@ -456,8 +478,9 @@ bool write_replacing(std::string_view path, std::string_view bytes, std::string_
 
   const Handle h = open(temp, access_write, share_none, Disposition::create_or_replace);
   if (h == invalid_handle) return false;
-  const bool written =
-      write(h, bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size()) && flush(h);
+  bool written = !replacing_step_fails(ReplacingStep::write) &&
+                 write(h, bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
+  if (written) written = !replacing_step_fails(ReplacingStep::flush) && flush(h);
   const int write_error = last_error();
   close(h);
   if (!written) return give_up(write_error);
@@ -474,7 +497,8 @@ bool write_replacing(std::string_view path, std::string_view bytes, std::string_
       // No links on this file system: move the old file aside, and back
       // when the new one cannot take its place.
       if (::rename(target.c_str(), backup_name.c_str()) != 0) return give_up(errno);
-      if (::rename(temp_name.c_str(), target.c_str()) != 0) {
+      if (replacing_step_fails(ReplacingStep::rename) ||
+          ::rename(temp_name.c_str(), target.c_str()) != 0) {
         const int code = errno;
         ::rename(backup_name.c_str(), target.c_str());
         return give_up(code);
@@ -483,7 +507,9 @@ bool write_replacing(std::string_view path, std::string_view bytes, std::string_
       return true;
     }
   }
-  if (::rename(temp_name.c_str(), target.c_str()) != 0) return give_up(errno);
+  if (replacing_step_fails(ReplacingStep::rename) ||
+      ::rename(temp_name.c_str(), target.c_str()) != 0)
+    return give_up(errno);
   sync_folder_of(target);
   return true;
 }

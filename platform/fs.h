@@ -93,6 +93,13 @@ bool replace(std::string_view from, std::string_view to);
 bool write_replacing(std::string_view path, std::string_view bytes, std::string_view temp,
                      std::string_view backup = {});
 
+// Tests only: makes the n-th step of that kind taken by write_replacing from
+// now on fail with EIO (1 = the next one; each kind counts on its own; 0
+// disarms it). A write step is writing the bytes to the temporary file, a
+// flush step syncing it to the disk, a rename step putting it in place.
+enum class ReplacingStep { write, flush, rename };
+void fail_replacing_step_for_tests(ReplacingStep step, int n);
+
 struct Entry {
   std::string name;  // the 8-bit name, without folder
   Attributes attributes;

@@ -508,4 +508,39 @@ TEST_F(FsTest, CurrentDirectoryFollowsCaseResolution) {
   ASSERT_TRUE(fs::set_current_directory(before));
 }
 
+// ---- replacing a file whole ------------------------------------------------------
+
+// Each step of write_replacing failed in turn by the test hook: the call
+// reports EIO, the file keeps its old content and no temporary file is left;
+// only the step asked for fails, and a later call succeeds again.
+TEST_F(FsTest, ReplacingFailsAtTheHookedStepAndKeepsTheOldFile) {
+  const std::string path = dir_.file("game.sav");
+  const std::string temp = path + ".tmp";
+  struct Case {
+    fs::ReplacingStep step;
+    const char* name;
+  };
+  for (const Case& c :
+       {Case{fs::ReplacingStep::write, "write"}, Case{fs::ReplacingStep::flush, "flush"},
+        Case{fs::ReplacingStep::rename, "rename"}}) {
+    SCOPED_TRACE(c.name);
+    dir_.write("game.sav", "old");
+    // The second step of the kind fails: the first call goes through.
+    fs::fail_replacing_step_for_tests(c.step, 2);
+    ASSERT_TRUE(fs::write_replacing(path, "first", temp));
+    EXPECT_EQ(dir_.read("game.sav"), "first");
+    EXPECT_FALSE(fs::write_replacing(path, "second", temp));
+    EXPECT_EQ(platform::last_error(), EIO);
+    EXPECT_EQ(dir_.read("game.sav"), "first");
+    EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_TRUE(fs::write_replacing(path, "third", temp));
+    EXPECT_EQ(dir_.read("game.sav"), "third");
+  }
+  // Armed and disarmed: nothing fails.
+  fs::fail_replacing_step_for_tests(fs::ReplacingStep::rename, 1);
+  fs::fail_replacing_step_for_tests(fs::ReplacingStep::rename, 0);
+  EXPECT_TRUE(fs::write_replacing(path, "fourth", temp));
+  EXPECT_EQ(dir_.read("game.sav"), "fourth");
+}
+
 }  // namespace
