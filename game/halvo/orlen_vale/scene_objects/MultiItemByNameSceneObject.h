@@ -1,6 +1,8 @@
 #pragma once
 // A by-name item whose name several items of the scene share.
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
@@ -18,6 +20,13 @@ class MultiItemByNameSceneObject : public ItemByNameSceneObject {
   // int32 0, the ItemByNameSceneObject part.
   void write(halvo::io::OStream& stream) const override;
   void read(halvo::io::IStream& stream) override;
+
+  // The items sharing the name, in the order the scene builder made them.
+  void add_item(std::shared_ptr<ItemByNameSceneObject> item) { items_.push_back(std::move(item)); }
+  const std::vector<std::shared_ptr<ItemByNameSceneObject>>& items() const { return items_; }
+
+ private:
+  std::vector<std::shared_ptr<ItemByNameSceneObject>> items_;
 };
 
 }  // namespace halvo::orlen_vale

@@ -1,0 +1,24 @@
+#pragma once
+// A picture that takes the player's photographs of the scene.
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
+
+namespace halvo::orlen_vale {
+
+class CameraSceneObject : public MaterialSceneObject {
+ public:
+  static constexpr const char* factory_name = "class halvo::orlen_vale::CameraSceneObject";
+
+  CameraSceneObject() = default;
+  CameraSceneObject(std::string name, int32_t deep_level)
+      : MaterialSceneObject(std::move(name), deep_level) {}
+
+  // int32 0, the MaterialSceneObject part.
+  void write(halvo::io::OStream& stream) const override;
+  void read(halvo::io::IStream& stream) override;
+};
+
+}  // namespace halvo::orlen_vale

@@ -1,0 +1,25 @@
+#include "halvo/orlen_vale/scene_objects/CirclesSceneObject.h"
+
+#include <cstdint>
+
+#include "halvo/mobrin_game/logic/Factories.h"
+
+namespace halvo::orlen_vale {
+
+namespace {
+halvo::mobrin_game::logic::ObjectFactory<CirclesSceneObject> factory{
+    CirclesSceneObject::factory_name};
+}  // namespace
+
+void CirclesSceneObject::write(io::OStream& stream) const {
+  stream << int32_t{0};
+  MaterialSceneObject::write(stream);
+}
+
+void CirclesSceneObject::read(io::IStream& stream) {
+  int32_t version = 0;
+  stream >> version;
+  MaterialSceneObject::read(stream);
+}
+
+}  // namespace halvo::orlen_vale
