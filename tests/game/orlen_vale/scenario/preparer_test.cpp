@@ -61,7 +61,7 @@ class PreparerTest : public ScenarioFixture {
 
 TEST_F(PreparerTest, TakeWhileLoadingReturnsTheSceneOnceTheWorkerSawStop) {
   const auto scenario = MakeScenario("<hall type=\"list\"/><cave type=\"list\"/>");
-  WriteLevel("cave", "<rock/>");
+  WriteLevel("cave", "<rock x=\"1\"/>");
   WritePictures("cave", 300, 128);
 
   ov::NextScenePreparer preparer;
@@ -190,7 +190,7 @@ TEST_F(PreparerTest, AVisitedTableClaimedElsewhereIsNotLoadedByTheWorker) {
 // Run under -DSANITIZE=address,undefined and -DSANITIZE=thread.
 TEST_F(PreparerTest, HundredStartTakeCyclesBesideTheMainThreadsWork) {
   const auto scenario = MakeScenario("<hall type=\"list\"/><cave type=\"list\"/>");
-  WriteLevel("cave", "<rock/><moss/>");
+  WriteLevel("cave", "<rock x=\"1\"/><moss x=\"2\"/>");
   WritePictures("cave", 12, 16);
   WritePictures("hall", 40, 16);
   const auto current = BuildHere(scenario, 0);

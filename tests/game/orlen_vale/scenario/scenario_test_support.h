@@ -29,7 +29,8 @@ namespace scenario_test {
 namespace ov = halvo::orlen_vale;
 namespace xml = halvo::mobrin::xml;
 
-// The names of the level's object sets, in name order; "<no level>" when the
+// The names of the level's object sets (not their inner sets), in name
+// order; "<no level>" when the
 // scene's layout manager is not registered.
 inline std::vector<std::string> level_objects(const std::string& scene) {
   const auto manager = halvo::mobrin::property_manager_registry()
@@ -39,7 +40,9 @@ inline std::vector<std::string> level_objects(const std::string& scene) {
   const std::string prefix = ov::scene_objects_key(scene) + "/";
   std::vector<std::string> names;
   for (const auto& [name, set] : manager->properties_map())
-    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name.substr(prefix.size()));
+    if (name.compare(0, prefix.size(), prefix) == 0 &&
+        name.find('/', prefix.size()) == std::string::npos)
+      names.push_back(name.substr(prefix.size()));
   return names;
 }
 
