@@ -12,6 +12,8 @@
 #include "game/orlen_vale/scenario/scenario_test_support.h"
 #include "halvo/orlen_vale/builder/HiddenObjectsSceneBuilder.h"
 #include "platform/text.h"
+#include "support/FuzzCorpus.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -170,6 +172,40 @@ TEST_F(ScenarioTest, OutsideDesignModeTheLevelIsLeftAsWritten) {
                      std::ios::binary);
   const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(stored, text);
+}
+
+// Seeds of fuzz_create_scene: scenario.xml, a level and layer_positions.xml,
+// cut at NUL bytes.
+test_support::Seeds create_scene_seeds() {
+  const auto seed = [](const std::string& scenario, const std::string& level,
+                       const std::string& layers) {
+    return scenario + std::string(1, '\0') + level + std::string(1, '\0') + layers;
+  };
+  const std::string level =
+      "<root><scenes><hall><objects><Door actions=\"set_mark; next_scene\"><next_scene/>"
+      "<prepare_next_scene/></Door><key x=\"1\"/></objects></hall></scenes></root>";
+  const std::string layers =
+      "<root><door x=\"10\" y=\"20\"/><door_shadow x=\"12\" y=\"24\"/><key x=\"1\"/></root>";
+  const std::string scenes = "<root><orlen_vale><scenario><scenes>";
+  const std::string end = "</scenes></scenario></orlen_vale></root>";
+  return {
+      {"two_scenes", seed(scenes + "<hall type=\"hidden_objects\"/><cave type=\"hidden_objects\""
+                                   " objects_folder=\"rock\"/>" + end,
+                          level, layers)},
+      {"unplain_names", seed(scenes + "<hall type=\"hidden_objects\" objects_folder=\"../../up\"/>"
+                                      "<a:b type=\"hidden_objects\"/><...  type=\"x\"/>" + end,
+                             level, layers)},
+      {"no_type_and_unknown", seed(scenes + "<hall/><cave type=\"other\"/>" + end, level, "")},
+      {"broken_level", seed(scenes + "<hall type=\"hidden_objects\"/>" + end, "<root><scenes>",
+                            "<root")},
+      {"empty", ""},
+  };
+}
+
+TEST(ScenarioFuzz, CorpusIsWhatTheGeneratorWrites) {
+  const test_support::ScopedCurrentFolder beside;
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(HALVO_FUZZ_CREATE_SCENE_CORPUS,
+                                                     create_scene_seeds(), 4096);
 }
 
 }  // namespace
