@@ -49,9 +49,9 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 
 // Below `root` and plain from there on.
 void CheckInside(const std::string& path, std::string_view root, const char* what) {
-  fuzz_support::Check(starts_with(path, root) &&
-                          halvo::mobrin::is_plain_relative_path(path.substr(root.size())),
-                      kTarget, what);
+  fuzz_support::Check(
+      starts_with(path, root) && halvo::mobrin::is_plain_relative_path(path.substr(root.size())),
+      kTarget, what);
 }
 
 class ListingBuilder : public ov::SceneBuilder {

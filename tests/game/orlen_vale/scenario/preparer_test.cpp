@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,17 +28,20 @@ using namespace std::chrono_literals;
 
 class PreparerTest : public ScenarioFixture {
  protected:
-  // `count` pictures of size x size in the scene's objects folder.
+  // `count` pictures of size x size in the scene's objects folder (one
+  // encoded, the others copies of its bytes).
   void WritePictures(const std::string& scene, int count, int size) {
     std::vector<uint32_t> pixels(static_cast<size_t>(size) * size, 0xFF336699u);
     const std::unique_ptr<ImageLib::Image> image =
         ImageLib::Image::Borrow(pixels.data(), size, size);
-    for (int i = 0; i < count; ++i) {
-      const std::string relative =
-          ov::scene_objects_folder(scene) + "/picture_" + std::to_string(i) + ".png";
-      Write(relative, "");
-      ASSERT_TRUE(ImageLib::WritePNGImage(env.root() + "/" + relative, *image));
-    }
+    const std::string folder = ov::scene_objects_folder(scene);
+    Write(folder + "/picture_0.png", "");
+    ASSERT_TRUE(ImageLib::WritePNGImage(env.root() + "/" + folder + "/picture_0.png", *image));
+    std::ifstream file(env.root() + "/" + folder + "/picture_0.png", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    for (int i = 1; i < count; ++i) Write(folder + "/picture_" + std::to_string(i) + ".png", bytes);
   }
 
   // Waits (up to 10 s) until the condition holds.
@@ -62,7 +67,7 @@ class PreparerTest : public ScenarioFixture {
 TEST_F(PreparerTest, TakeWhileLoadingReturnsTheSceneOnceTheWorkerSawStop) {
   const auto scenario = MakeScenario("<hall type=\"list\"/><cave type=\"list\"/>");
   WriteLevel("cave", "<rock x=\"1\"/>");
-  WritePictures("cave", 300, 128);
+  WritePictures("cave", 100, 64);
 
   ov::NextScenePreparer preparer;
   preparer.start(scenario, 1, "hall");
@@ -71,11 +76,11 @@ TEST_F(PreparerTest, TakeWhileLoadingReturnsTheSceneOnceTheWorkerSawStop) {
   EXPECT_TRUE(registry->find_manager("cave"));
 
   // Wait for the worker to be loading, then take.
-  const auto loading = [&] { return lister->calls.load() == 1; };
-  ASSERT_TRUE(WaitFor(loading));
-  std::shared_ptr<ov::OrlenValeScene> scene;
-  std::this_thread::sleep_for(20ms);
-  scene = preparer.take_scene();
+  ASSERT_TRUE(WaitFor([&] {
+    const ov::SceneResourcesObject* table = lister->table.load();
+    return table != nullptr && table->loaded_count() >= 1;
+  }));
+  const auto scene = preparer.take_scene();
   ASSERT_TRUE(scene);
   EXPECT_EQ(scene->name(), "cave");
   EXPECT_FALSE(preparer.running());
@@ -91,12 +96,12 @@ TEST_F(PreparerTest, TakeWhileLoadingReturnsTheSceneOnceTheWorkerSawStop) {
   // The scene's own loading finishes the table.
   resources->load_all();
   EXPECT_EQ(resources->loaded_count(), resources->resource_count());
-  EXPECT_EQ(resources->resource_count(), 300u);
+  EXPECT_EQ(resources->resource_count(), 100u);
 }
 
 TEST_F(PreparerTest, FailedOrThrowingBuildsAndRefusedStartsEndEmpty) {
-  const auto scenario = MakeScenario(
-      "<hall type=\"list\"/><vault type=\"refuse\"/><crypt type=\"throw\"/><attic/>");
+  const auto scenario =
+      MakeScenario("<hall type=\"list\"/><vault type=\"refuse\"/><crypt type=\"throw\"/><attic/>");
   struct Case {
     const char* what;
     int index;

@@ -128,8 +128,8 @@ TEST_F(ScenarioTest, DesignModeRewritesTheLevelForTheNextScene) {
     const char* door_action;  // what next_scene became
     const char* door_name;    // its "name"
   };
-  for (const Case& c : {Case{"hall", 0, "change_scene", "cave"},
-                        Case{"cave", 1, "scenario_complete", "<none>"}}) {
+  for (const Case& c :
+       {Case{"hall", 0, "change_scene", "cave"}, Case{"cave", 1, "scenario_complete", "<none>"}}) {
     SCOPED_TRACE(c.scene);
     ASSERT_TRUE(scenario->create_scene(c.index));
     xml::Document level;
@@ -170,7 +170,8 @@ TEST_F(ScenarioTest, OutsideDesignModeTheLevelIsLeftAsWritten) {
   ASSERT_TRUE(scenario->create_scene(0));
   std::ifstream file(env.root() + "/" + OrlenValeGameScenario::level_file("hall"),
                      std::ios::binary);
-  const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string stored((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
   EXPECT_EQ(stored, text);
 }
 
@@ -189,15 +190,19 @@ test_support::Seeds create_scene_seeds() {
   const std::string scenes = "<root><orlen_vale><scenario><scenes>";
   const std::string end = "</scenes></scenario></orlen_vale></root>";
   return {
-      {"two_scenes", seed(scenes + "<hall type=\"hidden_objects\"/><cave type=\"hidden_objects\""
-                                   " objects_folder=\"rock\"/>" + end,
+      {"two_scenes", seed(scenes +
+                              "<hall type=\"hidden_objects\"/><cave type=\"hidden_objects\""
+                              " objects_folder=\"rock\"/>" +
+                              end,
                           level, layers)},
-      {"unplain_names", seed(scenes + "<hall type=\"hidden_objects\" objects_folder=\"../../up\"/>"
-                                      "<a:b type=\"hidden_objects\"/><...  type=\"x\"/>" + end,
+      {"unplain_names", seed(scenes +
+                                 "<hall type=\"hidden_objects\" objects_folder=\"../../up\"/>"
+                                 "<a:b type=\"hidden_objects\"/><...  type=\"x\"/>" +
+                                 end,
                              level, layers)},
       {"no_type_and_unknown", seed(scenes + "<hall/><cave type=\"other\"/>" + end, level, "")},
-      {"broken_level", seed(scenes + "<hall type=\"hidden_objects\"/>" + end, "<root><scenes>",
-                            "<root")},
+      {"broken_level",
+       seed(scenes + "<hall type=\"hidden_objects\"/>" + end, "<root><scenes>", "<root")},
       {"empty", ""},
   };
 }

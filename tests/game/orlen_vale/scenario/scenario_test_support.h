@@ -54,10 +54,14 @@ class ListingBuilder : public ov::SceneBuilder {
              const std::shared_ptr<ov::OrlenValeScene>& scene) override {
     ++calls;
     listed = level_objects(scene_name);
-    scene->add_object(std::make_shared<ov::SceneResourcesObject>());
+    auto resources = std::make_shared<ov::SceneResourcesObject>();
+    scene->add_object(resources);
+    table = resources.get();
     return true;
   }
   std::atomic<int> calls{0};
+  // The last table made; its counts may be read while a worker loads it.
+  std::atomic<ov::SceneResourcesObject*> table{nullptr};
   std::vector<std::string> listed;  // read after the build has finished
 };
 
@@ -106,8 +110,8 @@ class ScenarioFixture : public ::testing::Test,
   // into a new scenario with the stand-in builders ("list", "refuse",
   // "throw"); the hidden-objects builder is taken out.
   std::shared_ptr<ov::OrlenValeGameScenario> MakeScenario(const std::string& scenes_xml) {
-    Write("xml/scenario.xml",
-          "<root><orlen_vale><scenario><scenes>" + scenes_xml + "</scenes></scenario></orlen_vale></root>");
+    Write("xml/scenario.xml", "<root><orlen_vale><scenario><scenes>" + scenes_xml +
+                                  "</scenes></scenario></orlen_vale></root>");
     xml::Document document;
     EXPECT_TRUE(document.load("xml/scenario.xml"));
     auto scenario = std::make_shared<ov::OrlenValeGameScenario>();
