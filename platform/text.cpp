@@ -97,6 +97,60 @@ bool unit_to_cp1251(wchar_t unit, unsigned char& byte) {
   return true;
 }
 
+unsigned char cp1251_to_lower(unsigned char byte) {
+  if (byte >= 'A' && byte <= 'Z') return static_cast<unsigned char>(byte + ('a' - 'A'));
+  if (byte >= 0xC0 && byte <= 0xDF) return static_cast<unsigned char>(byte + 0x20);
+  switch (byte) {
+    case 0x80:
+      return 0x90;  // Dje
+    case 0x81:
+      return 0x83;  // Gje
+    case 0x8A:
+      return 0x9A;  // Lje
+    case 0x8C:
+      return 0x9C;  // Nje
+    case 0x8D:
+      return 0x9D;  // Kje
+    case 0x8E:
+      return 0x9E;  // Tshe
+    case 0x8F:
+      return 0x9F;  // Dzhe
+    case 0xA1:
+      return 0xA2;  // short U
+    case 0xA3:
+      return 0xBC;  // Je
+    case 0xA5:
+      return 0xB4;  // Ghe with upturn
+    case 0xA8:
+      return 0xB8;  // Io
+    case 0xAA:
+      return 0xBA;  // Ukrainian Ie
+    case 0xAF:
+      return 0xBF;  // Yi
+    case 0xB2:
+      return 0xB3;  // Byelorussian-Ukrainian I
+    case 0xBD:
+      return 0xBE;  // Dze
+    default:
+      return byte;
+  }
+}
+
+std::string cp1251_to_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(cp1251_to_lower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::wstring cp1251_to_lower(std::wstring_view text) {
+  std::wstring out(text);
+  for (wchar_t& unit : out) {
+    unsigned char byte = 0;
+    if (unit_to_cp1251(unit, byte)) unit = cp1251_to_unit(cp1251_to_lower(byte));
+  }
+  return out;
+}
+
 std::wstring cp1251_to_utf16(std::string_view text) {
   std::wstring out;
   out.reserve(text.size());

@@ -21,6 +21,16 @@ std::string utf16_to_cp1251(std::wstring_view text, bool* ok = nullptr);
 wchar_t cp1251_to_unit(unsigned char byte);
 bool unit_to_cp1251(wchar_t unit, unsigned char& byte);
 
+// Windows-1251 lower-casing, as the Windows service does for the Cyrillic
+// code page, with a table of our own (never the process locale): A-Z, the
+// Russian capitals (0xC0-0xDF, 0xA8) and the other Cyrillic capitals of the
+// code page map to their small letters; every other byte stays.
+unsigned char cp1251_to_lower(unsigned char byte);
+std::string cp1251_to_lower(std::string_view text);
+// The same mapping over UTF-16 units: a unit with a Windows-1251 byte is
+// lower-cased through it; a unit without one stays as it is.
+std::wstring cp1251_to_lower(std::wstring_view text);
+
 // UTF-8 <-> UTF-16 (for file names on disk, SDL text and the clipboard).
 // Invalid UTF-8 sequences become U+FFFD; unpaired surrogates are encoded as is.
 std::wstring utf8_to_utf16(std::string_view text);

@@ -164,3 +164,31 @@ TEST(Utf8, UnpairedSurrogatesAreEncodedAsIs) {
 }
 
 }  // namespace
+
+// Lower-casing follows the Cyrillic code page's own letters: each capital of
+// the code page maps to its small letter (checked against the Unicode case
+// pairs of the units), everything else stays, and wide text outside the code
+// page is left alone whatever the process locale would say.
+TEST(Cp1251, LowerCasingMapsEveryCapitalOfTheCodePage) {
+  auto unicode_lower = [](uint32_t u) -> uint32_t {
+    if (u >= 'A' && u <= 'Z') return u + 0x20;
+    if (u >= 0x0410 && u <= 0x042F) return u + 0x20;
+    if (u >= 0x0400 && u <= 0x040F) return u + 0x50;
+    if (u == 0x0490) return 0x0491;
+    return u;
+  };
+  int capitals = 0;
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    const uint32_t unit = static_cast<uint32_t>(platform::cp1251_to_unit(byte));
+    const unsigned char lower = platform::cp1251_to_lower(byte);
+    EXPECT_EQ(static_cast<uint32_t>(platform::cp1251_to_unit(lower)), unicode_lower(unit)) << b;
+    if (lower != byte) ++capitals;
+  }
+  EXPECT_EQ(capitals, 26 + 32 + 15);
+
+  EXPECT_EQ(platform::cp1251_to_lower(std::string_view("Set_Mark; NEXT_Scene \xC0\xDF\xA8\xB8")),
+            "set_mark; next_scene \xE0\xFF\xB8\xB8");
+  EXPECT_EQ(platform::cp1251_to_lower(std::wstring_view(L"Hall \u0401\u0416 \u00C0\u0100\u0490")),
+            L"hall \u0451\u0436 \u00C0\u0100\u0491");
+}

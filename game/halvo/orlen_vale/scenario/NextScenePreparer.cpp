@@ -1,0 +1,115 @@
+#include "halvo/orlen_vale/scenario/NextScenePreparer.h"
+
+#include <exception>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "halvo/Log.h"
+#include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
+#include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
+
+namespace halvo::orlen_vale {
+
+namespace {
+
+LogChannel& warning_channel() {
+  static LogChannel& channel = *new LogChannel("OrlenVale.Preparer", log_kind::warning, 0);
+  return channel;
+}
+
+std::mutex& claims_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::set<const SceneResourcesObject*>& claims() {
+  static std::set<const SceneResourcesObject*> tables;
+  return tables;
+}
+
+}  // namespace
+
+NextScenePreparer::LoadingClaim::LoadingClaim(const SceneResourcesObject* table) {
+  if (table == nullptr) return;
+  std::lock_guard<std::mutex> guard(claims_lock());
+  if (claims().insert(table).second) table_ = table;
+}
+
+NextScenePreparer::LoadingClaim::~LoadingClaim() {
+  if (table_ == nullptr) return;
+  std::lock_guard<std::mutex> guard(claims_lock());
+  claims().erase(table_);
+}
+
+NextScenePreparer::~NextScenePreparer() { reset(); }
+
+void NextScenePreparer::start(std::shared_ptr<OrlenValeGameScenario> scenario, int index,
+                              const std::string& current_scene) {
+  reset();
+  if (!scenario) return;
+  if (index >= 0 && index < scenario->scene_count() &&
+      scenario->scene_name(index) == current_scene) {
+    warning_channel().line() << "Preparer: scene " << current_scene
+                             << " is being played; not prepared again";
+    return;
+  }
+  if (!scenario->prepare_level(index)) return;
+  scenario_ = std::move(scenario);
+  scene_index_ = index;
+  thread_ = std::thread([this] { work(); });
+}
+
+void NextScenePreparer::start_with_scene(std::shared_ptr<OrlenValeScene> scene) {
+  reset();
+  if (!scene) return;
+  scene_ = std::move(scene);
+  thread_ = std::thread([this] { work(); });
+}
+
+std::shared_ptr<OrlenValeScene> NextScenePreparer::take_scene() {
+  join();
+  std::shared_ptr<OrlenValeScene> result = ready_.load() ? scene_ : nullptr;
+  reset();
+  return result;
+}
+
+void NextScenePreparer::reset() {
+  join();
+  scenario_.reset();
+  scene_.reset();
+  scene_index_ = -1;
+  ready_ = false;
+  stop_ = false;
+}
+
+void NextScenePreparer::join() {
+  if (!thread_.joinable()) return;
+  stop_ = true;
+  thread_.join();
+}
+
+void NextScenePreparer::work() noexcept {
+  try {
+    if (!scene_) scene_ = scenario_->build_scene(scene_index_);
+    if (!scene_) return;
+    ready_ = true;
+    const std::shared_ptr<SceneResourcesObject> resources = scene_->scene_resources();
+    if (!resources) return;
+    const LoadingClaim claim(resources.get());
+    if (!claim) return;  // loaded elsewhere; the claimant finishes it
+    while (!stop_.load() && resources->load_next()) {
+    }
+  } catch (const std::exception& error) {
+    warning_channel().line() << "Preparer: preparing a scene failed: " << error.what();
+    ready_ = false;
+    scene_.reset();
+  } catch (...) {
+    warning_channel().line() << "Preparer: preparing a scene failed";
+    ready_ = false;
+    scene_.reset();
+  }
+}
+
+}  // namespace halvo::orlen_vale

@@ -1,0 +1,216 @@
+// The scenario over real files: the scene list read from scenario.xml, the
+// positions and names it answers, scenes built through stand-in builders with
+// their levels registered first, and the design-mode rewrite of the levels.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game/orlen_vale/scenario/scenario_test_support.h"
+#include "halvo/orlen_vale/builder/HiddenObjectsSceneBuilder.h"
+#include "platform/text.h"
+#include "support/FuzzCorpus.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using scenario_test::ScenarioFixture;
+using scenario_test::ov::OrlenValeGameScenario;
+namespace xml = halvo::mobrin::xml;
+namespace m = halvo::mobrin;
+
+using ScenarioTest = ScenarioFixture;
+
+TEST_F(ScenarioTest, TheConstructorRegistersTheHiddenObjectsBuilder) {
+  OrlenValeGameScenario scenario;
+  ASSERT_EQ(scenario.builders().size(), 1u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<halvo::orlen_vale::HiddenObjectsSceneBuilder>(
+      scenario.builders()["hidden_objects"]));
+}
+
+TEST_F(ScenarioTest, EdgeCases) {
+  const auto scenario = MakeScenario(
+      "<hall type=\"list\"/><cave type=\"list\" objects_folder=\"rock\"/><hall type=\"refuse\"/>"
+      "<attic/><cellar type=\"unknown\"/><vault type=\"refuse\"/>");
+  WriteLevel("hall", "<door x=\"1\"/><key x=\"2\"/>");
+  ASSERT_EQ(scenario->scene_count(), 6);
+
+  // A name twice: its first position.
+  EXPECT_EQ(scenario->scene_index("hall"), 0);
+  EXPECT_EQ(scenario->scene_index("vault"), 5);
+  EXPECT_EQ(scenario->scene_index("nowhere"), -1);
+  EXPECT_EQ(scenario->scene_name(1), "cave");
+  EXPECT_THROW(scenario->scene_name(6), std::out_of_range);
+  EXPECT_THROW(scenario->scene_name(-1), std::out_of_range);
+
+  struct Case {
+    const char* what;
+    int index;
+    bool built;
+    const char* registered;  // the level manager made, or null
+  };
+  const std::vector<Case> cases = {
+      {"index = count", 6, false, nullptr},
+      {"index -1", -1, false, nullptr},
+      {"no type", 3, false, nullptr},
+      {"unknown type", 4, false, "cellar"},
+      {"the builder refuses", 5, false, "vault"},
+      {"a listed level", 0, true, "hall"},
+      {"a missing level is an empty manager", 1, true, "cave"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t managers_before = registry->managers().size();
+    const auto scene = scenario->create_scene(c.index);
+    EXPECT_EQ(scene != nullptr, c.built);
+    if (scene) {
+      EXPECT_EQ(scene->name(), scenario->scene_name(c.index));
+    }
+    EXPECT_EQ(registry->managers().size(), managers_before + (c.registered ? 1 : 0));
+    if (c.registered) {
+      EXPECT_TRUE(registry->find_manager(c.registered));
+    }
+  }
+  // The builder read the level registered for it.
+  EXPECT_EQ(lister->calls, 2);
+  EXPECT_TRUE(lister->listed.empty());  // cave: no level file
+  scenario->create_scene(0);
+  EXPECT_EQ(lister->listed, (std::vector<std::string>{"door", "key"}));
+}
+
+TEST_F(ScenarioTest, SceneNamesThatAreNotOnePlainNameAreLeftOut) {
+  xml::Node scenes;
+  for (const char* name : {"hall", "..", "up/../../etc", "c:x", "", "back\\slash", "cave"})
+    scenes.add_child(name)->attributes.emplace("type", L"list");
+  OrlenValeGameScenario scenario;
+  EXPECT_TRUE(scenario.load_scene_list(scenes));
+  ASSERT_EQ(scenario.scene_count(), 2);
+  EXPECT_EQ(scenario.scene_name(0), "hall");
+  EXPECT_EQ(scenario.scene_name(1), "cave");
+  // The list holds copies: changing the source changes nothing.
+  scenes.children[0]->name = "other";
+  EXPECT_EQ(scenario.scene_name(0), "hall");
+}
+
+// The designers' level as written, and what design mode makes of it.
+constexpr const char* kDesignLevel =
+    "<root><scenes><LEVEL><objects>"
+    "<Door actions=\"set_mark; next_scene\" Title=\"Big \xC4\xE2\xE5\xF0\xFC\">"
+    "<next_scene/><prepare_next_scene><next_scene/></prepare_next_scene></Door>"
+    "<Key actions=\"prepare_next_scene;set_mark\" other=\"prepare_next_scene_x\">"
+    "<prepare_next_scene/></Key>"
+    "<Gate actions=\"next_scene\"><next_scene name=\"garden\"/></Gate>"
+    "</objects></LEVEL></scenes></root>";
+
+std::string Attribute(const xml::Document& level, const std::string& path,
+                      const std::string& name) {
+  std::wstring value;
+  if (!level.attribute_value(path, name, value)) return "<none>";
+  return platform::utf16_to_cp1251(value);
+}
+
+TEST_F(ScenarioTest, DesignModeRewritesTheLevelForTheNextScene) {
+  SetDesignMode(true);
+  const auto scenario = MakeScenario("<hall type=\"list\"/><cave type=\"list\"/>");
+  for (const char* scene : {"hall", "cave"}) {
+    std::string text = kDesignLevel;
+    text.replace(text.find("LEVEL"), 5, scene);
+    text.replace(text.find("LEVEL"), 5, scene);
+    Write(OrlenValeGameScenario::level_file(scene), text);
+  }
+
+  struct Case {
+    const char* scene;
+    int index;
+    const char* door_action;  // what next_scene became
+    const char* door_name;    // its "name"
+  };
+  for (const Case& c :
+       {Case{"hall", 0, "change_scene", "cave"}, Case{"cave", 1, "scenario_complete", "<none>"}}) {
+    SCOPED_TRACE(c.scene);
+    ASSERT_TRUE(scenario->create_scene(c.index));
+    xml::Document level;
+    ASSERT_TRUE(level.load(OrlenValeGameScenario::level_file(c.scene)));
+    const std::string objects = std::string("root/scenes/") + c.scene + "/objects/";
+    // Names and values lower-cased through the Cyrillic code page.
+    EXPECT_EQ(Attribute(level, objects + "door", "title"), "big \xE4\xE2\xE5\xF0\xFC");
+    EXPECT_EQ(Attribute(level, objects + "door", "actions"),
+              std::string("set_mark; ") + c.door_action);
+    const xml::NodePtr door = level.find_node(objects + "door");
+    ASSERT_TRUE(door);
+    // The prepare_next_scene child went with what it held.
+    ASSERT_EQ(door->children.size(), 1u);
+    EXPECT_EQ(door->children[0]->name, c.door_action);
+    EXPECT_EQ(Attribute(level, objects + "door/" + c.door_action, "name"), c.door_name);
+    // Its mention goes too; an element that merely starts with it stays.
+    EXPECT_EQ(Attribute(level, objects + "key", "actions"), "set_mark");
+    EXPECT_EQ(Attribute(level, objects + "key", "other"), "prepare_next_scene_x");
+    EXPECT_TRUE(level.find_node(objects + "key")->children.empty());
+    // A name already there is kept.
+    if (c.index == 0) {
+      EXPECT_EQ(Attribute(level, objects + "gate/change_scene", "name"), "garden");
+    }
+    EXPECT_EQ(Attribute(level, objects + "gate", "actions"), c.door_action);
+    // The registered level is the rewritten one.
+    EXPECT_EQ(scenario_test::level_objects(c.scene),
+              (std::vector<std::string>{"door", "gate", "key"}));
+  }
+}
+
+TEST_F(ScenarioTest, OutsideDesignModeTheLevelIsLeftAsWritten) {
+  SetDesignMode(false);
+  const auto scenario = MakeScenario("<hall type=\"list\"/><cave type=\"list\"/>");
+  std::string text = kDesignLevel;
+  text.replace(text.find("LEVEL"), 5, "hall");
+  text.replace(text.find("LEVEL"), 5, "hall");
+  Write(OrlenValeGameScenario::level_file("hall"), text);
+  ASSERT_TRUE(scenario->create_scene(0));
+  std::ifstream file(env.root() + "/" + OrlenValeGameScenario::level_file("hall"),
+                     std::ios::binary);
+  const std::string stored((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+  EXPECT_EQ(stored, text);
+}
+
+// Seeds of fuzz_create_scene: scenario.xml, a level and layer_positions.xml,
+// cut at NUL bytes.
+test_support::Seeds create_scene_seeds() {
+  const auto seed = [](const std::string& scenario, const std::string& level,
+                       const std::string& layers) {
+    return scenario + std::string(1, '\0') + level + std::string(1, '\0') + layers;
+  };
+  const std::string level =
+      "<root><scenes><hall><objects><Door actions=\"set_mark; next_scene\"><next_scene/>"
+      "<prepare_next_scene/></Door><key x=\"1\"/></objects></hall></scenes></root>";
+  const std::string layers =
+      "<root><door x=\"10\" y=\"20\"/><door_shadow x=\"12\" y=\"24\"/><key x=\"1\"/></root>";
+  const std::string scenes = "<root><orlen_vale><scenario><scenes>";
+  const std::string end = "</scenes></scenario></orlen_vale></root>";
+  return {
+      {"two_scenes", seed(scenes +
+                              "<hall type=\"hidden_objects\"/><cave type=\"hidden_objects\""
+                              " objects_folder=\"rock\"/>" +
+                              end,
+                          level, layers)},
+      {"unplain_names", seed(scenes +
+                                 "<hall type=\"hidden_objects\" objects_folder=\"../../up\"/>"
+                                 "<a:b type=\"hidden_objects\"/><...  type=\"x\"/>" +
+                                 end,
+                             level, layers)},
+      {"no_type_and_unknown", seed(scenes + "<hall/><cave type=\"other\"/>" + end, level, "")},
+      {"broken_level",
+       seed(scenes + "<hall type=\"hidden_objects\"/>" + end, "<root><scenes>", "<root")},
+      {"empty", ""},
+  };
+}
+
+TEST(ScenarioFuzz, CorpusIsWhatTheGeneratorWrites) {
+  const test_support::ScopedCurrentFolder beside;
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(HALVO_FUZZ_CREATE_SCENE_CORPUS,
+                                                     create_scene_seeds(), 4096);
+}
+
+}  // namespace
