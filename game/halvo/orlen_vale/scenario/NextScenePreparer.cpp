@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "halvo/Log.h"
+#include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
@@ -56,6 +57,17 @@ void NextScenePreparer::start(std::shared_ptr<OrlenValeGameScenario> scenario, i
     return;
   }
   if (!scenario->prepare_level(index)) return;
+  if (is_design_mode()) {
+    // A design-mode build also edits the shared language layout (the
+    // objects' name texts), which only the main thread may touch: the scene
+    // is built here and the worker only loads its resources.
+    try {
+      scene_ = scenario->build_scene(index);
+    } catch (const std::exception& error) {
+      warning_channel().line() << "Preparer: preparing a scene failed: " << error.what();
+    }
+    if (!scene_) return;
+  }
   scenario_ = std::move(scenario);
   scene_index_ = index;
   thread_ = std::thread([this] { work(); });

@@ -146,6 +146,16 @@ TEST_F(PreparerTest, DesignModeRewriteAndRegistrationHappenBeforeTheWorker) {
   const auto scene = preparer.take_scene();
   ASSERT_TRUE(scene);
   EXPECT_EQ(lister->listed, std::vector<std::string>{"door"});
+  // A design-mode build edits the shared language layout: never on the worker.
+  EXPECT_EQ(lister->built_on, std::this_thread::get_id());
+}
+
+TEST_F(PreparerTest, OutsideDesignModeTheWorkerBuilds) {
+  const auto scenario = MakeScenario("<hall type=\"list\"/><cave type=\"list\"/>");
+  ov::NextScenePreparer preparer;
+  preparer.start(scenario, 1, "hall");
+  ASSERT_TRUE(preparer.take_scene());
+  EXPECT_NE(lister->built_on, std::this_thread::get_id());
 }
 
 TEST_F(PreparerTest, AVisitedFullyLoadedSceneFinishesAtOnce) {

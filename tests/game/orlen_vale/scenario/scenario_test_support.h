@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/mobrin/skin/skin_test_support.h"
@@ -53,6 +54,7 @@ class ListingBuilder : public ov::SceneBuilder {
   bool build(const std::string& scene_name,
              const std::shared_ptr<ov::OrlenValeScene>& scene) override {
     ++calls;
+    built_on = std::this_thread::get_id();
     listed = level_objects(scene_name);
     auto resources = std::make_shared<ov::SceneResourcesObject>();
     scene->add_object(resources);
@@ -63,6 +65,7 @@ class ListingBuilder : public ov::SceneBuilder {
   // The last table made; its counts may be read while a worker loads it.
   std::atomic<ov::SceneResourcesObject*> table{nullptr};
   std::vector<std::string> listed;  // read after the build has finished
+  std::thread::id built_on;         // likewise
 };
 
 class RefusingBuilder : public ov::SceneBuilder {
