@@ -10,32 +10,11 @@
 #include <vector>
 
 #include "support/FuzzCorpus.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
-// Little-endian record fields.
-struct Bytes {
-  std::string bytes;
-  Bytes& i32(int32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-      bytes.push_back(static_cast<char>((static_cast<uint32_t>(value) >> shift) & 0xFF));
-    return *this;
-  }
-  Bytes& u8(uint8_t value) {
-    bytes.push_back(static_cast<char>(value));
-    return *this;
-  }
-  Bytes& f32(float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, 4);
-    return i32(static_cast<int32_t>(bits));
-  }
-  Bytes& str(const std::string& text) {
-    i32(static_cast<int32_t>(text.size()));
-    bytes += text;
-    return *this;
-  }
-};
+using Bytes = test_support::RecordBytes;
 
 // Operations of the target, two bytes each.
 enum Op : uint8_t { add = 0, remove = 1, volume = 2, fade = 3, update = 4, clear = 5 };

@@ -5,10 +5,12 @@
 // index in record_classes()).
 #include <cstdint>
 #include <string>
+
 #include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
+#include "support/RecordBytes.h"
 
 namespace scene_object_records {
 
@@ -27,28 +29,7 @@ inline const std::vector<std::string>& record_classes() {
   return names;
 }
 
-// Little-endian fields as the stream lays them out.
-struct Record {
-  std::string bytes;
-  Record& i32(int32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-      bytes.push_back(static_cast<char>((static_cast<uint32_t>(value) >> shift) & 0xFF));
-    return *this;
-  }
-  Record& u8(uint8_t value) {
-    bytes.push_back(static_cast<char>(value));
-    return *this;
-  }
-  Record& str(std::string_view text) {
-    i32(static_cast<int32_t>(text.size()));
-    bytes.append(text);
-    return *this;
-  }
-  Record& add(const Record& other) {
-    bytes += other.bytes;
-    return *this;
-  }
-};
+using Record = test_support::RecordBytes;
 
 // "door", visible, one attached particle system "sparks" (image "spark",
 // description "fire", offset (1, -2)), moved to (5, 6), visibility

@@ -27,6 +27,7 @@
 #include "halvo/stream.h"
 #include "platform/fake_window.h"
 #include "platform/sound_device.h"
+#include "support/RecordBytes.h"
 #include "support/SoundFiles.h"
 
 namespace {
@@ -213,29 +214,7 @@ TEST_P(SoundGroupsEdgeTest, Case) {
 INSTANTIATE_TEST_SUITE_P(SoundGroups, SoundGroupsEdgeTest, ::testing::ValuesIn(kEdgeCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
-// Little-endian record fields.
-struct Bytes {
-  std::string bytes;
-  Bytes& i32(int32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-      bytes.push_back(static_cast<char>((static_cast<uint32_t>(value) >> shift) & 0xFF));
-    return *this;
-  }
-  Bytes& u8(uint8_t value) {
-    bytes.push_back(static_cast<char>(value));
-    return *this;
-  }
-  Bytes& f32(float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, 4);
-    return i32(static_cast<int32_t>(bits));
-  }
-  Bytes& str(const std::string& text) {
-    i32(static_cast<int32_t>(text.size()));
-    bytes += text;
-    return *this;
-  }
-};
+using Bytes = test_support::RecordBytes;
 
 // "amb" enabled at 0.5 with "bird" 2.5 s and "wind" 1.25 s away; "zz"
 // disabled at full volume with no sounds.
