@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/orlen_vale/scene_objects/scene_object_records_seeds.h"
 #include "support/FuzzCorpus.h"
 #include "support/RecordBytes.h"
 
@@ -58,21 +59,7 @@ test_support::Seeds Seeds() {
   seeds.emplace_back(
       "ops_ended_sound",
       Ops({{add, 0}, {update, 49}, {update, 49}, {add, 0}, {remove, 2}, {clear, 0}, {add, 1}}));
-  seeds.emplace_back("record_two_groups", record(Bytes{}
-                                                     .i32(0)
-                                                     .i32(2)
-                                                     .str("amb")
-                                                     .u8(1)
-                                                     .f32(0.5f)
-                                                     .i32(2)
-                                                     .str("bird")
-                                                     .f32(2.5f)
-                                                     .str("wind")
-                                                     .f32(1.25f)
-                                                     .str("zz")
-                                                     .u8(0)
-                                                     .f32(1.0f)
-                                                     .i32(0)));
+  seeds.emplace_back("record_two_groups", record(scene_object_records::sound_groups_record()));
   seeds.emplace_back("record_huge_group_count", record(Bytes{}.i32(0).i32(0x7FFFFFFF)));
   seeds.emplace_back("record_negative_group_count", record(Bytes{}.i32(0).i32(-2)));
   seeds.emplace_back("record_huge_sound_count",

@@ -106,4 +106,24 @@ inline std::vector<std::pair<std::string, std::string>> seeds() {
   return out;
 }
 
+// The sound groups' record: "amb" enabled at 0.5 with "bird" 2.5 s and
+// "wind" 1.25 s away; "zz" disabled at full volume with no sounds.
+inline Record sound_groups_record() {
+  return Record{}
+      .i32(0)
+      .i32(2)
+      .str("amb")
+      .u8(1)
+      .f32(0.5f)
+      .i32(2)
+      .str("bird")
+      .f32(2.5f)
+      .str("wind")
+      .f32(1.25f)
+      .str("zz")
+      .u8(0)
+      .f32(1.0f)
+      .i32(0);
+}
+
 }  // namespace scene_object_records

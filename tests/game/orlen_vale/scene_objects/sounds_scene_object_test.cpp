@@ -216,26 +216,7 @@ INSTANTIATE_TEST_SUITE_P(SoundGroups, SoundGroupsEdgeTest, ::testing::ValuesIn(k
 
 using Bytes = test_support::RecordBytes;
 
-// "amb" enabled at 0.5 with "bird" 2.5 s and "wind" 1.25 s away; "zz"
-// disabled at full volume with no sounds.
-std::string GoldenRecord() {
-  return Bytes{}
-      .i32(0)
-      .i32(2)
-      .str("amb")
-      .u8(1)
-      .f32(0.5f)
-      .i32(2)
-      .str("bird")
-      .f32(2.5f)
-      .str("wind")
-      .f32(1.25f)
-      .str("zz")
-      .u8(0)
-      .f32(1.0f)
-      .i32(0)
-      .bytes;
-}
+std::string GoldenRecord() { return scene_object_records::sound_groups_record().bytes; }
 
 // Reads the whole record; false when the stream failed or bytes are left.
 bool Read(const std::string& bytes, ov::SoundsSceneObject& object) {
