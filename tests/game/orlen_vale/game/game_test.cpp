@@ -32,8 +32,11 @@
 #include "halvo/orlen_vale/renderables/ShowSceneRenderable.h"
 #include "halvo/orlen_vale/scenario/NextScenePreparer.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
+#include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 #include "halvo/orlen_vale/zoom/ZoomedContentFactory.h"
+#include "platform/win_codes.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -269,6 +272,34 @@ INSTANTIATE_TEST_SUITE_P(Table, GameDepartures,
                          [](const testing::TestParamInfo<UnloadCase>& info) {
                            return std::string(info.param.label);
                          });
+
+TEST_F(GameTest, AFirstVisitInDesignModeWarnsOfAMissingDependency) {
+  for (const bool design_mode : {false, true}) {
+    SCOPED_TRACE(design_mode ? "design mode" : "play");
+    SetDesignMode(design_mode);
+    platform::clear_headless_message_boxes();
+    game = std::make_shared<ov::OrlenValeGame>();
+    game->set_scenario(kKey);
+    session->set_game(game);
+    auto scene = std::make_shared<ov::OrlenValeScene>("hall");
+    auto door = std::make_shared<ov::ItemByNameSceneObject>("door", 1);
+    door->set_dependencies({"key"});
+    scene->add_object(door);
+    game->set_pending_scene(scene);
+    Step();
+    game->set_pending_scene(scene);  // a second visit checks nothing
+    Step();
+    const auto boxes = platform::headless_message_boxes();
+    if (!design_mode) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Dependencies not found: door -> key");
+    EXPECT_EQ(boxes[0].caption, "Warning");
+    EXPECT_EQ(boxes[0].type, platform::win::MB_OK | platform::win::MB_ICONINFORMATION);
+  }
+}
 
 // ---- Script actions ----------------------------------------------------------------
 
