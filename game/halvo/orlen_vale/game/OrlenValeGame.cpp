@@ -397,6 +397,15 @@ void OrlenValeGame::change_scene(const std::string& name, bool start_new) {
   if (!scenario_) return;
   const int index = scenario_->scene_index(name);
   if (static_cast<unsigned>(index) >= static_cast<unsigned>(scenario_->scene_count())) return;
+  // The preparer of that name is stopped before anything is built here: its
+  // worker may be building the same level, and the two must not read (and
+  // fill in) the level's sets at once.
+  std::shared_ptr<OrlenValeScene> prepared;
+  if (const auto found = preparers_.find(name); found != preparers_.end()) {
+    const std::shared_ptr<NextScenePreparer> preparer = std::move(found->second);
+    preparers_.erase(found);
+    prepared = preparer->take_scene();
+  }
   std::shared_ptr<OrlenValeScene> scene;
   if (start_new) {
     visited_.erase(name);
@@ -407,12 +416,8 @@ void OrlenValeGame::change_scene(const std::string& name, bool start_new) {
   pending_scene_ = scene;
   if (!scene) return;
   scene_index_ = index;
-  if (const auto found = preparers_.find(name); found != preparers_.end()) {
-    const std::shared_ptr<NextScenePreparer> preparer = std::move(found->second);
-    preparers_.erase(found);
-    const std::shared_ptr<OrlenValeScene> prepared = preparer->take_scene();
-    if (prepared && prepared != scene) exchange_resources(*scene, *prepared);
-  }
+  // The pending scene gets what the worker loaded.
+  if (prepared && prepared != scene) exchange_resources(*scene, *prepared);
 }
 
 void OrlenValeGame::write(io::OStream& stream) const {
