@@ -42,9 +42,9 @@
 #include "halvo/mobrin/a3d/Loader.h"
 #include "halvo/mobrin/a3d/TextureCache.h"
 #include "halvo/mobrin/properties/MobrinPropertyManager.h"
+#include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin/skin/Skin.h"
 #include "halvo/mobrin/xml/Xml.h"
-#include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin_game/positions/LayerPositions.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/orlen_vale/config/Paths.h"
@@ -503,10 +503,9 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
     EXPECT_EQ(made, expected);
     EXPECT_TRUE(expected.count({"", "image"}));
     EXPECT_TRUE(expected.count({"", "door"}));
-    EXPECT_EQ(std::count_if(made.begin(), made.end(), [](const auto& key) {
-                return key.first == "box";
-              }),
-              1);
+    EXPECT_EQ(
+        std::count_if(made.begin(), made.end(), [](const auto& key) { return key.first == "box"; }),
+        1);
     EXPECT_GE(made.size(), 5u);
     // Shadows, masks and state pictures are in the table all the same.
     EXPECT_GE(entries.size(), made.size() + sounds.size() + 3);
@@ -560,8 +559,8 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
     // is a sound of the folder.
     bool has_sounds_object = false;
     for (size_t i = 0; i < scene->object_count(); ++i)
-      has_sounds_object = has_sounds_object ||
-                          dynamic_cast<ov::SoundsSceneObject*>(scene->object_at(i).get());
+      has_sounds_object =
+          has_sounds_object || dynamic_cast<ov::SoundsSceneObject*>(scene->object_at(i).get());
     EXPECT_TRUE(has_sounds_object);
     const std::string sounds_key = ov::scene_sounds_key(name);
     EXPECT_EQ(LevelValue(registry, name, sounds_key, "groups"), "ambience");
@@ -579,9 +578,9 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
 
     // The stored lists the game runs on entry and on completion.
     for (const char* list : {"on_start", "on_visit", "on_complete"})
-      EXPECT_NE(LevelValue(registry, name, ov::scene_stored_actions_key(name) + "/" + list,
-                           "actions"),
-                "<none>")
+      EXPECT_NE(
+          LevelValue(registry, name, ov::scene_stored_actions_key(name) + "/" + list, "actions"),
+          "<none>")
           << list;
 
     // Every resource loads: nothing leaves the table.
@@ -596,8 +595,8 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
   }
 
   // The text hint's balloon in the level every scene shares.
-  registry.add_manager(ov::common_scene_name(), ov::OrlenValeGameScenario::level_file(
-                                                    ov::common_scene_name()));
+  registry.add_manager(ov::common_scene_name(),
+                       ov::OrlenValeGameScenario::level_file(ov::common_scene_name()));
   const std::string hint = ov::scene_dialogs_key(ov::common_scene_name()) + "/text_hint_dialog";
   EXPECT_EQ(LevelValue(registry, ov::common_scene_name(), hint, "pages_count"), "1");
   EXPECT_EQ(LevelValue(registry, ov::common_scene_name(), hint + "/page_1", "spots"), "baloon");
