@@ -28,6 +28,7 @@
 // compares equal.
 #include <array>
 #include <cstddef>
+#include <memory>
 
 #include "halvo/mobrin_game/actions/ActionName.h"
 
@@ -68,6 +69,21 @@
   X(take_camera)                              \
   X(container_hint)                           \
   X(item_by_name_change_title)
+
+namespace Kovra {
+class MemoryImage;
+}  // namespace Kovra
+
+namespace halvo::orlen_vale {
+
+// The payload of scenario_complete: the seconds played and the screen as it
+// was when the game ended (empty when nothing could be captured).
+struct ScenarioCompleteParameter {
+  float play_time = 0.0f;
+  std::shared_ptr<Kovra::MemoryImage> image;
+};
+
+}  // namespace halvo::orlen_vale
 
 namespace halvo::orlen_vale::game_action_names {
 

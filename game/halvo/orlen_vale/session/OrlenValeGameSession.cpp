@@ -56,6 +56,7 @@
 #include "halvo/orlen_vale/scene_objects/UltraVioletLanternSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/UltraVioletSceneObject.h"
 #include "halvo/orlen_vale/tutorial/TutorialProfileObject.h"
+#include "halvo/orlen_vale/zoom/ZoomedContentFactory.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 
@@ -282,6 +283,7 @@ const std::vector<std::string>& OrlenValeGameSession::saved_classes() {
       type_name_of(typeid(InventoryGameObject)),
       type_name_of(typeid(InventoryItemGameObject)),
       type_name_of(typeid(HintGameObject)),
+      type_name_of(typeid(ZoomedContentFactory)),
       type_name_of(typeid(DialogResources)),
       type_name_of(typeid(DialogPageSceneActionDispatcher)),
       type_name_of(typeid(BaseMiniGameSceneObject)),
