@@ -78,12 +78,11 @@ class SampleContentPlay : public ::testing::Test {
     session = std::make_unique<ov::OrlenValeGameSession>();
     user = session->user_manager().create_user(L"Wren");
     session->set_user(user);
-    session->actions().subscribe(ov::game_action_names::scenario_complete,
-                                 [this](const BaseAction& action) {
-                                   const auto* payload =
-                                       action.find_parameter<ov::ScenarioCompleteParameter>();
-                                   completed_with = payload ? payload->play_time : -1.0f;
-                                 });
+    session->actions().subscribe(
+        ov::game_action_names::scenario_complete, [this](const BaseAction& action) {
+          const auto* payload = action.find_parameter<ov::ScenarioCompleteParameter>();
+          completed_with = payload ? payload->play_time : -1.0f;
+        });
   }
 
   void TearDown() override {
@@ -160,7 +159,8 @@ TEST_F(SampleContentPlay, ANewGamePlaysEveryScenarioSceneToTheEnd) {
   ASSERT_TRUE(StepUntil([&] {
     return OnLoadedScene("hall") && game->has_global_mark("hall_started") &&
            game->has_global_mark("hall_visited");
-  })) << steps << " updates";
+  })) << steps
+      << " updates";
   EXPECT_FALSE(game->has_global_mark("cellar_started"));
   ASSERT_TRUE(std::filesystem::exists(SavePath()));
   {
@@ -186,7 +186,8 @@ TEST_F(SampleContentPlay, ANewGamePlaysEveryScenarioSceneToTheEnd) {
   ASSERT_TRUE(StepUntil([&] {
     return OnLoadedScene("cellar") && game->has_global_mark("cellar_started") &&
            game->has_global_mark("cellar_visited");
-  })) << steps << " updates";
+  })) << steps
+      << " updates";
   EXPECT_EQ(hall_door->state(), "open");
   EXPECT_EQ(game->scene_index(), 1);
   EXPECT_TRUE(game->has_global_mark("hall_started"));
