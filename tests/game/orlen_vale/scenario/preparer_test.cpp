@@ -8,14 +8,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "framework/imagelib/ImageLib.h"
 #include "game/orlen_vale/scenario/scenario_test_support.h"
 #include "halvo/orlen_vale/scenario/NextScenePreparer.h"
 
@@ -28,33 +25,6 @@ using namespace std::chrono_literals;
 
 class PreparerTest : public ScenarioFixture {
  protected:
-  // `count` pictures of size x size in the scene's objects folder (one
-  // encoded, the others copies of its bytes).
-  void WritePictures(const std::string& scene, int count, int size) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(size) * size, 0xFF336699u);
-    const std::unique_ptr<ImageLib::Image> image =
-        ImageLib::Image::Borrow(pixels.data(), size, size);
-    const std::string folder = ov::scene_objects_folder(scene);
-    Write(folder + "/picture_0.png", "");
-    ASSERT_TRUE(ImageLib::WritePNGImage(env.root() + "/" + folder + "/picture_0.png", *image));
-    std::ifstream file(env.root() + "/" + folder + "/picture_0.png", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty());
-    for (int i = 1; i < count; ++i) Write(folder + "/picture_" + std::to_string(i) + ".png", bytes);
-  }
-
-  // Waits (up to 10 s) until the condition holds.
-  template <class Condition>
-  static bool WaitFor(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
-
   // A scene built on this thread with its resources table filled.
   std::shared_ptr<ov::OrlenValeScene> BuildHere(const std::shared_ptr<ov::OrlenValeGameScenario>& s,
                                                 int index) {

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,6 +18,7 @@
 
 #include "engine/mobrin/skin/skin_test_support.h"
 #include "framework/app/KovraAppBase.h"
+#include "framework/imagelib/ImageLib.h"
 #include "halvo/mobrin/Config.h"
 #include "halvo/mobrin/properties/MobrinPropertyManager.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
@@ -113,8 +117,7 @@ class ScenarioFixture : public ::testing::Test,
   // into a new scenario with the stand-in builders ("list", "refuse",
   // "throw"); the hidden-objects builder is taken out.
   std::shared_ptr<ov::OrlenValeGameScenario> MakeScenario(const std::string& scenes_xml) {
-    Write("xml/scenario.xml", "<root><orlen_vale><scenario><scenes>" + scenes_xml +
-                                  "</scenes></scenario></orlen_vale></root>");
+    WriteScenario(scenes_xml);
     xml::Document document;
     EXPECT_TRUE(document.load("xml/scenario.xml"));
     auto scenario = std::make_shared<ov::OrlenValeGameScenario>();
@@ -128,11 +131,47 @@ class ScenarioFixture : public ::testing::Test,
     return scenario;
   }
 
+  // xml/scenario.xml with the scene elements under root/orlen_vale/scenario.
+  void WriteScenario(const std::string& scenes_xml) {
+    Write("xml/scenario.xml", "<root><orlen_vale><scenario><scenes>" + scenes_xml +
+                                  "</scenes></scenario></orlen_vale></root>");
+  }
+
   // A level holding objects (XML elements under root/scenes/<scene>/objects).
   void WriteLevel(const std::string& scene, const std::string& objects_xml) {
-    Write(ov::OrlenValeGameScenario::level_file(scene), "<root><scenes><" + scene + "><objects>" +
-                                                            objects_xml + "</objects></" + scene +
-                                                            "></scenes></root>");
+    WriteLevelBody(scene, "<objects>" + objects_xml + "</objects>");
+  }
+  // A level whose root/scenes/<scene> element holds the elements.
+  void WriteLevelBody(const std::string& scene, const std::string& elements) {
+    Write(ov::OrlenValeGameScenario::level_file(scene),
+          "<root><scenes><" + scene + ">" + elements + "</" + scene + "></scenes></root>");
+  }
+
+  // `count` pictures of size x size in the scene's objects folder (one
+  // encoded, the others copies of its bytes).
+  void WritePictures(const std::string& scene, int count, int size) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(size) * size, 0xFF336699u);
+    const std::unique_ptr<ImageLib::Image> image =
+        ImageLib::Image::Borrow(pixels.data(), size, size);
+    const std::string folder = ov::scene_objects_folder(scene);
+    Write(folder + "/picture_0.png", "");
+    ASSERT_TRUE(ImageLib::WritePNGImage(env.root() + "/" + folder + "/picture_0.png", *image));
+    std::ifstream file(env.root() + "/" + folder + "/picture_0.png", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    for (int i = 1; i < count; ++i) Write(folder + "/picture_" + std::to_string(i) + ".png", bytes);
+  }
+
+  // Waits (up to 10 s) until the condition holds.
+  template <class Condition>
+  static bool WaitFor(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   std::shared_ptr<ListingBuilder> lister = std::make_shared<ListingBuilder>();

@@ -25,14 +25,35 @@ namespace saves_test {
 
 namespace ov = halvo::orlen_vale;
 
+// Points the per-user data folder (XDG_DATA_HOME) at a test's folder, so
+// the players' profiles and saved games go there; restores it when gone.
+class UserDataFolder {
+ public:
+  explicit UserDataFolder(const std::string& folder) {
+    const char* old = getenv("XDG_DATA_HOME");
+    had_xdg_ = old != nullptr;
+    if (had_xdg_) old_xdg_ = old;
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  }
+  ~UserDataFolder() {
+    if (had_xdg_)
+      setenv("XDG_DATA_HOME", old_xdg_.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+  }
+  UserDataFolder(const UserDataFolder&) = delete;
+  UserDataFolder& operator=(const UserDataFolder&) = delete;
+
+ private:
+  bool had_xdg_ = false;
+  std::string old_xdg_;
+};
+
 class SavesTest : public testing::Test {
  protected:
   void SetUp() override {
     old_cwd = std::filesystem::current_path();
-    const char* old = getenv("XDG_DATA_HOME");
-    had_xdg = old != nullptr;
-    if (had_xdg) old_xdg = old;
-    setenv("XDG_DATA_HOME", dir.file("xdg").c_str(), 1);
+    user_data = std::make_unique<UserDataFolder>(dir.file("xdg"));
     dir.write("work/language_id.xml", "<root>\n<language lang=\"en\"/>\n</root>\n");
     std::filesystem::current_path(dir.file("work"));
     halvo::mobrin::detail::reset_paths_for_tests();
@@ -55,10 +76,7 @@ class SavesTest : public testing::Test {
     std::filesystem::current_path(old_cwd);
     halvo::mobrin::detail::reset_paths_for_tests();
     ov::reset_path_caches_for_tests();
-    if (had_xdg)
-      setenv("XDG_DATA_HOME", old_xdg.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
+    user_data.reset();
   }
 
   // What was logged so far.
@@ -84,8 +102,7 @@ class SavesTest : public testing::Test {
 
   test_support::TempDir dir;
   std::filesystem::path old_cwd;
-  bool had_xdg = false;
-  std::string old_xdg;
+  std::unique_ptr<UserDataFolder> user_data;
   halvo::mobrin::PropertyManagerRegistry registry;
   std::unique_ptr<ov::OrlenValeGameSession> session;
   std::shared_ptr<halvo::mobrin_game::logic::User> user;
