@@ -525,10 +525,11 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
       EXPECT_EQ(object->deep_level(), deep_level);
       std::string type;
       ASSERT_TRUE(record.get_string("object_type", type));
+      const ov::RenderableSceneObject& made_object = *object;
       if (type == "image")
-        EXPECT_TRUE(typeid(*object) == typeid(ov::RenderableSceneObject));
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::RenderableSceneObject));
       else if (type == "material")
-        EXPECT_TRUE(typeid(*object) == typeid(ov::MaterialSceneObject));
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::MaterialSceneObject));
       else
         ADD_FAILURE() << "type " << type;
       if (object_name == "image") {
