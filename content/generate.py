@@ -17,11 +17,11 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from lib import pack  # noqa: E402
-from stages import startup  # noqa: E402
+from lib import pack, xml  # noqa: E402
+from stages import scenes, startup  # noqa: E402
 
 # The stages in order; each later one adds its own table of files.
-STAGES = (startup,)
+STAGES = (startup, scenes)
 
 
 def main(argv=None):
@@ -34,6 +34,7 @@ def main(argv=None):
     content = pack.Content()
     for stage in STAGES:
         stage.build(content, args)
+    content.add("xml_en/en.xml", xml.document(xml.element("root", None, content.strings)))
     pack.write(content, args.out, args.pak)
     return 0
 

@@ -18,6 +18,9 @@ class Content:
 
     def __init__(self):
         self.files = {}
+        # The top elements of the language's texts (xml_en/en.xml), which
+        # several stages add to; the generator writes the file last.
+        self.strings = []
 
     def add(self, path, data):
         if path != path.lower():

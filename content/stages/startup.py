@@ -201,11 +201,11 @@ def build(content, args):
                                              "text_key": "root/gui/main_menu/@change_player"},
         "root/common/default_dialog": {"font": "arial12", "text_color": "40; 30; 20; 255"},
     })))
-    content.add("xml_en/en.xml", xml.document(E("root", None, [
+    content.strings += [
         E("app", {"title": PRODUCT, "version": VERSION}),
         E("gui", None, [E("main_menu", {"play": "Play", "quit": "Quit",
                                         "change_player": "Not you? Change player"})]),
-    ])))
+    ]
     content.add("xml_en/default_scores_en.xml", xml.document(E("root", None, [
         E("scores", None, [E("orlen_vale", None, [
             E("first", {"name": "Wren", "time": "1260"}),

@@ -42,8 +42,20 @@
 #include "halvo/mobrin/a3d/Loader.h"
 #include "halvo/mobrin/a3d/TextureCache.h"
 #include "halvo/mobrin/properties/MobrinPropertyManager.h"
+#include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin/skin/Skin.h"
 #include "halvo/mobrin/xml/Xml.h"
+#include "halvo/mobrin_game/positions/LayerPositions.h"
+#include "halvo/mobrin_game/resources/GameResources.h"
+#include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
+#include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
+#include "halvo/orlen_vale/scene_objects/SoundsSceneObject.h"
+#include "halvo/properties/Properties.h"
+#include "halvo/properties/Property.h"
 #include "halvo/stream.h"
 #include "platform/fake_window.h"
 #include "platform/fs.h"
@@ -52,6 +64,8 @@
 #include "support/TempDir.h"
 
 namespace {
+
+namespace ov = halvo::orlen_vale;
 
 const char* const kPackages[] = {"xml", "xml_en", "data", "data_en", "data_logo"};
 
@@ -279,6 +293,36 @@ void CheckA3d(const std::string& path) {
     EXPECT_NE(object.material.current_texture, nullptr);
 }
 
+// A layer file reads as the builder reads it, and each record places a
+// picture of its folder (a shadow's record the shadow's picture).
+void CheckLayerFile(const std::string& path) {
+  const std::string folder = Folder(path);
+  halvo::mobrin_game::LayerPositions layers;
+  ASSERT_TRUE(layers.load(folder));
+  EXPECT_FALSE(layers.items().empty());
+  for (const auto& [name, record] : layers.items()) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(PakFileExists(folder + "/" + name + ".png"));
+    halvo::math::Point2<int> position{-1, -1};
+    EXPECT_TRUE(record.get_point("position", position));
+    std::string type;
+    EXPECT_TRUE(record.get_string("object_type", type));
+  }
+}
+
+// A level reads as a layout manager and holds the set of its scene.
+void CheckLevel(const std::string& path) {
+  const std::string file = path.substr(path.rfind('/') + 1);
+  const std::string scene = file.substr(0, file.size() - 4);
+  halvo::mobrin::MobrinPropertyManager level;
+  level.load(path);
+  EXPECT_FALSE(level.properties_map().empty());
+  bool found = false;
+  for (const auto& [set_path, set] : level.properties_map())
+    found = found || set_path.rfind("root/scenes/" + scene + "/", 0) == 0;
+  EXPECT_TRUE(found) << "no set below root/scenes/" << scene;
+}
+
 TEST_F(SampleContentFiles, EveryFileReadsThroughItsReader) {
   std::vector<std::string> files;
   for (const char* package : kPackages) ListTree(package, files);
@@ -305,6 +349,9 @@ TEST_F(SampleContentFiles, EveryFileReadsThroughItsReader) {
     } else if (extension == "xml") {
       halvo::mobrin::xml::Document document;
       EXPECT_TRUE(document.load(path));
+      if (path.size() > 20 && path.substr(path.size() - 20) == "/layer_positions.xml")
+        CheckLayerFile(path);
+      if (Folder(path) == "xml/levels") CheckLevel(path);
       const std::string text = ReadPakFile(path);
       EXPECT_TRUE(std::all_of(text.begin(), text.end(),
                               [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
@@ -376,6 +423,184 @@ TEST_F(SampleContentFiles, StartUpFilesHoldWhatStartUpReads) {
   const auto list = scores.find_node("root/scores/orlen_vale");
   ASSERT_TRUE(list);
   EXPECT_EQ(list->children.size(), 3u);
+}
+
+// The scene's renderable objects by (sub-scene, name).
+std::map<std::pair<std::string, std::string>, std::shared_ptr<ov::RenderableSceneObject>>
+RenderablesOf(const ov::OrlenValeScene& scene) {
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<ov::RenderableSceneObject>> found;
+  for (size_t i = 0; i < scene.object_count(); ++i)
+    if (auto object = std::dynamic_pointer_cast<ov::RenderableSceneObject>(scene.object_at(i)))
+      found[{object->sub_scene(), object->name()}] = object;
+  return found;
+}
+
+std::string LevelValue(const halvo::mobrin::PropertyManagerRegistry& registry,
+                       const std::string& manager, const std::string& path,
+                       const std::string& name) {
+  const auto level = registry.find_manager(manager);
+  halvo::properties::Properties* set = level ? level->find_properties(path) : nullptr;
+  const halvo::properties::Property* property = set ? set->find_own(name) : nullptr;
+  return property ? property->value() : "<none>";
+}
+
+// Every scene of the scenario built by the game's own builder from the
+// packages: one object per picture at the top of the folder or of a
+// sub-scene, placed and typed by the layer file, and none for shadows, input
+// masks, state pictures or sounds; the door's two states, the sound group,
+// the stored lists and the names the builder keeps all find what they name.
+TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
+  halvo::mobrin::PropertyManagerRegistry registry;
+  registry.disable_saving();
+  halvo::mobrin::set_property_manager_registry(&registry);
+  ov::reset_path_caches_for_tests();
+  struct Restore {
+    ~Restore() {
+      halvo::mobrin::set_property_manager_registry(nullptr);
+      ov::reset_path_caches_for_tests();
+    }
+  } restore;
+
+  halvo::mobrin::xml::Document scenario_file;
+  ASSERT_TRUE(scenario_file.load(ov::scenario_file()));
+  const auto scenes = scenario_file.find_node("root/orlen_vale/scenario/scenes");
+  ASSERT_TRUE(scenes);
+  ov::OrlenValeGameScenario scenario;
+  scenario.load_scene_list(*scenes);
+  ASSERT_EQ(scenario.scene_count(), 2);
+  EXPECT_EQ(scenario.scene_name(0), "hall");
+  EXPECT_EQ(scenario.scene_name(1), "cellar");
+  EXPECT_EQ(ov::scene_objects_folder("cellar"), "data/objects/cellar_stuff");
+
+  halvo::mobrin::xml::Document texts;
+  ASSERT_TRUE(texts.load(ov::lang_strings_file()));
+
+  for (int index = 0; index < scenario.scene_count(); ++index) {
+    const std::string name = scenario.scene_name(index);
+    SCOPED_TRACE(name);
+    const std::shared_ptr<ov::OrlenValeScene> scene = scenario.create_scene(index);
+    ASSERT_NE(scene, nullptr);
+    const auto& resources = scene->scene_resources();
+    ASSERT_NE(resources, nullptr);
+    ASSERT_NE(resources->loader(), nullptr);
+    std::vector<halvo::mobrin_game::ResourceInfo> entries;
+    resources->loader()->list(entries);
+
+    // The pictures that make objects, and the kinds of the rest.
+    std::set<std::pair<std::string, std::string>> expected;
+    std::set<std::string> sounds;
+    for (const auto& entry : entries) {
+      std::string rest;
+      const std::string sub_scene = ov::split_sub_scene_name(entry.name, &rest);
+      if (entry.kind == halvo::mobrin_game::ResourceKind::sound) sounds.insert(entry.name);
+      if (entry.kind == halvo::mobrin_game::ResourceKind::image &&
+          rest.find('/') == std::string::npos)
+        expected.insert({sub_scene, rest});
+    }
+    const auto objects = RenderablesOf(*scene);
+    std::set<std::pair<std::string, std::string>> made;
+    for (const auto& [key, object] : objects) made.insert(key);
+    EXPECT_EQ(made, expected);
+    EXPECT_TRUE(expected.count({"", "image"}));
+    EXPECT_TRUE(expected.count({"", "door"}));
+    EXPECT_EQ(
+        std::count_if(made.begin(), made.end(), [](const auto& key) { return key.first == "box"; }),
+        1);
+    EXPECT_GE(made.size(), 5u);
+    // Shadows, masks and state pictures are in the table all the same.
+    EXPECT_GE(entries.size(), made.size() + sounds.size() + 3);
+
+    for (const auto& [key, object] : objects) {
+      const auto& [sub_scene, object_name] = key;
+      SCOPED_TRACE(sub_scene + "/" + object_name);
+      halvo::mobrin_game::LayerPositions layers;
+      ASSERT_TRUE(layers.load(ov::scene_objects_folder(name, sub_scene)));
+      halvo::mobrin_game::NamedProperties record;
+      ASSERT_TRUE(layers.find(object_name, record));
+      halvo::math::Point2<int> position;
+      ASSERT_TRUE(record.get_point("position", position));
+      EXPECT_EQ(object->position(), position);
+      int deep_level = -1;
+      ASSERT_TRUE(record.get_int("deep_level", deep_level));
+      EXPECT_EQ(object->deep_level(), deep_level);
+      std::string type;
+      ASSERT_TRUE(record.get_string("object_type", type));
+      const ov::RenderableSceneObject& made_object = *object;
+      if (type == "image")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::RenderableSceneObject));
+      else if (type == "material")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::MaterialSceneObject));
+      else
+        ADD_FAILURE() << "type " << type;
+      if (object_name == "image") {
+        EXPECT_EQ(sub_scene, "");
+        EXPECT_EQ(type, "image");
+      }
+      // The builder's object-name texts.
+      std::string node = "root/object_names/" + name;
+      if (!sub_scene.empty()) node += "/" + sub_scene;
+      const auto names = texts.find_node(node);
+      EXPECT_TRUE(names && names->find_attribute(object_name) != nullptr) << node;
+    }
+
+    // The door: a material object with a picture for each of its states.
+    ASSERT_TRUE(objects.count({"", "door"}));
+    EXPECT_NE(dynamic_cast<ov::MaterialSceneObject*>(objects.at({"", "door"}).get()), nullptr);
+    const std::string states = ov::scene_object_key(name, "", "door") + "/states/";
+    for (const char* state : {"normal", "open"}) {
+      const std::string id = LevelValue(registry, name, states + state, "resource_id");
+      halvo::mobrin_game::ResourceInfo picture;
+      EXPECT_TRUE(resources->loader()->find(id, picture)) << state << " " << id;
+      EXPECT_EQ(picture.kind, halvo::mobrin_game::ResourceKind::image) << state;
+    }
+    EXPECT_NE(LevelValue(registry, name, states + "normal", "resource_id"),
+              LevelValue(registry, name, states + "open", "resource_id"));
+
+    // The sound group: the scene's sounds object, and every sound it lists
+    // is a sound of the folder.
+    bool has_sounds_object = false;
+    for (size_t i = 0; i < scene->object_count(); ++i)
+      has_sounds_object =
+          has_sounds_object || dynamic_cast<ov::SoundsSceneObject*>(scene->object_at(i).get());
+    EXPECT_TRUE(has_sounds_object);
+    const std::string sounds_key = ov::scene_sounds_key(name);
+    EXPECT_EQ(LevelValue(registry, name, sounds_key, "groups"), "ambience");
+    const std::string listed = LevelValue(registry, name, sounds_key + "/ambience", "sounds");
+    std::set<std::string> group;
+    for (std::string rest = listed; !rest.empty();) {
+      const size_t cut = rest.find(';');
+      std::string sound = rest.substr(0, cut);
+      sound.erase(0, sound.find_first_not_of(' '));
+      group.insert("sounds/" + sound);
+      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+    }
+    EXPECT_EQ(group, sounds);
+    EXPECT_FALSE(sounds.empty());
+
+    // The stored lists the game runs on entry and on completion.
+    for (const char* list : {"on_start", "on_visit", "on_complete"})
+      EXPECT_NE(
+          LevelValue(registry, name, ov::scene_stored_actions_key(name) + "/" + list, "actions"),
+          "<none>")
+          << list;
+
+    // Every resource loads: nothing leaves the table.
+    resources->load_all();
+    EXPECT_EQ(resources->loaded_count(), entries.size());
+    EXPECT_EQ(resources->resource_count(), entries.size());
+    EXPECT_NE(resources->resource("image"), nullptr);
+    if (const auto background = resources->resource("image")) {
+      EXPECT_EQ(background->GetWidth(), 1024);
+      EXPECT_EQ(background->GetHeight(), 768);
+    }
+  }
+
+  // The text hint's balloon in the level every scene shares.
+  registry.add_manager(ov::common_scene_name(),
+                       ov::OrlenValeGameScenario::level_file(ov::common_scene_name()));
+  const std::string hint = ov::scene_dialogs_key(ov::common_scene_name()) + "/text_hint_dialog";
+  EXPECT_EQ(LevelValue(registry, ov::common_scene_name(), hint, "pages_count"), "1");
+  EXPECT_EQ(LevelValue(registry, ov::common_scene_name(), hint + "/page_1", "spots"), "baloon");
 }
 
 // The program itself on the generated content, under SDL's dummy drivers:
