@@ -9,6 +9,14 @@
 
 #include "halvo/mobrin_game/dialogs/DialogResources.h"
 
+namespace halvo::mobrin_game {
+class ActionDispatcher;
+class GameResources;
+namespace logic {
+class BaseGame;
+}
+}  // namespace halvo::mobrin_game
+
 namespace halvo::orlen_vale {
 
 class OrlenValeScene;
@@ -22,8 +30,9 @@ class DialogResources : public mobrin_game::gui::DialogResources {
   explicit DialogResources(std::weak_ptr<SceneResourcesObject> resources)
       : resources_(std::move(resources)) {}
 
-  // The scene's table loads no images, animations or fonts yet: each is
-  // empty, and the dialog's spots draw without them.
+  // With `common` from the game's gui resources and fonts, otherwise from
+  // the scene's table (which holds no fonts). Empty once the table is gone
+  // or when it or its scene belongs to no game.
   std::shared_ptr<Kovra::MemoryImage> image(const std::string& name, bool common) override;
   std::shared_ptr<mobrin::a3d::Animation> animation(const std::string& name, bool common) override;
   std::shared_ptr<Kovra::Font> font(const std::string& name, bool common) override;
@@ -33,8 +42,19 @@ class DialogResources : public mobrin_game::gui::DialogResources {
   void read(io::IStream& stream) override;
 
   const std::weak_ptr<SceneResourcesObject>& scene_resources() const { return resources_; }
+  // The dispatcher of the session whose game holds the scene; null when a
+  // link on the way is missing.
+  mobrin_game::ActionDispatcher* game_actions() const;
 
  private:
+  // The table and the game of its scene, both set or both empty.
+  struct Links {
+    std::shared_ptr<SceneResourcesObject> table;
+    mobrin_game::logic::BaseGame* game = nullptr;
+    std::shared_ptr<mobrin_game::GameResources> game_resources() const;
+  };
+  Links links() const;
+
   std::weak_ptr<SceneResourcesObject> resources_;
 };
 
