@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "halvo/orlen_vale/dialogs/DialogResources.h"
 #include "halvo/orlen_vale/dialogs/OVDialogControl.h"
 #include "halvo/stream.h"
+#include "support/FuzzCorpus.h"
 
 namespace {
 
@@ -497,3 +499,38 @@ TEST_F(DialogCursorDrawerTest, WithoutThePictureNothingIsDrawn) {
 }
 
 }  // namespace
+
+// ---- Seeds of the dialog records' fuzz target ---------------------------------------
+
+class DialogRecordSeeds : public SceneObjectsFixture {};
+
+TEST_F(DialogRecordSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
+  MakeWorld();
+  using Resources = std::shared_ptr<gui::DialogResources>;
+  using Dispatcher = std::shared_ptr<gui::DialogPageActionDispatcher>;
+  const auto records = [](const Resources& resources, const Dispatcher& dispatcher) {
+    return Bytes([&](halvo::io::OStream& out) { out << resources << dispatcher; });
+  };
+  const auto table = world->scene->scene_resources();
+  const Resources live_resources = std::make_shared<ov::DialogResources>(table);
+  const Dispatcher live_dispatcher =
+      std::make_shared<ov::DialogPageSceneActionDispatcher>(world->scene);
+  const test_support::Seeds seeds = {
+      {"no_records", records(nullptr, nullptr)},
+      {"empty_references", records(std::make_shared<ov::DialogResources>(),
+                                   std::make_shared<ov::DialogPageSceneActionDispatcher>())},
+      // The table, then the scene holding it: both expire once the stream ends.
+      {"scene_and_table", records(live_resources, live_dispatcher)},
+      // The scene first (with its table), then the table as a back reference.
+      {"scene_first", Bytes([&](halvo::io::OStream& out) {
+         out << Resources(std::make_shared<ov::DialogResources>()) << live_dispatcher
+             << live_resources;
+       })},
+      // Each record where the other is expected.
+      {"swapped_classes", Bytes([&](halvo::io::OStream& out) {
+         out << live_dispatcher << live_resources;
+       })},
+  };
+  const char* folder = HALVO_FUZZ_DIALOG_RECORDS_CORPUS;
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(folder, seeds, 16384);
+}
