@@ -129,8 +129,8 @@ class DialogPiecesTest : public SceneObjectsFixture {
     MakeWorld();
     resources->build();
     LoadResources();
-    game_resources = std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en",
-                                                                           "fonts", "gui", "sounds");
+    game_resources = std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en", "fonts",
+                                                                         "gui", "sounds");
     game_resources->scan();
     game_resources->load_all();
     world->session.set_game_resources(game_resources);
@@ -271,21 +271,18 @@ TEST_F(DialogPiecesTest, BothRecordsAreVersionZeroAndASharedReference) {
   const std::shared_ptr<ov::SceneResourcesObject> table = world->scene->scene_resources();
   ASSERT_NE(table, nullptr);
   const std::vector<Case> cases = {
-      {"live table",
-       Bytes([&](halvo::io::OStream& out) { ov::DialogResources(table).write(out); }),
+      {"live table", Bytes([&](halvo::io::OStream& out) { ov::DialogResources(table).write(out); }),
        Bytes([&](halvo::io::OStream& out) { out << int32_t{0} << table; })},
       {"gone table",
        Bytes([&](halvo::io::OStream& out) { ov::DialogResources(gone_table).write(out); }),
        Bytes([&](halvo::io::OStream& out) {
          out << int32_t{0} << std::shared_ptr<ov::SceneResourcesObject>();
        })},
-      {"live scene",
-       Bytes([&](halvo::io::OStream& out) {
+      {"live scene", Bytes([&](halvo::io::OStream& out) {
          ov::DialogPageSceneActionDispatcher(world->scene).write(out);
        }),
        Bytes([&](halvo::io::OStream& out) { out << int32_t{0} << world->scene; })},
-      {"gone scene",
-       Bytes([&](halvo::io::OStream& out) {
+      {"gone scene", Bytes([&](halvo::io::OStream& out) {
          ov::DialogPageSceneActionDispatcher(gone_scene).write(out);
        }),
        Bytes([&](halvo::io::OStream& out) {
@@ -484,7 +481,8 @@ TEST_F(DialogCursorDrawerTest, DrawNeedsNothingButTheImageMadeAtConstruction) {
   const auto after = Frame(drawer);
   ASSERT_EQ(before->GetWidth(), after->GetWidth());
   for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 64; ++x) ASSERT_EQ(Pixel(*before, x, y), Pixel(*after, x, y)) << x << "," << y;
+    for (int x = 0; x < 64; ++x)
+      ASSERT_EQ(Pixel(*before, x, y), Pixel(*after, x, y)) << x << "," << y;
 }
 
 TEST_F(DialogCursorDrawerTest, WithoutThePictureNothingIsDrawn) {
@@ -527,9 +525,8 @@ TEST_F(DialogRecordSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
              << live_resources;
        })},
       // Each record where the other is expected.
-      {"swapped_classes", Bytes([&](halvo::io::OStream& out) {
-         out << live_dispatcher << live_resources;
-       })},
+      {"swapped_classes",
+       Bytes([&](halvo::io::OStream& out) { out << live_dispatcher << live_resources; })},
   };
   const char* folder = HALVO_FUZZ_DIALOG_RECORDS_CORPUS;
   test_support::ExpectCorpusIsWhatTheGeneratorWrites(folder, seeds, 16384);
