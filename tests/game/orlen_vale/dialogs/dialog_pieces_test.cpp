@@ -125,7 +125,19 @@ class DialogPiecesTest : public SceneObjectsFixture {
     ASSERT_TRUE(ImageLib::WritePNGImage(
         env.root() + "/data/gui/" + std::string(kCursorPicture) + ".png", *picture));
     Write("data/gui/anims/spin.a3d", a3d_test::write_animation(halvo::mobrin::a3d::Animation()));
-    Write("data/fonts/arial12.txt", "x");
+    // A two-glyph font over a white picture beside its descriptor.
+    Write("data/fonts/arial12.txt",
+          "Define Glyphs ('A' 'B');\n"
+          "SetDefaultPointSize 8;\n"
+          "CreateLayer Main;\n"
+          "LayerSetImage Main 'arial12.png';\n"
+          "LayerSetPointSize Main 8;\n"
+          "LayerSetAscent Main 4;\n"
+          "LayerSetImageMap Main Glyphs ((0 0 3 4) (3 0 3 4));\n"
+          "LayerSetCharWidths Main Glyphs (3 3);\n");
+    std::vector<uint32_t> white(6 * 4, 0xFFFFFFFFu);
+    const std::unique_ptr<ImageLib::Image> glyphs = ImageLib::Image::Borrow(white.data(), 6, 4);
+    ASSERT_TRUE(ImageLib::WritePNGImage(env.root() + "/data/fonts/arial12.png", *glyphs));
     MakeWorld();
     resources->build();
     LoadResources();
@@ -361,9 +373,13 @@ TEST_F(DialogPiecesTest, TheSkipCursorShowsWhenDenySkipRunsOutAndEndingPutsTheNo
   control->update_dialog(kStep);
   EXPECT_TRUE(control->skip_cursor_shown());
   ASSERT_TRUE(DrawerInstalled());
-  EXPECT_NE(dynamic_cast<ov::DialogCursorDrawer*>(
-                app->cursorDrawers[static_cast<size_t>(Kovra::CursorKind::AlwaysDrawn)].get()),
-            nullptr);
+  const auto* drawer = dynamic_cast<ov::DialogCursorDrawer*>(
+      app->cursorDrawers[static_cast<size_t>(Kovra::CursorKind::AlwaysDrawn)].get());
+  ASSERT_NE(drawer, nullptr);
+  // Made over the game's picture and font.
+  ASSERT_NE(drawer->image(), nullptr);
+  EXPECT_GE(drawer->image()->GetWidth(), 6);
+  EXPECT_GE(drawer->image()->GetHeight(), 5);
   EXPECT_EQ(app->GetCursorKind(), Kovra::CursorKind::AlwaysDrawn);
   control->update_dialog(kStep);
   EXPECT_TRUE(cursors.empty());
