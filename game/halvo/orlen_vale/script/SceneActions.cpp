@@ -15,6 +15,7 @@
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/dialogs/DialogResources.h"
+#include "halvo/orlen_vale/editor/SceneDesignersTools.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
@@ -407,10 +408,8 @@ void handle_scene_action(OrlenValeScene& scene, const BaseAction& action) {
     on_take_object(scene, action);
   } else if (name == names::hide_mini_game) {
     on_hide_mini_game(scene, action);
-  } else if (name == names::draw_input_masks || name == names::make_psd_from_scene ||
-             name == names::make_scene_objects_name_html || name == names::reread_layer_positions) {
-    // The designers' tools are built with the game screen's design keys.
-    if (const auto& hook = scene_action_hooks().designers_tool) hook(scene, name);
+  } else if (run_designers_tool(scene, name)) {
+    // Done at once, inside the dispatch.
   } else if (name == mobrin_game::action_names::custom_action) {
     if (const auto* record = action.find_parameter<NamedProperties>())
       run_scene_record(scene, *record);

@@ -41,10 +41,6 @@ using ClickWithInventoryItemParameter =
 // What the scene hands on to parts of the game that are not built yet: each
 // hook does nothing while it is empty.
 struct SceneActionHooks {
-  // The designers' tools of the game screen's keys: "draw_input_masks",
-  // "make_psd_from_scene", "make_scene_objects_name_html" and
-  // "reread_layer_positions" (scene, the action's name).
-  std::function<void(OrlenValeScene&, const mobrin_game::ActionName&)> designers_tool;
   // The close-ups: open the one described under the property key; queue every
   // open one for closing.
   std::function<void(OrlenValeScene&, const std::string& key)> zoom_object;

@@ -54,9 +54,6 @@ class SceneActionsTest : public ::testing::Test,
     Write("xml/room.xml", kRoomLevel);
     registry->add_manager("room", env.root() + "/xml/room.xml");
     auto& hooks = ov::scene_action_hooks();
-    hooks.designers_tool = [this](ov::OrlenValeScene&, const ActionName& name) {
-      notes.push_back("tool " + name.name());
-    };
     hooks.zoom_object = [this](ov::OrlenValeScene&, const std::string& key) {
       notes.push_back("zoom " + key);
     };
@@ -439,15 +436,6 @@ TEST_F(SceneActionsTest, TheSystemActionsRunTheObjectsAndItemsLists) {
   EXPECT_TRUE(use_on(room.b).empty());
   item->object_actions()["default"] = hide;
   EXPECT_EQ(use_on(room.b), std::vector<std::string>{"hide_interface"});
-
-  // The designers' tools go to their hook, in their names.
-  notes.clear();
-  for (const auto* name : {&names::draw_input_masks, &names::make_psd_from_scene,
-                           &names::make_scene_objects_name_html, &names::reread_layer_positions})
-    room.world.actions().dispatch(logic::BaseAction(*name));
-  EXPECT_EQ(notes, (std::vector<std::string>{"tool draw_input_masks", "tool make_psd_from_scene",
-                                             "tool make_scene_objects_name_html",
-                                             "tool reread_layer_positions"}));
 }
 
 TEST_F(SceneActionsTest, AHiddenMiniGameComesBackAsItWasThenAStartCreatesANewOne) {

@@ -1,0 +1,64 @@
+// The HTML report of the items found by name: the page written byte for
+// byte, escaped texts, 8-bit names, a replaced file and a path that cannot
+// be opened.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "halvo/orlen_vale/game_screen/ObjectNamesReport.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace ov = halvo::orlen_vale;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(ObjectNamesReport, WritesOneTablePerGroupEscapedAndReplacesTheFile) {
+  test_support::TempDir dir;
+  const std::string path = dir.file("object_names.html");
+  {
+    std::ofstream old(path);
+    old << "an older, longer report that must not survive";
+  }
+  const std::vector<ov::ObjectNamesGroup> groups = {
+      {"hall",
+       {{"images/hall/cup.png", "cup", "root/object_names/hall/@cup", L"Cup"},
+        {"images/hall/a&b.png", "a&b", "root/<k>/@\"q\"", L"<script>'x'</script> & \u041a"}}},
+      {"hall::attic", {}},
+  };
+  ov::write_object_names_html(path, groups);
+  const std::string header =
+      "<TR>\n<TD> Object Image </TD><TD> Object Name </TD><TD> XML key </TD></TR>";
+  EXPECT_EQ(ReadText(path),
+            "<HTML><BODY BGCOLOR=EEEEFF>"
+            "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>\n"
+            "<TR> <TD colspan=\"3\"><b align=\"center\"> hall: </b></TD></TR>" +
+                header +
+                "<TR>\n<TD><IMG SRC=\"images/hall/cup.png\"></TD><TD>Cup</TD>"
+                "<TD>root/object_names/hall/@cup</TD></TR>"
+                "<TR>\n<TD><IMG SRC=\"images/hall/a&amp;b.png\"></TD>"
+                "<TD>&lt;script&gt;&#39;x&#39;&lt;/script&gt; &amp; \xCA</TD>"
+                "<TD>root/&lt;k&gt;/@&quot;q&quot;</TD></TR>"
+                "</TABLE>"
+                "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>\n"
+                "<TR> <TD colspan=\"3\"><b align=\"center\"> hall::attic: </b></TD></TR>" +
+                header + "</TABLE></BODY></HTML>");
+}
+
+TEST(ObjectNamesReport, APathThatCannotBeOpenedWritesNothing) {
+  test_support::TempDir dir;
+  const std::string path = dir.file("missing/object_names.html");
+  ov::write_object_names_html(path, {{"hall", {{"images/hall/cup.png", "cup", "k", L"Cup"}}}});
+  EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+}  // namespace
