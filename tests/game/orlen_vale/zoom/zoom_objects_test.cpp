@@ -318,6 +318,10 @@ TEST_F(ZoomObjectsTest, TheScriptOpensTheCloseUpOfTheSubSceneShownAndClosesThemA
   const std::string in_sub_scene = ov::scene_object_key(kScene, "s1", "c");
   SetLevelValue(in_sub_scene, "content_type", "static_image");
   SetLevelValue(in_sub_scene, "image", "photo");
+  // Without an object name nothing opens.
+  Send(Record("zoom_object", {}));
+  Send(Record("zoom_object", {{"object", ""}}));
+  EXPECT_TRUE(Zoom().zoomed_objects().empty());
   Send(Record("show_sub_scene", {{"name", "s1"}}));
   Send(Record("zoom_object", {{"object", "c"}}));
   Send(Record("show_sub_scene", {{"name", ""}}));
