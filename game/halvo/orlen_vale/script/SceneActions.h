@@ -38,16 +38,6 @@ class OrlenValeScene;
 using ClickWithInventoryItemParameter =
     std::pair<std::shared_ptr<MaterialSceneObject>, std::shared_ptr<InventoryItemGameObject>>;
 
-// What the scene hands on to parts of the game that are not built yet: each
-// hook does nothing while it is empty.
-struct SceneActionHooks {
-  // The close-ups: open the one described under the property key; queue every
-  // open one for closing.
-  std::function<void(OrlenValeScene&, const std::string& key)> zoom_object;
-  std::function<void(OrlenValeScene&)> close_all_zoomed;
-};
-// The process's hooks; tests set them and restore them empty.
-SceneActionHooks& scene_action_hooks();
 
 // The mini-game kinds, in their fixed order.
 const std::array<const char*, 6>& mini_game_types();
