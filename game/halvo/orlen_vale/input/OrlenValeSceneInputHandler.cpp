@@ -113,7 +113,8 @@ void OrlenValeSceneInputHandler::play(const std::string& name) {
 
 void OrlenValeSceneInputHandler::post_set_cursor(const std::string& cursor) {
   if (auto* dispatcher = actions())
-    dispatcher->dispatch(BaseAction::make(mobrin_game::action_names::set_cursor, std::string(cursor)));
+    dispatcher->dispatch(
+        BaseAction::make(mobrin_game::action_names::set_cursor, std::string(cursor)));
 }
 
 void OrlenValeSceneInputHandler::update(float /*seconds*/) {

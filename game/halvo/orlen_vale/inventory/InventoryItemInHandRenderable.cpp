@@ -34,8 +34,8 @@ void InventoryItemInHandRenderable::update(float seconds) {
   if (!(pulse_left_ > 0.0f)) return;
   pulse_left_ = std::max(0.0f, pulse_left_ - seconds);
   const float p = 1.0f - pulse_left_ / pulse_duration_;
-  scale_ = p == 1.0f ? 1.0f
-                     : pulse_start_scale_ + (pulse_end_scale_ - pulse_start_scale_) * (1.0f - p);
+  scale_ =
+      p == 1.0f ? 1.0f : pulse_start_scale_ + (pulse_end_scale_ - pulse_start_scale_) * (1.0f - p);
 }
 
 std::shared_ptr<Kovra::MemoryImage> InventoryItemInHandRenderable::lookup_image() {

@@ -20,8 +20,9 @@ class ItemInHandTargetHintRenderable : public halvo::mobrin_game::ImageRenderabl
 
   // Without the image, or with a duration not above 0, the hint is removed
   // at once.
-  ItemInHandTargetHintRenderable(float duration, const halvo::math::Point2<int>& center,
-                                 const std::shared_ptr<halvo::mobrin_game::GameResources>& resources);
+  ItemInHandTargetHintRenderable(
+      float duration, const halvo::math::Point2<int>& center,
+      const std::shared_ptr<halvo::mobrin_game::GameResources>& resources);
 
   void update(float seconds) override;
 
