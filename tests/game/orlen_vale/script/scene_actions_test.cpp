@@ -343,7 +343,9 @@ TEST_F(SceneActionsTest, EachRecordGivesItsEffectAndNothingWithoutARequiredParam
                 !room.a->is_visible();
        }},
   };
-  ASSERT_EQ(cases.size(), 23u);
+  // "zoom_object" and "hide_all_zoomed" are tried with real close-ups in
+  // the close-ups' tests.
+  ASSERT_EQ(cases.size(), 21u);
 
   for (const RecordCase& row : cases) {
     SCOPED_TRACE(row.record.name());
