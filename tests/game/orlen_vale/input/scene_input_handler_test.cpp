@@ -167,7 +167,9 @@ class SceneInputHandlerTest : public SceneObjectsFixture {
       key->object_actions()["lock"] = {Record("key_on_lock")};
       key->object_actions()["any_click"] = {Record("key_any")};
       world->game->add_object(key);
-      handler->take_item_in_hand(key);
+      // As the inventory hands it over.
+      world->actions().dispatch(
+          BaseAction::make(ov::game_action_names::take_item_from_inventory, key));
     }
     for (int i = 0; i < c.blocks; ++i) handler->change_block_count(false);
   }
@@ -362,7 +364,7 @@ TEST_F(SceneInputHandlerTest, ClicksHoverItemsInHandCarryingAndBlocks) {
 }
 
 TEST_F(SceneInputHandlerTest, MoreReleasesThanBlocksLeaveTheCountAtZero) {
-  Build({"", {{Thing::plain, "a", 1, 0, 0}}, false, 0, ""});
+  Build({"", {{Thing::plain, "a", 1, 0, 0}}, false, 0, "", {}});
   handler->change_block_count(true);
   handler->change_block_count(true);
   EXPECT_EQ(handler->block_count(), 0);
