@@ -1,0 +1,31 @@
+#pragma once
+// Keeps the code of its scene's computer close-up. It has no picture and no
+// behaviour: it only stores the code and saves it with the scene.
+#include <string>
+#include <utility>
+
+#include "halvo/mobrin_game/logic/BaseSceneObject.h"
+
+namespace halvo::orlen_vale {
+
+class PasswordHolderSceneObject : public halvo::mobrin_game::logic::BaseSceneObject {
+ public:
+  static constexpr const char* factory_name =
+      "class halvo::orlen_vale::PasswordHolderSceneObject";
+
+  // An empty code: the form the object stream makes.
+  PasswordHolderSceneObject() = default;
+  explicit PasswordHolderSceneObject(std::string code) : code_(std::move(code)) {}
+  ~PasswordHolderSceneObject() override;
+
+  // int32 0, the code as a string; nothing of the base.
+  void write(halvo::io::OStream& stream) const override;
+  void read(halvo::io::IStream& stream) override;
+
+  const std::string& code() const { return code_; }
+
+ private:
+  std::string code_;
+};
+
+}  // namespace halvo::orlen_vale
