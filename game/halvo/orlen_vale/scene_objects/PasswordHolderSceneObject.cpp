@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "halvo/mobrin_game/logic/BaseScene.h"
 #include "halvo/mobrin_game/logic/Factories.h"
 
 namespace halvo::orlen_vale {
@@ -20,6 +21,15 @@ void PasswordHolderSceneObject::write(io::OStream& stream) const {
 void PasswordHolderSceneObject::read(io::IStream& stream) {
   int32_t version = 0;
   stream >> version >> code_;
+}
+
+std::shared_ptr<PasswordHolderSceneObject> find_password_holder(
+    const halvo::mobrin_game::logic::BaseScene& scene) {
+  for (size_t i = 0; i < scene.object_count(); ++i) {
+    if (auto holder = std::dynamic_pointer_cast<PasswordHolderSceneObject>(scene.object_at(i)))
+      return holder;
+  }
+  return nullptr;
 }
 
 }  // namespace halvo::orlen_vale

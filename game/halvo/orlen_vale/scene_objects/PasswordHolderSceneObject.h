@@ -1,10 +1,15 @@
 #pragma once
 // Keeps the code of its scene's computer close-up. It has no picture and no
 // behaviour: it only stores the code and saves it with the scene.
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "halvo/mobrin_game/logic/BaseSceneObject.h"
+
+namespace halvo::mobrin_game::logic {
+class BaseScene;
+}  // namespace halvo::mobrin_game::logic
 
 namespace halvo::orlen_vale {
 
@@ -27,5 +32,9 @@ class PasswordHolderSceneObject : public halvo::mobrin_game::logic::BaseSceneObj
  private:
   std::string code_;
 };
+
+// The first holder in the scene's object order, or empty.
+std::shared_ptr<PasswordHolderSceneObject> find_password_holder(
+    const halvo::mobrin_game::logic::BaseScene& scene);
 
 }  // namespace halvo::orlen_vale

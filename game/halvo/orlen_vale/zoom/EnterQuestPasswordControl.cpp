@@ -28,9 +28,11 @@ using halvo::properties::make_property_value_updater;
 
 namespace {
 
+// The owning scene's name, or the one the table was built for.
 std::string scene_name_of(const std::shared_ptr<SceneResourcesObject>& resources) {
-  const halvo::mobrin_game::logic::BaseScene* scene = resources ? resources->scene() : nullptr;
-  return scene ? scene->name() : std::string();
+  if (!resources) return {};
+  if (const halvo::mobrin_game::logic::BaseScene* scene = resources->scene()) return scene->name();
+  return resources->scene_name();
 }
 
 }  // namespace
@@ -79,9 +81,9 @@ EnterQuestPasswordControl::EnterQuestPasswordControl(
     set_dimensions(Dimensions(background_->GetWidth(), background_->GetHeight()));
 
   const std::string buttons = path + "/buttons";
-  submit_ = make_button_("buttons/submit", "password_buttons/submit_%state%", buttons + "/submit",
+  submit_button_ = make_button_("buttons/submit", "password_buttons/submit_%state%", buttons + "/submit",
                          [this] { submit_(); });
-  backspace_ = make_button_("buttons/backspace", "password_buttons/erase_%state%",
+  backspace_button_ = make_button_("buttons/backspace", "password_buttons/erase_%state%",
                             buttons + "/backspace", [this] { erase_digit_(); });
   for (int digit = 0; digit <= 9; ++digit) {
     const std::string d = std::to_string(digit);
@@ -205,7 +207,7 @@ void EnterQuestPasswordControl::submit_() {
   const std::shared_ptr<SceneResourcesObject> resources = scene_resources_.lock();
   if (halvo::to_narrow(password_field_.text()) == code_) {
     number_buttons_.clear();
-    submit_.button->detach_from_parent();
+    submit_button_.button->detach_from_parent();
     print_done_message_ = std::make_shared<ImageWithTextControl>(path_ + "/print_done", resources);
     add_child(*print_done_message_);
     // The callback may close the close-up and with it this pad.

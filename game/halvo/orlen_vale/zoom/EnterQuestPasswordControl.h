@@ -73,8 +73,8 @@ class EnterQuestPasswordControl : public halvo::mobrin::Control {
   const std::wstring& typed_text() const { return password_field_.text(); }
   const halvo::mobrin::TextSpot& password_field() const { return password_field_; }
   const halvo::mobrin::TextSpot& title() const { return title_; }
-  halvo::mobrin::ImagePushButton& submit_button() const { return *submit_.button; }
-  halvo::mobrin::ImagePushButton& backspace_button() const { return *backspace_.button; }
+  halvo::mobrin::ImagePushButton& submit_button() const { return *submit_button_.button; }
+  halvo::mobrin::ImagePushButton& backspace_button() const { return *backspace_button_.button; }
   // Empty once the code was right.
   size_t number_button_count() const { return number_buttons_.size(); }
   // Digit buttons 0 to 9 in that order; index < number_button_count().
@@ -120,8 +120,8 @@ class EnterQuestPasswordControl : public halvo::mobrin::Control {
   std::shared_ptr<Kovra::MemoryImage> background_;
   // The pictures the buttons borrow, kept while they live.
   std::vector<std::shared_ptr<Kovra::DDImage>> button_images_;
-  Button submit_;
-  Button backspace_;
+  Button submit_button_;
+  Button backspace_button_;
   std::vector<Button> number_buttons_;
   std::shared_ptr<Kovra::ImageFont> field_font_;
   std::shared_ptr<Kovra::ImageFont> title_font_;
