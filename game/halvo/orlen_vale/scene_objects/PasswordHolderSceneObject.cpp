@@ -14,9 +14,7 @@ halvo::mobrin_game::logic::ObjectFactory<PasswordHolderSceneObject> factory{
 
 PasswordHolderSceneObject::~PasswordHolderSceneObject() = default;
 
-void PasswordHolderSceneObject::write(io::OStream& stream) const {
-  stream << int32_t{0} << code_;
-}
+void PasswordHolderSceneObject::write(io::OStream& stream) const { stream << int32_t{0} << code_; }
 
 void PasswordHolderSceneObject::read(io::IStream& stream) {
   int32_t version = 0;

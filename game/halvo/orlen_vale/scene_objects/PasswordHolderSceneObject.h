@@ -15,8 +15,7 @@ namespace halvo::orlen_vale {
 
 class PasswordHolderSceneObject : public halvo::mobrin_game::logic::BaseSceneObject {
  public:
-  static constexpr const char* factory_name =
-      "class halvo::orlen_vale::PasswordHolderSceneObject";
+  static constexpr const char* factory_name = "class halvo::orlen_vale::PasswordHolderSceneObject";
 
   // An empty code: the form the object stream makes.
   PasswordHolderSceneObject() = default;

@@ -69,58 +69,51 @@ EnterQuestPasswordControl::EnterQuestPasswordControl(
       code_(std::move(code)),
       path_(path),
       scene_name_(scene_name_of(scene_resources)),
-      password_field_holder_(&password_field_, this, path + "/password_field", scene_name_,
-                             false),
+      password_field_holder_(&password_field_, this, path + "/password_field", scene_name_, false),
       password_field_style_(path + "/password_field", mobrin::lang_property_manager_id),
       title_holder_(&title_, this, path + "/title", scene_name_, false),
       title_style_(path + "/title", mobrin::lang_property_manager_id),
       properties_(path, scene_name_) {
   const std::string image = properties_.get_string("image", "");
   if (scene_resources) background_ = scene_resources->resource(image);
-  if (background_)
-    set_dimensions(Dimensions(background_->GetWidth(), background_->GetHeight()));
+  if (background_) set_dimensions(Dimensions(background_->GetWidth(), background_->GetHeight()));
 
   const std::string buttons = path + "/buttons";
-  submit_button_ = make_button_("buttons/submit", "password_buttons/submit_%state%", buttons + "/submit",
-                         [this] { submit_(); });
+  submit_button_ = make_button_("buttons/submit", "password_buttons/submit_%state%",
+                                buttons + "/submit", [this] { submit_(); });
   backspace_button_ = make_button_("buttons/backspace", "password_buttons/erase_%state%",
-                            buttons + "/backspace", [this] { erase_digit_(); });
+                                   buttons + "/backspace", [this] { erase_digit_(); });
   for (int digit = 0; digit <= 9; ++digit) {
     const std::string d = std::to_string(digit);
-    number_buttons_.push_back(make_button_("buttons/number_button_" + d,
-                                           "password_buttons/number_" + d + "_%state%",
-                                           buttons + "/button_" + d,
-                                           [this, digit] { add_digit_(digit); }));
+    number_buttons_.push_back(
+        make_button_("buttons/number_button_" + d, "password_buttons/number_" + d + "_%state%",
+                     buttons + "/button_" + d, [this, digit] { add_digit_(digit); }));
   }
 
   const Kovra::Color black(0, 0, 0, 255);
-  password_field_style_.get_string(
-      "font", "", make_property_value_updater<const std::string&>([this](const std::string& name) {
-        set_field_font_(name);
-      }));
+  password_field_style_.get_string("font", "",
+                                   make_property_value_updater<const std::string&>(
+                                       [this](const std::string& name) { set_field_font_(name); }));
   password_field_style_.get_color(
-      "color", black, make_property_value_updater<const Kovra::Color&>([this](const Kovra::Color& c) {
-        password_field_.set_color(c);
-      }));
-  title_style_.get_string(
-      "font", "", make_property_value_updater<const std::string&>([this](const std::string& name) {
-        set_title_font_(name);
-      }));
-  title_style_.get_color(
-      "color", black, make_property_value_updater<const Kovra::Color&>([this](const Kovra::Color& c) {
-        title_.set_color(c);
-      }));
+      "color", black,
+      make_property_value_updater<const Kovra::Color&>(
+          [this](const Kovra::Color& c) { password_field_.set_color(c); }));
+  title_style_.get_string("font", "",
+                          make_property_value_updater<const std::string&>(
+                              [this](const std::string& name) { set_title_font_(name); }));
+  title_style_.get_color("color", black,
+                         make_property_value_updater<const Kovra::Color&>(
+                             [this](const Kovra::Color& c) { title_.set_color(c); }));
 
   for (mobrin::TextSpot* spot : {&password_field_, &title_}) {
     spot->set_horizontal_alignment(1);
     spot->set_vertical_alignment(1);
   }
 
-  title_holder_.get_string("text_key", "",
-                           make_property_value_updater<const std::string&>(
-                               [this](const std::string& key) {
-                                 title_.set_text(mobrin::skin().text(key));
-                               }));
+  title_holder_.get_string(
+      "text_key", "",
+      make_property_value_updater<const std::string&>(
+          [this](const std::string& key) { title_.set_text(mobrin::skin().text(key)); }));
 }
 
 EnterQuestPasswordControl::~EnterQuestPasswordControl() = default;
@@ -164,8 +157,8 @@ EnterQuestPasswordControl::Button EnterQuestPasswordControl::make_button_(
   made.button->set_sound(sound_template);
   made.button->set_sound_player(scene_sound_player_());
   made.button->set_on_click(std::move(on_click));
-  made.holder = std::make_shared<mobrin::PropertyControlHolder>(made.button.get(), holder_path,
-                                                                scene_name_);
+  made.holder =
+      std::make_shared<mobrin::PropertyControlHolder>(made.button.get(), holder_path, scene_name_);
   if (normal != nullptr)
     made.holder->set_dimensions(Dimensions(normal->GetWidth(), normal->GetHeight()));
   return made;

@@ -47,8 +47,7 @@ class EnterQuestPasswordControl : public halvo::mobrin::Control {
     ~InputHandler() override;
 
     // Every event.
-    halvo::mobrin::EventInterest accepts_event(
-        const halvo::mobrin::events::Event& event) override;
+    halvo::mobrin::EventInterest accepts_event(const halvo::mobrin::events::Event& event) override;
     // A select press inside runs the callback and is handled; nothing else.
     halvo::mobrin::EventHandled handle_event(halvo::mobrin::events::Event& event) override;
 

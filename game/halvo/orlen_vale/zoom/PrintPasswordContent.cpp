@@ -32,7 +32,8 @@ std::shared_ptr<EnterQuestPasswordControl> make_print_password_pad(
   load_actions(success.get_string("actions", ""), success_path, scene->name(), actions);
   // The pad must not keep its scene alive.
   pad->set_on_success([actions = std::move(actions), weak = std::weak_ptr<OrlenValeScene>(scene)] {
-    if (const std::shared_ptr<OrlenValeScene> alive = weak.lock()) run_actions(actions, alive.get());
+    if (const std::shared_ptr<OrlenValeScene> alive = weak.lock())
+      run_actions(actions, alive.get());
   });
   return pad;
 }

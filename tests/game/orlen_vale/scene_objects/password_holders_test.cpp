@@ -78,8 +78,7 @@ TEST_F(PasswordHoldersTest, EveryArrivalOfANoteAddsAHolderAndTheLookupTakesTheFi
   auto note = Add(std::make_shared<ov::NotePadPrintPasswordHolderSceneObject>("note", 5));
   world->scene->remove_object(note.get());
   Add(note);
-  expected.insert(expected.end(),
-                  {"holder 111", "holder 58274", "note", "holder 58274"});
+  expected.insert(expected.end(), {"holder 111", "holder 58274", "note", "holder 58274"});
   EXPECT_EQ(Order(*world->scene), expected);
   EXPECT_EQ(ov::find_password_holder(*world->scene), own);
   // A note in no scene has nowhere to put one.
@@ -88,9 +87,7 @@ TEST_F(PasswordHoldersTest, EveryArrivalOfANoteAddsAHolderAndTheLookupTakesTheFi
 }
 
 TEST(PasswordHolderRecord, IsVersionZeroAndTheCodeAndReadsBack) {
-  const struct {
-    const char* code;
-  } cases[] = {{""}, {"58274"}};
+  const struct { const char* code; } cases[] = {{""}, {"58274"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     const ov::PasswordHolderSceneObject holder(c.code);

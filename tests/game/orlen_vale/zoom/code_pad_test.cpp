@@ -45,9 +45,8 @@ struct ButtonCase {
   int width;
 };
 std::vector<ButtonCase> ButtonCases() {
-  std::vector<ButtonCase> out = {
-      {"submit", "buttons/submit", "password_buttons/submit", 40},
-      {"backspace", "buttons/backspace", "password_buttons/erase", 30}};
+  std::vector<ButtonCase> out = {{"submit", "buttons/submit", "password_buttons/submit", 40},
+                                 {"backspace", "buttons/backspace", "password_buttons/erase", 30}};
   for (int d = 0; d <= 9; ++d)
     out.push_back({"digit", "buttons/number_button_" + std::to_string(d),
                    "password_buttons/number_" + std::to_string(d), 10 + d});
@@ -64,10 +63,9 @@ class CodePadTest : public scene_objects_test::SceneObjectsFixture {
     WritePicture("done", Picture(90, 30));
     const char* states[] = {"normal", "active", "selected", "disabled"};
     for (const ButtonCase& c : ButtonCases())
-      for (int s = 0; s < 4; ++s)
-        WriteGuiPicture(c.images + "_" + states[s], c.width + s, 20);
-    game_resources = std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en",
-                                                                         "fonts", "gui", "sounds");
+      for (int s = 0; s < 4; ++s) WriteGuiPicture(c.images + "_" + states[s], c.width + s, 20);
+    game_resources = std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en", "fonts",
+                                                                         "gui", "sounds");
     game_resources->scan();
     game_resources->load_all();
     MakeWorld();
@@ -105,7 +103,9 @@ class CodePadTest : public scene_objects_test::SceneObjectsFixture {
   }
   void Submit() const { Click(pad->submit_button()); }
   void Erase() const { Click(pad->backspace_button()); }
-  std::string Typed() const { return std::string(pad->typed_text().begin(), pad->typed_text().end()); }
+  std::string Typed() const {
+    return std::string(pad->typed_text().begin(), pad->typed_text().end());
+  }
 
   // A left press at the point (screen coordinates) offered to the catcher;
   // whether it took it.
@@ -155,9 +155,7 @@ TEST_F(CodePadTest, TypingKeepsTenDigitsAndBackspaceNeverGoesBelowEmpty) {
 }
 
 TEST_F(CodePadTest, OnlyTheExactCodeIsRight) {
-  const struct {
-    const char* typed;
-  } wrong[] = {{""}, {"5827"}, {"582741"}, {"58273"}, {"85274"}};
+  const struct { const char* typed; } wrong[] = {{""}, {"5827"}, {"582741"}, {"58273"}, {"85274"}};
   for (const auto& c : wrong) {
     SCOPED_TRACE(c.typed);
     MakePad();
@@ -236,8 +234,9 @@ TEST_F(CodePadTest, ButtonsTakeTheirPicturesSizesAndStateSounds) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const ButtonCase& c = cases[i];
     SCOPED_TRACE(c.images);
-    mobrin::ImagePushButton& button =
-        i == 0 ? pad->submit_button() : i == 1 ? pad->backspace_button() : pad->number_button(i - 2);
+    mobrin::ImagePushButton& button = i == 0   ? pad->submit_button()
+                                      : i == 1 ? pad->backspace_button()
+                                               : pad->number_button(i - 2);
     EXPECT_EQ(button.parent(), pad.get());
     EXPECT_EQ(button.dimensions(), (halvo::math::Dimensions2<int>{c.width, 20}));
     ASSERT_NE(button.current_image(), nullptr);
@@ -265,8 +264,7 @@ TEST_F(CodePadTest, NoHolderNoPad) {
 // a short code lets some sequences solve the pad too.
 TEST_F(CodePadTest, RandomClicksKeepOneMessageAndTenDigitsAtMost) {
   Add(std::make_shared<ov::PasswordHolderSceneObject>("12"));
-  const std::string path =
-      ov::scene_objects_key(kScene) + "/zoom/computer/enter_password";
+  const std::string path = ov::scene_objects_key(kScene) + "/zoom/computer/enter_password";
   // How many runs reached a full field and the solved pad: the walk must
   // cover both.
   int full = 0;
