@@ -192,9 +192,7 @@ void remove_particles(OrlenValeScene& scene, const NamedProperties& record) {
     object->remove_particles(particles_name);
 }
 
-void hide_all_zoomed(OrlenValeScene& scene) {
-  if (const auto& hook = scene_action_hooks().close_all_zoomed) hook(scene);
-}
+void hide_all_zoomed(OrlenValeScene& scene) { scene.zoom_objects_manager().close_all(); }
 
 void set_takeable(OrlenValeScene& scene, const NamedProperties& record, bool takeable) {
   std::string names;
@@ -209,7 +207,7 @@ void zoom_object(OrlenValeScene& scene, const NamedProperties& record) {
   // The close-up is described under the object's own key, inside the
   // sub-scene now on screen.
   const std::string key = scene_object_key(scene.name(), scene.current_sub_scene(), object);
-  if (const auto& hook = scene_action_hooks().zoom_object) hook(scene, key);
+  scene.zoom_objects_manager().zoom_object(key);
 }
 
 void show_dialog(OrlenValeScene& scene, const NamedProperties& record) {

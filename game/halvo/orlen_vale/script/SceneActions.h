@@ -45,10 +45,6 @@ struct SceneActionHooks {
   // "make_psd_from_scene", "make_scene_objects_name_html" and
   // "reread_layer_positions" (scene, the action's name).
   std::function<void(OrlenValeScene&, const mobrin_game::ActionName&)> designers_tool;
-  // The close-ups: open the one described under the property key; queue every
-  // open one for closing.
-  std::function<void(OrlenValeScene&, const std::string& key)> zoom_object;
-  std::function<void(OrlenValeScene&)> close_all_zoomed;
 };
 // The process's hooks; tests set them and restore them empty.
 SceneActionHooks& scene_action_hooks();

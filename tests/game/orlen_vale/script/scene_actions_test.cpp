@@ -57,10 +57,6 @@ class SceneActionsTest : public ::testing::Test,
     hooks.designers_tool = [this](ov::OrlenValeScene&, const ActionName& name) {
       notes.push_back("tool " + name.name());
     };
-    hooks.zoom_object = [this](ov::OrlenValeScene&, const std::string& key) {
-      notes.push_back("zoom " + key);
-    };
-    hooks.close_all_zoomed = [this](ov::OrlenValeScene&) { notes.push_back("close_all"); };
     ov::set_mini_game_creator("pipes", [this](const std::string& name) {
       notes.push_back("create " + name);
       return std::make_shared<ov::BaseMiniGameSceneObject>(name);
@@ -263,10 +259,6 @@ TEST_F(SceneActionsTest, EachRecordGivesItsEffectAndNothingWithoutARequiredParam
        {"obj_name", "particles_name"},
        [](Room& room) { room.a->add_particles("sparks", {}); },
        [](Room& room, const Notes&) { return room.a->attached_particles().empty(); }},
-      {Record("hide_all_zoomed", {}),
-       {},
-       nothing,
-       [](Room&, const Notes& notes) { return Has(notes, "close_all"); }},
       {Record("set_takeable", {{"name", "t1; t2"}}),
        {"name"},
        [](Room& room) {
@@ -278,12 +270,6 @@ TEST_F(SceneActionsTest, EachRecordGivesItsEffectAndNothingWithoutARequiredParam
        {"name"},
        nothing,
        [](Room& room, const Notes&) { return room.t1->is_takeable() && !room.t2->is_takeable(); }},
-      {Record("zoom_object", {{"object", "a"}}),
-       {"object"},
-       nothing,
-       [](Room&, const Notes& notes) {
-         return Has(notes, "zoom " + ov::scene_object_key("room", "", "a"));
-       }},
       {Record("show_dialog", {{"name", "talk"}}),
        {"name"},
        nothing,
@@ -357,7 +343,9 @@ TEST_F(SceneActionsTest, EachRecordGivesItsEffectAndNothingWithoutARequiredParam
                 !room.a->is_visible();
        }},
   };
-  ASSERT_EQ(cases.size(), 23u);
+  // "zoom_object" and "hide_all_zoomed" are tried with real close-ups in
+  // the close-ups' tests.
+  ASSERT_EQ(cases.size(), 21u);
 
   for (const RecordCase& row : cases) {
     SCOPED_TRACE(row.record.name());
@@ -560,17 +548,6 @@ TEST_F(SceneActionsTest, StoredListsRunTheirDelaysOnSceneTime) {
   Send(room, Record("execute", {{"name", "missing"}}));
   EXPECT_TRUE(notes.empty());
   EXPECT_TRUE(room.scene().delayed_actions().empty());
-}
-
-TEST_F(SceneActionsTest, ACloseUpIsLookedUpInsideTheSubSceneShown) {
-  Room room;
-  Send(room, Record("show_sub_scene", {{"name", "s1"}}));
-  Send(room, Record("zoom_object", {{"object", "c"}}));
-  Send(room, Record("show_sub_scene", {{"name", ""}}));
-  Send(room, Record("zoom_object", {{"object", "a"}}));
-  EXPECT_EQ(notes, (std::vector<std::string>{"zoom " + ov::scene_object_key("room", "s1", "c"),
-                                             "zoom " + ov::scene_object_key("room", "", "a")}));
-  EXPECT_NE(ov::scene_object_key("room", "s1", "c"), ov::scene_object_key("room", "", "c"));
 }
 
 // The fuzz target's text: one record a line, the name then tab-separated
