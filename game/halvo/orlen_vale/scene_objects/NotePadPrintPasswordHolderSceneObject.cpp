@@ -2,7 +2,11 @@
 
 #include <cstdint>
 
+#include <memory>
+
+#include "halvo/mobrin_game/logic/BaseScene.h"
 #include "halvo/mobrin_game/logic/Factories.h"
+#include "halvo/orlen_vale/scene_objects/PasswordHolderSceneObject.h"
 
 namespace halvo::orlen_vale {
 
@@ -20,6 +24,11 @@ void NotePadPrintPasswordHolderSceneObject::read(io::IStream& stream) {
   int32_t version = 0;
   stream >> version;
   InventoryItemSceneObject::read(stream);
+}
+
+void NotePadPrintPasswordHolderSceneObject::on_added() {
+  if (halvo::mobrin_game::logic::BaseScene* owner = scene())
+    owner->add_object(std::make_shared<PasswordHolderSceneObject>(printed_code));
 }
 
 }  // namespace halvo::orlen_vale

@@ -1,5 +1,7 @@
 #pragma once
-// An inventory item that prints a password into the note pad.
+// An inventory item of the scene whose arrival puts the computer's code
+// into its scene: each time it is added to a scene it appends a
+// PasswordHolderSceneObject with the code "58274".
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -20,6 +22,13 @@ class NotePadPrintPasswordHolderSceneObject : public InventoryItemSceneObject {
   // int32 0, the InventoryItemSceneObject part.
   void write(halvo::io::OStream& stream) const override;
   void read(halvo::io::IStream& stream) override;
+
+  // Appends a new holder of the code to the owning scene (every call adds
+  // one more; the pad takes the first).
+  void on_added() override;
+
+  // The puzzle's answer, printed on the note.
+  static constexpr const char* printed_code = "58274";
 };
 
 }  // namespace halvo::orlen_vale

@@ -48,6 +48,7 @@
 #include "halvo/orlen_vale/scene_objects/NotePadPrintPasswordHolderSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/OVSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ObjectInHandSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/PasswordHolderSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/scene_objects/SoundsSceneObject.h"
@@ -316,6 +317,7 @@ const std::vector<std::string>& OrlenValeGameSession::saved_classes() {
       type_name_of(typeid(LanternSceneObject)),
       type_name_of(typeid(NotePadPrintPasswordHolderSceneObject)),
       type_name_of(typeid(ObjectInHandSceneObject)),
+      type_name_of(typeid(PasswordHolderSceneObject)),
       type_name_of(typeid(UltraVioletLanternSceneObject)),
       type_name_of(typeid(UltraVioletSceneObject)),
       type_name_of(typeid(TriggerSceneObject))};

@@ -12,6 +12,7 @@
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/zoom/ImageWithTextControl.h"
+#include "halvo/orlen_vale/zoom/PrintPasswordContent.h"
 
 namespace halvo::orlen_vale {
 
@@ -41,6 +42,7 @@ class SharedPictureImage : public mobrin::StaticImage {
 ZoomedContentFactory::ZoomedContentFactory() {
   register_builder("static_image", build_static_image_content);
   register_builder("static_text", build_static_text_content);
+  register_builder("print_password", build_print_password_content);
 }
 
 ZoomedContentFactory::~ZoomedContentFactory() = default;

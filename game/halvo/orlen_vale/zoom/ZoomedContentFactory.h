@@ -29,7 +29,7 @@ class ZoomedContentFactory : public halvo::mobrin_game::logic::BaseGameObject {
   using Builder = std::function<std::shared_ptr<halvo::mobrin::Control>(
       halvo::mobrin::MobrinPropertyHolder& holder, ZoomedContentFactory& factory)>;
 
-  // Registers "static_image" and "static_text".
+  // Registers "static_image", "static_text" and "print_password".
   ZoomedContentFactory();
   ~ZoomedContentFactory() override;
 

@@ -270,8 +270,10 @@ TEST_F(HiddenObjectsSceneBuilderTest, BuildsTheScenesOfGeneratedFolders) {
             "ItemByContourSceneObject t09", "UltraVioletSceneObject t10", "DarknessSceneObject t11",
             "InventoryItemSceneObject t12", "GlobalInventoryItemSceneObject t13",
             "CameraSceneObject t14", "NotePadPrintPasswordHolderSceneObject t15",
-            "FindDifferenciesSceneObject t16", "NecessaryObjectsByNameSceneObject",
-            "NecessaryObjectsByTypeSceneObject", "NecessaryObjectsByContourSceneObject"}),
+            // The note's holder of the computer's code, added with the note.
+            "PasswordHolderSceneObject", "FindDifferenciesSceneObject t16",
+            "NecessaryObjectsByNameSceneObject", "NecessaryObjectsByTypeSceneObject",
+            "NecessaryObjectsByContourSceneObject"}),
        {"necessary_objects_by_name_taked", "necessary_objects_by_type_taked",
         "necessary_objects_by_contour_taked"},
        nullptr},
