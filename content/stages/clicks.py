@@ -251,7 +251,9 @@ def build(content, args):
         hall_objects + "clock/actions/show_dialog": {"name": "clock_keeper"},
     }
     dialog = "root/scenes/hall/dialogs/clock_keeper"
-    hall[dialog] = {"pages_count": 2, "deny_skip": "0.20"}
+    # The whole screen takes the clicks that turn the pages.
+    hall[dialog] = {"pages_count": 2, "deny_skip": "0.20", "position": "0; 0",
+                    "dimensions": "1024; 768"}
     for page, mark in ((1, "clock_keeper_greeted"), (2, "clock_keeper_heard")):
         path = "%s/page_%d" % (dialog, page)
         hall[path] = {"spots": "baloon; image"}

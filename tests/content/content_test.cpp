@@ -580,8 +580,7 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
       rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
     }
     // The rest are the dialogs' and the code pad's (checked below).
-    EXPECT_TRUE(std::includes(sounds.begin(), sounds.end(), group.begin(), group.end()))
-        << listed;
+    EXPECT_TRUE(std::includes(sounds.begin(), sounds.end(), group.begin(), group.end())) << listed;
     EXPECT_FALSE(group.empty());
 
     // The stored lists the game runs on entry and on completion.
@@ -708,7 +707,10 @@ TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
       if (path.rfind(dialogs_key, 0) == 0 && path.find("/page_") != std::string::npos &&
           value(path, "spots") != "<none>") {
         SCOPED_TRACE(path);
-        dialogs.insert(path.substr(0, path.find("/page_")));
+        const std::string dialog = path.substr(0, path.find("/page_"));
+        dialogs.insert(dialog);
+        // Its click area: without one, no click turns a page.
+        EXPECT_NE(value(dialog, "dimensions"), "<none>");
         if (value(path + "/image", "actions") != "<none>") {
           EXPECT_TRUE(picture(value(path + "/image", "image")));
         }
@@ -759,7 +761,8 @@ TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
     bool holder = false;
     for (const auto& [name, record] : layers.items()) {
       std::string type;
-      holder = holder || (record.get_string("object_type", type) && type == "print_password_holder");
+      holder =
+          holder || (record.get_string("object_type", type) && type == "print_password_holder");
     }
     EXPECT_TRUE(holder);
   }
