@@ -18,10 +18,10 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from lib import pack, xml  # noqa: E402
-from stages import scenes, startup  # noqa: E402
+from stages import clicks, scenes, startup  # noqa: E402
 
 # The stages in order; each later one adds its own table of files.
-STAGES = (startup, scenes)
+STAGES = (startup, scenes, clicks)
 
 
 def main(argv=None):
@@ -34,6 +34,8 @@ def main(argv=None):
     content = pack.Content()
     for stage in STAGES:
         stage.build(content, args)
+    for path in sorted(content.trees):
+        content.add(path, xml.document(content.trees[path]))
     content.add("xml_en/en.xml", xml.document(xml.element("root", None, content.strings)))
     pack.write(content, args.out, args.pak)
     return 0

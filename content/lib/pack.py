@@ -21,6 +21,9 @@ class Content:
         # The top elements of the language's texts (xml_en/en.xml), which
         # several stages add to; the generator writes the file last.
         self.strings = []
+        # XML documents later stages may still add to, by path; the
+        # generator writes them last.
+        self.trees = {}
 
     def add(self, path, data):
         if path != path.lower():
@@ -30,6 +33,15 @@ class Content:
         if path in self.files:
             raise ValueError("added twice: " + path)
         self.files[path] = bytes(data)
+
+    def add_tree(self, path, root):
+        """An XML document kept as its element tree until the end."""
+        if path in self.trees:
+            raise ValueError("added twice: " + path)
+        self.trees[path] = root
+
+    def tree(self, path):
+        return self.trees[path]
 
 
 def _write(path, data):

@@ -47,3 +47,33 @@ def tree(path_values):
         node[0].update(attrs)
     (name, entry), = root.items()
     return build(name, entry)
+
+
+def child(node, name):
+    """The node's child element of the name, added when it has none."""
+    for entry in node[2]:
+        if entry[0] == name:
+            return entry
+    made = element(name)
+    node[2].append(made)
+    return made
+
+
+def merge(root, path_values):
+    """Adds sets to a tree by their path ({"root/a/b": {attr: value}}): the
+    elements on the way are found or added, the attributes added or set."""
+    for path, attrs in path_values.items():
+        parts = path.split("/")
+        if parts[0] != root[0]:
+            raise ValueError("not below " + root[0] + ": " + path)
+        node = root
+        for part in parts[1:]:
+            node = child(node, part)
+        for key, value in attrs.items():
+            pairs = node[1]
+            for i, (name, _) in enumerate(pairs):
+                if name == key:
+                    pairs[i] = (key, value)
+                    break
+            else:
+                pairs.append((key, value))

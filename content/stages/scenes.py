@@ -225,7 +225,7 @@ def _add_folder(content, scene):
             # A state's picture lies in a folder of its own: a picture at the
             # top would make an object of its own.
             content.add(base + "states/" + name + "_open.png", opened.encode())
-    content.add(base + "layer_positions.xml", xml.document(E("root", None, layers)))
+    content.add_tree(base + "layer_positions.xml", E("root", None, layers))
 
     box = base + "sub_scenes/box/"
     box_name, box_picture, box_attributes = scene.box
@@ -248,7 +248,7 @@ def _level(scene, on_complete):
     door_states = E("states", None, [
         E("normal", {"resource_id": "door"}),
         E("open", {"resource_id": "states/door_open"})])
-    return xml.document(E("root", None, [E("scenes", None, [E(scene.name, None, [
+    return E("root", None, [E("scenes", None, [E(scene.name, None, [
         E("params", {"visit_once": "false"}),
         E("objects", None, [E("door", None, [door_states])]),
         E("sounds", {"groups": "ambience"}, [
@@ -267,7 +267,7 @@ def _level(scene, on_complete):
                 ("set_object_state", {"object_name": "door", "state_name": "open"})] +
                 on_complete),
         ]),
-    ])])]))
+    ])])])
 
 
 def _common_level():
@@ -294,7 +294,7 @@ def build(content, args):
             last = [("change_scene", {"name": scenes[index + 1].name, "start_new": "true"})]
         else:
             last = [("scenario_complete", {})]
-        content.add("xml/levels/" + scene.name + ".xml", _level(scene, last))
+        content.add_tree("xml/levels/" + scene.name + ".xml", _level(scene, last))
     content.add("xml/levels/common_scene.xml", _common_level())
 
     # The objects' names, as the builder keeps them: per scene, and per

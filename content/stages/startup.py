@@ -180,16 +180,16 @@ def build(content, args):
         ])])))
 
     # Layouts: the common half and the language half.
-    content.add("xml/properties.xml", xml.document(xml.tree({
+    content.add_tree("xml/properties.xml", xml.tree({
         "root/common/default_dialog": {"frame_image": "balloon/frame",
                                        "pointer_image": "balloon/pointer"},
         "root/common/default_dialog/border": {"left": 12, "top": 12, "right": 12, "bottom": 12},
         "root/common/default_dialog/padding": {"left": 18, "top": 16, "right": 18, "bottom": 16},
-    })))
+    }))
     style = {"normal_font": "arial12", "active_font": "arial12", "disabled_font": "arial12",
              "normal_color": "250; 236; 200; 255", "active_color": "255; 255; 255; 255",
              "disabled_color": "128; 120; 110; 255", "sound": "click"}
-    content.add("xml_en/properties_en.xml", xml.document(xml.tree({
+    content.add_tree("xml_en/properties_en.xml", xml.tree({
         "root/gui/button_styles/menu": style,
         "root/gui/button_styles/select_player": dict(style, normal_color="220; 220; 240; 255"),
         "root/gui/button_styles/logoff": dict(style, normal_color="200; 180; 150; 255"),
@@ -200,7 +200,7 @@ def build(content, args):
         "root/gui/main_menu/change_player": {"button_style": "root/gui/button_styles/logoff",
                                              "text_key": "root/gui/main_menu/@change_player"},
         "root/common/default_dialog": {"font": "arial12", "text_color": "40; 30; 20; 255"},
-    })))
+    }))
     content.strings += [
         E("app", {"title": PRODUCT, "version": VERSION}),
         E("gui", None, [E("main_menu", {"play": "Play", "quit": "Quit",

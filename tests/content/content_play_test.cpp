@@ -3,7 +3,12 @@
 // first scene attached to the session, the scene's resources loaded between
 // updates as the game screen's loader loads them, its stored lists run, the
 // game saved on entry and loadable, each scene completed into the next, and
-// the last one ending the game.
+// the last one ending the game. On the way the player clicks through the
+// scene's input handler (a press and a release at a point of the object):
+// the hall's portrait opens its picture-with-text close-up, closed by its
+// button; the clock starts a two-page dialog paged through by two clicks;
+// the cellar's computer opens the code pad, where 5 8 2 7 4 and submit run
+// the scene's success actions.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,22 +20,35 @@
 #include "framework/app/app_test_support.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/pak/pak_test_support.h"
+#include "framework/resources/ResourceManager.h"
 #include "framework/sound/SoundManager.h"
 #include "halvo/mobrin/Paths.h"
 #include "halvo/mobrin/Sound.h"
+#include "halvo/mobrin/controls/Buttons.h"
+#include "halvo/mobrin/controls/Tooltip.h"
+#include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
+#include "halvo/mobrin/skin/Skin.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
+#include "halvo/mobrin_game/dialogs/DialogControl.h"
+#include "halvo/mobrin_game/dialogs/DialogManager.h"
+#include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/mobrin_game/users/User.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
+#include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
 #include "halvo/orlen_vale/scenario/NextScenePreparer.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
+#include "halvo/orlen_vale/zoom/EnterQuestPasswordControl.h"
+#include "halvo/orlen_vale/zoom/ImageWithTextControl.h"
+#include "halvo/orlen_vale/zoom/ZoomObjectsManager.h"
 #include "platform/fake_window.h"
 #include "platform/fs.h"
 #include "platform/sound_device.h"
@@ -38,6 +56,7 @@
 namespace {
 
 namespace ov = halvo::orlen_vale;
+namespace m = halvo::mobrin;
 using halvo::mobrin_game::logic::BaseAction;
 
 const char* const kPackages[] = {"xml", "xml_en", "data", "data_en", "data_logo"};
@@ -75,7 +94,23 @@ class SampleContentPlay : public ::testing::Test {
     halvo::mobrin::set_property_manager_registry(&registry);
     registry.add_manager(ov::common_scene_name(),
                          ov::OrlenValeGameScenario::level_file(ov::common_scene_name()));
+    registry.add_manager(m::common_property_manager_id, "xml/properties.xml");
+    registry.add_manager(m::lang_property_manager_id, "xml_en/properties_en.xml");
+    // The skins the close-ups' texts and frames read, as the program makes them.
+    skin_resources = std::make_unique<Kovra::ResourceManager>(app.get());
+    m::set_skin_texts_file("xml_en/en.xml");
+    m::set_skin_values_file("xml_en/properties_en.xml");
+    m::set_common_skin_values_file("xml/properties.xml");
+    m::create_skin(skin_resources.get());
+    m::create_common_skin(skin_resources.get());
     session = std::make_unique<ov::OrlenValeGameSession>();
+    // The game's gui pictures, fonts and sounds, as the game screen's
+    // loader gives them to the session.
+    game_resources = std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en", "fonts",
+                                                                         "gui", "sounds");
+    game_resources->scan();
+    game_resources->load_all();
+    session->set_game_resources(game_resources);
     user = session->user_manager().create_user(L"Wren");
     session->set_user(user);
     session->actions().subscribe(
@@ -87,6 +122,13 @@ class SampleContentPlay : public ::testing::Test {
 
   void TearDown() override {
     session.reset();
+    game_resources.reset();
+    m::destroy_skin();
+    m::destroy_common_skin();
+    m::set_skin_texts_file("");
+    m::set_skin_values_file("");
+    m::set_common_skin_values_file("");
+    skin_resources.reset();
     halvo::mobrin::set_property_manager_registry(nullptr);
     halvo::mobrin::detail::release_all_sounds_for_tests();
     app.reset();
@@ -130,6 +172,53 @@ class SampleContentPlay : public ::testing::Test {
     return nullptr;
   }
 
+  // A click of the player on the named material object of the current
+  // scene: the cursor moved to the first point (on a 2-pixel grid over the
+  // object) where the scene picks that object, the select button pressed
+  // and released through the scene's input handler, then one update.
+  void ClickObject(const std::string& name) {
+    const std::shared_ptr<ov::OrlenValeScene> scene = game->current_scene();
+    ASSERT_NE(scene, nullptr);
+    const auto handler = ov::find_scene_input_handler(*scene);
+    ASSERT_NE(handler, nullptr);
+    std::shared_ptr<ov::MaterialSceneObject> target;
+    for (size_t i = 0; i < scene->object_count() && !target; ++i)
+      if (auto object = std::dynamic_pointer_cast<ov::MaterialSceneObject>(scene->object_at(i)))
+        if (object->name() == name && object->sub_scene().empty()) target = object;
+    ASSERT_NE(target, nullptr) << name;
+    const halvo::math::Point2<int> origin = target->position();
+    const auto size = target->dimensions();
+    ASSERT_GT(size.width, 0) << name;
+    for (int y = 0; y < size.height; y += 2) {
+      for (int x = 0; x < size.width; x += 2) {
+        const halvo::math::Point2<int> point{origin.x + x, origin.y + y};
+        if (ov::pick_material_object(*scene, point) != target) continue;
+        handler->set_cursor_position(point);
+        handler->select_press();
+        handler->select_release();
+        Step();
+        return;
+      }
+    }
+    FAIL() << "no point of " << name << " picks it";
+  }
+
+  // The open close-up of the current scene's object, or null.
+  std::shared_ptr<ov::ZoomObjectsManager::ZoomedObject> CloseUp(const std::string& object) {
+    const auto& scene = game->current_scene();
+    const auto& open = scene->zoom_objects_manager().zoomed_objects();
+    const auto found = open.find(ov::scene_object_key(scene->name(), "", object));
+    return found == open.end() ? nullptr : found->second;
+  }
+
+  // A left click on the running dialog.
+  static void ClickDialog(halvo::mobrin_game::gui::DialogControl& dialog) {
+    m::Input input;
+    input.set_position({512, 384});
+    m::SelectPressEvent event(input);
+    dialog.handle_event(event);
+  }
+
   std::string SavePath() const { return ov::OrlenValeGameSession::saved_game_path(user); }
 
   app_test::AppEnvironment env;
@@ -138,6 +227,8 @@ class SampleContentPlay : public ::testing::Test {
   pak_test::Published published{&pak};
   std::unique_ptr<Kovra::KovraAppBase> app;
   Kovra::DSoundManager* sounds = nullptr;
+  std::unique_ptr<Kovra::ResourceManager> skin_resources;
+  std::shared_ptr<halvo::mobrin_game::GameResources> game_resources;
   halvo::mobrin::PropertyManagerRegistry registry;
   std::unique_ptr<ov::OrlenValeGameSession> session;
   std::shared_ptr<halvo::mobrin_game::logic::User> user;
@@ -181,6 +272,42 @@ TEST_F(SampleContentPlay, ANewGamePlaysEveryScenarioSceneToTheEnd) {
   ASSERT_NE(hall_door, nullptr);
   EXPECT_EQ(hall_door->state(), "normal");
 
+  // The portrait: its picture-with-text close-up in the frame, closed by
+  // its button at the next update.
+  ClickObject("portrait");
+  {
+    const auto close_up = CloseUp("portrait");
+    ASSERT_NE(close_up, nullptr);
+    const auto* content =
+        dynamic_cast<const ov::ImageWithTextControl*>(close_up->frame->content().get());
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(content->image(), nullptr);
+    EXPECT_EQ(content->image()->GetWidth(), 400);
+    EXPECT_EQ(content->text().text(), L"Great-aunt Ysolde, who wound the clock");
+    EXPECT_EQ(close_up->fader, nullptr);
+    ASSERT_NE(close_up->close_button, nullptr);
+    ASSERT_NE(close_up->close_button->current_image(), nullptr);
+    close_up->close_button->set_selected(true);
+  }
+  Step();
+  EXPECT_EQ(CloseUp("portrait"), nullptr);
+
+  // The clock: the keeper's two pages, each left by a click once it may be
+  // skipped, each running its page action as it is left.
+  ClickObject("clock");
+  ASSERT_TRUE(StepUntil([&] { return hall->dialog_manager().current_dialog() != nullptr; }));
+  for (const char* mark : {"clock_keeper_greeted", "clock_keeper_heard"}) {
+    SCOPED_TRACE(mark);
+    for (int i = 0; i < 50; ++i) Step();
+    const auto dialog = hall->dialog_manager().current_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(game->has_global_mark(mark));
+    ClickDialog(*dialog);
+    Step();
+    EXPECT_TRUE(game->has_global_mark(mark));
+  }
+  EXPECT_TRUE(StepUntil([&] { return hall->dialog_manager().current_dialog() == nullptr; }));
+
   // The hall's tasks done: its completion list opens the door and moves on.
   session->actions().dispatch(BaseAction(ov::game_action_names::scene_complete));
   ASSERT_TRUE(StepUntil([&] {
@@ -204,6 +331,26 @@ TEST_F(SampleContentPlay, ANewGamePlaysEveryScenarioSceneToTheEnd) {
   }
   const auto cellar_door = Door(*game->current_scene());
   ASSERT_NE(cellar_door, nullptr);
+
+  // The computer: the code pad behind a fader; the note's code typed and
+  // submitted runs the success actions (the mark, the door open).
+  EXPECT_EQ(cellar_door->state(), "normal");
+  ClickObject("computer");
+  {
+    const auto close_up = CloseUp("computer");
+    ASSERT_NE(close_up, nullptr);
+    EXPECT_NE(close_up->fader, nullptr);
+    auto* pad = dynamic_cast<ov::EnterQuestPasswordControl*>(close_up->frame->content().get());
+    ASSERT_NE(pad, nullptr);
+    for (const int digit : {5, 8, 2, 7, 4})
+      pad->number_button(static_cast<size_t>(digit)).set_selected(true);
+    EXPECT_FALSE(game->has_global_mark("computer_unlocked"));
+    pad->submit_button().set_selected(true);
+    EXPECT_NE(pad->print_done_message(), nullptr);
+  }
+  Step();
+  EXPECT_TRUE(game->has_global_mark("computer_unlocked"));
+  EXPECT_EQ(cellar_door->state(), "open");
 
   // The cellar completed: the scenario ends with the time played.
   session->actions().dispatch(BaseAction(ov::game_action_names::scene_complete));

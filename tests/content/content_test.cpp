@@ -48,12 +48,15 @@
 #include "halvo/mobrin_game/positions/LayerPositions.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/NotePadPrintPasswordHolderSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/scene_objects/SoundsSceneObject.h"
+#include "halvo/orlen_vale/zoom/ZoomObjectsManager.h"
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
 #include "halvo/stream.h"
@@ -530,6 +533,8 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
         EXPECT_TRUE(typeid(made_object) == typeid(ov::RenderableSceneObject));
       else if (type == "material")
         EXPECT_TRUE(typeid(made_object) == typeid(ov::MaterialSceneObject));
+      else if (type == "print_password_holder")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::NotePadPrintPasswordHolderSceneObject));
       else
         ADD_FAILURE() << "type " << type;
       if (object_name == "image") {
@@ -574,8 +579,9 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
       group.insert("sounds/" + sound);
       rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
     }
-    EXPECT_EQ(group, sounds);
-    EXPECT_FALSE(sounds.empty());
+    // The rest are the dialogs' and the code pad's (checked below).
+    EXPECT_TRUE(std::includes(sounds.begin(), sounds.end(), group.begin(), group.end())) << listed;
+    EXPECT_FALSE(group.empty());
 
     // The stored lists the game runs on entry and on completion.
     for (const char* list : {"on_start", "on_visit", "on_complete"})
@@ -601,6 +607,170 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
   const std::string hint = ov::scene_dialogs_key(ov::common_scene_name()) + "/text_hint_dialog";
   EXPECT_EQ(LevelValue(registry, ov::common_scene_name(), hint, "pages_count"), "1");
   EXPECT_EQ(LevelValue(registry, ov::common_scene_name(), hint + "/page_1", "spots"), "baloon");
+}
+
+// What the close-ups, the code pad and the dialogs name must be in the
+// packages: the scene's pictures and sounds in its table, the game's gui
+// pictures and fonts in data/, the texts in en.xml. Each setting is read from
+// the level or the language layouts as the control that uses it reads it.
+TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
+  halvo::mobrin::PropertyManagerRegistry registry;
+  registry.disable_saving();
+  halvo::mobrin::set_property_manager_registry(&registry);
+  ov::reset_path_caches_for_tests();
+  struct Restore {
+    ~Restore() {
+      halvo::mobrin::set_property_manager_registry(nullptr);
+      ov::reset_path_caches_for_tests();
+    }
+  } restore;
+  registry.add_manager(halvo::mobrin::common_property_manager_id, "xml/properties.xml");
+  registry.add_manager(halvo::mobrin::lang_property_manager_id, "xml_en/properties_en.xml");
+  const std::string common = halvo::mobrin::common_property_manager_id;
+  const std::string lang = halvo::mobrin::lang_property_manager_id;
+
+  halvo::mobrin::xml::Document texts;
+  ASSERT_TRUE(texts.load(ov::lang_strings_file()));
+  const auto text_exists = [&](const std::string& key) {
+    const size_t at = key.find("/@");
+    if (at == std::string::npos) return false;
+    const auto node = texts.find_node(key.substr(0, at));
+    return node && node->find_attribute(key.substr(at + 2)) != nullptr;
+  };
+  const auto gui_picture = [](const std::string& name) {
+    return PakFileExists("data/gui/" + name + ".png");
+  };
+  const auto font_exists = [](const std::string& name) {
+    return !name.empty() && PakFileExists("data/fonts/" + name + ".txt");
+  };
+
+  // The frame and the close button every close-up takes.
+  const std::string style = ov::ZoomObjectsManager::style_path;
+  EXPECT_TRUE(gui_picture(LevelValue(registry, common, style, "frame_image")));
+  EXPECT_NE(LevelValue(registry, common, style, "close_button_right_offset"), "<none>");
+  for (const char* state : {"normal", "active", "selected", "disabled"})
+    EXPECT_TRUE(gui_picture(std::string("buttons/close_") + state)) << state;
+
+  ov::OrlenValeGameScenario scenario;
+  {
+    halvo::mobrin::xml::Document scenario_file;
+    ASSERT_TRUE(scenario_file.load(ov::scenario_file()));
+    scenario.load_scene_list(*scenario_file.find_node("root/orlen_vale/scenario/scenes"));
+  }
+  std::map<std::string, std::string> content_types;
+  std::set<std::string> dialogs;
+  for (int index = 0; index < scenario.scene_count(); ++index) {
+    const std::string scene_name = scenario.scene_name(index);
+    SCOPED_TRACE(scene_name);
+    const std::shared_ptr<ov::OrlenValeScene> scene = scenario.create_scene(index);
+    ASSERT_NE(scene, nullptr);
+    const auto& loader = scene->scene_resources()->loader();
+    ASSERT_NE(loader, nullptr);
+    const auto in_table = [&](const std::string& name, halvo::mobrin_game::ResourceKind kind) {
+      halvo::mobrin_game::ResourceInfo info;
+      return loader->find(name, info) && info.kind == kind;
+    };
+    const auto picture = [&](const std::string& name) {
+      return in_table(name, halvo::mobrin_game::ResourceKind::image);
+    };
+    const auto sound = [&](const std::string& name) {
+      return in_table(ov::scene_sound_resource_name(name), halvo::mobrin_game::ResourceKind::sound);
+    };
+    const auto value = [&](const std::string& path, const std::string& name) {
+      return LevelValue(registry, scene_name, path, name);
+    };
+    // An ImageWithTextControl's settings.
+    const auto check_image_with_text = [&](const std::string& path) {
+      SCOPED_TRACE(path);
+      EXPECT_TRUE(picture(value(path, "image"))) << value(path, "image");
+      EXPECT_TRUE(text_exists(value(path + "/text", "text_key")));
+      EXPECT_NE(value(path + "/text", "dimensions"), "<none>");
+      EXPECT_TRUE(font_exists(LevelValue(registry, lang, path + "/text", "font")));
+    };
+
+    const auto level = registry.find_manager(scene_name);
+    ASSERT_NE(level, nullptr);
+    const std::string objects = ov::scene_objects_key(scene_name) + "/";
+    const std::string dialogs_key = ov::scene_dialogs_key(scene_name) + "/";
+    for (const auto& [path, set] : level->properties_map()) {
+      // A clicked object's close-up opens what its own key describes.
+      const std::string type = value(path, "content_type");
+      if (path.rfind(objects, 0) == 0 && type != "<none>") {
+        SCOPED_TRACE(path);
+        content_types[path] = type;
+        EXPECT_EQ(value(path + "/actions", "actions"), "zoom_object");
+        EXPECT_EQ(path, objects + value(path + "/actions/zoom_object", "object"));
+        if (type == "static_text") check_image_with_text(path);
+      }
+      // Every dialog page: its spots' pictures, texts and fonts, its
+      // sounds, and page actions the game knows.
+      if (path.rfind(dialogs_key, 0) == 0 && path.find("/page_") != std::string::npos &&
+          value(path, "spots") != "<none>") {
+        SCOPED_TRACE(path);
+        const std::string dialog = path.substr(0, path.find("/page_"));
+        dialogs.insert(dialog);
+        // Its click area: without one, no click turns a page.
+        EXPECT_NE(value(dialog, "dimensions"), "<none>");
+        if (value(path + "/image", "actions") != "<none>") {
+          EXPECT_TRUE(picture(value(path + "/image", "image")));
+        }
+        if (value(path + "/baloon", "actions") != "<none>") {
+          EXPECT_TRUE(text_exists(value(path + "/baloon", "text_key")));
+          EXPECT_TRUE(font_exists(LevelValue(registry, lang, path + "/baloon", "font")));
+        }
+        const std::string listed = value(path + "/sounds", "sounds");
+        if (listed != "<none>") {
+          EXPECT_TRUE(sound(listed)) << listed;
+        }
+        EXPECT_NE(value(path + "/actions", "actions"), "<none>");
+      }
+    }
+
+    // The code pad, as EnterQuestPasswordControl reads it.
+    if (value(objects + "computer", "content_type") != "print_password") continue;
+    const std::string pad = objects + "zoom/computer/enter_password";
+    EXPECT_TRUE(picture(value(pad, "image")));
+    EXPECT_TRUE(text_exists(value(pad + "/title", "text_key")));
+    for (const char* field : {"/title", "/password_field"})
+      EXPECT_TRUE(font_exists(LevelValue(registry, lang, pad + field, "font"))) << field;
+    check_image_with_text(pad + "/print_done");
+    check_image_with_text(pad + "/incorrect_password");
+    EXPECT_EQ(value(pad + "/success", "actions"), "set_global_mark; set_object_state");
+    struct Button {
+      std::string layout, images, sounds;
+    };
+    std::vector<Button> buttons = {{"submit", "buttons/submit", "password_buttons/submit"},
+                                   {"backspace", "buttons/backspace", "password_buttons/erase"}};
+    for (int digit = 0; digit <= 9; ++digit) {
+      const std::string d = std::to_string(digit);
+      buttons.push_back(
+          {"button_" + d, "buttons/number_button_" + d, "password_buttons/number_" + d});
+    }
+    for (const Button& button : buttons) {
+      SCOPED_TRACE(button.layout);
+      EXPECT_NE(value(pad + "/buttons/" + button.layout, "position"), "<none>");
+      for (const char* state : {"normal", "active", "selected", "disabled"})
+        EXPECT_TRUE(gui_picture(button.images + "_" + state)) << state;
+      // The words a button sounds its state changes with.
+      for (const char* state : {"selected", "deselected", "activated", "deactivated"})
+        EXPECT_TRUE(sound(button.sounds + "_" + state)) << state;
+    }
+    // The note that gives the scene its code.
+    halvo::mobrin_game::LayerPositions layers;
+    ASSERT_TRUE(layers.load(ov::scene_objects_folder(scene_name)));
+    bool holder = false;
+    for (const auto& [name, record] : layers.items()) {
+      std::string type;
+      holder =
+          holder || (record.get_string("object_type", type) && type == "print_password_holder");
+    }
+    EXPECT_TRUE(holder);
+  }
+  EXPECT_EQ(content_types,
+            (std::map<std::string, std::string>{
+                {ov::scene_object_key("hall", "", "portrait"), "static_text"},
+                {ov::scene_object_key("cellar", "", "computer"), "print_password"}}));
+  EXPECT_EQ(dialogs, (std::set<std::string>{ov::scene_dialogs_key("hall") + "/clock_keeper"}));
 }
 
 // The program itself on the generated content, under SDL's dummy drivers:
