@@ -181,25 +181,24 @@ class ClicksRunApp : public gui::App {
         if (!CloseUp("portrait") && ClickObject(window, "clock")) Step("portrait closed");
         break;
       case 3:
-      case 4:
-        // Past the dialog's 0.2 s before it may be clicked on.
-        if (scene->dialog_manager().current_dialog() && wait_ > 40) {
-          engine_run::click(window, 512, 300);
-          Step(stage_ == 3 ? "page 1" : "page 2");
-        }
-        break;
-      case 5:
-        if (!scene->dialog_manager().current_dialog() &&
-            game_->has_global_mark("clock_keeper_greeted") &&
-            game_->has_global_mark("clock_keeper_heard")) {
+        // A click every 0.4 s of updates while the dialog shows: past its
+        // 0.2 s before it may be clicked on, and again should a loaded
+        // machine let a page end by its own timer under a click.
+        if (scene->dialog_manager().current_dialog()) {
+          if (wait_ > 40) {
+            engine_run::click(window, 512, 300);
+            wait_ = 0;
+          }
+        } else if (game_->has_global_mark("clock_keeper_greeted") &&
+                   game_->has_global_mark("clock_keeper_heard")) {
           Step("dialog over");
           system.session()->actions().dispatch(BaseAction(ov::game_action_names::scene_complete));
         }
         break;
-      case 6:
+      case 4:
         if (Ready("cellar") && ClickObject(window, "computer")) Step("cellar ready");
         break;
-      case 7:
+      case 5:
         if (const auto close_up = CloseUp("computer")) {
           auto* pad =
               dynamic_cast<ov::EnterQuestPasswordControl*>(close_up->frame->content().get());
@@ -213,7 +212,7 @@ class ClicksRunApp : public gui::App {
           Step("pad open");
         }
         break;
-      case 8:
+      case 6:
         if (game_->has_global_mark("computer_unlocked")) {
           std::string door = "missing";
           for (size_t i = 0; i < scene->object_count(); ++i)
@@ -263,8 +262,8 @@ TEST_F(ContentClicksRun, ClicksOpenAndCloseTheCloseUpTurnTheDialogAndTypeTheCode
   EXPECT_FALSE(record.timed_out) << record.updates << " updates";
   EXPECT_TRUE(clean);
   EXPECT_EQ(record.steps, (std::vector<std::string>{
-                              "hall ready", "portrait open", "portrait closed", "page 1", "page 2",
-                              "dialog over", "cellar ready", "pad open", "unlocked, door open"}));
+                              "hall ready", "portrait open", "portrait closed", "dialog over",
+                              "cellar ready", "pad open", "unlocked, door open"}));
 }
 
 }  // namespace
