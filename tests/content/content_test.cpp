@@ -447,22 +447,29 @@ std::string LevelValue(const halvo::mobrin::PropertyManagerRegistry& registry,
   return property ? property->value() : "<none>";
 }
 
+// The process's layout registry for one test, over the packed levels: never
+// saved (the packages are read-only), path caches fresh on both sides.
+struct PackedLevels {
+  PackedLevels() {
+    registry.disable_saving();
+    halvo::mobrin::set_property_manager_registry(&registry);
+    ov::reset_path_caches_for_tests();
+  }
+  ~PackedLevels() {
+    halvo::mobrin::set_property_manager_registry(nullptr);
+    ov::reset_path_caches_for_tests();
+  }
+  halvo::mobrin::PropertyManagerRegistry registry;
+};
+
 // Every scene of the scenario built by the game's own builder from the
 // packages: one object per picture at the top of the folder or of a
 // sub-scene, placed and typed by the layer file, and none for shadows, input
 // masks, state pictures or sounds; the door's two states, the sound group,
 // the stored lists and the names the builder keeps all find what they name.
 TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
-  halvo::mobrin::PropertyManagerRegistry registry;
-  registry.disable_saving();
-  halvo::mobrin::set_property_manager_registry(&registry);
-  ov::reset_path_caches_for_tests();
-  struct Restore {
-    ~Restore() {
-      halvo::mobrin::set_property_manager_registry(nullptr);
-      ov::reset_path_caches_for_tests();
-    }
-  } restore;
+  PackedLevels levels;
+  halvo::mobrin::PropertyManagerRegistry& registry = levels.registry;
 
   halvo::mobrin::xml::Document scenario_file;
   ASSERT_TRUE(scenario_file.load(ov::scenario_file()));
@@ -614,16 +621,8 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
 // pictures and fonts in data/, the texts in en.xml. Each setting is read from
 // the level or the language layouts as the control that uses it reads it.
 TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
-  halvo::mobrin::PropertyManagerRegistry registry;
-  registry.disable_saving();
-  halvo::mobrin::set_property_manager_registry(&registry);
-  ov::reset_path_caches_for_tests();
-  struct Restore {
-    ~Restore() {
-      halvo::mobrin::set_property_manager_registry(nullptr);
-      ov::reset_path_caches_for_tests();
-    }
-  } restore;
+  PackedLevels levels;
+  halvo::mobrin::PropertyManagerRegistry& registry = levels.registry;
   registry.add_manager(halvo::mobrin::common_property_manager_id, "xml/properties.xml");
   registry.add_manager(halvo::mobrin::lang_property_manager_id, "xml_en/properties_en.xml");
   const std::string common = halvo::mobrin::common_property_manager_id;

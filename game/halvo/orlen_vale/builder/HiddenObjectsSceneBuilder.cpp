@@ -75,13 +75,6 @@ LogChannel& warning_channel() {
   return channel;
 }
 
-// A name taken from the folder becomes a property path segment and a text
-// key: it must be one plain name.
-bool is_one_plain_name(const std::string& name) {
-  return halvo::mobrin::is_plain_relative_path(name) &&
-         name.find_first_of("/\\") == std::string::npos;
-}
-
 // Reading with a default stores the default when the property is missing.
 void seed(MobrinPropertyHolder& holder, const std::string& name, const std::string& value) {
   holder.get_string(name, value);
@@ -234,7 +227,7 @@ void HiddenObjectsSceneBuilder::create_scene_objects(const std::string& scene_na
     const std::string sub_scene = split_sub_scene_name(entry.name, &object_name);
     // Shadows, sounds and other files of deeper folders make no objects.
     if (object_name.find('/') != std::string::npos) continue;
-    if (!is_one_plain_name(object_name) || (!sub_scene.empty() && !is_one_plain_name(sub_scene))) {
+    if (!is_plain_name(object_name) || (!sub_scene.empty() && !is_plain_name(sub_scene))) {
       warning_channel().line() << "Scene " << scene_name << ": the picture \"" << entry.name
                                << "\" is not named by one plain name; no object is made of it";
       continue;

@@ -54,12 +54,6 @@ bool is_language_name(std::string_view text) {
   return true;
 }
 
-// One name that may be a folder name: the product and the publisher become
-// one level each of the product folder.
-bool is_plain_name(std::string_view text) {
-  return mobrin::is_plain_relative_path(text) && text.find_first_of("/\\") == std::string::npos;
-}
-
 std::string join(std::initializer_list<std::string_view> parts) {
   std::string out;
   for (std::string_view part : parts) out += part;
@@ -92,6 +86,10 @@ void load_scene_folders() {
 }
 
 }  // namespace
+
+bool is_plain_name(std::string_view text) {
+  return mobrin::is_plain_relative_path(text) && text.find_first_of("/\\") == std::string::npos;
+}
 
 std::string read_xml_attribute(const std::string& file, std::string_view node_path,
                                std::string_view attribute, const std::string& default_value,

@@ -29,6 +29,11 @@ std::string read_xml_attribute(const std::string& file, std::string_view node_pa
                                std::string_view attribute, const std::string& default_value,
                                bool (*accept)(std::string_view value) = nullptr);
 
+// One name that may stand for a file or folder below a root (a scene, a
+// sub-scene, an object, the product): a plain relative name without any
+// separator, so it cannot leave the folder it is joined to.
+bool is_plain_name(std::string_view text);
+
 // Folders and files.
 const std::string& xml_folder();            // "xml"
 const std::string& lang_xml_folder();       // "xml_<lang>"

@@ -85,7 +85,7 @@ void collect_object_names(const halvo::mobrin::xml::Document& document, const st
     if (type == nullptr || type->value() != L"item_by_name") continue;
     const std::string& name = node->name;
     // Only plain names make paths: a stored name never leads outside.
-    if (!is_plain_file_name(name)) continue;
+    if (!is_plain_name(name)) continue;
     const std::string link = "images/" + scene + part + "/" + name + ".png";
     if (std::unique_ptr<ImageLib::Image> image = ImageLib::GetImage(entry.path)) {
       const std::string file = std::string(report_folder) + "/" + link;
@@ -107,11 +107,6 @@ void collect_object_names(const halvo::mobrin::xml::Document& document, const st
 }
 
 }  // namespace
-
-bool is_plain_file_name(std::string_view name) {
-  return halvo::mobrin::is_plain_relative_path(name) &&
-         name.find_first_of("/\\") == std::string_view::npos;
-}
 
 void draw_input_masks(OrlenValeScene& scene) {
   if (scene.input_masks()) {
@@ -188,14 +183,14 @@ void make_object_names_report() {
       // named in lower case, as the level registry names them.
       const std::string scene =
           lower_case(dot == std::string::npos ? std::string() : found.name.substr(0, dot));
-      if (!is_plain_file_name(scene)) continue;
+      if (!is_plain_name(scene)) continue;
       halvo::mobrin::xml::Document document;
       if (!document.load(std::string(levels_folder) + "/" + found.name)) continue;
 
       std::vector<std::string> subs{std::string()};
       if (const halvo::mobrin::xml::NodePtr list = document.find_node(sub_scenes_key(scene)))
         for (const auto& child : list->children)
-          if (child && is_plain_file_name(child->name)) subs.push_back(child->name);
+          if (child && is_plain_name(child->name)) subs.push_back(child->name);
 
       for (const std::string& sub : subs) {
         ObjectNamesGroup group;

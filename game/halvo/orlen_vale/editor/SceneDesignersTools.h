@@ -44,8 +44,5 @@ void reread_layer_positions(OrlenValeScene& scene);
 // Runs the tool of that action name; false for any other name.
 bool run_designers_tool(OrlenValeScene& scene, const mobrin_game::ActionName& name);
 
-// One plain file name: not empty, not "." or "..", without a separator, a
-// drive colon or a control character.
-bool is_plain_file_name(std::string_view name);
 
 }  // namespace halvo::orlen_vale

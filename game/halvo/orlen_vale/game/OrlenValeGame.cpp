@@ -49,11 +49,6 @@ using halvo::mobrin_game::logic::BaseAction;
 using halvo::mobrin_game::logic::BaseScene;
 namespace game_names = halvo::orlen_vale::game_action_names;
 
-// A scene name names its level file and its folders: one plain name only.
-bool is_scene_name(std::string_view name) {
-  return mobrin::is_plain_relative_path(name) && name.find_first_of("/\\") == std::string::npos;
-}
-
 // The level of the scene, registered under its name unless the registry
 // has a manager of that id already (or there is no registry).
 void register_level(const std::string& scene_name) {
@@ -76,7 +71,7 @@ bool read_scene(io::IStream& stream, std::shared_ptr<OrlenValeScene>& out) {
     stream.format_error("Saved scene of unexpected class.");
     return false;
   }
-  if (!is_scene_name(game_scene->name())) {
+  if (!is_plain_name(game_scene->name())) {
     stream.format_error(("Saved scene name \"" + game_scene->name() + "\" refused.").c_str());
     return false;
   }
@@ -460,7 +455,7 @@ void OrlenValeGame::read(io::IStream& stream) {
     std::string name;
     stream >> name;
     if (!stream.good()) return;
-    if (!is_scene_name(name)) {
+    if (!is_plain_name(name)) {
       stream.format_error(("Visited scene name \"" + name + "\" refused.").c_str());
       return;
     }

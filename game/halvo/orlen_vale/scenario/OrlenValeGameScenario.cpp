@@ -9,6 +9,7 @@
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/orlen_vale/builder/HiddenObjectsSceneBuilder.h"
 #include "halvo/orlen_vale/config/Config.h"
+#include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/scenario/SceneBuilder.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
@@ -23,13 +24,6 @@ namespace {
 LogChannel& warning_channel() {
   static LogChannel& channel = *new LogChannel("OrlenVale.Scenario", log_kind::warning, 0);
   return channel;
-}
-
-// One name: it becomes a file name below xml/levels and a folder below
-// data/objects, so no separators and nothing that leaves the folder.
-bool is_plain_name(std::string_view name) {
-  return halvo::mobrin::is_plain_relative_path(name) &&
-         name.find_first_of("/\\") == std::string_view::npos;
 }
 
 xml::Node deep_copy(const xml::Node& node) {

@@ -116,4 +116,9 @@ bool SceneResourcesObject::resource_path(const std::string& name, std::string& p
   return true;
 }
 
+std::string SceneResourcesObject::owner_scene_name() const {
+  if (const halvo::mobrin_game::logic::BaseScene* owner = scene()) return owner->name();
+  return scene_name_;
+}
+
 }  // namespace halvo::orlen_vale

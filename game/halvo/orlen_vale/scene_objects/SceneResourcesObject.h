@@ -72,6 +72,9 @@ class SceneResourcesObject : public halvo::mobrin_game::logic::BaseSceneObject {
   const std::shared_ptr<halvo::mobrin_game::ResourcesLoader>& loader() const { return loader_; }
   // Empty before the table is built.
   const std::string& scene_name() const { return scene_name_; }
+  // The name of the scene the table belongs to: the owning scene's, else the
+  // one the table was built for.
+  std::string owner_scene_name() const;
 
  private:
   std::shared_ptr<halvo::mobrin_game::ResourcesLoader> current_loader() const;

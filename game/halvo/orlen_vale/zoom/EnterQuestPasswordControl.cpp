@@ -26,17 +26,6 @@ namespace halvo::orlen_vale {
 namespace mobrin = halvo::mobrin;
 using halvo::properties::make_property_value_updater;
 
-namespace {
-
-// The owning scene's name, or the one the table was built for.
-std::string scene_name_of(const std::shared_ptr<SceneResourcesObject>& resources) {
-  if (!resources) return {};
-  if (const halvo::mobrin_game::logic::BaseScene* scene = resources->scene()) return scene->name();
-  return resources->scene_name();
-}
-
-}  // namespace
-
 // ---- InputHandler --------------------------------------------------------------------
 
 EnterQuestPasswordControl::InputHandler::InputHandler(Callback callback)
@@ -68,7 +57,7 @@ EnterQuestPasswordControl::EnterQuestPasswordControl(
     : scene_resources_(scene_resources),
       code_(std::move(code)),
       path_(path),
-      scene_name_(scene_name_of(scene_resources)),
+      scene_name_(scene_resources ? scene_resources->owner_scene_name() : std::string()),
       password_field_holder_(&password_field_, this, path + "/password_field", scene_name_, false),
       password_field_style_(path + "/password_field", mobrin::lang_property_manager_id),
       title_holder_(&title_, this, path + "/title", scene_name_, false),

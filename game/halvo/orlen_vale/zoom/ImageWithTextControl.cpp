@@ -16,12 +16,8 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-// The name of the scene the resources belong to: the owning scene's, or the
-// one the table was built for.
-std::string scene_name_of(const std::shared_ptr<SceneResourcesObject>& resources) {
-  if (!resources) return {};
-  if (const auto* scene = resources->scene()) return scene->name();
-  return resources->scene_name();
+std::string owner_scene_name(const std::shared_ptr<SceneResourcesObject>& resources) {
+  return resources ? resources->owner_scene_name() : std::string();
 }
 
 }  // namespace
@@ -29,9 +25,9 @@ std::string scene_name_of(const std::shared_ptr<SceneResourcesObject>& resources
 ImageWithTextControl::ImageWithTextControl(
     const std::string& path, const std::shared_ptr<SceneResourcesObject>& scene_resources)
     : scene_resources_(scene_resources),
-      text_holder_(&text_, this, path + "/text", scene_name_of(scene_resources), false),
+      text_holder_(&text_, this, path + "/text", owner_scene_name(scene_resources), false),
       text_style_(path + "/text", mobrin::lang_property_manager_id) {
-  const std::string scene_name = scene_name_of(scene_resources);
+  const std::string scene_name = owner_scene_name(scene_resources);
   {
     mobrin::MobrinPropertyHolder holder(path, scene_name);
     const std::string name = holder.get_string("image", "");

@@ -314,4 +314,17 @@ TEST(SplitSubSceneName, SplitsWhatObjectResourceIdJoins) {
   EXPECT_EQ(rest, "key");
 }
 
+// Scene, sub-scene and object names become file and folder names below a
+// root: only one plain name may.
+TEST(PlainNames, OnlyOneNameWithoutSeparatorsOrEscapes) {
+  const struct {
+    const char* name;
+    bool plain;
+  } cases[] = {
+      {"room", true}, {"sub_2", true}, {"", false},    {".", false},    {"..", false},
+      {"a/b", false}, {"a\\b", false}, {"c:x", false}, {"a\nb", false}, {"/abs", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ov::is_plain_name(c.name), c.plain) << c.name;
+}
+
 }  // namespace

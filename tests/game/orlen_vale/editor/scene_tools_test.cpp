@@ -81,17 +81,6 @@ class SceneToolsTest : public SceneObjectsFixture {
   std::string values_file_ = halvo::mobrin::skin_values_file();
 };
 
-TEST(SceneToolNames, OnlyPlainFileNamesMakePaths) {
-  const struct {
-    const char* name;
-    bool plain;
-  } cases[] = {
-      {"room", true}, {"sub_2", true}, {"", false},    {".", false},    {"..", false},
-      {"a/b", false}, {"a\\b", false}, {"c:x", false}, {"a\nb", false}, {"/abs", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ov::is_plain_file_name(c.name), c.plain) << c.name;
-}
-
 // ---- draw_input_masks -----------------------------------------------------------------------
 
 TEST_F(SceneToolsTest, InputMasksAreShownThenRemoved) {
