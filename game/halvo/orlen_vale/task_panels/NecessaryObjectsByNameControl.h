@@ -26,6 +26,9 @@ class PropertyControlHolder;
 class TextSpotProp;
 }  // namespace halvo::mobrin
 
+namespace halvo::mobrin_game {
+class GameResources;
+}
 namespace halvo::mobrin_game::logic {
 class BaseSceneObject;
 }
@@ -103,10 +106,13 @@ class NecessaryObjectsByNameControl : public halvo::mobrin::Control {
   void on_dimensions_changed() override;
 
  private:
+  std::shared_ptr<halvo::mobrin_game::GameResources> resources_() const;
   void relayout_now_();
+  void update_design_spots_();
   // The text the row is measured with.
-  std::wstring measured_text_(const ItemByNameSceneObject& item) const;
+  static std::wstring measured_text_(const ItemByNameSceneObject& item);
   void set_hovered_(const std::shared_ptr<NameData>& cell);
+  void ask_hint_(const NameData& cell);
   void cheat_take_(const Point& point);
   void set_font_(const std::string& name);
   void set_small_font_(const std::string& name);
