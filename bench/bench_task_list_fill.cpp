@@ -100,8 +100,7 @@ BENCHMARK(BM_FilterOverUnorderedSet)->Unit(benchmark::kMicrosecond);
 
 const bench_common::AddComparison kFill{
     {"BM_TaskListUpdateThatCannotFill", "BM_FilterOverUnorderedSet",
-     "task list update over 500 blocked items against the same filter over an unordered_set",
-     4.0}};
+     "task list update over 500 blocked items against the same filter over an unordered_set", 4.0}};
 
 }  // namespace
 

@@ -87,8 +87,8 @@ std::shared_ptr<ov::OrlenValeScene> make_scene() {
 
 std::shared_ptr<ov::NecessaryObjectsByNameSceneObject> list_of(const ov::OrlenValeScene& scene) {
   for (size_t i = 0; i < scene.object_count(); ++i)
-    if (auto list = std::dynamic_pointer_cast<ov::NecessaryObjectsByNameSceneObject>(
-            scene.object_at(i)))
+    if (auto list =
+            std::dynamic_pointer_cast<ov::NecessaryObjectsByNameSceneObject>(scene.object_at(i)))
       return list;
   return nullptr;
 }
@@ -113,13 +113,12 @@ struct Run {
       if (item && ++takes[item->name()] > 1)
         fuzz_support::Check(false, kTarget, "an item was taken twice");
     });
-    actions.subscribe(halvo::mobrin_game::action_names::add_renderable,
-                      [this](const logic::BaseAction& action) {
-                        const auto& added = action.parameter<logic::AddRenderableParameter>();
-                        if (auto flight = std::dynamic_pointer_cast<ov::TakeObjectRenderable>(
-                                added.renderable))
-                          flights.push_back(flight);
-                      });
+    actions.subscribe(
+        halvo::mobrin_game::action_names::add_renderable, [this](const logic::BaseAction& action) {
+          const auto& added = action.parameter<logic::AddRenderableParameter>();
+          if (auto flight = std::dynamic_pointer_cast<ov::TakeObjectRenderable>(added.renderable))
+            flights.push_back(flight);
+        });
   }
   ~Run() {
     if (scene) game->remove_object(scene.get());

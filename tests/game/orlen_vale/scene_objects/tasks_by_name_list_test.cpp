@@ -51,25 +51,23 @@ class TasksByNameListTest : public SceneObjectsFixture {
   void Start() {
     MakeWorld();
     notes = std::make_unique<ActionRecorder>(
-        world->actions(), std::initializer_list<const char*>{
-                              "take_object", "take_object_by_name",
-                              "necessary_objects_by_name_taked", "attach_control"});
+        world->actions(),
+        std::initializer_list<const char*>{"take_object", "take_object_by_name",
+                                           "necessary_objects_by_name_taked", "attach_control"});
     auto& actions = world->actions();
-    actions.subscribe(halvo::mobrin_game::action_names::add_renderable,
-                      [this](const BaseAction& action) {
-                        const auto& added = action.parameter<logic::AddRenderableParameter>();
-                        if (auto flight =
-                                std::dynamic_pointer_cast<ov::TakeObjectRenderable>(added.renderable))
-                          flights.push_back(flight);
-                      });
+    actions.subscribe(
+        halvo::mobrin_game::action_names::add_renderable, [this](const BaseAction& action) {
+          const auto& added = action.parameter<logic::AddRenderableParameter>();
+          if (auto flight = std::dynamic_pointer_cast<ov::TakeObjectRenderable>(added.renderable))
+            flights.push_back(flight);
+        });
     // The game screen's part: the panel goes into a container.
-    actions.subscribe(halvo::mobrin_game::action_names::attach_control,
-                      [this](const BaseAction& action) {
-                        const auto& attach = action.parameter<logic::AttachControlParameter>();
-                        attached.push_back(std::to_string(attach.place) + "," +
-                                           std::to_string(attach.order));
-                        screen.add_child(*attach.control);
-                      });
+    actions.subscribe(
+        halvo::mobrin_game::action_names::attach_control, [this](const BaseAction& action) {
+          const auto& attach = action.parameter<logic::AttachControlParameter>();
+          attached.push_back(std::to_string(attach.place) + "," + std::to_string(attach.order));
+          screen.add_child(*attach.control);
+        });
     groups = Add(std::make_shared<ov::ItemsByNameGroupManagerSceneObject>());
     keys = Add(std::make_shared<ov::KeyHolderSceneObject>());
   }
@@ -96,8 +94,8 @@ class TasksByNameListTest : public SceneObjectsFixture {
     while (in >> name) Item(name, group);
   }
 
-  void Run(const std::string& action, std::initializer_list<std::pair<const char*, std::string>>
-                                          fields = {}) {
+  void Run(const std::string& action,
+           std::initializer_list<std::pair<const char*, std::string>> fields = {}) {
     NamedProperties record(action);
     for (const auto& [key, value] : fields) record.set(key, value);
     world->actions().dispatch(
@@ -105,8 +103,8 @@ class TasksByNameListTest : public SceneObjectsFixture {
   }
   void EnableGroup(const std::string& group) { Run("enable_group", {{"name", group}}); }
   void Click(const std::shared_ptr<ov::ItemByNameSceneObject>& item) {
-    world->actions().dispatch(BaseAction::make(
-        ov::game_action_names::click_takeable_object, std::shared_ptr<logic::BaseSceneObject>(item)));
+    world->actions().dispatch(BaseAction::make(ov::game_action_names::click_takeable_object,
+                                               std::shared_ptr<logic::BaseSceneObject>(item)));
   }
 
   // The entries' names in panel order.
@@ -262,8 +260,15 @@ TEST_F(TasksByNameListTest, EligibilityTakesEachTestInTurn) {
        },
        false},
       {"one open place left",
-       [this](auto&) { Run("take_object", {{"name", "y"}, {"instantly", "true"}}); }, true},
-      {"a mark missing", [](auto& x) { x.set_have_marks({"lit", "open"}); }, false},
+       [this](auto&) {
+         Run("take_object", {{"name", "y"}, {"instantly", "true"}});
+       },
+       true},
+      {"a mark missing",
+       [](auto& x) {
+         x.set_have_marks({"lit", "open"});
+       },
+       false},
       {"every mark set",
        [this](auto& x) {
          x.set_have_marks({"lit", "open"});
@@ -367,8 +372,7 @@ TEST_F(TasksByNameListTest, AClickFliesToTheCellAnInstantTakeEndsTheFlightOnce) 
   EXPECT_TRUE(list->takes_in_flight().empty());
   Fly(flights[0]);
   Step(3);
-  EXPECT_EQ(Notes(),
-            "take_object c; take_object_by_name c; take_object a; take_object_by_name a");
+  EXPECT_EQ(Notes(), "take_object c; take_object_by_name c; take_object a; take_object_by_name a");
   EXPECT_EQ(Named("a"), nullptr);
   EXPECT_EQ(Named("c"), nullptr);
   EXPECT_EQ(Listed(), "f b");
@@ -381,8 +385,9 @@ TEST_F(TasksByNameListTest, AClickFliesToTheCellAnInstantTakeEndsTheFlightOnce) 
   Click(Named("f"));
   ASSERT_EQ(flights.size(), 2u);
   Fly(flights[1]);
-  EXPECT_EQ(Notes(), "take_object c; take_object_by_name c; take_object a; take_object_by_name a; "
-                     "take_object f; take_object_by_name f");
+  EXPECT_EQ(Notes(),
+            "take_object c; take_object_by_name c; take_object a; take_object_by_name a; "
+            "take_object f; take_object_by_name f");
   EXPECT_TRUE(list->takes_in_flight().empty());
   Step();
   EXPECT_EQ(Named("f"), nullptr);
@@ -408,9 +413,8 @@ TEST(TasksByNameListFit, APictureFitsItsCellKeepingItsAspect) {
     Dimensions2<int> picture, cell, fitted;
   };
   const Case cases[] = {
-      {{40, 20}, {50, 50}, {50, 25}}, {{20, 40}, {30, 30}, {15, 30}},
-      {{3, 2}, {5, 5}, {5, 3}},       {{100, 100}, {10, 20}, {10, 10}},
-      {{0, 10}, {50, 50}, {0, 0}},    {{10, 10}, {0, 50}, {0, 0}},
+      {{40, 20}, {50, 50}, {50, 25}},   {{20, 40}, {30, 30}, {15, 30}}, {{3, 2}, {5, 5}, {5, 3}},
+      {{100, 100}, {10, 20}, {10, 10}}, {{0, 10}, {50, 50}, {0, 0}},    {{10, 10}, {0, 50}, {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.picture.width) + "x" + std::to_string(c.picture.height));
