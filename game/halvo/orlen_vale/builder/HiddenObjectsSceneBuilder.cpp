@@ -381,7 +381,8 @@ void HiddenObjectsSceneBuilder::update_object_names(const std::string& scene_nam
       }
       names.insert(name);
       if (const auto* multi = dynamic_cast<const MultiItemByNameSceneObject*>(object))
-        for (const auto& item : multi->items()) multi_parts.insert(item->name());
+        for (size_t i = 0; i < multi->item_count(); ++i)
+          if (const auto item = multi->item_at(i)) multi_parts.insert(item->name());
     }
     for (const std::string& part : multi_parts) names.erase(part);
 

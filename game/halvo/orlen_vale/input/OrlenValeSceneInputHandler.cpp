@@ -61,8 +61,8 @@ bool task_asks_for(const NecessaryObjectsByNameSceneObject& task,
     const auto& entry = task.task_item_at(i);
     if (entry.get() == &item) return true;
     if (const auto* multi = dynamic_cast<const MultiItemByNameSceneObject*>(entry.get()))
-      for (const auto& shared : multi->items())
-        if (shared.get() == &item) return true;
+      for (size_t copy = 0; copy < multi->item_count(); ++copy)
+        if (multi->item_at(copy).get() == &item) return true;
   }
   return false;
 }

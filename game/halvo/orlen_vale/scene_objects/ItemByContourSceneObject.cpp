@@ -1,6 +1,11 @@
 #include "halvo/orlen_vale/scene_objects/ItemByContourSceneObject.h"
 
+#include <cstdint>
+
+#include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin_game/logic/Factories.h"
+#include "halvo/properties/PropertyValueUpdater.h"
+#include "halvo/stream.h"
 
 namespace halvo::orlen_vale {
 
@@ -19,5 +24,20 @@ void ItemByContourSceneObject::read(io::IStream& stream) {
   stream >> version;
   TakeableSceneObject::read(stream);
 }
+
+void ItemByContourSceneObject::on_activate() {
+  TakeableSceneObject::on_activate();
+  const auto& holder = property_holder();
+  if (!holder) {
+    if (contour_group_.empty()) contour_group_ = "default_contour";
+    return;
+  }
+  contour_group_ = holder->get_string("contour_group", "default_contour",
+                                      halvo::properties::make_value_updater(&contour_group_));
+  contour_image_id_ = holder->get_string("contour_image_id", "",
+                                         halvo::properties::make_value_updater(&contour_image_id_));
+}
+
+void ItemByContourSceneObject::on_deactivate() { TakeableSceneObject::on_deactivate(); }
 
 }  // namespace halvo::orlen_vale

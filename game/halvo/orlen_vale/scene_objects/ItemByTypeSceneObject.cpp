@@ -1,6 +1,10 @@
 #include "halvo/orlen_vale/scene_objects/ItemByTypeSceneObject.h"
 
+#include <cstdint>
+
+#include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin_game/logic/Factories.h"
+#include "halvo/stream.h"
 
 namespace halvo::orlen_vale {
 
@@ -12,14 +16,19 @@ halvo::mobrin_game::logic::ObjectFactory<ItemByTypeSceneObject> factory{
 void ItemByTypeSceneObject::write(io::OStream& stream) const {
   stream << int32_t{0};
   TakeableSceneObject::write(stream);
-  stream << type_name_;
 }
 
 void ItemByTypeSceneObject::read(io::IStream& stream) {
   int32_t version = 0;
   stream >> version;
   TakeableSceneObject::read(stream);
-  stream >> type_name_;
 }
+
+void ItemByTypeSceneObject::on_activate() {
+  TakeableSceneObject::on_activate();
+  if (const auto& holder = property_holder()) type_name_ = holder->get_string("type_name", "");
+}
+
+void ItemByTypeSceneObject::on_deactivate() { TakeableSceneObject::on_deactivate(); }
 
 }  // namespace halvo::orlen_vale

@@ -28,7 +28,6 @@ class KeyHolderSceneObject : public halvo::mobrin_game::logic::BaseSceneObject {
 
   // A mark is a whole text, compared byte for byte.
   bool has_mark(const std::string& mark) const { return marks_.count(mark) != 0; }
-  bool has_key(const std::string& key) const { return has_mark(key); }
   void set_mark(const std::string& mark) { marks_.insert(mark); }
   void reset_mark(const std::string& mark) { marks_.erase(mark); }
 

@@ -45,13 +45,13 @@ bool read_bool(MobrinPropertyHolder& holder, const std::string& name, bool defau
   return holder.get_string(name, default_value ? "true" : "false") == "true";
 }
 
-// has_key(key) for the entries of the list: whether every key (want true) or
+// has_mark(key) for the entries of the list: whether every key (want true) or
 // no key (want false) of the scene's key holder answers as wanted.
 bool marks_hold(OrlenValeScene& scene, const std::string& keys, bool want) {
   const std::shared_ptr<KeyHolderSceneObject> holder = scene.key_holder();
   if (!holder) return false;
   for (const std::string& key : split_list(keys)) {
-    if (holder->has_key(key) != want) return false;
+    if (holder->has_mark(key) != want) return false;
   }
   return true;
 }
@@ -103,7 +103,7 @@ bool objects_visible(OrlenValeScene& scene, const std::string& names, bool visib
 bool items_by_name_collected(OrlenValeScene& scene, const std::string& group, int items_count) {
   const auto& groups = scene.items_by_name_group_manager();
   if (!groups || !groups->is_group_enabled(group)) return false;
-  if (groups->is_group_collected(group)) return true;
+  if (groups->group_collected(group)) return true;
   if (items_count == 0) return false;
   return groups->collected_count(group) >= items_count;
 }
@@ -154,7 +154,7 @@ bool condition_holds(const std::string& type, MobrinPropertyHolder& params, Orle
     const std::string name = params.get_string("name", "");
     const bool collected = read_bool(params, "collected", true);
     const auto& groups = scene.items_by_name_group_manager();
-    return groups && groups->is_group_collected(name) == collected;
+    return groups && groups->group_collected(name) == collected;
   }
   if (type == "object_visible") {
     const std::string names = params.get_string("name", "");

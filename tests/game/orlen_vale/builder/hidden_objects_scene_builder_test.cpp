@@ -236,7 +236,10 @@ TEST_F(HiddenObjectsSceneBuilderTest, BuildsTheScenesOfGeneratedFolders) {
        [](const Scene& scene) {
          const auto multi = All<ov::MultiItemByNameSceneObject>(scene);
          ASSERT_EQ(multi.size(), 1u);
-         EXPECT_EQ(stage_names(multi[0]->items()), (Names{"cup1", "cup2"}));
+         Names copies;
+         for (size_t i = 0; i < multi[0]->item_count(); ++i)
+           copies.push_back(multi[0]->item_at(i)->name());
+         EXPECT_EQ(copies, (Names{"cup1", "cup2"}));
          EXPECT_EQ(LevelValue(ObjectKey("cup1"), "group"), "<none>") << "design mode only";
        }},
       {"cat stages: one cat, by stage with equal stages in picture order",

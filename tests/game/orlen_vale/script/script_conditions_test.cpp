@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
 #include "script_actions_test_support.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
@@ -42,14 +44,26 @@ void Marks(World& world, std::vector<std::string> marks) {
 }
 
 // A group manager knowing "fruit" (needs 3, taken `taken`) and "nuts"
-// (taken 1, never enabled).
+// (taken 1, never enabled): restored from its record, with the fruit still
+// to take in the scene, so that its first update counts 3 needed.
 void Groups(World& world, int taken) {
   auto groups = std::make_shared<ov::ItemsByNameGroupManagerSceneObject>();
-  groups->enable_group("fruit");
-  groups->set_needed_count("fruit", 3);
-  for (int i = 0; i < taken; ++i) groups->count_taken("fruit");
-  groups->count_taken("nuts");
+  test_support::RecordBytes record;
+  record.i32(0).i32(1).str("fruit").i32(taken > 0 ? 2 : 1);
+  if (taken > 0) record.str("fruit").i32(taken);
+  record.str("nuts").i32(1).i32(0);
+  std::stringbuf buffer(record.bytes, std::ios_base::in | std::ios_base::binary);
+  halvo::io::IStream in(&buffer);
+  groups->read(in);
+  ASSERT_TRUE(in.good());
+  for (int i = taken; i < 3; ++i) {
+    auto fruit = std::make_shared<ov::ItemByNameSceneObject>("fruit_" + std::to_string(i), 1);
+    fruit->set_group("fruit");
+    world.scene->add_object(fruit);
+  }
   world.scene->add_object(groups);
+  groups->run_update(0.0f);
+  ASSERT_EQ(groups->needed_count("fruit"), 3);
 }
 
 void Object(World& world, const std::string& name, bool visible, const std::string& state = "") {
