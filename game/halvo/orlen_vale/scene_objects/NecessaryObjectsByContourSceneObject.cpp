@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "framework/base/MersenneTwister.h"
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
@@ -46,10 +47,34 @@ void dispatch_with(halvo::mobrin_game::ActionDispatcher* dispatcher,
 NecessaryObjectsByContourSceneObject::NecessaryObjectsByContourSceneObject() = default;
 NecessaryObjectsByContourSceneObject::~NecessaryObjectsByContourSceneObject() = default;
 
+std::vector<std::pair<NecessaryObjectsByContourSceneObject::ItemPtr, bool>>
+NecessaryObjectsByContourSceneObject::flights_in_scene_order() const {
+  // The map is ordered by address, which differs from run to run: the record
+  // lists the flights in the order their items stand in the scene (then by
+  // name), so the same game saves the same bytes.
+  std::map<const BaseSceneObject*, size_t> places;
+  if (const auto* owner = scene())
+    for (size_t i = 0; i < owner->object_count(); ++i) places[owner->object_at(i).get()] = i;
+  const auto place = [&places](const ItemPtr& item) {
+    const auto found = places.find(item.get());
+    return found == places.end() ? places.size() : found->second;
+  };
+  std::vector<std::pair<ItemPtr, bool>> flights(takes_in_flight_.begin(), takes_in_flight_.end());
+  std::stable_sort(flights.begin(), flights.end(), [&place](const auto& a, const auto& b) {
+    const size_t place_a = place(a.first);
+    const size_t place_b = place(b.first);
+    if (place_a != place_b) return place_a < place_b;
+    return (a.first ? a.first->name() : std::string()) <
+           (b.first ? b.first->name() : std::string());
+  });
+  return flights;
+}
+
 void NecessaryObjectsByContourSceneObject::write(io::OStream& stream) const {
+  // Written as the map would be: count, then reference and byte per entry.
   stream << record_version << task_list_ << enabled_contour_groups_ << taken_items_
-         << takes_in_flight_ << uint32_t{task_list_size_} << size_follows_default_ << task_context_
-         << saved_contexts_ << panel_detached_ << pending_items_;
+         << flights_in_scene_order() << uint32_t{task_list_size_} << size_follows_default_
+         << task_context_ << saved_contexts_ << panel_detached_ << pending_items_;
 }
 
 void NecessaryObjectsByContourSceneObject::read(io::IStream& stream) {

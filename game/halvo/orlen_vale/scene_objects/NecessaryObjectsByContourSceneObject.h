@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "halvo/mobrin_game/logic/BaseSceneObject.h"
@@ -95,6 +96,8 @@ class NecessaryObjectsByContourSceneObject : public halvo::mobrin_game::logic::B
   bool is_listed(const ItemByContourSceneObject* item) const;
   bool is_taken(const ItemByContourSceneObject* item) const;
   void invalidate_panel();
+  // takes_in_flight as the record lists it.
+  std::vector<std::pair<ItemPtr, bool>> flights_in_scene_order() const;
 
   std::vector<ItemPtr> task_list_;
   std::list<ItemPtr> pending_items_;

@@ -25,9 +25,10 @@ struct ContourItem {
 
 class ContourTasksFixture : public SceneObjectsFixture {
  protected:
-  // The items with their pictures, then the list; resources loaded, so the
-  // first update has run.
-  void MakeScene(const std::vector<ContourItem>& contents, const std::string& list_size = "") {
+  // The items with their pictures, then the list; unless told otherwise the
+  // resources are loaded, so the first update has run.
+  void MakeScene(const std::vector<ContourItem>& contents, const std::string& list_size = "",
+                 bool load = true) {
     std::string xml;
     for (const ContourItem& item : contents) {
       xml += "<" + item.name + "/>";
@@ -43,7 +44,7 @@ class ContourTasksFixture : public SceneObjectsFixture {
       items.push_back(object);
     }
     list = Add(std::make_shared<ov::NecessaryObjectsByContourSceneObject>());
-    LoadResources();
+    if (load) LoadResources();
   }
   void Custom(const std::string& name,
               const std::vector<std::pair<std::string, std::string>>& values) {

@@ -4,23 +4,44 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <list>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/base/MersenneTwister.h"
+#include "framework/sound/SoundManager.h"
 #include "game/orlen_vale/scene_objects/contour_tasks_test_support.h"
 #include "game_base/mobrin_game/logic/game_test_classes.h"
+#include "halvo/mobrin/Sound.h"
 #include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
+#include "halvo/orlen_vale/renderables/SceneObjectRenderable.h"
 #include "halvo/orlen_vale/task_panels/NecessaryObjectsByContourControl.h"
+#include "platform/fake_window.h"
+#include "platform/sound_device.h"
 
 namespace {
 
 using namespace contour_tasks_test;
 using Notes = std::vector<std::string>;
 using game_test::Bytes;
+
+// A sound manager on the silent mixer that notes the sounds it is asked to
+// load (every play of a sound file loads it first).
+class RecordingSounds : public Kovra::DSoundManager {
+ public:
+  using DSoundManager::DSoundManager;
+  using DSoundManager::LoadSound;
+  int LoadSound(const std::string& name) override {
+    asked.push_back(name);
+    return DSoundManager::LoadSound(name);
+  }
+  std::vector<std::string> asked;
+};
 
 class ContourListTest : public ContourTasksFixture {
  protected:
@@ -44,8 +65,19 @@ class ContourListTest : public ContourTasksFixture {
                                 std::shared_ptr<logic::BaseSceneObject>(item)));
   }
 
+  // Sounds played from here on are noted in `sounds->asked`.
+  void RecordSounds() {
+    platform::set_manual_output(true);
+    sounds = new RecordingSounds(&window, false);
+    sounds->SetCacheFolder(env.root() + "/cached");
+    app->soundManager = sounds;
+  }
+  void TearDown() override { halvo::mobrin::detail::release_all_sounds_for_tests(); }
+
   std::unique_ptr<ActionRecorder> taken;
   std::vector<std::shared_ptr<ov::AlphaFaderImageRenderable>> fades;
+  platform::FakeWindow window{platform::WindowConfig{}};
+  RecordingSounds* sounds = nullptr;  // owned by the application
 };
 
 TEST_F(ContourListTest, OnlyEnabledGroupsOfTheContextAreListedUpToTheSceneSize) {
@@ -75,11 +107,20 @@ TEST_F(ContourListTest, AClickFadesTheItemFromItsAlphaAndTheNextUpdateRemovesIt)
   ASSERT_EQ(list->task_item_count(), 2u);
   items[0]->set_alpha(0.6f);
   items[0]->set_position({30, 40});
+  // The renderable's alpha now differs from the object's (as while a fader
+  // or controller works on it): the fade starts from what is on screen.
+  const auto* renderable = dynamic_cast<ov::SceneObjectRenderable*>(items[0]->renderable().get());
+  ASSERT_NE(renderable, nullptr);
+  items[0]->renderable()->set_alpha(0.35f);
+  ASSERT_FLOAT_EQ(items[0]->alpha(), 0.6f);
+  RecordSounds();
 
   Click(items[0]);
   Click(items[0]);  // a second click during the fade changes nothing
+  EXPECT_EQ(sounds->asked, Notes{"data\\sounds\\take_item_by_contour"}) << "one click, one sound";
   ASSERT_EQ(fades.size(), 1u);
-  EXPECT_FLOAT_EQ(fades[0]->start_alpha(), 0.6f);
+  EXPECT_EQ(fades[0]->image(), renderable->image());
+  EXPECT_FLOAT_EQ(fades[0]->start_alpha(), 0.35f);
   EXPECT_FLOAT_EQ(fades[0]->end_alpha(), 0.0f);
   EXPECT_FLOAT_EQ(fades[0]->duration(), 0.5f);
   EXPECT_EQ(fades[0]->position(), (halvo::math::Point2<int>{30, 40}));
@@ -192,6 +233,41 @@ TEST_F(ContourListTest, SavedRecordKeepsPendingItemsFromVersionOne) {
     EXPECT_EQ(loaded.pending_items().front()->name(), "c");
     EXPECT_EQ(loaded.enabled_contour_groups(), std::set<std::string>{"g"});
   }
+}
+
+// Two fades under way: the record lists them in the order their items stand
+// in the scene, whatever their addresses, so one game saves the same bytes
+// every run. Moving the first item to the end of the scene swaps them.
+TEST_F(ContourListTest, TakesInFlightAreWrittenInSceneOrder) {
+  MakeScene({{"a", "g"}, {"b", "g"}});
+  Listen();
+  Custom("enable_items_by_contour", {{"group", "g"}});
+  Step();
+  Click(items[1]);
+  Click(items[0]);
+  ASSERT_EQ(list->takes_in_flight().size(), 2u);
+
+  const auto written_flights = [&] {
+    const std::string bytes =
+        game_test::written([&](halvo::io::OStream& out) { list->write(out); }, true);
+    std::stringbuf buffer(bytes, std::ios_base::in | std::ios_base::binary);
+    halvo::io::IStream in(&buffer);
+    in.read_header();
+    int32_t version = 0;
+    std::vector<std::shared_ptr<ov::ItemByContourSceneObject>> task_list;
+    std::set<std::string> groups;
+    std::list<std::shared_ptr<ov::ItemByContourSceneObject>> taken_items;
+    std::vector<std::pair<std::shared_ptr<ov::ItemByContourSceneObject>, bool>> flights;
+    in >> version >> task_list >> groups >> taken_items >> flights;
+    EXPECT_TRUE(in.good());
+    Notes names;
+    for (const auto& [item, over] : flights) names.push_back(item ? item->name() : "<null>");
+    return names;
+  };
+  EXPECT_EQ(written_flights(), (Notes{"a", "b"}));
+  world->scene->remove_object(items[0].get());
+  world->scene->add_object(items[0]);
+  EXPECT_EQ(written_flights(), (Notes{"b", "a"}));
 }
 
 // The record by hand: version, task list, groups, taken items, takes in
