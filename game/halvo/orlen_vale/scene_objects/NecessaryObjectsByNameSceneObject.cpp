@@ -1,26 +1,528 @@
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByNameSceneObject.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
+#include "framework/base/MersenneTwister.h"
+#include "halvo/mobrin/properties/MobrinPropertyHolder.h"
+#include "halvo/mobrin_game/actions/ActionDispatcher.h"
+#include "halvo/mobrin_game/actions/ActionNames.h"
+#include "halvo/mobrin_game/actions/BaseAction.h"
+#include "halvo/mobrin_game/actions/NamedProperties.h"
+#include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
+#include "halvo/mobrin_game/logic/BaseScene.h"
 #include "halvo/mobrin_game/logic/Factories.h"
+#include "halvo/orlen_vale/actions/GameActionNames.h"
+#include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/renderables/SceneObjectRenderable.h"
+#include "halvo/orlen_vale/renderables/TakeObjectRenderable.h"
+#include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene/PacketRenderables.h"
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ItemsByNameGroupManagerSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/KeyHolderSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/MultiItemByNameSceneObject.h"
+#include "halvo/orlen_vale/script/ScriptActions.h"
+#include "halvo/orlen_vale/task_panels/NecessaryObjectsByNameControl.h"
+#include "halvo/properties/PropertyValueUpdater.h"
+#include "halvo/stream.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
 halvo::mobrin_game::logic::ObjectFactory<NecessaryObjectsByNameSceneObject> factory{
     NecessaryObjectsByNameSceneObject::factory_name};
+
+using halvo::mobrin_game::NamedProperties;
+using halvo::mobrin_game::logic::BaseAction;
+using halvo::mobrin_game::logic::BaseSceneObject;
+using ItemPtr = NecessaryObjectsByNameSceneObject::ItemPtr;
+
+constexpr int32_t current_version = 1;
+// An object reference and its flag byte.
+constexpr int64_t min_flight_bytes = 5;
+// A name's length, the record's version and two empty counts.
+constexpr int64_t min_context_bytes = 16;
+
+template <class C>
+bool holds(const C& items, const ItemByNameSceneObject* item) {
+  return std::any_of(items.begin(), items.end(),
+                     [item](const ItemPtr& entry) { return entry.get() == item; });
+}
+
+// A list read from a save may hold references that resolved to nothing.
+template <class C>
+void drop_null(C& items) {
+  std::erase_if(items, [](const ItemPtr& entry) { return entry == nullptr; });
+}
+
+std::unordered_set<std::string> takeable_names_of(const halvo::mobrin_game::logic::BaseScene& scene) {
+  std::unordered_set<std::string> names;
+  for (size_t i = 0; i < scene.object_count(); ++i)
+    if (const auto* takeable = dynamic_cast<const TakeableSceneObject*>(scene.object_at(i).get()))
+      names.insert(takeable->name());
+  return names;
+}
+
+bool eligible(const ItemByNameSceneObject& item, const std::string& context,
+              const std::vector<ItemPtr>& task_list, const KeyHolderSceneObject* key_holder,
+              const ItemsByNameGroupManagerSceneObject* groups,
+              const std::unordered_set<std::string>& takeable_names) {
+  if (!item.is_takeable() || item.task_context() != context) return false;
+  if (groups != nullptr) {
+    const std::string& group = item.group();
+    if (!groups->is_group_enabled(group) || groups->group_collected(group)) return false;
+    if (groups->has_needed_count(group)) {
+      const auto listed = std::count_if(task_list.begin(), task_list.end(), [&](const ItemPtr& e) {
+        return e->group() == group;
+      });
+      const int64_t open =
+          int64_t{groups->needed_count(group)} - int64_t{groups->collected_count(group)};
+      if (listed >= open) return false;
+    }
+  }
+  if (key_holder != nullptr) {
+    for (const std::string& mark : item.have_marks())
+      if (!key_holder->has_mark(mark)) return false;
+    for (const std::string& mark : item.not_have_marks())
+      if (key_holder->has_mark(mark)) return false;
+  }
+  for (const std::string& name : item.dependencies())
+    if (takeable_names.count(name) != 0) return false;
+  return true;
+}
 }  // namespace
 
-void NecessaryObjectsByNameSceneObject::write(io::OStream& stream) const { stream << int32_t{0}; }
+NecessaryObjectsByNameSceneObject::NecessaryObjectsByNameSceneObject()
+    : self_(std::make_shared<NecessaryObjectsByNameSceneObject*>(this)) {}
+
+NecessaryObjectsByNameSceneObject::~NecessaryObjectsByNameSceneObject() = default;
+
+OrlenValeScene* NecessaryObjectsByNameSceneObject::game_scene() const {
+  return dynamic_cast<OrlenValeScene*>(scene());
+}
+
+// ---- Saving --------------------------------------------------------------------------
+
+void NecessaryObjectsByNameSceneObject::write(io::OStream& stream) const {
+  stream << current_version << task_list_ << pending_items_ << taken_items_;
+  stream << static_cast<int32_t>(takes_in_flight_.size());
+  for (const auto& [item, over] : takes_in_flight_) stream << item << static_cast<uint8_t>(over);
+  stream << task_list_size_ << static_cast<uint8_t>(size_follows_default_) << task_context_;
+  stream << static_cast<int32_t>(saved_contexts_.size());
+  for (const auto& [name, record] : saved_contexts_)
+    stream << name << int32_t{0} << record.task_list << record.pending_items;
+  stream << static_cast<uint8_t>(panel_detached_);
+}
 
 void NecessaryObjectsByNameSceneObject::read(io::IStream& stream) {
   int32_t version = 0;
-  stream >> version;
+  stream >> version >> task_list_ >> pending_items_ >> taken_items_;
+  takes_in_flight_.clear();
+  flights_.clear();
+  int32_t count = 0;
+  stream >> count;
+  if (!stream.good() || !io::detail::check_count(stream, count, min_flight_bytes, "flight count"))
+    return;
+  for (int32_t i = 0; i < count; ++i) {
+    ItemPtr item;
+    uint8_t over = 0;
+    stream >> item >> over;
+    if (!stream.good()) return;
+    // The flying pictures are not saved: every take read finishes.
+    if (item) takes_in_flight_[item] = true;
+  }
+  uint8_t follows = 1;
+  stream >> task_list_size_ >> follows;
+  size_follows_default_ = follows != 0;
+  if (version > 0) {
+    stream >> task_context_;
+    saved_contexts_.clear();
+    stream >> count;
+    if (!stream.good() ||
+        !io::detail::check_count(stream, count, min_context_bytes, "task context count"))
+      return;
+    for (int32_t i = 0; i < count; ++i) {
+      std::string name;
+      int32_t record_version = 0;
+      ContextRecord record;
+      stream >> name >> record_version >> record.task_list >> record.pending_items;
+      if (!stream.good()) return;
+      drop_null(record.task_list);
+      drop_null(record.pending_items);
+      saved_contexts_[name] = std::move(record);
+    }
+    // The current context's lists are the live ones.
+    saved_contexts_.erase(task_context_);
+    uint8_t detached = 0;
+    stream >> detached;
+    panel_detached_ = detached != 0;
+  }
+  drop_null(task_list_);
+  drop_null(pending_items_);
+  drop_null(taken_items_);
+  restored_ = true;
 }
 
-void NecessaryObjectsByNameSceneObject::add_task_item(std::shared_ptr<ItemByNameSceneObject> item) {
-  if (item) task_items_.push_back(std::move(item));
+// ---- Activation ----------------------------------------------------------------------
+
+void NecessaryObjectsByNameSceneObject::on_activate() {
+  BaseSceneObject::on_activate();
+  const std::string scene_name = scene() ? scene()->name() : std::string();
+  params_holder_ = std::make_shared<mobrin::MobrinPropertyHolder>(
+      "root/scenes/" + scene_name + "/params", scene_name);
+  default_size_ = static_cast<uint32_t>(params_holder_->get_int(
+      "task_list_size", static_cast<int>(default_size_),
+      properties::make_property_value_updater<int>(
+          [this](int size) { default_size_ = static_cast<uint32_t>(size); })));
+  if (size_follows_default_) task_list_size_ = default_size_;
+
+  mobrin_game::ActionDispatcher* dispatcher = actions();
+  registrator_ = std::make_shared<mobrin_game::logic::PacketActionRegistrator>(dispatcher);
+  if (dispatcher != nullptr) {
+    const auto handler = [this](const BaseAction& action) { on_action(action); };
+    registrator_->subscribe(game_action_names::click_takeable_object, handler);
+    registrator_->subscribe(game_action_names::cheat_start_next_scene, handler);
+    registrator_->subscribe(mobrin_game::action_names::custom_action, handler);
+    registrator_->subscribe(game_action_names::item_by_name_change_title, handler);
+  }
+  renderables_ = std::make_shared<PacketRenderables>(dispatcher);
+
+  panel_ = std::make_shared<NecessaryObjectsByNameControl>(this);
+  if (!panel_detached_ && dispatcher != nullptr)
+    dispatcher->dispatch(BaseAction::make_attach_control(panel_.get(), 1, 1));
+}
+
+void NecessaryObjectsByNameSceneObject::on_deactivate() {
+  // The pictures go with the screen; their takes finish at the next update
+  // of an active list.
+  for (auto& [item, over] : takes_in_flight_) over = true;
+  flights_.clear();
+  params_holder_.reset();
+  if (renderables_) renderables_->remove_all();
+  renderables_.reset();
+  panel_.reset();
+  registrator_.reset();
+  BaseSceneObject::on_deactivate();
+}
+
+// ---- Lookups -------------------------------------------------------------------------
+
+ItemPtr NecessaryObjectsByNameSceneObject::find_task_item(const BaseSceneObject* object) const {
+  if (object == nullptr) return nullptr;
+  for (const ItemPtr& entry : task_list_)
+    if (entry.get() == object) return entry;
+  for (const ItemPtr& entry : task_list_) {
+    const auto* multi = dynamic_cast<const MultiItemByNameSceneObject*>(entry.get());
+    if (multi == nullptr) continue;
+    for (size_t i = 0; i < multi->item_count(); ++i) {
+      const auto copy = multi->item_at(i);
+      if (copy && copy.get() == object) return entry;
+    }
+  }
+  return nullptr;
+}
+
+void NecessaryObjectsByNameSceneObject::add_task_item(ItemPtr item) {
+  if (item) task_list_.push_back(std::move(item));
+}
+
+ItemPtr NecessaryObjectsByNameSceneObject::find_item_named(const std::string& name) const {
+  if (!scene()) return nullptr;
+  for (size_t i = 0; i < scene()->object_count(); ++i) {
+    auto item = std::dynamic_pointer_cast<ItemByNameSceneObject>(scene()->object_at(i));
+    if (item && item->name() == name) return item;
+  }
+  return nullptr;
+}
+
+bool NecessaryObjectsByNameSceneObject::in_task_list(const ItemByNameSceneObject* item) const {
+  return holds(task_list_, item);
+}
+
+bool NecessaryObjectsByNameSceneObject::is_eligible(
+    const ItemByNameSceneObject& item, const KeyHolderSceneObject* key_holder,
+    const ItemsByNameGroupManagerSceneObject* groups) const {
+  const std::unordered_set<std::string> names =
+      scene() ? takeable_names_of(*scene()) : std::unordered_set<std::string>();
+  return eligible(item, task_context_, task_list_, key_holder, groups, names);
+}
+
+bool NecessaryObjectsByNameSceneObject::any_item_left(const OrlenValeScene& scene) {
+  const ItemsByNameGroupManagerSceneObject* groups = scene.items_by_name_group_manager().get();
+  for (size_t i = 0; i < scene.object_count(); ++i) {
+    const auto* item = dynamic_cast<const ItemByNameSceneObject*>(scene.object_at(i).get());
+    if (item == nullptr) continue;
+    if (groups == nullptr || !groups->group_collected(item->group())) return true;
+  }
+  return false;
+}
+
+// ---- Actions -------------------------------------------------------------------------
+
+void NecessaryObjectsByNameSceneObject::dispatch_plain(const mobrin_game::ActionName& name) {
+  if (mobrin_game::ActionDispatcher* dispatcher = actions()) dispatcher->dispatch(BaseAction(name));
+}
+
+void NecessaryObjectsByNameSceneObject::on_action(const BaseAction& action) {
+  if (action.name == game_action_names::click_takeable_object) {
+    const auto* object = action.find_parameter<std::shared_ptr<BaseSceneObject>>();
+    auto item = object ? std::dynamic_pointer_cast<ItemByNameSceneObject>(*object) : nullptr;
+    if (!item) return;
+    const ItemPtr entry = find_task_item(item.get());
+    if (!entry) return;
+    // A copy of a listed multi item.
+    if (entry != item) item->set_takeable(true);
+    const int cell = panel_ ? panel_->cell_index_of(entry.get()) : -1;
+    start_take(item, cell);
+  } else if (action.name == game_action_names::cheat_start_next_scene) {
+    dispatch_plain(game_action_names::necessary_objects_by_name_taked);
+  } else if (action.name == game_action_names::item_by_name_change_title) {
+    const auto* name = action.find_parameter<std::string>();
+    if (name == nullptr || !panel_) return;
+    panel_->refresh_title(*name);
+    panel_->invalidate();
+  } else if (action.name == mobrin_game::action_names::custom_action) {
+    if (const auto* record = action.find_parameter<NamedProperties>()) on_custom_action(*record);
+  }
+}
+
+void NecessaryObjectsByNameSceneObject::on_custom_action(const NamedProperties& record) {
+  const std::string& name = record.name();
+  std::string text;
+  if (name == "take_object") {
+    std::string instantly;
+    if (record.get_string("name", text) && record.get_string("instantly", instantly))
+      take_object(text, instantly == "true");
+  } else if (name == "task_list_size") {
+    int size = 0;
+    if (!record.get_int("size", size)) return;
+    size_follows_default_ = size < 0;
+    task_list_size_ = size_follows_default_ ? default_size_ : static_cast<uint32_t>(size);
+  } else if (name == "push_item_in_task") {
+    if (record.get_string("name", text)) push_items(text);
+  } else if (name == "clear_task_list") {
+    task_list_.clear();
+  } else if (name == "switch_interface_mode") {
+    if (panel_ && record.get_string("mode", text)) switch_interface_mode(text);
+  } else if (name == "set_task_context") {
+    if (record.get_string("name", text)) set_task_context(text);
+  }
+}
+
+void NecessaryObjectsByNameSceneObject::take_object(const std::string& names, bool instantly) {
+  for (const std::string& name : split_list(names)) {
+    const ItemPtr item = find_item_named(name);
+    if (!item) continue;
+    if (in_task_list(item.get()) && !instantly) {
+      if (mobrin_game::ActionDispatcher* dispatcher = actions())
+        dispatcher->dispatch(BaseAction::make(game_action_names::click_takeable_object,
+                                              std::static_pointer_cast<BaseSceneObject>(item)));
+    } else {
+      finish_take(item);
+    }
+  }
+}
+
+void NecessaryObjectsByNameSceneObject::push_items(const std::string& names) {
+  for (const std::string& name : split_list(names)) {
+    ItemPtr item = find_item_named(name);
+    // A second push of a waiting or listed item would list it twice.
+    if (!item || !item->is_takeable() || in_task_list(item.get()) ||
+        holds(pending_items_, item.get()))
+      continue;
+    pending_items_.push_back(std::move(item));
+  }
+}
+
+void NecessaryObjectsByNameSceneObject::switch_interface_mode(const std::string& mode) {
+  const std::vector<std::string> words = split_list(mode);
+  const bool shown = std::find(words.begin(), words.end(), "item_by_name") != words.end();
+  if (!shown) {
+    if (panel_->parent() != nullptr) panel_->detach_from_parent();
+    panel_detached_ = true;
+  } else if (panel_detached_) {
+    panel_->invalidate();
+    if (mobrin_game::ActionDispatcher* dispatcher = actions())
+      dispatcher->dispatch(BaseAction::make_attach_control(panel_.get(), 1, 1));
+    panel_detached_ = false;
+  }
+}
+
+void NecessaryObjectsByNameSceneObject::set_task_context(const std::string& name) {
+  if (name == task_context_) return;
+  saved_contexts_[task_context_] = ContextRecord{std::move(task_list_), std::move(pending_items_)};
+  task_list_.clear();
+  pending_items_.clear();
+  task_context_ = name;
+  if (auto found = saved_contexts_.find(name); found != saved_contexts_.end()) {
+    task_list_ = std::move(found->second.task_list);
+    pending_items_ = std::move(found->second.pending_items);
+    saved_contexts_.erase(found);
+  }
+  invalidate_panel();
+}
+
+void NecessaryObjectsByNameSceneObject::invalidate_panel() {
+  if (panel_) panel_->invalidate();
+}
+
+// ---- Takes ---------------------------------------------------------------------------
+
+math::Dimensions2<int> NecessaryObjectsByNameSceneObject::fitted_size(
+    math::Dimensions2<int> picture, math::Dimensions2<int> cell) {
+  if (picture.width <= 0 || picture.height <= 0 || cell.width <= 0 || cell.height <= 0)
+    return {0, 0};
+  const double scale = std::min(static_cast<double>(cell.width) / picture.width,
+                                static_cast<double>(cell.height) / picture.height);
+  return {static_cast<int>(std::lround(picture.width * scale)),
+          static_cast<int>(std::lround(picture.height * scale))};
+}
+
+void NecessaryObjectsByNameSceneObject::start_take(const ItemPtr& item, int cell) {
+  if (!item || !scene() || takes_in_flight_.count(item) != 0 || holds(taken_items_, item.get()))
+    return;
+  std::shared_ptr<Kovra::MemoryImage> picture;
+  if (const auto& renderable = item->renderable()) {
+    if (const auto* plain = dynamic_cast<const SceneObjectRenderable*>(renderable.get()))
+      picture = plain->image();
+    else
+      picture = render_object_to_image(*renderable);
+  }
+  math::Point2<int> target{0, 0};
+  math::Dimensions2<int> size = item->dimensions();
+  if (panel_) {
+    const auto origin = panel_->absolute_position();
+    target = {origin.x, origin.y};
+    // No cell shows the entry: the picture flies to the panel itself, at its
+    // own size.
+    if (cell >= 0 && cell < panel_->cell_count()) {
+      const math::Point2<int> offset = panel_->cell_target(cell);
+      const math::Dimensions2<int> cell_size = panel_->cell_size(cell);
+      size = fitted_size(item->dimensions(), cell_size);
+      target.x += offset.x + (cell_size.width - size.width) / 2;
+      target.y += offset.y + (cell_size.height - size.height) / 2;
+    }
+  }
+  auto flight =
+      std::make_shared<TakeObjectRenderable>(picture, item->position(), target, size, 0);
+  std::weak_ptr<NecessaryObjectsByNameSceneObject*> weak_self = self_;
+  flight->set_on_finished([weak_self, item] {
+    const auto self = weak_self.lock();
+    if (!self) return;
+    NecessaryObjectsByNameSceneObject& list = **self;
+    // Gone from its scene: the take belongs to no scene any more.
+    if (!list.scene()) return;
+    list.flights_.erase(item.get());
+    list.finish_take(item);
+    list.takes_in_flight_.erase(item);
+  });
+  flights_[item.get()] = flight;
+  takes_in_flight_[item] = false;
+  if (renderables_) renderables_->add(flight, 1, 0);
+  item->hide();
+  play_game_sound("take_item_by_name");
+}
+
+void NecessaryObjectsByNameSceneObject::finish_take(const ItemPtr& item) {
+  if (!item || holds(taken_items_, item.get())) return;
+  // An instant take while the picture still flies ends the flight: its
+  // callback would take the item a second time.
+  if (auto flight = flights_.find(item.get()); flight != flights_.end()) {
+    const auto renderable = flight->second.lock();
+    flights_.erase(flight);
+    if (renderable) renderable->remove();
+  }
+  takes_in_flight_.erase(item);
+  taken_items_.push_back(item);
+  if (mobrin_game::ActionDispatcher* dispatcher = actions()) {
+    const auto object = std::static_pointer_cast<BaseSceneObject>(item);
+    dispatcher->dispatch(BaseAction::make(game_action_names::take_object, object));
+    dispatcher->dispatch(BaseAction::make(game_action_names::take_object_by_name, object));
+  }
+}
+
+// ---- Update --------------------------------------------------------------------------
+
+void NecessaryObjectsByNameSceneObject::remove_taken_items() {
+  const std::list<ItemPtr> taken = std::move(taken_items_);
+  taken_items_.clear();
+  for (const ItemPtr& item : taken) {
+    std::erase(task_list_, item);
+    // A taken item waiting anywhere would come back as an entry of nothing.
+    pending_items_.remove(item);
+    for (auto& [name, record] : saved_contexts_) {
+      std::erase(record.task_list, item);
+      record.pending_items.remove(item);
+    }
+    if (scene()) scene()->remove_object(item.get());
+  }
+}
+
+void NecessaryObjectsByNameSceneObject::fill_at_random() {
+  const OrlenValeScene* owner = game_scene();
+  if (!scene()) return;
+  std::vector<ItemPtr> candidates;
+  for (size_t i = 0; i < scene()->object_count(); ++i)
+    if (auto item = std::dynamic_pointer_cast<ItemByNameSceneObject>(scene()->object_at(i)))
+      candidates.push_back(std::move(item));
+  const std::shared_ptr<KeyHolderSceneObject> key_holder =
+      owner ? owner->key_holder() : nullptr;
+  const ItemsByNameGroupManagerSceneObject* groups =
+      owner ? owner->items_by_name_group_manager().get() : nullptr;
+  // One set of names for the whole fill: each dependency test is a lookup.
+  const std::unordered_set<std::string> names = takeable_names_of(*scene());
+  size_t n = candidates.size();
+  while (n > 0 && task_list_.size() < task_list_size_) {
+    const size_t i = static_cast<size_t>(Kovra::SharedRand()) % n;
+    const ItemPtr& candidate = candidates[i];
+    if (!in_task_list(candidate.get()) &&
+        eligible(*candidate, task_context_, task_list_, key_holder.get(), groups, names))
+      task_list_.push_back(candidate);
+    candidates[i] = candidates[n - 1];
+    --n;
+  }
+}
+
+void NecessaryObjectsByNameSceneObject::update(float seconds) {
+  bool changed = false;
+  if (!taken_items_.empty()) {
+    const size_t before = task_list_.size();
+    remove_taken_items();
+    changed = task_list_.size() != before;
+    const OrlenValeScene* owner = game_scene();
+    if (owner && !any_item_left(*owner))
+      dispatch_plain(game_action_names::necessary_objects_by_name_taked);
+  }
+  while (task_list_.size() < task_list_size_ && !pending_items_.empty()) {
+    task_list_.push_back(std::move(pending_items_.front()));
+    pending_items_.pop_front();
+    changed = true;
+  }
+  if (task_list_.size() < task_list_size_) {
+    fill_at_random();
+    changed = true;
+  } else if (task_list_.size() > task_list_size_) {
+    task_list_.resize(task_list_size_);
+    changed = true;
+  }
+  // Held: the panel's update may run a hint that changes the scene.
+  if (const std::shared_ptr<NecessaryObjectsByNameControl> panel = panel_) {
+    if (changed) panel->invalidate();
+    panel->update(seconds);
+  }
+  if (!restored_) {
+    std::vector<ItemPtr> over;
+    for (const auto& [item, done] : takes_in_flight_)
+      if (done) over.push_back(item);
+    for (const ItemPtr& item : over) {
+      finish_take(item);
+      takes_in_flight_.erase(item);
+    }
+  }
+  restored_ = false;
+  if (renderables_) renderables_->remove_finished();
 }
 
 }  // namespace halvo::orlen_vale
