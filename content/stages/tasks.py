@@ -2,7 +2,9 @@
 with a shadow, the star with an input mask), two coins standing for one
 entry, a feather and a leaf asked for by their silhouettes; the scripts that
 enable their groups, the two task panels' layouts, the names and titles, the
-star trail's particle description and picture, and the take sounds."""
+star trail's particle description and picture, and the take sounds. The
+cellar asks for one floppy disk: a scene without any task completes at once,
+before the player could reach its computer."""
 
 import math
 import random
@@ -14,6 +16,7 @@ from stages.scenes import SHADOW_OFFSET, _input_mask, _shadow
 E = xml.element
 
 HALL = "data/objects/hall/"
+CELLAR = "data/objects/cellar_stuff/"
 LEVEL = "xml/levels/hall.xml"
 OBJECTS = "root/scenes/hall/objects/"
 # The group of the shapes and the coins' entry, the group of the coins
@@ -21,6 +24,7 @@ OBJECTS = "root/scenes/hall/objects/"
 SHAPES_GROUP = "shapes"
 COINS_GROUP = "coin_copies"
 CONTOUR_GROUP = "keepsakes"
+CELLAR_GROUP = "cellar_finds"
 MULTI_NAME = "coin"
 BY_NAME_PANEL = "root/gui/necessary_objects_by_name"
 BY_CONTOUR_PANEL = "root/gui/necessary_objects_by_contour"
@@ -109,6 +113,15 @@ def _leaf():
     return image
 
 
+def _floppy():
+    image = png.Image(36, 36)
+    image.fill_rect(0, 0, 36, 36, (40, 40, 48, 255))
+    image.fill_rect(8, 0, 20, 12, (180, 180, 190, 255))
+    image.fill_rect(20, 2, 5, 8, (40, 40, 48, 255))
+    image.fill_rect(5, 18, 26, 16, (230, 230, 220, 255))
+    return image
+
+
 def _sick_star():
     """The trail's particle: a small soft yellow star."""
     image = png.Image(16, 16)
@@ -189,29 +202,29 @@ def _by_name_items():
     ]
 
 
-def _add_picture(content, name, picture, attributes):
-    content.add(HALL + name + ".png", picture.encode())
-    content.tree(HALL + "layer_positions.xml")[2].append(E(name, attributes))
+def _add_picture(content, name, picture, attributes, folder=HALL):
+    content.add(folder + name + ".png", picture.encode())
+    content.tree(folder + "layer_positions.xml")[2].append(E(name, attributes))
 
 
-def _append_stored(content, list_name, entries):
-    """Adds entries to one of the hall's stored lists ("on_start", ...)."""
-    root = content.tree(LEVEL)
+def _append_stored(content, list_name, entries, scene="hall"):
+    """Adds entries to one of a scene's stored lists ("on_start", ...)."""
+    root = content.tree("xml/levels/" + scene + ".xml")
     node = root
-    for part in ("scenes", "hall", "stored_actions", list_name):
+    for part in ("scenes", scene, "stored_actions", list_name):
         node = xml.child(node, part)
     names = [n.strip() for n in dict(node[1]).get("actions", "").split(";") if n.strip()]
     for entry, attributes in entries:
         names.append(entry)
         node[2].append(E(entry, attributes))
-    xml.merge(root, {"root/scenes/hall/stored_actions/" + list_name: {
+    xml.merge(root, {"root/scenes/%s/stored_actions/%s" % (scene, list_name): {
         "actions": "; ".join(names)}})
 
 
-def _object_names(content, names):
+def _object_names(content, names, scene="hall"):
     for node in content.strings:
         if node[0] == "object_names":
-            xml.merge(node, {"object_names/hall": names})
+            xml.merge(node, {"object_names/" + scene: names})
             return
     raise ValueError("the scenes' names come first")
 
@@ -252,6 +265,13 @@ def build(content, args):
     _append_stored(content, "on_start", [
         ("enable_group", {"name": SHAPES_GROUP}),
         ("enable_items_by_contour", {"group": CONTOUR_GROUP})])
+
+    # The cellar's one find.
+    _add_picture(content, "floppy", _floppy(), {"object_type": "item_by_name",
+                                                "position": "760; 660", "deep_level": 40,
+                                                "group": CELLAR_GROUP}, CELLAR)
+    _append_stored(content, "on_start", [("enable_group", {"name": CELLAR_GROUP})], "cellar")
+    _object_names(content, {"floppy": "Floppy disk"}, "cellar")
 
     # The panels: the row of names along the bottom, the silhouettes in the
     # bottom-left corner.

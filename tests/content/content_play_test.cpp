@@ -8,16 +8,25 @@
 // the hall's portrait opens its picture-with-text close-up, closed by its
 // button; the clock starts a two-page dialog paged through by two clicks;
 // the cellar's computer opens the code pad, where 5 8 2 7 4 and submit run
-// the scene's success actions.
+// the scene's success actions. In the hall the tasks play out: the by-name
+// list shows four names on its panel, a click on a listed shape flies its
+// picture into the name and the list refills, the two coins count down one
+// entry, the silhouettes fade where they stand, and the last take completes
+// the scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "framework/app/KovraAppBase.h"
 #include "framework/app/app_test_support.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/pak/pak_test_support.h"
 #include "framework/resources/ResourceManager.h"
@@ -30,22 +39,32 @@
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin/skin/Skin.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
+#include "halvo/mobrin_game/actions/ActionNames.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/dialogs/DialogControl.h"
 #include "halvo/mobrin_game/dialogs/DialogManager.h"
+#include "halvo/mobrin_game/render/BaseRenderable.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/mobrin_game/users/User.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
+#include "halvo/orlen_vale/renderables/TakeObjectRenderable.h"
 #include "halvo/orlen_vale/scenario/NextScenePreparer.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/ItemByContourSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/MultiItemByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByContourSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
+#include "halvo/orlen_vale/task_panels/NecessaryObjectsByNameControl.h"
 #include "halvo/orlen_vale/zoom/EnterQuestPasswordControl.h"
 #include "halvo/orlen_vale/zoom/ImageWithTextControl.h"
 #include "halvo/orlen_vale/zoom/ZoomObjectsManager.h"
@@ -113,6 +132,19 @@ class SampleContentPlay : public ::testing::Test {
     session->set_game_resources(game_resources);
     user = session->user_manager().create_user(L"Wren");
     session->set_user(user);
+    screen = std::make_unique<Kovra::MemoryImage>();
+    {
+      const std::vector<uint32_t> black(1024u * 768u, 0xFF000000u);
+      screen->SetBits(black.data(), 1024, 768);
+    }
+    canvas = std::make_unique<Kovra::Graphics>(screen.get());
+    // What the game screen does with the renderables it is given.
+    session->actions().subscribe(
+        halvo::mobrin_game::action_names::add_renderable, [this](const BaseAction& action) {
+          if (const auto* payload =
+                  action.find_parameter<halvo::mobrin_game::logic::AddRenderableParameter>())
+            renderables.push_back(payload->renderable);
+        });
     session->actions().subscribe(
         ov::game_action_names::scenario_complete, [this](const BaseAction& action) {
           const auto* payload = action.find_parameter<ov::ScenarioCompleteParameter>();
@@ -121,7 +153,14 @@ class SampleContentPlay : public ::testing::Test {
   }
 
   void TearDown() override {
+    // A game still attached leaves the session first: its subscriptions
+    // end on a live dispatcher.
+    if (session && session->game()) session->set_game(nullptr);
+    game.reset();
     session.reset();
+    renderables.clear();
+    canvas.reset();
+    screen.reset();
     game_resources.reset();
     m::destroy_skin();
     m::destroy_common_skin();
@@ -142,6 +181,16 @@ class SampleContentPlay : public ::testing::Test {
   void Step() {
     session->update(kDt);
     ++steps;
+    // The renderables' step, as the game screen's layers run it.
+    for (size_t i = 0; i < renderables.size(); ++i)
+      if (renderables[i] && !renderables[i]->is_removed()) renderables[i]->update(kDt);
+    std::erase_if(renderables,
+                  [](const auto& renderable) { return !renderable || renderable->is_removed(); });
+    // The task panel drawn, as the game screen draws the controls the lists
+    // attach (the panel lays its names out as it draws).
+    if (game && game->current_scene())
+      if (const auto list = Find<ov::NecessaryObjectsByNameSceneObject>())
+        if (const auto& panel = list->task_panel()) panel->on_draw(*canvas);
     if (!game) return;
     const auto& scene = game->current_scene();
     if (!scene || !scene->scene_resources()) return;
@@ -203,6 +252,29 @@ class SampleContentPlay : public ::testing::Test {
     FAIL() << "no point of " << name << " picks it";
   }
 
+  // The current scene's first object of the type, or null.
+  template <class T>
+  std::shared_ptr<T> Find() const {
+    const auto& scene = *game->current_scene();
+    for (size_t i = 0; i < scene.object_count(); ++i)
+      if (auto found = std::dynamic_pointer_cast<T>(scene.object_at(i))) return found;
+    return nullptr;
+  }
+  // Whether the current scene still holds an object of the name.
+  bool InScene(const std::string& name) const {
+    const auto& scene = *game->current_scene();
+    for (size_t i = 0; i < scene.object_count(); ++i)
+      if (const auto* object = dynamic_cast<ov::RenderableSceneObject*>(scene.object_at(i).get()))
+        if (object->name() == name) return true;
+    return false;
+  }
+  template <class T>
+  size_t Announced() const {
+    return static_cast<size_t>(
+        std::count_if(renderables.begin(), renderables.end(),
+                      [](const auto& r) { return dynamic_cast<T*>(r.get()) != nullptr; }));
+  }
+
   // The open close-up of the current scene's object, or null.
   std::shared_ptr<ov::ZoomObjectsManager::ZoomedObject> CloseUp(const std::string& object) {
     const auto& scene = game->current_scene();
@@ -235,6 +307,9 @@ class SampleContentPlay : public ::testing::Test {
   std::shared_ptr<ov::OrlenValeGame> game;
   std::optional<float> completed_with;
   int steps = 0;
+  std::vector<std::shared_ptr<halvo::mobrin_game::BaseRenderable>> renderables;
+  std::unique_ptr<Kovra::MemoryImage> screen;
+  std::unique_ptr<Kovra::Graphics> canvas;
 };
 
 TEST_F(SampleContentPlay, ANewGamePlaysEveryScenarioSceneToTheEnd) {
@@ -364,6 +439,94 @@ TEST_F(SampleContentPlay, ANewGamePlaysEveryScenarioSceneToTheEnd) {
   EXPECT_FLOAT_EQ(*completed_with, game->play_time());
   // Every update the game was attached for counts, and only those.
   EXPECT_NEAR(*completed_with, static_cast<float>(steps) * kDt, 0.05f);
+}
+
+TEST_F(SampleContentPlay, TheHallsTasksPlayOutToTheScenesEnd) {
+  game = std::make_shared<ov::OrlenValeGame>();
+  game->set_scenario("root/orlen_vale/scenario");
+  ASSERT_TRUE(game->start_scene(0));
+  session->set_game(game);
+  ASSERT_TRUE(
+      StepUntil([&] { return OnLoadedScene("hall") && game->has_global_mark("hall_started"); }));
+  const std::shared_ptr<ov::OrlenValeScene> hall = game->current_scene();
+  const auto list = Find<ov::NecessaryObjectsByNameSceneObject>();
+  const auto contours = Find<ov::NecessaryObjectsByContourSceneObject>();
+  const auto coins = Find<ov::MultiItemByNameSceneObject>();
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(contours, nullptr);
+  ASSERT_NE(coins, nullptr);
+  ASSERT_EQ(coins->item_count(), 2u);
+  const std::wstring coins_title = coins->task_title();
+  EXPECT_NE(coins_title.find(L"(2)"), std::wstring::npos);
+
+  // Four of the seven entries (six shapes and the coins), each shown by name
+  // on the panel.
+  ASSERT_TRUE(StepUntil([&] { return list->task_item_count() == 4; })) << steps << " updates";
+  ASSERT_NE(list->task_panel(), nullptr);
+  for (int i = 0; i < 20; ++i) Step();
+  const auto& panel = *list->task_panel();
+  ASSERT_EQ(panel.cell_count(), 4);
+  for (size_t i = 0; i < list->task_item_count(); ++i) {
+    const auto& entry = list->task_item_at(i);
+    SCOPED_TRACE(entry->name());
+    EXPECT_FALSE(entry->task_title().empty());
+    const int cell = panel.cell_index_of(entry.get());
+    ASSERT_GE(cell, 0);
+    EXPECT_GT(panel.cell_size(cell).width, 0);
+  }
+
+  // The silhouettes are both asked for; each fades where it stands and leaves.
+  ASSERT_TRUE(StepUntil([&] { return contours->task_item_count() == 2; }));
+  for (const char* name : {"feather", "leaf"}) {
+    SCOPED_TRACE(name);
+    ClickObject(name);
+    EXPECT_EQ(Announced<ov::AlphaFaderImageRenderable>(), 1u);
+    ASSERT_TRUE(StepUntil([&] { return !InScene(name); })) << steps << " updates";
+    EXPECT_EQ(Announced<ov::AlphaFaderImageRenderable>(), 0u);
+  }
+
+  // Every by-name entry taken by clicks on it (on a copy for the coins):
+  // its picture flies, it leaves the scene, and the list refills.
+  std::set<std::string> taken;
+  int coin_clicks = 0;
+  for (int round = 0; round < 20 && list->task_item_count() > 0; ++round) {
+    const auto entry = list->task_item_at(0);
+    std::string clicked = entry->name();
+    if (entry.get() == coins.get()) {
+      ASSERT_GT(coins->item_count(), 0u);
+      clicked = coins->item_at(0)->name();
+      ++coin_clicks;
+    }
+    SCOPED_TRACE(clicked);
+    const size_t left_before = 7 - taken.size();
+    ClickObject(clicked);
+    EXPECT_EQ(Announced<ov::TakeObjectRenderable>(), 1u);
+    ASSERT_TRUE(StepUntil([&] { return !InScene(clicked); })) << steps << " updates";
+    EXPECT_EQ(Announced<ov::TakeObjectRenderable>(), 0u);
+    if (entry.get() == coins.get() && coins->item_count() > 0) {
+      // One coin left: the entry stays, its count gone from the title.
+      EXPECT_EQ(coins->item_count(), 1u);
+      EXPECT_NE(coins->task_title(), coins_title);
+      EXPECT_NE(list->find_task_item(coins->item_at(0).get()), nullptr);
+      continue;
+    }
+    taken.insert(entry->name());
+    Step();
+    const size_t left = 7 - taken.size();
+    EXPECT_LT(left, left_before);
+    EXPECT_EQ(list->task_item_count(), std::min<size_t>(4, left));
+  }
+  EXPECT_EQ(coin_clicks, 2);
+  EXPECT_EQ(taken.size(), 7u);
+  EXPECT_FALSE(InScene("coin_a"));
+  EXPECT_FALSE(InScene("coin_b"));
+
+  // All found: the scene completes, its list opens the door and the cellar
+  // comes.
+  ASSERT_TRUE(StepUntil([&] { return OnLoadedScene("cellar"); })) << steps << " updates";
+  const auto hall_door = Door(*hall);
+  ASSERT_NE(hall_door, nullptr);
+  EXPECT_EQ(hall_door->state(), "open");
 }
 
 }  // namespace

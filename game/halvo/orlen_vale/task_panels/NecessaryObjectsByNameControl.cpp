@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "framework/app/KovraAppBase.h"
+#include "framework/base/MersenneTwister.h"
 #include "framework/display/DDImage.h"
 #include "framework/fonts/ImageFont.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/base/MersenneTwister.h"
 #include "halvo/Path.h"
 #include "halvo/mobrin/DrawUtils.h"
 #include "halvo/mobrin/gui/Events.h"
@@ -159,15 +159,13 @@ NecessaryObjectsByNameControl::NecessaryObjectsByNameControl(
                             slot_distance_ = value;
                             invalidate();
                           }));
-  layout_holder_->get_string(
-      "delimeter_image", "",
-      make_property_value_updater<const std::string&>(
-          [this](const std::string& name) { set_delimiter_(name); }));
-  layout_holder_->get_vector("delimeter_offset", halvo::math::Vector2<int>(0, 0),
-                             make_property_value_updater<const halvo::math::Vector2<int>&>(
-                                 [this](const halvo::math::Vector2<int>& offset) {
-                                   delimiter_offset_ = offset;
-                                 }));
+  layout_holder_->get_string("delimeter_image", "",
+                             make_property_value_updater<const std::string&>(
+                                 [this](const std::string& name) { set_delimiter_(name); }));
+  layout_holder_->get_vector(
+      "delimeter_offset", halvo::math::Vector2<int>(0, 0),
+      make_property_value_updater<const halvo::math::Vector2<int>&>(
+          [this](const halvo::math::Vector2<int>& offset) { delimiter_offset_ = offset; }));
   style_holder_->get_string("font", "",
                             make_property_value_updater<const std::string&>(
                                 [this](const std::string& name) { set_font_(name); }));
@@ -177,10 +175,9 @@ NecessaryObjectsByNameControl::NecessaryObjectsByNameControl(
   style_holder_->get_color("color", Kovra::Color(0, 0, 0, 255),
                            make_property_value_updater<const Kovra::Color&>(
                                [this](const Kovra::Color& color) { set_color_(color); }));
-  style_holder_->get_color(
-      "active_color", Kovra::Color(255, 255, 255, 255),
-      make_property_value_updater<const Kovra::Color&>(
-          [this](const Kovra::Color& color) { active_color_ = color; }));
+  style_holder_->get_color("active_color", Kovra::Color(255, 255, 255, 255),
+                           make_property_value_updater<const Kovra::Color&>(
+                               [this](const Kovra::Color& color) { active_color_ = color; }));
 }
 
 // The spots and holders go before the control they point into.
@@ -461,7 +458,8 @@ void NecessaryObjectsByNameControl::cheat_take_(const Point& point) {
   if (!object || scene == nullptr) return;
   const bool whole_group = Kovra::gKovraApp != nullptr && Kovra::gKovraApp->ctrlDown;
 
-  if (const std::shared_ptr<ItemByTypeSceneObject> typed = find_item_by_type(*scene, object->name())) {
+  if (const std::shared_ptr<ItemByTypeSceneObject> typed =
+          find_item_by_type(*scene, object->name())) {
     std::vector<std::shared_ptr<ItemByTypeSceneObject>> list;
     if (whole_group) {
       for (size_t i = 0; i < scene->object_count(); ++i)
@@ -547,8 +545,8 @@ void NecessaryObjectsByNameControl::on_draw(Kovra::Graphics& graphics) {
     const Dimensions panel = dimensions();
     for (int i = 0; i + 1 < cell_count(); ++i) {
       const NameData& cell = *cells_[static_cast<size_t>(i)];
-      const int x = cell.position.x + cell.size.width + slot_distance_ / 2 -
-                    delimiter_image_->GetWidth() / 2;
+      const int x =
+          cell.position.x + cell.size.width + slot_distance_ / 2 - delimiter_image_->GetWidth() / 2;
       const int y = panel.height / 2 - delimiter_image_->GetHeight() / 2;
       mobrin::draw_image(delimiter_image_.get(), &graphics, x, y);
     }

@@ -15,13 +15,13 @@
 
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "game/orlen_vale/scene_objects/scene_objects_test_support.h"
 #include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin/skin/Skin.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByNameSceneObject.h"
 #include "halvo/orlen_vale/task_panels/NecessaryObjectsByNameControl.h"
-#include "game/orlen_vale/scene_objects/scene_objects_test_support.h"
 
 namespace by_name_panel_test {
 
@@ -50,9 +50,8 @@ class ByNamePanelFixture : public scene_objects_test::SceneObjectsFixture {
     WriteFont("names", kNamesAdvance, kNamesHeight);
     WriteFont("small", kSmallAdvance, kSmallHeight);
     WriteGuiPicture("delimiter", 4, 4, 0xFFFF0000u);
-    game_resources =
-        std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en", "fonts", "gui",
-                                                            "sounds");
+    game_resources = std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en", "fonts",
+                                                                         "gui", "sounds");
     game_resources->scan();
     game_resources->load_all();
     SetTexts("");
@@ -152,9 +151,8 @@ class ByNamePanelFixture : public scene_objects_test::SceneObjectsFixture {
     return image;
   }
   static uint32_t Pixel(const Kovra::MemoryImage& image, int x, int y) {
-    return const_cast<Kovra::MemoryImage&>(image).GetBits()[static_cast<size_t>(y) *
-                                                                image.GetWidth() +
-                                                            x];
+    return const_cast<Kovra::MemoryImage&>(image)
+        .GetBits()[static_cast<size_t>(y) * image.GetWidth() + x];
   }
 
   mobrin::EventHandled Move(int x, int y) {
