@@ -465,12 +465,14 @@ void NecessaryObjectsByNameSceneObject::remove_taken_items() {
 void NecessaryObjectsByNameSceneObject::refresh_walk() {
   const halvo::mobrin_game::logic::BaseScene& home = *scene();
   const size_t count = home.object_count();
+  // Compared by owner: a weak reference keeps its control block, so no new
+  // object can share it, and a removed object need not be kept alive.
+  const auto same_owner = [](const auto& a, const auto& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+  };
   bool same = walk_.objects.size() == count;
-  for (size_t i = 0; same && i < count; ++i)
-    same = walk_.objects[i].get() == home.object_at(i).get();
+  for (size_t i = 0; same && i < count; ++i) same = same_owner(walk_.objects[i], home.object_at(i));
   if (same) return;
-  // The objects are held here, so no address of the walk is reused by a new
-  // object before the next walk.
   walk_.objects.clear();
   walk_.objects.reserve(count);
   for (size_t i = 0; i < count; ++i) walk_.objects.push_back(home.object_at(i));
@@ -478,7 +480,7 @@ void NecessaryObjectsByNameSceneObject::refresh_walk() {
   walk_.takeable_names.clear();
   walk_.takeable_names.reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    const auto* takeable = dynamic_cast<const TakeableSceneObject*>(walk_.objects[i].get());
+    const auto* takeable = dynamic_cast<const TakeableSceneObject*>(home.object_at(i).get());
     if (takeable == nullptr) continue;
     walk_.takeable_names.insert(takeable->name());
     if (dynamic_cast<const ItemByNameSceneObject*>(takeable) != nullptr)
@@ -500,10 +502,12 @@ void NecessaryObjectsByNameSceneObject::fill_at_random() {
   size_t n = candidates.size();
   while (n > 0 && task_list_.size() < task_list_size_) {
     const size_t i = static_cast<size_t>(Kovra::SharedRand()) % n;
-    const auto& object = walk_.objects[candidates[i]];
+    // Alive: the walk matched the scene's objects just now.
+    const auto object = walk_.objects[candidates[i]].lock();
     const auto* candidate = static_cast<const ItemByNameSceneObject*>(object.get());
-    if (!in_task_list(candidate) && eligible(*candidate, task_context_, task_list_,
-                                             key_holder.get(), groups, walk_.takeable_names))
+    if (candidate && !in_task_list(candidate) &&
+        eligible(*candidate, task_context_, task_list_, key_holder.get(), groups,
+                 walk_.takeable_names))
       task_list_.push_back(std::static_pointer_cast<ItemByNameSceneObject>(object));
     candidates[i] = candidates[n - 1];
     --n;

@@ -154,9 +154,10 @@ class NecessaryObjectsByNameSceneObject : public halvo::mobrin_game::logic::Base
   std::shared_ptr<halvo::mobrin::MobrinPropertyHolder> params_holder_;
   std::shared_ptr<halvo::mobrin_game::logic::PacketActionRegistrator> registrator_;
   std::shared_ptr<PacketRenderables> renderables_;
-  // The scene's objects as the random fill last walked them.
+  // The scene's objects as the random fill last walked them, held weakly so
+  // that a removed object is not kept alive.
   struct Walk {
-    std::vector<std::shared_ptr<halvo::mobrin_game::logic::BaseSceneObject>> objects;
+    std::vector<std::weak_ptr<halvo::mobrin_game::logic::BaseSceneObject>> objects;
     std::vector<size_t> candidates;
     NameSet takeable_names;
   };
