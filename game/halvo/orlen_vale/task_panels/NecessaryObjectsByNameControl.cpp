@@ -216,7 +216,7 @@ void NecessaryObjectsByNameControl::set_color_(const Kovra::Color& color) {
   invalidate();
 }
 
-void NecessaryObjectsByNameControl::update(float dt) {
+void NecessaryObjectsByNameControl::step_(float dt) {
   const float factor = slide_factor(dt);
   for (size_t k = 0; k < cells_.size() && k < motions_.size(); ++k) {
     NameData& cell = *cells_[k];

@@ -19,9 +19,10 @@ class PanelPropertyTest : public ByNamePanelFixture {
   void SetUp() override {
     // Fonts of several widths and heights, live-switched as "font" and
     // "small_font".
-    for (int advance : {2, 5, 9, 14}) WriteFont("w" + std::to_string(advance), advance, advance * 2);
-    game_resources = std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en",
-                                                                         "fonts", "gui", "sounds");
+    for (int advance : {2, 5, 9, 14})
+      WriteFont("w" + std::to_string(advance), advance, advance * 2);
+    game_resources = std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en", "fonts",
+                                                                         "gui", "sounds");
     game_resources->scan();
     game_resources->load_all();
     MakeList();
@@ -44,7 +45,8 @@ class PanelPropertyTest : public ByNamePanelFixture {
     }
     if (const auto& hovered = panel->hovered_cell()) {
       bool present = false;
-      for (int i = 0; i < panel->cell_count(); ++i) present = present || panel->cell_at(i) == hovered;
+      for (int i = 0; i < panel->cell_count(); ++i)
+        present = present || panel->cell_at(i) == hovered;
       EXPECT_TRUE(present) << "the lit cell is not on the panel";
       const auto item = hovered->item.lock();
       EXPECT_TRUE(item && Listed(item.get())) << "the lit cell names no listed entry";
@@ -55,7 +57,9 @@ class PanelPropertyTest : public ByNamePanelFixture {
 TEST_F(PanelPropertyTest, RandomChangesConvergeAndTheLitNameNeverOutlivesItsEntry) {
   const char* const fonts[] = {"w2", "w5", "w9", "w14", "absent", ""};
   std::mt19937 random(4901);
-  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
   int made = 0;
   std::vector<std::shared_ptr<ov::ItemByNameSceneObject>> items;
 
@@ -71,8 +75,8 @@ TEST_F(PanelPropertyTest, RandomChangesConvergeAndTheLitNameNeverOutlivesItsEntr
       }
       case 2:  // the list takes one of its entries and refills
         if (list->task_item_count() > 0)
-          list->finish_take(list->task_item_at(static_cast<size_t>(pick(
-              0, static_cast<int>(list->task_item_count()) - 1))));
+          list->finish_take(list->task_item_at(
+              static_cast<size_t>(pick(0, static_cast<int>(list->task_item_count()) - 1))));
         list->update(0.0f);
         break;
       case 3:

@@ -117,6 +117,10 @@ TEST_F(PanelTest, NamesSlideInFromTheRightByATenthPer32MsAndSnap) {
   EXPECT_EQ(Xs(), (std::vector<int>{200, 230, 260}));
   EXPECT_EQ(panel->cell_size(1), (halvo::math::Dimensions2<int>{20, 20}));
 
+  // The widget tick does not move them: only the task list's update does.
+  static_cast<mobrin::Control&>(*panel).update(0.01f);
+  EXPECT_EQ(Xs(), (std::vector<int>{200, 230, 260}));
+
   panel->update(0.01f);
   // 200 + (60 - 200) * 0.03125 = 195.625.
   EXPECT_EQ(panel->cell_at(0)->position.x, 195);
