@@ -71,9 +71,8 @@ void CompleteConditionSceneObject::on_activate() {
                                    load_actions(list, path, scene_name, raw->actions);
                                  }));
     completion_actions_[name] = std::move(data);
-    registrator_->subscribe(name, [this, name](const halvo::mobrin_game::logic::BaseAction&) {
-      on_arrival(name);
-    });
+    registrator_->subscribe(
+        name, [this, name](const halvo::mobrin_game::logic::BaseAction&) { on_arrival(name); });
   }
 }
 
@@ -108,7 +107,8 @@ void CompleteConditionSceneObject::update(float seconds) {
   completed_ = true;
   if (halvo::mobrin_game::ActionDispatcher* dispatcher = actions())
     dispatcher->dispatch(halvo::mobrin_game::logic::BaseAction::make(
-        game_action_names::scene_complete, static_cast<halvo::mobrin_game::logic::BaseScene*>(scene)));
+        game_action_names::scene_complete,
+        static_cast<halvo::mobrin_game::logic::BaseScene*>(scene)));
 }
 
 }  // namespace halvo::orlen_vale

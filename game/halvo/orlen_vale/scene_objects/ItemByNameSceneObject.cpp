@@ -70,14 +70,15 @@ void ItemByNameSceneObject::on_activate() {
                                       if (!group_changed_) group_ = group;
                                     }));
   }
-  task_holder_ =
-      std::make_shared<mobrin::MobrinPropertyHolder>(holder->path() + "/task", holder->manager_id());
+  task_holder_ = std::make_shared<mobrin::MobrinPropertyHolder>(holder->path() + "/task",
+                                                                holder->manager_id());
   const std::string dependencies = task_holder_->get_string("dependencies", "");
   const std::string have = task_holder_->get_string("have_marks", "");
   const std::string not_have = task_holder_->get_string("not_have_marks", "");
   if (halvo::mobrin::value_selecter_registry())
-    halvo::mobrin::set_value_selecter(task_holder_->path(), "dependencies",
-                                      std::make_shared<SelectMaterialObjectPropertyValueSelecter>(true));
+    halvo::mobrin::set_value_selecter(
+        task_holder_->path(), "dependencies",
+        std::make_shared<SelectMaterialObjectPropertyValueSelecter>(true));
   dependencies_ = split_list(dependencies);
   have_marks_ = to_set(have);
   not_have_marks_ = to_set(not_have);

@@ -140,8 +140,8 @@ void ItemsByNameGroupManagerSceneObject::initialise() {
   const std::string actions_key = scene_stored_actions_key(scene_name) + "/on_group_complete/";
   for (const auto& entry : needed_) {
     auto prop = std::make_shared<ActionsProp>();
-    prop->holder = std::make_shared<mobrin::MobrinPropertyHolder>(actions_key + entry.first,
-                                                                  scene_name);
+    prop->holder =
+        std::make_shared<mobrin::MobrinPropertyHolder>(actions_key + entry.first, scene_name);
     const std::string path = prop->holder->path();
     ActionsProp* raw = prop.get();
     prop->holder->get_string("actions", "",

@@ -274,6 +274,10 @@ INSTANTIATE_TEST_SUITE_P(Table, GameDepartures,
                          });
 
 TEST_F(GameTest, AFirstVisitInDesignModeWarnsOfAMissingDependency) {
+  // The item reads its dependencies from the level on activation.
+  WriteLevelBody("hall",
+                 "<params visit_once=\"false\"/>"
+                 "<objects><door><task dependencies=\"key\"/></door></objects>");
   for (const bool design_mode : {false, true}) {
     SCOPED_TRACE(design_mode ? "design mode" : "play");
     SetDesignMode(design_mode);
@@ -282,9 +286,7 @@ TEST_F(GameTest, AFirstVisitInDesignModeWarnsOfAMissingDependency) {
     game->set_scenario(kKey);
     session->set_game(game);
     auto scene = std::make_shared<ov::OrlenValeScene>("hall");
-    auto door = std::make_shared<ov::ItemByNameSceneObject>("door", 1);
-    door->set_dependencies({"key"});
-    scene->add_object(door);
+    scene->add_object(std::make_shared<ov::ItemByNameSceneObject>("door", 1));
     game->set_pending_scene(scene);
     Step();
     game->set_pending_scene(scene);  // a second visit checks nothing

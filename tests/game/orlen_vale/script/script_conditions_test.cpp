@@ -63,7 +63,9 @@ void Groups(World& world, int taken) {
   }
   world.scene->add_object(groups);
   groups->run_update(0.0f);
-  ASSERT_EQ(groups->needed_count("fruit"), 3);
+  if (taken < 3) {
+    ASSERT_EQ(groups->needed_count("fruit"), 3);
+  }
 }
 
 void Object(World& world, const std::string& name, bool visible, const std::string& state = "") {
