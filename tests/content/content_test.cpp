@@ -41,6 +41,7 @@
 #include "halvo/mobrin/a3d/Animation.h"
 #include "halvo/mobrin/a3d/Loader.h"
 #include "halvo/mobrin/a3d/TextureCache.h"
+#include "halvo/mobrin/particles/ParticleDescription.h"
 #include "halvo/mobrin/properties/MobrinPropertyManager.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin/skin/Skin.h"
@@ -51,7 +52,10 @@
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/ItemByContourSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/MultiItemByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NotePadPrintPasswordHolderSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
@@ -349,6 +353,13 @@ TEST_F(SampleContentFiles, EveryFileReadsThroughItsReader) {
       // animations alone.
       EXPECT_NE(Folder(path).find('/'), std::string::npos);
       CheckA3d(path);
+    } else if (extension == "psi") {
+      // The whole record, and an effect that ends: a trail must drain.
+      EXPECT_EQ(ReadPakFile(path).size(), halvo::mobrin::ParticleDescription::kRecordSize);
+      const auto description = halvo::mobrin::load_particle_description(path);
+      EXPECT_GT(description.emission_rate, 0);
+      EXPECT_GT(description.lifetime, 0.0f);
+      EXPECT_GT(description.particle_life_max, 0.0f);
     } else if (extension == "xml") {
       halvo::mobrin::xml::Document document;
       EXPECT_TRUE(document.load(path));
@@ -362,7 +373,7 @@ TEST_F(SampleContentFiles, EveryFileReadsThroughItsReader) {
       ADD_FAILURE() << "a file no reader takes";
     }
   }
-  EXPECT_EQ(kinds, (std::set<std::string>{"a3d", "png", "txt", "wav", "xml"}));
+  EXPECT_EQ(kinds, (std::set<std::string>{"a3d", "png", "psi", "txt", "wav", "xml"}));
 }
 
 TEST_F(SampleContentFiles, NamesAreLowerCaseShortAndUniqueIgnoringCase) {
@@ -508,8 +519,10 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
         expected.insert({sub_scene, rest});
     }
     const auto objects = RenderablesOf(*scene);
+    // A multi item stands for its copies and has no picture of its own.
     std::set<std::pair<std::string, std::string>> made;
-    for (const auto& [key, object] : objects) made.insert(key);
+    for (const auto& [key, object] : objects)
+      if (!dynamic_cast<const ov::MultiItemByNameSceneObject*>(object.get())) made.insert(key);
     EXPECT_EQ(made, expected);
     EXPECT_TRUE(expected.count({"", "image"}));
     EXPECT_TRUE(expected.count({"", "door"}));
@@ -523,6 +536,7 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
     for (const auto& [key, object] : objects) {
       const auto& [sub_scene, object_name] = key;
       SCOPED_TRACE(sub_scene + "/" + object_name);
+      if (!made.count(key)) continue;
       halvo::mobrin_game::LayerPositions layers;
       ASSERT_TRUE(layers.load(ov::scene_objects_folder(name, sub_scene)));
       halvo::mobrin_game::NamedProperties record;
@@ -542,6 +556,10 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
         EXPECT_TRUE(typeid(made_object) == typeid(ov::MaterialSceneObject));
       else if (type == "print_password_holder")
         EXPECT_TRUE(typeid(made_object) == typeid(ov::NotePadPrintPasswordHolderSceneObject));
+      else if (type == "item_by_name")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::ItemByNameSceneObject));
+      else if (type == "item_by_contour")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::ItemByContourSceneObject));
       else
         ADD_FAILURE() << "type " << type;
       if (object_name == "image") {
@@ -770,6 +788,138 @@ TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
                 {ov::scene_object_key("hall", "", "portrait"), "static_text"},
                 {ov::scene_object_key("cellar", "", "computer"), "print_password"}}));
   EXPECT_EQ(dialogs, (std::set<std::string>{ov::scene_dialogs_key("hall") + "/clock_keeper"}));
+}
+
+// The hall's hidden-object tasks name what the packages hold: six shapes
+// asked for by name (one with a shadow, one with an input mask), two coins
+// standing for one entry whose group no script enables, two silhouettes of
+// a group the scene's start enables, every name and title in en.xml, the
+// two panels' layouts with the fonts and pictures they take, the star
+// trail's description and picture, and the take sounds.
+TEST_F(SampleContentFiles, HallTasksNameWhatThePackagesHold) {
+  PackedLevels levels;
+  halvo::mobrin::PropertyManagerRegistry& registry = levels.registry;
+  registry.add_manager(halvo::mobrin::common_property_manager_id, "xml/properties.xml");
+  registry.add_manager(halvo::mobrin::lang_property_manager_id, "xml_en/properties_en.xml");
+  const std::string common = halvo::mobrin::common_property_manager_id;
+  const std::string lang = halvo::mobrin::lang_property_manager_id;
+  halvo::mobrin::xml::Document texts;
+  ASSERT_TRUE(texts.load(ov::lang_strings_file()));
+  const auto text = [&](const std::string& node, const std::string& attribute) -> std::string {
+    const auto found = texts.find_node(node);
+    const auto* value = found ? found->find_attribute(attribute) : nullptr;
+    // The texts are ASCII: narrowed a character at a time.
+    if (!value) return "<none>";
+    return std::string(value->value().begin(), value->value().end());
+  };
+
+  ov::OrlenValeGameScenario scenario;
+  {
+    halvo::mobrin::xml::Document scenario_file;
+    ASSERT_TRUE(scenario_file.load(ov::scenario_file()));
+    scenario.load_scene_list(*scenario_file.find_node("root/orlen_vale/scenario/scenes"));
+  }
+  ASSERT_EQ(scenario.scene_name(0), "hall");
+  const std::shared_ptr<ov::OrlenValeScene> hall = scenario.create_scene(0);
+  ASSERT_NE(hall, nullptr);
+  const auto value = [&](const std::string& path, const std::string& name) {
+    return LevelValue(registry, "hall", path, name);
+  };
+  const auto& loader = hall->scene_resources()->loader();
+  ASSERT_NE(loader, nullptr);
+  const auto in_table = [&](const std::string& name) {
+    halvo::mobrin_game::ResourceInfo info;
+    return loader->find(name, info) && info.kind == halvo::mobrin_game::ResourceKind::image;
+  };
+
+  // The groups the scene's start enables.
+  const std::string on_start = ov::scene_stored_actions_key("hall") + "/on_start";
+  const std::string started = value(on_start, "actions");
+  ASSERT_NE(started.find("enable_group"), std::string::npos) << started;
+  ASSERT_NE(started.find("enable_items_by_contour"), std::string::npos) << started;
+  const std::string enabled_group = value(on_start + "/enable_group", "name");
+  const std::string enabled_contours = value(on_start + "/enable_items_by_contour", "group");
+
+  halvo::mobrin_game::LayerPositions layers;
+  ASSERT_TRUE(layers.load(ov::scene_objects_folder("hall")));
+  std::set<std::string> by_name, copies, contours, shadowed, masked;
+  std::shared_ptr<ov::MultiItemByNameSceneObject> multi;
+  for (size_t i = 0; i < hall->object_count(); ++i) {
+    const auto object = hall->object_at(i);
+    if (auto found = std::dynamic_pointer_cast<ov::MultiItemByNameSceneObject>(object)) {
+      EXPECT_EQ(multi, nullptr) << "one multi item";
+      multi = found;
+      continue;
+    }
+    const auto* item = dynamic_cast<const ov::ItemByNameSceneObject*>(object.get());
+    const auto* contour = dynamic_cast<const ov::ItemByContourSceneObject*>(object.get());
+    if (!item && !contour) continue;
+    const auto* renderable = dynamic_cast<const ov::RenderableSceneObject*>(object.get());
+    const std::string name = renderable->name();
+    SCOPED_TRACE(name);
+    EXPECT_NE(text("root/object_names/hall", name), "<none>");
+    const std::string key = ov::scene_object_key("hall", "", name);
+    if (contour) {
+      contours.insert(name);
+      EXPECT_EQ(value(key, "contour_group"), enabled_contours);
+      continue;
+    }
+    halvo::mobrin_game::NamedProperties record;
+    ASSERT_TRUE(layers.find(name, record));
+    std::string group;
+    EXPECT_TRUE(record.get_string("group", group));
+    // The builder reads the name with an empty default: empty is none.
+    const std::string multi_name = value(key, "multi_object_name");
+    if (multi_name != "<none>" && !multi_name.empty()) {
+      copies.insert(name);
+      EXPECT_NE(group, enabled_group) << "a copy is never asked for itself";
+    } else {
+      by_name.insert(name);
+      EXPECT_EQ(group, enabled_group);
+    }
+    if (in_table("shadows/" + name + "_shadow")) shadowed.insert(name);
+    if (in_table("inputs/" + name + "_input")) masked.insert(name);
+  }
+  EXPECT_EQ(by_name.size(), 6u);
+  EXPECT_EQ(copies, (std::set<std::string>{"coin_a", "coin_b"}));
+  EXPECT_EQ(contours.size(), 2u);
+  EXPECT_EQ(shadowed.size(), 1u);
+  EXPECT_EQ(masked.size(), 1u);
+  ASSERT_NE(multi, nullptr);
+  EXPECT_EQ(multi->item_count(), 2u);
+  EXPECT_EQ(value(ov::scene_object_key("hall", "", multi->name()), "group"), enabled_group);
+  EXPECT_NE(text("root/object_names/hall", multi->name()), "<none>");
+  const std::string title = text("root/tasks/multi_item_by_name", "title");
+  EXPECT_NE(title.find("%name%"), std::string::npos) << title;
+  EXPECT_NE(title.find("%count%"), std::string::npos) << title;
+
+  // The panels' layouts, and what they name.
+  const std::string names_panel = "root/gui/necessary_objects_by_name";
+  const std::string contour_panel = "root/gui/necessary_objects_by_contour";
+  for (const std::string& panel : {names_panel, contour_panel})
+    for (const char* key : {"position", "dimensions"})
+      EXPECT_NE(LevelValue(registry, common, panel, key), "<none>") << panel << " " << key;
+  for (const char* key : {"font", "small_font"}) {
+    const std::string font = LevelValue(registry, lang, names_panel, key);
+    EXPECT_TRUE(PakFileExists("data/fonts/" + font + ".txt")) << key << " " << font;
+  }
+  for (const char* key : {"color", "active_color"})
+    EXPECT_NE(LevelValue(registry, lang, names_panel, key), "<none>") << key;
+  EXPECT_TRUE(PakFileExists("data/gui/" +
+                            LevelValue(registry, common, names_panel, "delimeter_image") + ".png"));
+  EXPECT_EQ(LevelValue(registry, common, contour_panel, "cell_dim"), "50; 50");
+  for (size_t cell = 1; cell <= contours.size(); ++cell)
+    EXPECT_NE(LevelValue(registry, common, contour_panel + "/cells/cell_" + std::to_string(cell),
+                         "position"),
+              "<none>")
+        << cell;
+  EXPECT_TRUE(PakFileExists("data/gui/interface/contours_back.png"));
+
+  // The star trail and the take sounds.
+  EXPECT_TRUE(PakFileExists(ov::psi_folder() + "/take_item.psi"));
+  EXPECT_TRUE(PakFileExists("data/gui/particles/sick_star_2.png"));
+  for (const char* sound : {"take_item_by_name", "take_item_by_contour"})
+    EXPECT_TRUE(PakFileExists(std::string("data/sounds/") + sound + ".wav")) << sound;
 }
 
 // The program itself on the generated content, under SDL's dummy drivers:

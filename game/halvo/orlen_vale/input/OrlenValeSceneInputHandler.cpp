@@ -54,19 +54,6 @@ std::shared_ptr<T> find_first(const OrlenValeScene& scene) {
   return nullptr;
 }
 
-// The by-name task asks for the item, directly or through a multi item.
-bool task_asks_for(const NecessaryObjectsByNameSceneObject& task,
-                   const ItemByNameSceneObject& item) {
-  for (size_t i = 0; i < task.task_item_count(); ++i) {
-    const auto& entry = task.task_item_at(i);
-    if (entry.get() == &item) return true;
-    if (const auto* multi = dynamic_cast<const MultiItemByNameSceneObject*>(entry.get()))
-      for (size_t copy = 0; copy < multi->item_count(); ++copy)
-        if (multi->item_at(copy).get() == &item) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::shared_ptr<MaterialSceneObject> pick_material_object(const OrlenValeScene& scene,
@@ -273,7 +260,7 @@ bool OrlenValeSceneInputHandler::is_miss(const std::shared_ptr<MaterialSceneObje
   const OrlenValeScene* owner = owner_scene();
   if (const auto* by_name = dynamic_cast<const ItemByNameSceneObject*>(target.get())) {
     const auto task = owner ? find_first<NecessaryObjectsByNameSceneObject>(*owner) : nullptr;
-    if (task && task_asks_for(*task, *by_name)) return false;
+    if (task && task->find_task_item(by_name)) return false;
   } else if (dynamic_cast<const InventoryItemSceneObject*>(target.get())) {
     const auto* game = owner ? owner->game() : nullptr;
     const auto inventory = game ? find_inventory_game_object(*game) : nullptr;

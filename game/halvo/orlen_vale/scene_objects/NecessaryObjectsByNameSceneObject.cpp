@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 
 #include "framework/base/MersenneTwister.h"
@@ -57,8 +58,11 @@ void drop_null(C& items) {
   std::erase_if(items, [](const ItemPtr& entry) { return entry == nullptr; });
 }
 
-std::unordered_set<std::string> takeable_names_of(const halvo::mobrin_game::logic::BaseScene& scene) {
-  std::unordered_set<std::string> names;
+using NameSet = NecessaryObjectsByNameSceneObject::NameSet;
+
+NameSet takeable_names_of(const halvo::mobrin_game::logic::BaseScene& scene) {
+  NameSet names;
+  names.reserve(scene.object_count());
   for (size_t i = 0; i < scene.object_count(); ++i)
     if (const auto* takeable = dynamic_cast<const TakeableSceneObject*>(scene.object_at(i).get()))
       names.insert(takeable->name());
@@ -67,16 +71,14 @@ std::unordered_set<std::string> takeable_names_of(const halvo::mobrin_game::logi
 
 bool eligible(const ItemByNameSceneObject& item, const std::string& context,
               const std::vector<ItemPtr>& task_list, const KeyHolderSceneObject* key_holder,
-              const ItemsByNameGroupManagerSceneObject* groups,
-              const std::unordered_set<std::string>& takeable_names) {
+              const ItemsByNameGroupManagerSceneObject* groups, const NameSet& takeable_names) {
   if (!item.is_takeable() || item.task_context() != context) return false;
   if (groups != nullptr) {
     const std::string& group = item.group();
     if (!groups->is_group_enabled(group) || groups->group_collected(group)) return false;
     if (groups->has_needed_count(group)) {
-      const auto listed = std::count_if(task_list.begin(), task_list.end(), [&](const ItemPtr& e) {
-        return e->group() == group;
-      });
+      const auto listed = std::count_if(task_list.begin(), task_list.end(),
+                                        [&](const ItemPtr& e) { return e->group() == group; });
       const int64_t open =
           int64_t{groups->needed_count(group)} - int64_t{groups->collected_count(group)};
       if (listed >= open) return false;
@@ -172,10 +174,11 @@ void NecessaryObjectsByNameSceneObject::on_activate() {
   const std::string scene_name = scene() ? scene()->name() : std::string();
   params_holder_ = std::make_shared<mobrin::MobrinPropertyHolder>(
       "root/scenes/" + scene_name + "/params", scene_name);
-  default_size_ = static_cast<uint32_t>(params_holder_->get_int(
-      "task_list_size", static_cast<int>(default_size_),
-      properties::make_property_value_updater<int>(
-          [this](int size) { default_size_ = static_cast<uint32_t>(size); })));
+  default_size_ = static_cast<uint32_t>(
+      params_holder_->get_int("task_list_size", static_cast<int>(default_size_),
+                              properties::make_property_value_updater<int>([this](int size) {
+                                default_size_ = static_cast<uint32_t>(size);
+                              })));
   if (size_follows_default_) task_list_size_ = default_size_;
 
   mobrin_game::ActionDispatcher* dispatcher = actions();
@@ -204,6 +207,7 @@ void NecessaryObjectsByNameSceneObject::on_deactivate() {
   renderables_.reset();
   panel_.reset();
   registrator_.reset();
+  walk_ = {};
   BaseSceneObject::on_deactivate();
 }
 
@@ -244,8 +248,7 @@ bool NecessaryObjectsByNameSceneObject::in_task_list(const ItemByNameSceneObject
 bool NecessaryObjectsByNameSceneObject::is_eligible(
     const ItemByNameSceneObject& item, const KeyHolderSceneObject* key_holder,
     const ItemsByNameGroupManagerSceneObject* groups) const {
-  const std::unordered_set<std::string> names =
-      scene() ? takeable_names_of(*scene()) : std::unordered_set<std::string>();
+  const NameSet names = scene() ? takeable_names_of(*scene()) : NameSet();
   return eligible(item, task_context_, task_list_, key_holder, groups, names);
 }
 
@@ -405,8 +408,7 @@ void NecessaryObjectsByNameSceneObject::start_take(const ItemPtr& item, int cell
       target.y += offset.y + (cell_size.height - size.height) / 2;
     }
   }
-  auto flight =
-      std::make_shared<TakeObjectRenderable>(picture, item->position(), target, size, 0);
+  auto flight = std::make_shared<TakeObjectRenderable>(picture, item->position(), target, size, 0);
   std::weak_ptr<NecessaryObjectsByNameSceneObject*> weak_self = self_;
   flight->set_on_finished([weak_self, item] {
     const auto self = weak_self.lock();
@@ -460,26 +462,49 @@ void NecessaryObjectsByNameSceneObject::remove_taken_items() {
   }
 }
 
+void NecessaryObjectsByNameSceneObject::refresh_walk() {
+  const halvo::mobrin_game::logic::BaseScene& home = *scene();
+  const size_t count = home.object_count();
+  bool same = walk_.objects.size() == count;
+  for (size_t i = 0; same && i < count; ++i)
+    same = walk_.objects[i].get() == home.object_at(i).get();
+  if (same) return;
+  // The objects are held here, so no address of the walk is reused by a new
+  // object before the next walk.
+  walk_.objects.clear();
+  walk_.objects.reserve(count);
+  for (size_t i = 0; i < count; ++i) walk_.objects.push_back(home.object_at(i));
+  walk_.candidates.clear();
+  walk_.takeable_names.clear();
+  walk_.takeable_names.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const auto* takeable = dynamic_cast<const TakeableSceneObject*>(walk_.objects[i].get());
+    if (takeable == nullptr) continue;
+    walk_.takeable_names.insert(takeable->name());
+    if (dynamic_cast<const ItemByNameSceneObject*>(takeable) != nullptr)
+      walk_.candidates.push_back(i);
+  }
+}
+
 void NecessaryObjectsByNameSceneObject::fill_at_random() {
   const OrlenValeScene* owner = game_scene();
-  if (!scene()) return;
-  std::vector<ItemPtr> candidates;
-  for (size_t i = 0; i < scene()->object_count(); ++i)
-    if (auto item = std::dynamic_pointer_cast<ItemByNameSceneObject>(scene()->object_at(i)))
-      candidates.push_back(std::move(item));
-  const std::shared_ptr<KeyHolderSceneObject> key_holder =
-      owner ? owner->key_holder() : nullptr;
+  if (scene() == nullptr) return;
+  // The candidates in scene order and the names of every takeable object,
+  // walked again only when the scene's objects changed: each dependency
+  // test is one lookup.
+  refresh_walk();
+  std::vector<size_t> candidates = walk_.candidates;
+  const std::shared_ptr<KeyHolderSceneObject> key_holder = owner ? owner->key_holder() : nullptr;
   const ItemsByNameGroupManagerSceneObject* groups =
       owner ? owner->items_by_name_group_manager().get() : nullptr;
-  // One set of names for the whole fill: each dependency test is a lookup.
-  const std::unordered_set<std::string> names = takeable_names_of(*scene());
   size_t n = candidates.size();
   while (n > 0 && task_list_.size() < task_list_size_) {
     const size_t i = static_cast<size_t>(Kovra::SharedRand()) % n;
-    const ItemPtr& candidate = candidates[i];
-    if (!in_task_list(candidate.get()) &&
-        eligible(*candidate, task_context_, task_list_, key_holder.get(), groups, names))
-      task_list_.push_back(candidate);
+    const auto& object = walk_.objects[candidates[i]];
+    const auto* candidate = static_cast<const ItemByNameSceneObject*>(object.get());
+    if (!in_task_list(candidate) && eligible(*candidate, task_context_, task_list_,
+                                             key_holder.get(), groups, walk_.takeable_names))
+      task_list_.push_back(std::static_pointer_cast<ItemByNameSceneObject>(object));
     candidates[i] = candidates[n - 1];
     --n;
   }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "halvo/math/Dimensions2.h"
@@ -55,6 +56,8 @@ class NecessaryObjectsByNameSceneObject : public halvo::mobrin_game::logic::Base
     std::vector<ItemPtr> task_list;
     std::list<ItemPtr> pending_items;
   };
+  // Names of scene objects.
+  using NameSet = std::unordered_set<std::string>;
 
   NecessaryObjectsByNameSceneObject();
   ~NecessaryObjectsByNameSceneObject() override;
@@ -128,6 +131,8 @@ class NecessaryObjectsByNameSceneObject : public halvo::mobrin_game::logic::Base
   void set_task_context(const std::string& name);
   void remove_taken_items();
   void fill_at_random();
+  // Walks the scene again when its objects are not those of the last walk.
+  void refresh_walk();
   void invalidate_panel();
   void dispatch_plain(const halvo::mobrin_game::ActionName& name);
 
@@ -149,6 +154,13 @@ class NecessaryObjectsByNameSceneObject : public halvo::mobrin_game::logic::Base
   std::shared_ptr<halvo::mobrin::MobrinPropertyHolder> params_holder_;
   std::shared_ptr<halvo::mobrin_game::logic::PacketActionRegistrator> registrator_;
   std::shared_ptr<PacketRenderables> renderables_;
+  // The scene's objects as the random fill last walked them.
+  struct Walk {
+    std::vector<std::shared_ptr<halvo::mobrin_game::logic::BaseSceneObject>> objects;
+    std::vector<size_t> candidates;
+    NameSet takeable_names;
+  };
+  Walk walk_;
   // Flight callbacks hold it weakly: a callback after this list is gone does
   // nothing.
   std::shared_ptr<NecessaryObjectsByNameSceneObject*> self_;
