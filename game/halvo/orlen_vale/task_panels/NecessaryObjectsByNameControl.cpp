@@ -396,9 +396,11 @@ void NecessaryObjectsByNameControl::update_design_spots_() {
       if (halvo::properties::Properties* set = spot->style_holder().properties())
         set->set_transient();
     }
-    spot->set_text_key(key);
+    // The callback first: a key the skin lacks gets an entry, which changes
+    // the title this panel shows.
     const std::string name = object->name();
     spot->set_spot_callback([this, name] { refresh_title(name); });
+    spot->set_text_key(key);
     spot->rectangle_holder().set_position(motions_[a].target);
     spot->rectangle_holder().set_dimensions(cells_[a]->size);
   }
