@@ -216,7 +216,7 @@ void NecessaryObjectsByNameControl::set_color_(const Kovra::Color& color) {
   invalidate();
 }
 
-void NecessaryObjectsByNameControl::update(float dt) {
+void NecessaryObjectsByNameControl::step_(float dt) {
   const float factor = slide_factor(dt);
   for (size_t k = 0; k < cells_.size() && k < motions_.size(); ++k) {
     NameData& cell = *cells_[k];
@@ -396,9 +396,11 @@ void NecessaryObjectsByNameControl::update_design_spots_() {
       if (halvo::properties::Properties* set = spot->style_holder().properties())
         set->set_transient();
     }
-    spot->set_text_key(key);
+    // The callback first: a key the skin lacks gets an entry, which changes
+    // the title this panel shows.
     const std::string name = object->name();
     spot->set_spot_callback([this, name] { refresh_title(name); });
+    spot->set_text_key(key);
     spot->rectangle_holder().set_position(motions_[a].target);
     spot->rectangle_holder().set_dimensions(cells_[a]->size);
   }

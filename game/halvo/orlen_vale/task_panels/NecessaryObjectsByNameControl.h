@@ -77,8 +77,14 @@ class NecessaryObjectsByNameControl : public halvo::mobrin::Control {
 
   // The layout is made again at the next draw.
   void invalidate() { relayout_ = true; }
-  // Every cell one step towards its target.
-  void update(float dt) override;
+  // Every cell one step towards its target; the task list calls it once per
+  // frame. A template so that it does not override Control::update: the
+  // widget tick calls that one every frame as well, and the names would
+  // slide twice as fast.
+  template <class = void>
+  void update(float dt) {
+    step_(dt);
+  }
 
   int cell_count() const { return static_cast<int>(cells_.size()); }
   // Null outside the cells.
@@ -106,6 +112,7 @@ class NecessaryObjectsByNameControl : public halvo::mobrin::Control {
   void on_dimensions_changed() override;
 
  private:
+  void step_(float dt);
   std::shared_ptr<halvo::mobrin_game::GameResources> resources_() const;
   void relayout_now_();
   void update_design_spots_();

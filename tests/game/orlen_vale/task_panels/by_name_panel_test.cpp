@@ -45,6 +45,8 @@ MATCHER_P(NearColour, argb, "") { return near_colour(arg, static_cast<uint32_t>(
 class PanelTest : public ByNamePanelFixture {
  protected:
   void SetUp() override {
+    // The switches are process-wide: off unless a test turns them on.
+    SetSwitches(false);
     SetTexts(NameTexts({{"a", "aa"}, {"b", "bb"}, {"c", "cc"}, {"d", "dd"}}) + kMultiTitle);
     SetProperty(true, kPanelPath, "slot_distance", "10");
     MakeList();
@@ -73,6 +75,24 @@ class PanelTest : public ByNamePanelFixture {
     for (int y = 0; y < image.GetHeight(); ++y)
       for (int x = 0; x < image.GetWidth(); ++x) n += near_colour(Pixel(image, x, y), argb) ? 1 : 0;
     return n;
+  }
+
+  ~PanelTest() override {
+    // Read-only switches keep what they loaded: load them over the empty
+    // configuration so that later tests see the defaults.
+    halvo::mobrin::app_config()->clear();
+    halvo::mobrin::app_config()->load_values();
+    halvo::mobrin::app_config()->clear();
+  }
+  void SetSwitches(bool on) {
+    const char* value = on ? "true" : "false";
+    Write("config/app.cfg.xml", std::string("<config><debug design_mode=\"") + value +
+                                    "\" cheat_enabled=\"" + value + "\"/></config>\n");
+    halvo::mobrin::ConfigFilePaths paths;
+    paths.application = env.root() + "/config/app.cfg.xml";
+    paths.user = env.root() + "/product/config/app_user.cfg.xml";
+    paths.fallback_user = env.root() + "/config/app_user.cfg.xml";
+    ASSERT_TRUE(halvo::mobrin::load_config_files(paths));
   }
 
   std::shared_ptr<ov::ItemByNameSceneObject> a, b, c;
@@ -116,6 +136,10 @@ TEST_F(PanelTest, NamesSlideInFromTheRightByATenthPer32MsAndSnap) {
   ASSERT_EQ(panel->cell_count(), 3);
   EXPECT_EQ(Xs(), (std::vector<int>{200, 230, 260}));
   EXPECT_EQ(panel->cell_size(1), (halvo::math::Dimensions2<int>{20, 20}));
+
+  // The widget tick does not move them: only the task list's update does.
+  static_cast<mobrin::Control&>(*panel).update(0.01f);
+  EXPECT_EQ(Xs(), (std::vector<int>{200, 230, 260}));
 
   panel->update(0.01f);
   // 200 + (60 - 200) * 0.03125 = 195.625.
@@ -386,26 +410,9 @@ TEST_F(PanelTest, NoFontMeansAnEmptyPanel) {
 class PanelSwitchesTest : public PanelTest {
  protected:
   void SetUp() override {
-    SetSwitches(true);
     PanelTest::SetUp();
+    SetSwitches(true);
     ListenToTakes();
-  }
-  ~PanelSwitchesTest() override {
-    // Read-only switches keep what they loaded: load them over the empty
-    // configuration so that later tests see the defaults.
-    halvo::mobrin::app_config()->clear();
-    halvo::mobrin::app_config()->load_values();
-    halvo::mobrin::app_config()->clear();
-  }
-  void SetSwitches(bool on) {
-    const char* value = on ? "true" : "false";
-    Write("config/app.cfg.xml", std::string("<config><debug design_mode=\"") + value +
-                                    "\" cheat_enabled=\"" + value + "\"/></config>\n");
-    halvo::mobrin::ConfigFilePaths paths;
-    paths.application = env.root() + "/config/app.cfg.xml";
-    paths.user = env.root() + "/product/config/app_user.cfg.xml";
-    paths.fallback_user = env.root() + "/config/app_user.cfg.xml";
-    ASSERT_TRUE(halvo::mobrin::load_config_files(paths));
   }
   // The "name" of every "take_object" record dispatched since the last call.
   std::vector<std::string> TakenNames() {
@@ -452,12 +459,22 @@ TEST_F(PanelSwitchesTest, DesignSpotsFollowTheCellsAndAreNeverSaved) {
   Draw();
   EXPECT_EQ(panel->cell_size(1).width, 40);
 
+  // A name the skin has no text for shows its key until its spot makes the
+  // entry (holding the name): then it shows that.
+  auto z = ListedItem("zz");
+  panel->invalidate();
+  Draw();
+  Draw();
+  ASSERT_EQ(panel->cell_index_of(z.get()), 3);
+  EXPECT_EQ(z->task_title(), L"zz");
+  EXPECT_EQ(panel->cell_size(3).width, 2 * kNamesAdvance);
+
   // The spots follow the cells' count and order.
   list->finish_take(a);
   list->update(0.0f);
   panel->invalidate();
   Draw();
-  ASSERT_EQ(panel->design_spots().size(), 2u);
+  ASSERT_EQ(panel->design_spots().size(), 3u);
   EXPECT_EQ(panel->design_spots()[0]->text_key(), "root/object_names/room/@b");
 }
 

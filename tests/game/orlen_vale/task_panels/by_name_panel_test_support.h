@@ -8,6 +8,7 @@
 // events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -144,7 +145,8 @@ class ByNamePanelFixture : public scene_objects_test::SceneObjectsFixture {
   std::shared_ptr<Kovra::MemoryImage> Draw() {
     const auto size = panel->dimensions();
     auto image = std::make_shared<Kovra::MemoryImage>();
-    image->Create(size.width, size.height);
+    // A panel laid out with no area still draws (into a pixel).
+    image->Create(std::max(size.width, 1), std::max(size.height, 1));
     image->ClearPixels();
     Kovra::Graphics graphics(image.get());
     panel->on_draw(graphics);
