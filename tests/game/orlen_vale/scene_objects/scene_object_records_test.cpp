@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "game/orlen_vale/scene_objects/record_round_trip.h"
 #include "game/orlen_vale/scene_objects/scene_object_records_seeds.h"
 #include "halvo/Exception.h"
 #include "halvo/orlen_vale/scene_objects/ClickNotifyMaterialSceneObject.h"
@@ -23,26 +24,8 @@ namespace {
 namespace ov = halvo::orlen_vale;
 namespace records = scene_object_records;
 
-// Reads the whole record; false when the stream failed or bytes are left.
-template <class T>
-bool Read(const std::string& bytes, T& object) {
-  std::stringbuf buffer(bytes, std::ios_base::in | std::ios_base::binary);
-  halvo::io::IStream in(&buffer);
-  try {
-    object.read(in);
-  } catch (const halvo::Exception&) {
-    return false;
-  }
-  return in.good() && buffer.in_avail() == 0;
-}
-
-template <class T>
-std::string Written(const T& object) {
-  std::stringbuf buffer(std::ios_base::out | std::ios_base::binary);
-  halvo::io::OStream out(&buffer);
-  object.write(out);
-  return buffer.str();
-}
+using records::Read;
+using records::Written;
 
 TEST(SceneObjectRecords, RenderableVersionThreeIsWrittenAsReadAndOlderVersionsKeepTheDefaults) {
   ov::RenderableSceneObject door;

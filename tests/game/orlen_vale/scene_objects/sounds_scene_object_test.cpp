@@ -17,6 +17,7 @@
 
 #include "framework/base/MersenneTwister.h"
 #include "framework/sound/SoundManager.h"
+#include "game/orlen_vale/scene_objects/record_round_trip.h"
 #include "game/orlen_vale/scene_objects/scene_object_records_seeds.h"
 #include "game/orlen_vale/scene_objects/scene_objects_test_support.h"
 #include "halvo/Exception.h"
@@ -218,24 +219,8 @@ using Bytes = test_support::RecordBytes;
 
 std::string GoldenRecord() { return scene_object_records::sound_groups_record().bytes; }
 
-// Reads the whole record; false when the stream failed or bytes are left.
-bool Read(const std::string& bytes, ov::SoundsSceneObject& object) {
-  std::stringbuf buffer(bytes, std::ios_base::in | std::ios_base::binary);
-  halvo::io::IStream in(&buffer);
-  try {
-    object.read(in);
-  } catch (const halvo::Exception&) {
-    return false;
-  }
-  return in.good() && buffer.in_avail() == 0;
-}
-
-std::string Written(const ov::SoundsSceneObject& object) {
-  std::stringbuf buffer(std::ios_base::out | std::ios_base::binary);
-  halvo::io::OStream out(&buffer);
-  object.write(out);
-  return buffer.str();
-}
+using scene_object_records::Read;
+using scene_object_records::Written;
 
 TEST(SoundGroupsRecord, IsWrittenAsReadInNameOrder) {
   ov::SoundsSceneObject object;

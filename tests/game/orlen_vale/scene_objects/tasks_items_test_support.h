@@ -22,6 +22,7 @@
 #include "halvo/stream.h"
 #include "platform/win_codes.h"
 #include "platform/window.h"
+#include "game/orlen_vale/scene_objects/record_round_trip.h"
 #include "scene_objects_test_support.h"
 #include "support/RecordBytes.h"
 #include "support/TempDir.h"
@@ -33,27 +34,8 @@ namespace logic = halvo::mobrin_game::logic;
 using halvo::mobrin_game::NamedProperties;
 using Bytes = test_support::RecordBytes;
 
-// The whole record as bytes.
-template <class T>
-std::string Written(const T& object) {
-  std::stringbuf buffer(std::ios_base::out | std::ios_base::binary);
-  halvo::io::OStream out(&buffer);
-  object.write(out);
-  return buffer.str();
-}
-
-// Reads the record; false when the stream failed, threw, or bytes are left.
-template <class T>
-bool Read(const std::string& bytes, T& object) {
-  std::stringbuf buffer(bytes, std::ios_base::in | std::ios_base::binary);
-  halvo::io::IStream in(&buffer);
-  try {
-    object.read(in);
-  } catch (const halvo::Exception&) {
-    return false;
-  }
-  return in.good() && buffer.in_avail() == 0;
-}
+using scene_object_records::Read;
+using scene_object_records::Written;
 
 class TasksFixture : public scene_objects_test::SceneObjectsFixture {
  protected:
