@@ -42,6 +42,10 @@ class TasksFixture : public scene_objects_test::SceneObjectsFixture {
   TasksFixture() { platform::clear_headless_message_boxes(); }
   ~TasksFixture() override {
     platform::clear_headless_message_boxes();
+    // Read-only switches keep what they loaded: load them over the empty
+    // configuration so that later tests see the defaults.
+    halvo::mobrin::app_config()->clear();
+    halvo::mobrin::app_config()->load_values();
     halvo::mobrin::app_config()->clear();
     halvo::mobrin::user_config()->clear();
   }
