@@ -19,6 +19,7 @@
 #include "framework/pak/pak_test_support.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
+#include "framework/sound/recording_sounds.h"
 #include "halvo/Path.h"
 #include "halvo/mobrin/Config.h"
 #include "halvo/mobrin/Paths.h"
@@ -32,17 +33,7 @@ namespace {
 
 namespace mobrin = halvo::mobrin;
 
-// The real manager, recording the names it is asked to load.
-class RecordingSounds : public Kovra::DSoundManager {
- public:
-  using DSoundManager::DSoundManager;
-  using DSoundManager::LoadSound;
-  int LoadSound(const std::string& name) override {
-    asked.push_back(name);
-    return DSoundManager::LoadSound(name);
-  }
-  std::vector<std::string> asked;
-};
+using sound_test::RecordingSounds;
 
 // Records every call with its arguments; files named "bad..." do not load.
 class RecordingMusic : public Kovra::MusicInterface {

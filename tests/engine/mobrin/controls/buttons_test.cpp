@@ -13,11 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/mobrin/gui/control_test_support.h"
+#include "engine/mobrin/spots/spots_test_support.h"
 #include "framework/app/KovraAppBase.h"
 #include "framework/app/app_test_support.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/sound/SoundManager.h"
+#include "framework/sound/recording_sounds.h"
 #include "framework/widgets/WidgetManager.h"
 #include "halvo/Path.h"
 #include "halvo/mobrin/Config.h"
@@ -26,8 +29,6 @@
 #include "halvo/mobrin/controls/Buttons.h"
 #include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin/gui/ScreenSystem.h"
-#include "engine/mobrin/gui/control_test_support.h"
-#include "engine/mobrin/spots/spots_test_support.h"
 #include "platform/fake_window.h"
 #include "platform/fs.h"
 #include "platform/sound_device.h"
@@ -84,18 +85,7 @@ class CursorApp : public Kovra::KovraAppBase {
   std::vector<int> kinds;
 };
 
-// The real sound manager on the silent mixer, recording the names asked
-// for.
-class RecordingSounds : public Kovra::DSoundManager {
- public:
-  using DSoundManager::DSoundManager;
-  using DSoundManager::LoadSound;
-  int LoadSound(const std::string& name) override {
-    asked.push_back(name);
-    return DSoundManager::LoadSound(name);
-  }
-  std::vector<std::string> asked;
-};
+using sound_test::RecordingSounds;
 
 // Buttons without skins, offered window messages by a screen system over a
 // widget manager of their own.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/sound/SoundManager.h"
+#include "framework/sound/recording_sounds.h"
 #include "game/orlen_vale/lookups/lookups_test_support.h"
 #include "halvo/mobrin/Sound.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
@@ -22,16 +23,7 @@ namespace {
 
 using namespace lookups_test;
 
-class RecordingSounds : public Kovra::DSoundManager {
- public:
-  using DSoundManager::DSoundManager;
-  using DSoundManager::LoadSound;
-  int LoadSound(const std::string& name) override {
-    asked.push_back(name);
-    return DSoundManager::LoadSound(name);
-  }
-  std::vector<std::string> asked;
-};
+using sound_test::RecordingSounds;
 
 std::string Wav() {
   test_support::WavLayout layout;

@@ -15,6 +15,7 @@
 
 #include "framework/base/MersenneTwister.h"
 #include "framework/sound/SoundManager.h"
+#include "framework/sound/recording_sounds.h"
 #include "game/orlen_vale/scene_objects/contour_tasks_test_support.h"
 #include "game_base/mobrin_game/logic/game_test_classes.h"
 #include "halvo/mobrin/Sound.h"
@@ -30,18 +31,7 @@ using namespace contour_tasks_test;
 using Notes = std::vector<std::string>;
 using game_test::Bytes;
 
-// A sound manager on the silent mixer that notes the sounds it is asked to
-// load (every play of a sound file loads it first).
-class RecordingSounds : public Kovra::DSoundManager {
- public:
-  using DSoundManager::DSoundManager;
-  using DSoundManager::LoadSound;
-  int LoadSound(const std::string& name) override {
-    asked.push_back(name);
-    return DSoundManager::LoadSound(name);
-  }
-  std::vector<std::string> asked;
-};
+using sound_test::RecordingSounds;
 
 class ContourListTest : public ContourTasksFixture {
  protected:
