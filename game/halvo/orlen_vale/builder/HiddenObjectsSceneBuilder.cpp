@@ -286,7 +286,7 @@ void HiddenObjectsSceneBuilder::create_scene_objects(const std::string& scene_na
 
   for (const auto& [multi_name, items] : state.multi) {
     if (items.size() >= 2) {
-      auto multi = std::make_shared<MultiItemByNameSceneObject>(multi_name, 0);
+      auto multi = std::make_shared<MultiItemByNameSceneObject>(multi_name);
       for (const auto& item : items) {
         multi->add_item(item);
         if (design) {

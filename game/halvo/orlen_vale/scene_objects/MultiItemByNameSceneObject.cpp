@@ -25,9 +25,6 @@ MultiItemByNameSceneObject::MultiItemByNameSceneObject() = default;
 MultiItemByNameSceneObject::MultiItemByNameSceneObject(std::string name)
     : ItemByNameSceneObject(std::move(name), 0) {}
 
-MultiItemByNameSceneObject::MultiItemByNameSceneObject(std::string name, int32_t)
-    : ItemByNameSceneObject(std::move(name), 0) {}
-
 MultiItemByNameSceneObject::~MultiItemByNameSceneObject() = default;
 
 void MultiItemByNameSceneObject::write(io::OStream& stream) const {

@@ -20,9 +20,8 @@ class MultiItemByNameSceneObject : public ItemByNameSceneObject {
   static constexpr const char* factory_name = "class halvo::orlen_vale::MultiItemByNameSceneObject";
 
   MultiItemByNameSceneObject();
+  // Depth 0: a multi item is never drawn.
   explicit MultiItemByNameSceneObject(std::string name);
-  // The depth is ignored: a multi item is never drawn.
-  MultiItemByNameSceneObject(std::string name, int32_t deep_level);
   ~MultiItemByNameSceneObject() override;
 
   // int32 0, the ItemByNameSceneObject record, the copies as object

@@ -255,7 +255,7 @@ TEST_F(PanelTest, TheSmallFontChoiceMeasuresTheTitlesDrawn) {
     MakeList();
     std::shared_ptr<ov::ItemByNameSceneObject> entry;
     if (test.multi) {
-      auto multi = std::make_shared<ov::MultiItemByNameSceneObject>("a", 0);
+      auto multi = std::make_shared<ov::MultiItemByNameSceneObject>("a");
       Add(multi);
       for (const char* copy : {"a_1", "a_2", "a_3"}) multi->add_item(Item(copy));
       entry = multi;
@@ -330,7 +330,7 @@ TEST_F(PanelTest, TheHoveredNameGoesWithItsEntry) {
 TEST_F(PanelTest, ALeftPressAsksForAHintOnTheLitName) {
   scene_objects_test::ActionRecorder hints(world->actions(), {"want_hint"});
   ListThree();
-  auto multi = std::make_shared<ov::MultiItemByNameSceneObject>("d", 0);
+  auto multi = std::make_shared<ov::MultiItemByNameSceneObject>("d");
   Add(multi);
   std::vector<std::shared_ptr<ov::ItemByNameSceneObject>> copies;
   for (const char* copy : {"d_1", "d_2", "d_3"}) {
