@@ -87,17 +87,7 @@ class NecessaryObjectsByContourSceneObject : public halvo::mobrin_game::logic::B
  private:
   void on_custom_action(const halvo::mobrin_game::NamedProperties& record);
   void on_fade_finished(const ItemPtr& item);
-  void take_object(const halvo::mobrin_game::NamedProperties& record);
-  void push_items(const std::string& names);
-  void switch_interface_mode(const std::string& mode);
-  void set_task_context(const std::string& name);
-  // The first contour item of the scene with that name.
-  ItemPtr find_item(const std::string& name) const;
-  bool is_listed(const ItemByContourSceneObject* item) const;
-  bool is_taken(const ItemByContourSceneObject* item) const;
-  void invalidate_panel();
-  // takes_in_flight as the record lists it.
-  std::vector<std::pair<ItemPtr, bool>> flights_in_scene_order() const;
+  void fill_at_random();
 
   std::vector<ItemPtr> task_list_;
   std::list<ItemPtr> pending_items_;

@@ -5,7 +5,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "framework/base/MersenneTwister.h"
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/ActionNames.h"
@@ -16,7 +15,6 @@
 #include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
-#include "halvo/orlen_vale/renderables/SceneObjectRenderable.h"
 #include "halvo/orlen_vale/renderables/TakeObjectRenderable.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene/PacketRenderables.h"
@@ -24,7 +22,7 @@
 #include "halvo/orlen_vale/scene_objects/ItemsByNameGroupManagerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/KeyHolderSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MultiItemByNameSceneObject.h"
-#include "halvo/orlen_vale/script/ScriptActions.h"
+#include "halvo/orlen_vale/scene_objects/TaskListCommon.h"
 #include "halvo/orlen_vale/task_panels/NecessaryObjectsByNameControl.h"
 #include "halvo/properties/PropertyValueUpdater.h"
 #include "halvo/stream.h"
@@ -46,11 +44,7 @@ constexpr int64_t min_flight_bytes = 5;
 // A name's length, the record's version and two empty counts.
 constexpr int64_t min_context_bytes = 16;
 
-template <class C>
-bool holds(const C& items, const ItemByNameSceneObject* item) {
-  return std::any_of(items.begin(), items.end(),
-                     [item](const ItemPtr& entry) { return entry.get() == item; });
-}
+using task_lists::holds;
 
 // A list read from a save may hold references that resolved to nothing.
 template <class C>
@@ -109,13 +103,8 @@ OrlenValeScene* NecessaryObjectsByNameSceneObject::game_scene() const {
 
 void NecessaryObjectsByNameSceneObject::write(io::OStream& stream) const {
   stream << current_version << task_list_ << pending_items_ << taken_items_;
-  stream << static_cast<int32_t>(takes_in_flight_.size());
-  for (const auto& [item, over] : takes_in_flight_) stream << item << static_cast<uint8_t>(over);
-  stream << task_list_size_ << static_cast<uint8_t>(size_follows_default_) << task_context_;
-  stream << static_cast<int32_t>(saved_contexts_.size());
-  for (const auto& [name, record] : saved_contexts_)
-    stream << name << int32_t{0} << record.task_list << record.pending_items;
-  stream << static_cast<uint8_t>(panel_detached_);
+  stream << task_lists::flights_in_scene_order(scene(), takes_in_flight_) << task_list_size_
+         << size_follows_default_ << task_context_ << saved_contexts_ << panel_detached_;
 }
 
 void NecessaryObjectsByNameSceneObject::read(io::IStream& stream) {
@@ -147,9 +136,8 @@ void NecessaryObjectsByNameSceneObject::read(io::IStream& stream) {
       return;
     for (int32_t i = 0; i < count; ++i) {
       std::string name;
-      int32_t record_version = 0;
       ContextRecord record;
-      stream >> name >> record_version >> record.task_list >> record.pending_items;
+      stream >> name >> record;
       if (!stream.good()) return;
       drop_null(record.task_list);
       drop_null(record.pending_items);
@@ -200,7 +188,7 @@ void NecessaryObjectsByNameSceneObject::on_activate() {
 void NecessaryObjectsByNameSceneObject::on_deactivate() {
   // The pictures go with the screen; their takes finish at the next update
   // of an active list.
-  for (auto& [item, over] : takes_in_flight_) over = true;
+  task_lists::mark_flights_over(takes_in_flight_);
   flights_.clear();
   params_holder_.reset();
   if (renderables_) renderables_->remove_all();
@@ -230,19 +218,6 @@ ItemPtr NecessaryObjectsByNameSceneObject::find_task_item(const BaseSceneObject*
 
 void NecessaryObjectsByNameSceneObject::add_task_item(ItemPtr item) {
   if (item) task_list_.push_back(std::move(item));
-}
-
-ItemPtr NecessaryObjectsByNameSceneObject::find_item_named(const std::string& name) const {
-  if (!scene()) return nullptr;
-  for (size_t i = 0; i < scene()->object_count(); ++i) {
-    auto item = std::dynamic_pointer_cast<ItemByNameSceneObject>(scene()->object_at(i));
-    if (item && item->name() == name) return item;
-  }
-  return nullptr;
-}
-
-bool NecessaryObjectsByNameSceneObject::in_task_list(const ItemByNameSceneObject* item) const {
-  return holds(task_list_, item);
 }
 
 bool NecessaryObjectsByNameSceneObject::is_eligible(
@@ -295,76 +270,27 @@ void NecessaryObjectsByNameSceneObject::on_custom_action(const NamedProperties& 
   const std::string& name = record.name();
   std::string text;
   if (name == "take_object") {
-    std::string instantly;
-    if (record.get_string("name", text) && record.get_string("instantly", instantly))
-      take_object(text, instantly == "true");
+    task_lists::take_named<ItemByNameSceneObject>(
+        record, scene(), task_list_, actions(), [this](const ItemPtr& item) { finish_take(item); });
   } else if (name == "task_list_size") {
     int size = 0;
     if (!record.get_int("size", size)) return;
     size_follows_default_ = size < 0;
     task_list_size_ = size_follows_default_ ? default_size_ : static_cast<uint32_t>(size);
   } else if (name == "push_item_in_task") {
-    if (record.get_string("name", text)) push_items(text);
+    if (record.get_string("name", text))
+      task_lists::push_named(scene(), text, task_list_, pending_items_);
   } else if (name == "clear_task_list") {
     task_list_.clear();
   } else if (name == "switch_interface_mode") {
-    if (panel_ && record.get_string("mode", text)) switch_interface_mode(text);
+    if (panel_ && record.get_string("mode", text))
+      task_lists::switch_interface_mode(*panel_, panel_detached_, actions(), text, "item_by_name");
   } else if (name == "set_task_context") {
-    if (record.get_string("name", text)) set_task_context(text);
+    if (record.get_string("name", text) &&
+        task_lists::switch_task_context(task_context_, task_list_, pending_items_, saved_contexts_,
+                                        text))
+      invalidate_panel();
   }
-}
-
-void NecessaryObjectsByNameSceneObject::take_object(const std::string& names, bool instantly) {
-  for (const std::string& name : split_list(names)) {
-    const ItemPtr item = find_item_named(name);
-    if (!item) continue;
-    if (in_task_list(item.get()) && !instantly) {
-      if (mobrin_game::ActionDispatcher* dispatcher = actions())
-        dispatcher->dispatch(BaseAction::make(game_action_names::click_takeable_object,
-                                              std::static_pointer_cast<BaseSceneObject>(item)));
-    } else {
-      finish_take(item);
-    }
-  }
-}
-
-void NecessaryObjectsByNameSceneObject::push_items(const std::string& names) {
-  for (const std::string& name : split_list(names)) {
-    ItemPtr item = find_item_named(name);
-    // A second push of a waiting or listed item would list it twice.
-    if (!item || !item->is_takeable() || in_task_list(item.get()) ||
-        holds(pending_items_, item.get()))
-      continue;
-    pending_items_.push_back(std::move(item));
-  }
-}
-
-void NecessaryObjectsByNameSceneObject::switch_interface_mode(const std::string& mode) {
-  const std::vector<std::string> words = split_list(mode);
-  const bool shown = std::find(words.begin(), words.end(), "item_by_name") != words.end();
-  if (!shown) {
-    if (panel_->parent() != nullptr) panel_->detach_from_parent();
-    panel_detached_ = true;
-  } else if (panel_detached_) {
-    panel_->invalidate();
-    if (mobrin_game::ActionDispatcher* dispatcher = actions())
-      dispatcher->dispatch(BaseAction::make_attach_control(panel_.get(), 1, 1));
-    panel_detached_ = false;
-  }
-}
-
-void NecessaryObjectsByNameSceneObject::set_task_context(const std::string& name) {
-  if (name == task_context_) return;
-  saved_contexts_[task_context_] = ContextRecord{std::move(task_list_), std::move(pending_items_)};
-  task_list_.clear();
-  pending_items_.clear();
-  task_context_ = name;
-  if (auto found = saved_contexts_.find(name); found != saved_contexts_.end()) {
-    task_list_ = std::move(found->second.task_list);
-    pending_items_ = std::move(found->second.pending_items);
-    saved_contexts_.erase(found);
-  }
-  invalidate_panel();
 }
 
 void NecessaryObjectsByNameSceneObject::invalidate_panel() {
@@ -387,12 +313,7 @@ void NecessaryObjectsByNameSceneObject::start_take(const ItemPtr& item, int cell
   if (!item || !scene() || takes_in_flight_.count(item) != 0 || holds(taken_items_, item.get()))
     return;
   std::shared_ptr<Kovra::MemoryImage> picture;
-  if (const auto& renderable = item->renderable()) {
-    if (const auto* plain = dynamic_cast<const SceneObjectRenderable*>(renderable.get()))
-      picture = plain->image();
-    else
-      picture = render_object_to_image(*renderable);
-  }
+  if (const auto& renderable = item->renderable()) picture = task_lists::take_picture(*renderable);
   math::Point2<int> target{0, 0};
   math::Dimensions2<int> size = item->dimensions();
   if (panel_) {
@@ -438,29 +359,10 @@ void NecessaryObjectsByNameSceneObject::finish_take(const ItemPtr& item) {
   }
   takes_in_flight_.erase(item);
   taken_items_.push_back(item);
-  if (mobrin_game::ActionDispatcher* dispatcher = actions()) {
-    const auto object = std::static_pointer_cast<BaseSceneObject>(item);
-    dispatcher->dispatch(BaseAction::make(game_action_names::take_object, object));
-    dispatcher->dispatch(BaseAction::make(game_action_names::take_object_by_name, object));
-  }
+  task_lists::announce_take(actions(), item, game_action_names::take_object_by_name);
 }
 
 // ---- Update --------------------------------------------------------------------------
-
-void NecessaryObjectsByNameSceneObject::remove_taken_items() {
-  const std::list<ItemPtr> taken = std::move(taken_items_);
-  taken_items_.clear();
-  for (const ItemPtr& item : taken) {
-    std::erase(task_list_, item);
-    // A taken item waiting anywhere would come back as an entry of nothing.
-    pending_items_.remove(item);
-    for (auto& [name, record] : saved_contexts_) {
-      std::erase(record.task_list, item);
-      record.pending_items.remove(item);
-    }
-    if (scene()) scene()->remove_object(item.get());
-  }
-}
 
 void NecessaryObjectsByNameSceneObject::refresh_walk() {
   const halvo::mobrin_game::logic::BaseScene& home = *scene();
@@ -499,58 +401,40 @@ void NecessaryObjectsByNameSceneObject::fill_at_random() {
   const std::shared_ptr<KeyHolderSceneObject> key_holder = owner ? owner->key_holder() : nullptr;
   const ItemsByNameGroupManagerSceneObject* groups =
       owner ? owner->items_by_name_group_manager().get() : nullptr;
-  size_t n = candidates.size();
-  while (n > 0 && task_list_.size() < task_list_size_) {
-    const size_t i = static_cast<size_t>(Kovra::SharedRand()) % n;
-    // Alive: the walk matched the scene's objects just now.
-    const auto object = walk_.objects[candidates[i]].lock();
-    const auto* candidate = static_cast<const ItemByNameSceneObject*>(object.get());
-    if (candidate && !in_task_list(candidate) &&
-        eligible(*candidate, task_context_, task_list_, key_holder.get(), groups,
-                 walk_.takeable_names))
-      task_list_.push_back(std::static_pointer_cast<ItemByNameSceneObject>(object));
-    candidates[i] = candidates[n - 1];
-    --n;
-  }
+  task_lists::draw_at_random(
+      candidates, [this] { return task_list_.size() < task_list_size_; },
+      [&](size_t place) {
+        // Alive: the walk matched the scene's objects just now.
+        const auto object = walk_.objects[place].lock();
+        const auto* candidate = static_cast<const ItemByNameSceneObject*>(object.get());
+        if (candidate && !holds(task_list_, candidate) &&
+            eligible(*candidate, task_context_, task_list_, key_holder.get(), groups,
+                     walk_.takeable_names))
+          task_list_.push_back(std::static_pointer_cast<ItemByNameSceneObject>(object));
+      });
 }
 
 void NecessaryObjectsByNameSceneObject::update(float seconds) {
   bool changed = false;
   if (!taken_items_.empty()) {
-    const size_t before = task_list_.size();
-    remove_taken_items();
-    changed = task_list_.size() != before;
+    changed =
+        task_lists::remove_taken(taken_items_, task_list_, scene(), [this](const ItemPtr& item) {
+          // A taken item waiting anywhere would come back as an entry of nothing.
+          pending_items_.remove(item);
+          for (auto& [name, record] : saved_contexts_) {
+            std::erase(record.task_list, item);
+            record.pending_items.remove(item);
+          }
+        });
     const OrlenValeScene* owner = game_scene();
     if (owner && !any_item_left(*owner))
       dispatch_plain(game_action_names::necessary_objects_by_name_taked);
   }
-  while (task_list_.size() < task_list_size_ && !pending_items_.empty()) {
-    task_list_.push_back(std::move(pending_items_.front()));
-    pending_items_.pop_front();
-    changed = true;
-  }
-  if (task_list_.size() < task_list_size_) {
-    fill_at_random();
-    changed = true;
-  } else if (task_list_.size() > task_list_size_) {
-    task_list_.resize(task_list_size_);
-    changed = true;
-  }
-  // Held: the panel's update may run a hint that changes the scene.
-  if (const std::shared_ptr<NecessaryObjectsByNameControl> panel = panel_) {
-    if (changed) panel->invalidate();
-    panel->update(seconds);
-  }
-  if (!restored_) {
-    std::vector<ItemPtr> over;
-    for (const auto& [item, done] : takes_in_flight_)
-      if (done) over.push_back(item);
-    for (const ItemPtr& item : over) {
-      finish_take(item);
-      takes_in_flight_.erase(item);
-    }
-  }
-  restored_ = false;
+  changed |= task_lists::fill_to_size(task_list_, pending_items_, task_list_size_,
+                                      [this] { fill_at_random(); });
+  task_lists::update_panel(panel_, changed, seconds);
+  task_lists::finish_flights(takes_in_flight_, restored_,
+                             [this](const ItemPtr& item) { finish_take(item); });
   if (renderables_) renderables_->remove_finished();
 }
 

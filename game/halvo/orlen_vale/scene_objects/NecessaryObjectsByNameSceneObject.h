@@ -19,6 +19,7 @@
 #include "halvo/math/Dimensions2.h"
 #include "halvo/math/Point2.h"
 #include "halvo/mobrin_game/logic/BaseSceneObject.h"
+#include "halvo/orlen_vale/SaveRecords.h"
 
 namespace halvo::mobrin {
 class MobrinPropertyHolder;
@@ -52,10 +53,7 @@ class NecessaryObjectsByNameSceneObject : public halvo::mobrin_game::logic::Base
   using ItemPtr = std::shared_ptr<ItemByNameSceneObject>;
 
   // The lists of a task context that is not the current one.
-  struct ContextRecord {
-    std::vector<ItemPtr> task_list;
-    std::list<ItemPtr> pending_items;
-  };
+  using ContextRecord = TaskContextRecord<ItemByNameSceneObject>;
   // Names of scene objects.
   using NameSet = std::unordered_set<std::string>;
 
@@ -63,7 +61,7 @@ class NecessaryObjectsByNameSceneObject : public halvo::mobrin_game::logic::Base
   ~NecessaryObjectsByNameSceneObject() override;
 
   // int32 1, task_list, pending_items, taken_items, takes_in_flight (count,
-  // then reference and byte), task_list_size, size_follows_default,
+  // then reference and byte, in scene order), task_list_size, size_follows_default,
   // task_context, saved_contexts (count, then name, int32 0, vector, list),
   // panel_detached. Version 0 lacks the last three.
   void write(halvo::io::OStream& stream) const override;
@@ -122,14 +120,7 @@ class NecessaryObjectsByNameSceneObject : public halvo::mobrin_game::logic::Base
 
  private:
   OrlenValeScene* game_scene() const;
-  ItemPtr find_item_named(const std::string& name) const;
-  bool in_task_list(const ItemByNameSceneObject* item) const;
   void on_custom_action(const halvo::mobrin_game::NamedProperties& record);
-  void take_object(const std::string& names, bool instantly);
-  void push_items(const std::string& names);
-  void switch_interface_mode(const std::string& mode);
-  void set_task_context(const std::string& name);
-  void remove_taken_items();
   void fill_at_random();
   // Walks the scene again when its objects are not those of the last walk.
   void refresh_walk();

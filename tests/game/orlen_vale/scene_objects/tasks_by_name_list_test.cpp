@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/base/MersenneTwister.h"
 #include "game/orlen_vale/scene_objects/scene_objects_test_support.h"
+#include "game/orlen_vale/scene_objects/task_lists_test_support.h"
 #include "halvo/Exception.h"
 #include "halvo/mobrin/gui/Control.h"
 #include "halvo/mobrin_game/actions/ActionNames.h"
@@ -612,6 +615,32 @@ TEST(TasksByNameListRecord, VersionOneByteForByteAndVersionZeroRead) {
   huge.i32(1).i32(0).i32(0).i32(0).i32(0x7FFFFFF0);
   List damaged;
   EXPECT_FALSE(read_list(huge.bytes, damaged));
+}
+
+// Two flights under way: the record lists them in the order their items
+// stand in the scene, whatever their addresses, so one game saves the same
+// bytes every run. Moving the first item to the end of the scene swaps them.
+TEST_F(TasksByNameListTest, TakesInFlightAreWrittenInSceneOrder) {
+  Start();
+  Items("a b");
+  EnableGroup("g");
+  Load(2);
+  Click(Named("b"));
+  Click(Named("a"));
+  ASSERT_EQ(list->takes_in_flight().size(), 2u);
+
+  const auto written_flights = [&] {
+    std::vector<std::shared_ptr<ov::ItemByNameSceneObject>> task_list;
+    std::list<std::shared_ptr<ov::ItemByNameSceneObject>> pending_items;
+    std::list<std::shared_ptr<ov::ItemByNameSceneObject>> taken_items;
+    return task_lists_test::WrittenFlightNames<ov::ItemByNameSceneObject>(
+        *list, task_list, pending_items, taken_items);
+  };
+  EXPECT_EQ(written_flights(), "a b ");
+  const auto first = Named("a");
+  world->scene->remove_object(first.get());
+  world->scene->add_object(first);
+  EXPECT_EQ(written_flights(), "b a ");
 }
 
 TEST_F(TasksByNameListTest, ASaveDuringAFlightTakesOnTheSecondUpdateAndRemovesOnTheThird) {

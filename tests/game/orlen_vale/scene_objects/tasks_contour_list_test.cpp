@@ -17,6 +17,7 @@
 #include "framework/sound/SoundManager.h"
 #include "framework/sound/recording_sounds.h"
 #include "game/orlen_vale/scene_objects/contour_tasks_test_support.h"
+#include "game/orlen_vale/scene_objects/task_lists_test_support.h"
 #include "game_base/mobrin_game/logic/game_test_classes.h"
 #include "halvo/mobrin/Sound.h"
 #include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
@@ -238,26 +239,16 @@ TEST_F(ContourListTest, TakesInFlightAreWrittenInSceneOrder) {
   ASSERT_EQ(list->takes_in_flight().size(), 2u);
 
   const auto written_flights = [&] {
-    const std::string bytes =
-        game_test::written([&](halvo::io::OStream& out) { list->write(out); }, true);
-    std::stringbuf buffer(bytes, std::ios_base::in | std::ios_base::binary);
-    halvo::io::IStream in(&buffer);
-    in.read_header();
-    int32_t version = 0;
     std::vector<std::shared_ptr<ov::ItemByContourSceneObject>> task_list;
     std::set<std::string> groups;
     std::list<std::shared_ptr<ov::ItemByContourSceneObject>> taken_items;
-    std::vector<std::pair<std::shared_ptr<ov::ItemByContourSceneObject>, bool>> flights;
-    in >> version >> task_list >> groups >> taken_items >> flights;
-    EXPECT_TRUE(in.good());
-    Notes names;
-    for (const auto& [item, over] : flights) names.push_back(item ? item->name() : "<null>");
-    return names;
+    return task_lists_test::WrittenFlightNames<ov::ItemByContourSceneObject>(*list, task_list,
+                                                                             groups, taken_items);
   };
-  EXPECT_EQ(written_flights(), (Notes{"a", "b"}));
+  EXPECT_EQ(written_flights(), "a b ");
   world->scene->remove_object(items[0].get());
   world->scene->add_object(items[0]);
-  EXPECT_EQ(written_flights(), (Notes{"b", "a"}));
+  EXPECT_EQ(written_flights(), "b a ");
 }
 
 // The record by hand: version, task list, groups, taken items, takes in
