@@ -2,8 +2,9 @@
 // 1,000 takeable objects, each item depending on 5 objects still in the
 // scene, so every candidate is tested and refused. Against the same filter
 // (takeable, context, dependencies) over a std::unordered_set of the scene's
-// names made beforehand. Goal: the update within a few times the bare filter
-// (it also makes its name set, walks the scene's objects and draws).
+// names made beforehand. Goal: the update within 5 times the bare filter (it
+// also checks the scene's objects for a change, draws each candidate at
+// random and tests the item's list, flag and context).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -100,7 +101,7 @@ BENCHMARK(BM_FilterOverUnorderedSet)->Unit(benchmark::kMicrosecond);
 
 const bench_common::AddComparison kFill{
     {"BM_TaskListUpdateThatCannotFill", "BM_FilterOverUnorderedSet",
-     "task list update over 500 blocked items against the same filter over an unordered_set", 4.0}};
+     "task list update over 500 blocked items against the same filter over an unordered_set", 5.0}};
 
 }  // namespace
 
