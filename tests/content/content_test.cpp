@@ -473,6 +473,33 @@ struct PackedLevels {
   halvo::mobrin::PropertyManagerRegistry registry;
 };
 
+// The packed levels with the common and language layouts, and the texts of
+// en.xml.
+struct PackedLayouts : PackedLevels {
+  PackedLayouts() {
+    registry.add_manager(halvo::mobrin::common_property_manager_id, "xml/properties.xml");
+    registry.add_manager(halvo::mobrin::lang_property_manager_id, "xml_en/properties_en.xml");
+    loaded = texts.load(ov::lang_strings_file());
+  }
+  // The attribute of en.xml's node, "<none>" when absent. The texts are
+  // ASCII: narrowed a character at a time.
+  std::string text(const std::string& node, const std::string& attribute) const {
+    const auto found = texts.find_node(node);
+    const auto* value = found ? found->find_attribute(attribute) : nullptr;
+    if (!value) return "<none>";
+    return std::string(value->value().begin(), value->value().end());
+  }
+  // A text key "<node>/@<attribute>" that en.xml holds.
+  bool has_text(const std::string& key) const {
+    const size_t at = key.find("/@");
+    return at != std::string::npos && text(key.substr(0, at), key.substr(at + 2)) != "<none>";
+  }
+  const std::string common = halvo::mobrin::common_property_manager_id;
+  const std::string lang = halvo::mobrin::lang_property_manager_id;
+  halvo::mobrin::xml::Document texts;
+  bool loaded = false;
+};
+
 // Every scene of the scenario built by the game's own builder from the
 // packages: one object per picture at the top of the folder or of a
 // sub-scene, placed and typed by the layer file, and none for shadows, input
@@ -639,21 +666,12 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
 // pictures and fonts in data/, the texts in en.xml. Each setting is read from
 // the level or the language layouts as the control that uses it reads it.
 TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
-  PackedLevels levels;
-  halvo::mobrin::PropertyManagerRegistry& registry = levels.registry;
-  registry.add_manager(halvo::mobrin::common_property_manager_id, "xml/properties.xml");
-  registry.add_manager(halvo::mobrin::lang_property_manager_id, "xml_en/properties_en.xml");
-  const std::string common = halvo::mobrin::common_property_manager_id;
-  const std::string lang = halvo::mobrin::lang_property_manager_id;
-
-  halvo::mobrin::xml::Document texts;
-  ASSERT_TRUE(texts.load(ov::lang_strings_file()));
-  const auto text_exists = [&](const std::string& key) {
-    const size_t at = key.find("/@");
-    if (at == std::string::npos) return false;
-    const auto node = texts.find_node(key.substr(0, at));
-    return node && node->find_attribute(key.substr(at + 2)) != nullptr;
-  };
+  PackedLayouts layouts;
+  ASSERT_TRUE(layouts.loaded);
+  halvo::mobrin::PropertyManagerRegistry& registry = layouts.registry;
+  const std::string& common = layouts.common;
+  const std::string& lang = layouts.lang;
+  const auto text_exists = [&](const std::string& key) { return layouts.has_text(key); };
   const auto gui_picture = [](const std::string& name) {
     return PakFileExists("data/gui/" + name + ".png");
   };
@@ -797,20 +815,13 @@ TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
 // two panels' layouts with the fonts and pictures they take, the star
 // trail's description and picture, and the take sounds.
 TEST_F(SampleContentFiles, HallTasksNameWhatThePackagesHold) {
-  PackedLevels levels;
-  halvo::mobrin::PropertyManagerRegistry& registry = levels.registry;
-  registry.add_manager(halvo::mobrin::common_property_manager_id, "xml/properties.xml");
-  registry.add_manager(halvo::mobrin::lang_property_manager_id, "xml_en/properties_en.xml");
-  const std::string common = halvo::mobrin::common_property_manager_id;
-  const std::string lang = halvo::mobrin::lang_property_manager_id;
-  halvo::mobrin::xml::Document texts;
-  ASSERT_TRUE(texts.load(ov::lang_strings_file()));
-  const auto text = [&](const std::string& node, const std::string& attribute) -> std::string {
-    const auto found = texts.find_node(node);
-    const auto* value = found ? found->find_attribute(attribute) : nullptr;
-    // The texts are ASCII: narrowed a character at a time.
-    if (!value) return "<none>";
-    return std::string(value->value().begin(), value->value().end());
+  PackedLayouts layouts;
+  ASSERT_TRUE(layouts.loaded);
+  halvo::mobrin::PropertyManagerRegistry& registry = layouts.registry;
+  const std::string& common = layouts.common;
+  const std::string& lang = layouts.lang;
+  const auto text = [&](const std::string& node, const std::string& attribute) {
+    return layouts.text(node, attribute);
   };
 
   ov::OrlenValeGameScenario scenario;
