@@ -14,25 +14,18 @@
 #include <vector>
 
 #include "framework/base/MersenneTwister.h"
-#include "framework/sound/SoundManager.h"
-#include "framework/sound/recording_sounds.h"
 #include "game/orlen_vale/scene_objects/contour_tasks_test_support.h"
 #include "game/orlen_vale/scene_objects/task_lists_test_support.h"
 #include "game_base/mobrin_game/logic/game_test_classes.h"
-#include "halvo/mobrin/Sound.h"
 #include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
 #include "halvo/orlen_vale/renderables/SceneObjectRenderable.h"
 #include "halvo/orlen_vale/task_panels/NecessaryObjectsByContourControl.h"
-#include "platform/fake_window.h"
-#include "platform/sound_device.h"
 
 namespace {
 
 using namespace contour_tasks_test;
 using Notes = std::vector<std::string>;
 using game_test::Bytes;
-
-using sound_test::RecordingSounds;
 
 class ContourListTest : public ContourTasksFixture {
  protected:
@@ -58,17 +51,14 @@ class ContourListTest : public ContourTasksFixture {
 
   // Sounds played from here on are noted in `sounds->asked`.
   void RecordSounds() {
-    platform::set_manual_output(true);
-    sounds = new RecordingSounds(&window, false);
-    sounds->SetCacheFolder(env.root() + "/cached");
-    app->soundManager = sounds;
+    notes = std::make_unique<task_lists_test::SoundNotes>(*app, env.root() + "/cached");
+    sounds = notes->sounds;
   }
-  void TearDown() override { halvo::mobrin::detail::release_all_sounds_for_tests(); }
 
   std::unique_ptr<ActionRecorder> taken;
   std::vector<std::shared_ptr<ov::AlphaFaderImageRenderable>> fades;
-  platform::FakeWindow window{platform::WindowConfig{}};
-  RecordingSounds* sounds = nullptr;  // owned by the application
+  std::unique_ptr<task_lists_test::SoundNotes> notes;
+  sound_test::RecordingSounds* sounds = nullptr;  // owned by the application
 };
 
 TEST_F(ContourListTest, OnlyEnabledGroupsOfTheContextAreListedUpToTheSceneSize) {
