@@ -45,8 +45,8 @@ void ButtonSceneObject::on_activate() {
   const std::string object_path =
       holder ? holder->path() : scene_object_key(scene, sub_scene(), name());
   button_holder_ = std::make_shared<mobrin::MobrinPropertyHolder>(object_path + "/button", scene);
-  actions_holder_ = std::make_shared<mobrin::MobrinPropertyHolder>(
-      button_holder_->path() + "/actions", scene);
+  actions_holder_ =
+      std::make_shared<mobrin::MobrinPropertyHolder>(button_holder_->path() + "/actions", scene);
   const std::string path = actions_holder_->path();
   // The holder owns the updater: a weak link to the list avoids keeping it
   // through a cycle and lets a late edit find nothing to fill.

@@ -10,6 +10,7 @@
 
 #include "halvo/orlen_vale/renderables/SceneObjectRenderable.h"
 #include "halvo/orlen_vale/scene_objects/ButtonSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/KeyHolderSceneObject.h"
 #include "tasks_items_test_support.h"
 
 namespace {
@@ -94,12 +95,11 @@ TEST_F(ButtonTest, LooksComeFromTheResourceIdAndFallBackToThePicture) {
     const char* hover;
     const char* pressed;
   };
-  for (const Case& c :
-       {Case{"lamp", "", "buttons/lamp_active", "buttons/lamp_selected"},
-        Case{"lamp", "box", "buttons/sub_scenes/box/lamp_active",
-             "buttons/sub_scenes/box/lamp_selected"},
-        // Without extra looks the ordinary picture stays.
-        Case{"bare", "", "bare", "bare"}}) {
+  for (const Case& c : {Case{"lamp", "", "buttons/lamp_active", "buttons/lamp_selected"},
+                        Case{"lamp", "box", "buttons/sub_scenes/box/lamp_active",
+                             "buttons/sub_scenes/box/lamp_selected"},
+                        // Without extra looks the ordinary picture stays.
+                        Case{"bare", "", "bare", "bare"}}) {
     SCOPED_TRACE(std::string(c.sub_scene) + "/" + c.name);
     auto button = std::make_shared<ov::ButtonSceneObject>(c.name, 3);
     button->set_sub_scene(c.sub_scene);
@@ -122,13 +122,14 @@ TEST_F(ButtonTest, ActionsComeFromTheLevelsButtonSet) {
   WriteLevel(
       "<lamp><button><actions actions='set_mark'><set_mark name='lit'/></actions></button></lamp>");
   Start();
+  const auto marks = Add(std::make_shared<ov::KeyHolderSceneObject>());
   auto button = std::make_shared<ov::ButtonSceneObject>("lamp", 3);
   Add(button);
   Step();
   ASSERT_EQ(button->button_actions().size(), 1u);
   button->on_press({5, 5});
   button->on_release({5, 5});
-  EXPECT_TRUE(world->scene->key_holder() && world->scene->key_holder()->has_mark("lit"));
+  EXPECT_TRUE(marks->has_mark("lit"));
 }
 
 TEST_F(ButtonTest, AButtonDrawnByAnAnimationKeepsItsLookAndStillRuns) {
