@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "framework/app/KovraAppBase.h"
@@ -52,11 +53,17 @@
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/ButtonSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/CatSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/DarknessSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/DynamicSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByContourSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MultiItemByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NotePadPrintPasswordHolderSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ObjectInHandSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/scene_objects/SoundsSceneObject.h"
@@ -550,6 +557,15 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
     std::set<std::pair<std::string, std::string>> made;
     for (const auto& [key, object] : objects)
       if (!dynamic_cast<const ov::MultiItemByNameSceneObject*>(object.get())) made.insert(key);
+    // Stages not on show are held by their dynamic object or cat.
+    for (size_t i = 0; i < scene->object_count(); ++i) {
+      const auto* owner = scene->object_at(i).get();
+      if (const auto* dynamic = dynamic_cast<const ov::DynamicSceneObject*>(owner))
+        for (const auto& stage : dynamic->stages())
+          made.insert({stage->sub_scene(), stage->name()});
+      if (const auto* cat = dynamic_cast<const ov::CatSceneObject*>(owner))
+        for (const auto& stage : cat->stages()) made.insert({stage->sub_scene(), stage->name()});
+    }
     EXPECT_EQ(made, expected);
     EXPECT_TRUE(expected.count({"", "image"}));
     EXPECT_TRUE(expected.count({"", "door"}));
@@ -587,6 +603,16 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
         EXPECT_TRUE(typeid(made_object) == typeid(ov::ItemByNameSceneObject));
       else if (type == "item_by_contour")
         EXPECT_TRUE(typeid(made_object) == typeid(ov::ItemByContourSceneObject));
+      else if (type == "button")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::ButtonSceneObject));
+      else if (type == "container")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::ContainerSceneObject));
+      else if (type == "object_in_hand")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::ObjectInHandSceneObject));
+      else if (type == "darkness")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::DarknessSceneObject));
+      else if (type == "dynamic" || type == "cat")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::MaterialSceneObject));
       else
         ADD_FAILURE() << "type " << type;
       if (object_name == "image") {
@@ -931,6 +957,126 @@ TEST_F(SampleContentFiles, HallTasksNameWhatThePackagesHold) {
   EXPECT_TRUE(PakFileExists("data/gui/particles/sick_star_2.png"));
   for (const char* sound : {"take_item_by_name", "take_item_by_contour"})
     EXPECT_TRUE(PakFileExists(std::string("data/sounds/") + sound + ".wav")) << sound;
+}
+
+// The objects the player handles, as the scenes build them from the
+// packages: each names pictures, objects and script the packages hold.
+TEST_F(SampleContentFiles, HandledObjectsNameWhatThePackagesHold) {
+  PackedLevels levels;
+  halvo::mobrin::PropertyManagerRegistry& registry = levels.registry;
+  ov::OrlenValeGameScenario scenario;
+  {
+    halvo::mobrin::xml::Document scenario_file;
+    ASSERT_TRUE(scenario_file.load(ov::scenario_file()));
+    scenario.load_scene_list(*scenario_file.find_node("root/orlen_vale/scenario/scenes"));
+  }
+  ASSERT_EQ(scenario.scene_name(0), "hall");
+  ASSERT_EQ(scenario.scene_name(1), "cellar");
+  const std::shared_ptr<ov::OrlenValeScene> hall = scenario.create_scene(0);
+  const std::shared_ptr<ov::OrlenValeScene> cellar = scenario.create_scene(1);
+  ASSERT_TRUE(hall && cellar);
+  const auto first = [](const ov::OrlenValeScene& scene, auto* type) {
+    using T = std::remove_pointer_t<decltype(type)>;
+    for (size_t i = 0; i < scene.object_count(); ++i)
+      if (auto found = std::dynamic_pointer_cast<T>(scene.object_at(i))) return found;
+    return std::shared_ptr<T>();
+  };
+  const auto names = [](const auto& stages) {
+    std::vector<std::string> out;
+    for (const auto& stage : stages) out.push_back(stage->name());
+    return out;
+  };
+  const auto hall_objects = RenderablesOf(*hall);
+  const auto cellar_objects = RenderablesOf(*cellar);
+  const auto in_table = [](const ov::OrlenValeScene& scene, const std::string& name) {
+    halvo::mobrin_game::ResourceInfo info;
+    return scene.scene_resources()->loader()->find(name, info) &&
+           info.kind == halvo::mobrin_game::ResourceKind::image;
+  };
+  const auto hall_value = [&](const std::string& path, const std::string& name) {
+    return LevelValue(registry, "hall", path, name);
+  };
+  const auto key = [](const std::string& scene, const std::string& object) {
+    return ov::scene_object_key(scene, "", object);
+  };
+
+  // The lamp: a button with both extra looks, lighting the lamp's mark.
+  ASSERT_TRUE(hall_objects.count({"", "lamp"}));
+  EXPECT_NE(dynamic_cast<ov::ButtonSceneObject*>(hall_objects.at({"", "lamp"}).get()), nullptr);
+  for (const char* look : {"buttons/lamp_active", "buttons/lamp_selected"})
+    EXPECT_TRUE(in_table(*hall, look)) << look;
+  const std::string lamp_actions = key("hall", "lamp") + "/button/actions";
+  EXPECT_EQ(hall_value(lamp_actions, "actions"), "set_mark");
+  const std::string lamp_mark = hall_value(lamp_actions + "/set_mark", "name");
+
+  // The crack: one dynamic object, its three stages in order, the first shown.
+  const auto crack = first(*hall, static_cast<ov::DynamicSceneObject*>(nullptr));
+  ASSERT_NE(crack, nullptr);
+  EXPECT_EQ(names(crack->stages()), (std::vector<std::string>{"crack_1", "crack_2", "crack_3"}));
+  EXPECT_TRUE(hall_objects.count({"", "crack_1"}));
+  EXPECT_FALSE(hall_objects.count({"", "crack_2"}));
+
+  // The stone is carried to the hole, an object of the same scene.
+  ASSERT_TRUE(hall_objects.count({"", "stone"}));
+  EXPECT_NE(dynamic_cast<ov::ObjectInHandSceneObject*>(hall_objects.at({"", "stone"}).get()),
+            nullptr);
+  EXPECT_EQ(hall_value(key("hall", "stone") + "/use_on_objects", "objects"), "hole");
+  EXPECT_NE(hall_value(key("hall", "stone") + "/use_on_objects/hole", "actions"), "<none>");
+  EXPECT_TRUE(hall_objects.count({"", "hole"}));
+
+  // The cat: two stages, sitting first, the curtain last.
+  const auto cat = first(*hall, static_cast<ov::CatSceneObject*>(nullptr));
+  ASSERT_NE(cat, nullptr);
+  EXPECT_EQ(names(cat->stages()), (std::vector<std::string>{"cat_sitting", "cat_on_curtain"}));
+
+  // The trigger the hall starts waits for the lamp's mark and opens the
+  // curtain; the cat counts taken items from the start.
+  const std::string on_start = ov::scene_stored_actions_key("hall") + "/on_start";
+  const std::string trigger = hall_value(on_start + "/start_trigger", "name");
+  ASSERT_NE(trigger, "<none>");
+  const std::string triggers = "root/scenes/hall/triggers/" + trigger;
+  EXPECT_EQ(hall_value(triggers + "/conditions", "conditions"), "have_marks");
+  EXPECT_EQ(hall_value(triggers + "/conditions/have_marks", "keys"), lamp_mark);
+  EXPECT_EQ(hall_value(triggers + "/actions/set_mark", "name"), "curtain_opened");
+  EXPECT_EQ(hall_value(on_start + "/set_mark", "name"), "cat_enabled");
+
+  // The chest holds the ring, hidden at first, one of the cellar's finds.
+  ASSERT_TRUE(cellar_objects.count({"", "chest"}));
+  EXPECT_NE(dynamic_cast<ov::ContainerSceneObject*>(cellar_objects.at({"", "chest"}).get()),
+            nullptr);
+  const std::string chest = key("cellar", "chest") + "/container";
+  EXPECT_EQ(LevelValue(registry, "cellar", chest, "items"), "ring");
+  EXPECT_EQ(LevelValue(registry, "cellar", chest, "initially_hidden"), "ring");
+  ASSERT_TRUE(cellar_objects.count({"", "ring"}));
+  EXPECT_NE(dynamic_cast<ov::ItemByNameSceneObject*>(cellar_objects.at({"", "ring"}).get()),
+            nullptr);
+  const std::string cellar_start = ov::scene_stored_actions_key("cellar") + "/on_start";
+  halvo::mobrin_game::LayerPositions layers;
+  ASSERT_TRUE(layers.load(ov::scene_objects_folder("cellar")));
+  halvo::mobrin_game::NamedProperties ring;
+  ASSERT_TRUE(layers.find("ring", ring));
+  std::string group;
+  EXPECT_TRUE(ring.get_string("group", group));
+  EXPECT_EQ(LevelValue(registry, "cellar", cellar_start + "/enable_group", "name"), group);
+
+  // The dark corner, the lantern on from the start, and its ray: 128 x 128,
+  // opaque in the middle, clear at the rim.
+  ASSERT_TRUE(cellar_objects.count({"", "darkness"}));
+  EXPECT_NE(dynamic_cast<ov::DarknessSceneObject*>(cellar_objects.at({"", "darkness"}).get()),
+            nullptr);
+  EXPECT_NE(LevelValue(registry, "cellar", cellar_start, "actions").find("lantern_on"),
+            std::string::npos);
+  const std::unique_ptr<ImageLib::Image> ray =
+      ImageLib::GetImage("data/gui/lantern/lantern_ray.png", false);
+  ASSERT_NE(ray, nullptr);
+  ASSERT_EQ(ray->width, 128);
+  ASSERT_EQ(ray->height, 128);
+  const auto alpha = [&](int x, int y) { return ray->bits[y * ray->width + x] >> 24; };
+  EXPECT_GE(alpha(64, 64), 250u);
+  EXPECT_EQ(alpha(0, 0), 0u);
+  EXPECT_EQ(alpha(0, 64), 0u);
+  EXPECT_GT(alpha(32, 64), alpha(16, 64));
+  EXPECT_GT(alpha(48, 64), alpha(32, 64));
 }
 
 // The program itself on the generated content, under SDL's dummy drivers:
