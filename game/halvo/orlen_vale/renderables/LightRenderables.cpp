@@ -47,9 +47,9 @@ LightCutRect light_cut(const math::Point2<int>& position, int w, int h,
   ray_y = ray_top - position.y;
   if (right <= left || bottom <= top) return {};
   // Inside the picture now: each value lies in 0..w or 0..h.
-  return LightCutRect{static_cast<int32_t>(left - position.x), static_cast<int32_t>(top - position.y),
-                      static_cast<int32_t>(right - position.x),
-                      static_cast<int32_t>(bottom - position.y)};
+  return LightCutRect{
+      static_cast<int32_t>(left - position.x), static_cast<int32_t>(top - position.y),
+      static_cast<int32_t>(right - position.x), static_cast<int32_t>(bottom - position.y)};
 }
 
 LightRenderable::LightRenderable(std::shared_ptr<Kovra::MemoryImage> image, int32_t deep_level)

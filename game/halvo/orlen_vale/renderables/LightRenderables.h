@@ -103,8 +103,7 @@ class DarknessSceneObjectRenderable : public LightRenderable {
 // lit.
 class UltraVioletSceneObjectRenderable : public LightRenderable {
  public:
-  UltraVioletSceneObjectRenderable(std::shared_ptr<Kovra::MemoryImage> image,
-                                   int32_t deep_level);
+  UltraVioletSceneObjectRenderable(std::shared_ptr<Kovra::MemoryImage> image, int32_t deep_level);
   ~UltraVioletSceneObjectRenderable() override;
 
   void update(float seconds) override;

@@ -19,7 +19,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<DarknessSceneObject> factory{DarknessSceneObject::factory_name};
+halvo::mobrin_game::logic::ObjectFactory<DarknessSceneObject> factory{
+    DarknessSceneObject::factory_name};
 }  // namespace
 
 DarknessSceneObject::DarknessSceneObject() = default;
@@ -74,7 +75,8 @@ void DarknessSceneObject::update(float seconds) {
 std::shared_ptr<SceneObjectRenderableInterface> DarknessSceneObject::make_renderable(
     const std::shared_ptr<SceneResourcesObject>& resources) {
   auto image = resources ? resources->resource(resource_id()) : nullptr;
-  light_renderable_ = std::make_shared<DarknessSceneObjectRenderable>(std::move(image), deep_level());
+  light_renderable_ =
+      std::make_shared<DarknessSceneObjectRenderable>(std::move(image), deep_level());
   if (const OrlenValeScene* owner = game_scene())
     light_renderable_->set_input_handler(find_scene_input_handler(*owner));
   if (scene() != nullptr)

@@ -12,7 +12,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<LanternSceneObject> factory{LanternSceneObject::factory_name};
+halvo::mobrin_game::logic::ObjectFactory<LanternSceneObject> factory{
+    LanternSceneObject::factory_name};
 }  // namespace
 
 LanternSceneObject::LanternSceneObject() = default;
@@ -56,7 +57,8 @@ void LanternSceneObject::on_action(const halvo::mobrin_game::logic::BaseAction& 
 
 std::shared_ptr<LanternSceneObject> find_lantern(const OrlenValeScene& scene) {
   for (size_t i = 0; i < scene.object_count(); ++i)
-    if (auto found = std::dynamic_pointer_cast<LanternSceneObject>(scene.object_at(i))) return found;
+    if (auto found = std::dynamic_pointer_cast<LanternSceneObject>(scene.object_at(i)))
+      return found;
   return nullptr;
 }
 

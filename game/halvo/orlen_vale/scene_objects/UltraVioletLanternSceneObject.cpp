@@ -12,7 +12,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<UltraVioletLanternSceneObject> factory{UltraVioletLanternSceneObject::factory_name};
+halvo::mobrin_game::logic::ObjectFactory<UltraVioletLanternSceneObject> factory{
+    UltraVioletLanternSceneObject::factory_name};
 }  // namespace
 
 UltraVioletLanternSceneObject::UltraVioletLanternSceneObject() = default;
@@ -54,9 +55,11 @@ void UltraVioletLanternSceneObject::on_action(const halvo::mobrin_game::logic::B
     is_on_ = false;
 }
 
-std::shared_ptr<UltraVioletLanternSceneObject> find_ultra_violet_lantern(const OrlenValeScene& scene) {
+std::shared_ptr<UltraVioletLanternSceneObject> find_ultra_violet_lantern(
+    const OrlenValeScene& scene) {
   for (size_t i = 0; i < scene.object_count(); ++i)
-    if (auto found = std::dynamic_pointer_cast<UltraVioletLanternSceneObject>(scene.object_at(i))) return found;
+    if (auto found = std::dynamic_pointer_cast<UltraVioletLanternSceneObject>(scene.object_at(i)))
+      return found;
   return nullptr;
 }
 

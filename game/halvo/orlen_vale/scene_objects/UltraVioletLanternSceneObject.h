@@ -16,7 +16,8 @@ class OrlenValeScene;
 
 class UltraVioletLanternSceneObject : public halvo::mobrin_game::logic::BaseSceneObject {
  public:
-  static constexpr const char* factory_name = "class halvo::orlen_vale::UltraVioletLanternSceneObject";
+  static constexpr const char* factory_name =
+      "class halvo::orlen_vale::UltraVioletLanternSceneObject";
 
   UltraVioletLanternSceneObject();
   ~UltraVioletLanternSceneObject() override;
@@ -37,6 +38,7 @@ class UltraVioletLanternSceneObject : public halvo::mobrin_game::logic::BaseScen
 };
 
 // The scene's first UltraVioletLanternSceneObject, or empty.
-std::shared_ptr<UltraVioletLanternSceneObject> find_ultra_violet_lantern(const OrlenValeScene& scene);
+std::shared_ptr<UltraVioletLanternSceneObject> find_ultra_violet_lantern(
+    const OrlenValeScene& scene);
 
 }  // namespace halvo::orlen_vale

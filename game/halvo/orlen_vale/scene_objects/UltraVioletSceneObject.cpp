@@ -13,13 +13,14 @@
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/renderables/LightRenderables.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
-#include "halvo/orlen_vale/scene_objects/UltraVioletLanternSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
+#include "halvo/orlen_vale/scene_objects/UltraVioletLanternSceneObject.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<UltraVioletSceneObject> factory{UltraVioletSceneObject::factory_name};
+halvo::mobrin_game::logic::ObjectFactory<UltraVioletSceneObject> factory{
+    UltraVioletSceneObject::factory_name};
 }  // namespace
 
 UltraVioletSceneObject::UltraVioletSceneObject() = default;
@@ -57,7 +58,8 @@ void UltraVioletSceneObject::on_deactivate() {
 
 void UltraVioletSceneObject::on_action(const halvo::mobrin_game::logic::BaseAction& action) {
   const auto* record = action.find_parameter<halvo::mobrin_game::NamedProperties>();
-  if (record != nullptr && (record->name() == "ultra_violet_on" || record->name() == "ultra_violet_off"))
+  if (record != nullptr &&
+      (record->name() == "ultra_violet_on" || record->name() == "ultra_violet_off"))
     light_refresh_pending_ = true;
 }
 
@@ -74,7 +76,8 @@ void UltraVioletSceneObject::update(float seconds) {
 std::shared_ptr<SceneObjectRenderableInterface> UltraVioletSceneObject::make_renderable(
     const std::shared_ptr<SceneResourcesObject>& resources) {
   auto image = resources ? resources->resource(resource_id()) : nullptr;
-  light_renderable_ = std::make_shared<UltraVioletSceneObjectRenderable>(std::move(image), deep_level());
+  light_renderable_ =
+      std::make_shared<UltraVioletSceneObjectRenderable>(std::move(image), deep_level());
   if (const OrlenValeScene* owner = game_scene())
     light_renderable_->set_input_handler(find_scene_input_handler(*owner));
   if (scene() != nullptr)

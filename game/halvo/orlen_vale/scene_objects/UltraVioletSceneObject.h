@@ -1,7 +1,7 @@
 #pragma once
-// A picture seen only where the ultraviolet lantern's ray falls. It hands its lantern's state to its renderable at the next update
-// after each activation and after each switch record of its pair, whatever
-// order the lantern and it hear the record in.
+// A picture seen only where the ultraviolet lantern's ray falls. It hands its lantern's state to
+// its renderable at the next update after each activation and after each switch record of its pair,
+// whatever order the lantern and it hear the record in.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,7 +35,9 @@ class UltraVioletSceneObject : public RenderableSceneObject {
   void on_activate() override;
   void on_deactivate() override;
 
-  const std::shared_ptr<UltraVioletSceneObjectRenderable>& light_renderable() const { return light_renderable_; }
+  const std::shared_ptr<UltraVioletSceneObjectRenderable>& light_renderable() const {
+    return light_renderable_;
+  }
   bool light_refresh_pending() const { return light_refresh_pending_; }
 
  protected:

@@ -66,9 +66,8 @@ TEST(LightRenderables, RayAlphaScalesTheOverlayAndTheHiddenPicture) {
     uint32_t dark;
     uint32_t uv;
   };
-  const Case cases[] = {{2, 0x00123456u, 0xFF123456u},
-                        {3, 0xFF123456u, 0x00123456u},
-                        {4, 0x7F123456u, 0x80123456u}};
+  const Case cases[] = {
+      {2, 0x00123456u, 0xFF123456u}, {3, 0xFF123456u, 0x00123456u}, {4, 0x7F123456u, 0x80123456u}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
     EXPECT_EQ(pixel(dark.working(), c.x, 3), c.dark);
@@ -94,10 +93,8 @@ TEST(LightRenderables, OnlyTheOverlapOfRayAndPictureChanges) {
     ov::LightCutRect cut;
   };
   const Case cases[] = {
-      {"top-left corner", 100, 50, {0, 0, 3, 3}},
-      {"right edge", 108, 54, {5, 1, 8, 7}},
-      {"inside", 104, 54, {1, 1, 7, 7}},
-      {"just outside", 97, 50, {}},
+      {"top-left corner", 100, 50, {0, 0, 3, 3}}, {"right edge", 108, 54, {5, 1, 8, 7}},
+      {"inside", 104, 54, {1, 1, 7, 7}},          {"just outside", 97, 50, {}},
       {"far outside", INT_MAX, INT_MIN, {}},
   };
   for (const Case& c : cases) {
@@ -222,7 +219,8 @@ TEST(LightRenderables, UnusableSourceOrRayGivesNoLight) {
     SCOPED_TRACE(c.name);
     auto source = filled(8, 8, kOverlay);
     auto pointer = std::make_shared<Pointer>();
-    auto dark = std::make_shared<ov::DarknessSceneObjectRenderable>(c.no_source ? nullptr : source, 0);
+    auto dark =
+        std::make_shared<ov::DarknessSceneObjectRenderable>(c.no_source ? nullptr : source, 0);
     auto uv =
         std::make_shared<ov::UltraVioletSceneObjectRenderable>(c.no_source ? nullptr : source, 0);
     for (ov::LightRenderable* r : {static_cast<ov::LightRenderable*>(dark.get()),
@@ -251,8 +249,7 @@ TEST(LightRenderables, UnusableSourceOrRayGivesNoLight) {
       continue;
     }
     if (dark->working_image()) EXPECT_EQ(pixels(*dark->working_image()), pixels(*source));
-    if (uv->working_image())
-      EXPECT_EQ(pixels(*uv->working_image()), std::vector<uint32_t>(64, 0u));
+    if (uv->working_image()) EXPECT_EQ(pixels(*uv->working_image()), std::vector<uint32_t>(64, 0u));
     EXPECT_TRUE(dark->cut_rect().empty());
     EXPECT_FALSE(uv->draw_enabled());
   }

@@ -15,6 +15,8 @@ class Pointer : public halvo::mobrin_game::logic::BaseInputHandler {
   void on_cursor_move() override {}
   void on_select_press() override {}
   void on_select_release() override {}
+  void write(halvo::io::OStream&) const override {}
+  void read(halvo::io::IStream&) override {}
   void move_to(int x, int y) { set_cursor_position({x, y}); }
 };
 

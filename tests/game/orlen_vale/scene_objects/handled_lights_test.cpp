@@ -23,6 +23,8 @@ namespace {
 
 using lights_test::filled;
 using lights_test::pixel;
+using scene_object_records::Read;
+using scene_object_records::Written;
 
 class LightsFixture : public SceneObjectsFixture {
  protected:
@@ -99,7 +101,6 @@ TEST_F(LightsFixture, OffThenOnInOneFrameReadsOnAndCutsAtThePointer) {
   EXPECT_FALSE(DarkLit()) << "the state is read at the next update";
   Step();
   EXPECT_TRUE(DarkLit());
-  Step();  // the renderables' own update
   dark->light_renderable()->update(kDt);
   ASSERT_TRUE(dark->light_renderable()->working_image());
   EXPECT_EQ(pixel(*dark->light_renderable()->working_image(), 1, 1), 0x00000000u);
