@@ -54,8 +54,8 @@ class LightsFixture : public SceneObjectsFixture {
   void Switch(const std::string& name) {
     halvo::mobrin_game::NamedProperties record;
     record.set_name(name);
-    world->actions().dispatch(
-        logic::BaseAction(halvo::mobrin_game::ActionName("custom_action"), std::move(record)));
+    world->actions().dispatch(logic::BaseAction::make(
+        halvo::mobrin_game::ActionName("custom_action"), std::move(record)));
   }
   bool DarkLit() const { return dark->light_renderable()->lantern_on(); }
   bool SignLit() const { return sign->light_renderable()->lantern_on(); }
