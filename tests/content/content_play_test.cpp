@@ -51,16 +51,22 @@
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
 #include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
+#include "halvo/orlen_vale/renderables/SceneObjectRenderable.h"
 #include "halvo/orlen_vale/renderables/TakeObjectRenderable.h"
 #include "halvo/orlen_vale/scenario/NextScenePreparer.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/ButtonSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/DynamicSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByContourSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/KeyHolderSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/LanternSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MultiItemByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByContourSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ObjectInHandSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
@@ -250,6 +256,15 @@ class SampleContentPlay : public ::testing::Test {
       }
     }
     FAIL() << "no point of " << name << " picks it";
+  }
+
+  // The scene's object of the name (outside sub-scenes), or null.
+  static std::shared_ptr<ov::RenderableSceneObject> Named(const ov::OrlenValeScene& scene,
+                                                          const std::string& name) {
+    for (size_t i = 0; i < scene.object_count(); ++i)
+      if (auto object = std::dynamic_pointer_cast<ov::RenderableSceneObject>(scene.object_at(i)))
+        if (object->name() == name && object->sub_scene().empty()) return object;
+    return nullptr;
   }
 
   // The current scene's first object of the type, or null.
@@ -527,6 +542,100 @@ TEST_F(SampleContentPlay, TheHallsTasksPlayOutToTheScenesEnd) {
   const auto hall_door = Door(*hall);
   ASSERT_NE(hall_door, nullptr);
   EXPECT_EQ(hall_door->state(), "open");
+}
+
+TEST_F(SampleContentPlay, TheHandledObjectsPlayOutInTheHallAndTheCellar) {
+  game = std::make_shared<ov::OrlenValeGame>();
+  game->set_scenario("root/orlen_vale/scenario");
+  ASSERT_TRUE(game->start_scene(0));
+  session->set_game(game);
+  ASSERT_TRUE(
+      StepUntil([&] { return OnLoadedScene("hall") && game->has_global_mark("hall_started"); }));
+  const std::shared_ptr<ov::OrlenValeScene> hall = game->current_scene();
+  const auto marks = hall->key_holder();
+  ASSERT_NE(marks, nullptr);
+  const auto has_mark = [&](const char* mark) { return marks->has_mark(mark); };
+
+  // The crack widens a stage a click; the last stays.
+  const auto crack = Find<ov::DynamicSceneObject>();
+  ASSERT_NE(crack, nullptr);
+  for (const auto& [click, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"crack_1", "crack_2"}, {"crack_2", "crack_3"}, {"crack_3", "crack_3"}}) {
+    SCOPED_TRACE(click);
+    ClickObject(click);
+    EXPECT_TRUE(InScene(shown));
+    if (click != shown) {
+      EXPECT_FALSE(InScene(click));
+    }
+  }
+  EXPECT_EQ(crack->current_stage(), 2);
+
+  // The cat sits on the floor from the start; chased, it waits.
+  ASSERT_TRUE(StepUntil([&] { return InScene("cat_sitting"); })) << steps << " updates";
+  EXPECT_FALSE(has_mark("curtain_opened"));
+
+  // The lamp lights on the release over it and shows its lit look; the
+  // trigger waiting for it opens the curtain.
+  ClickObject("lamp");
+  EXPECT_TRUE(has_mark("lamp_lit"));
+  {
+    const auto lamp = std::dynamic_pointer_cast<ov::ButtonSceneObject>(Named(*hall, "lamp"));
+    ASSERT_NE(lamp, nullptr);
+    const auto* picture = dynamic_cast<ov::SceneObjectRenderable*>(lamp->renderable().get());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->image(), hall->scene_resources()->resource("buttons/lamp_active"));
+  }
+  ASSERT_TRUE(StepUntil([&] { return has_mark("curtain_opened"); })) << steps << " updates";
+
+  // Chased once the curtain is open, the cat comes back on it after the
+  // next item taken.
+  ClickObject("cat_sitting");
+  ASSERT_TRUE(StepUntil([&] { return !InScene("cat_sitting"); })) << steps << " updates";
+  const auto list = Find<ov::NecessaryObjectsByNameSceneObject>();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return list->task_item_count() > 0; }));
+  std::string item = list->task_item_at(0)->name();
+  if (const auto coins = Find<ov::MultiItemByNameSceneObject>();
+      coins && list->task_item_at(0).get() == coins.get())
+    item = coins->item_at(0)->name();
+  ClickObject(item);
+  ASSERT_TRUE(StepUntil([&] { return InScene("cat_on_curtain"); })) << steps << " updates";
+  EXPECT_TRUE(has_mark("cat_on_curtain"));
+
+  // The stone: picked up by a click, put down on the hole, where it goes in.
+  const auto handler = ov::find_scene_input_handler(*hall);
+  ASSERT_NE(handler, nullptr);
+  ClickObject("stone");
+  ASSERT_NE(handler->carried_object(), nullptr);
+  EXPECT_EQ(handler->carried_object()->name(), "stone");
+  ClickObject("hole");
+  EXPECT_EQ(handler->carried_object(), nullptr);
+  EXPECT_TRUE(has_mark("stone_in_hole"));
+  ASSERT_TRUE(StepUntil([&] {
+    const auto stone = Named(*hall, "stone");
+    return !stone || !stone->is_visible();
+  })) << steps
+      << " updates";
+
+  // The cellar: the lantern lit as it starts, the ring hidden in the chest.
+  session->actions().dispatch(BaseAction(ov::game_action_names::scene_complete));
+  ASSERT_TRUE(StepUntil([&] {
+    return OnLoadedScene("cellar") && game->has_global_mark("cellar_started");
+  })) << steps
+      << " updates";
+  const std::shared_ptr<ov::OrlenValeScene> cellar = game->current_scene();
+  const auto lantern = Find<ov::LanternSceneObject>();
+  ASSERT_NE(lantern, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return lantern->is_on(); }));
+  const auto ring = Named(*cellar, "ring");
+  ASSERT_NE(ring, nullptr);
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_FALSE(ring->is_visible());
+  ClickObject("chest");
+  ASSERT_TRUE(StepUntil([&] { return ring->is_visible() && ring->alpha() >= 1.0f; }))
+      << steps << " updates";
+  ClickObject("ring");
+  ASSERT_TRUE(StepUntil([&] { return !InScene("ring"); })) << steps << " updates";
 }
 
 }  // namespace

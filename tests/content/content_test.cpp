@@ -564,7 +564,8 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
         for (const auto& stage : dynamic->stages())
           made.insert({stage->sub_scene(), stage->name()});
       if (const auto* cat = dynamic_cast<const ov::CatSceneObject*>(owner))
-        for (const auto& stage : cat->stages()) made.insert({stage->sub_scene(), stage->name()});
+        for (const auto& stage : cat->stages())
+          made.insert({stage.object->sub_scene(), stage.object->name()});
     }
     EXPECT_EQ(made, expected);
     EXPECT_TRUE(expected.count({"", "image"}));
@@ -1027,7 +1028,9 @@ TEST_F(SampleContentFiles, HandledObjectsNameWhatThePackagesHold) {
   // The cat: two stages, sitting first, the curtain last.
   const auto cat = first(*hall, static_cast<ov::CatSceneObject*>(nullptr));
   ASSERT_NE(cat, nullptr);
-  EXPECT_EQ(names(cat->stages()), (std::vector<std::string>{"cat_sitting", "cat_on_curtain"}));
+  std::vector<std::string> cat_stages;
+  for (const auto& stage : cat->stages()) cat_stages.push_back(stage.object->name());
+  EXPECT_EQ(cat_stages, (std::vector<std::string>{"cat_sitting", "cat_on_curtain"}));
 
   // The trigger the hall starts waits for the lamp's mark and opens the
   // curtain; the cat counts taken items from the start.
