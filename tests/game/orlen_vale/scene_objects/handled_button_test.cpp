@@ -119,8 +119,9 @@ TEST_F(ButtonTest, LooksComeFromTheResourceIdAndFallBackToThePicture) {
 
 TEST_F(ButtonTest, ActionsComeFromTheLevelsButtonSet) {
   WriteLooks("");
-  WriteLevel(
-      "<lamp><button><actions actions='set_mark'><set_mark name='lit'/></actions></button></lamp>");
+  WriteScene(
+      "<objects><lamp><button><actions actions='set_mark'><set_mark name='lit'/></actions>"
+      "</button></lamp></objects>");
   Start();
   const auto marks = Add(std::make_shared<ov::KeyHolderSceneObject>());
   auto button = std::make_shared<ov::ButtonSceneObject>("lamp", 3);
