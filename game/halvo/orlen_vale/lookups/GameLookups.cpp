@@ -119,7 +119,7 @@ std::shared_ptr<ContainerSceneObject> find_container_holding(const std::string& 
   std::vector<std::shared_ptr<ContainerSceneObject>> containers;
   collect_containers(containers, scene);
   for (auto& container : containers) {
-    if (container->holds(item_name)) return container;
+    if (container->has_item(item_name)) return container;
   }
   return nullptr;
 }
