@@ -571,7 +571,11 @@ TEST_F(SampleContentPlay, TheHandledObjectsPlayOutInTheHallAndTheCellar) {
   EXPECT_EQ(crack->current_stage(), 2);
 
   // The cat sits on the floor from the start; chased, it waits.
-  ASSERT_TRUE(StepUntil([&] { return InScene("cat_sitting"); })) << steps << " updates";
+  const auto shown = [&](const char* name) {
+    const auto object = Named(*hall, name);
+    return object && object->is_visible() && object->alpha() >= 1.0f;
+  };
+  ASSERT_TRUE(StepUntil([&] { return shown("cat_sitting"); })) << steps << " updates";
   EXPECT_FALSE(has_mark("curtain_opened"));
 
   // The lamp lights on the release over it and shows its lit look; the
@@ -599,7 +603,7 @@ TEST_F(SampleContentPlay, TheHandledObjectsPlayOutInTheHallAndTheCellar) {
       coins && list->task_item_at(0).get() == coins.get())
     item = coins->item_at(0)->name();
   ClickObject(item);
-  ASSERT_TRUE(StepUntil([&] { return InScene("cat_on_curtain"); })) << steps << " updates";
+  ASSERT_TRUE(StepUntil([&] { return shown("cat_on_curtain"); })) << steps << " updates";
   EXPECT_TRUE(has_mark("cat_on_curtain"));
 
   // The stone: picked up by a click, put down on the hole, where it goes in.
