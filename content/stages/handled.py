@@ -15,7 +15,6 @@ from stages.tasks import CELLAR, CELLAR_GROUP, HALL, _add_picture, _append_store
 E = xml.element
 
 HALL_OBJECTS = "root/scenes/hall/objects/"
-CELLAR_OBJECTS = "root/scenes/cellar/objects/"
 HALL_TRIGGERS = "root/scenes/hall/triggers/"
 # The mark the lamp sets, the trigger waiting for it, and what it opens.
 LAMP_MARK = "lamp_lit"
@@ -187,18 +186,16 @@ def _hall(content):
 
 
 def _cellar(content):
-    level = {}
+    # The ring stays hidden until the chest opens.
     _add_picture(content, "chest", _chest(), {"object_type": "container",
                                               "position": "280; 600", "deep_level": 35,
                                               "container_items": "ring"}, CELLAR)
-    level[CELLAR_OBJECTS + "chest/container"] = {"initially_hidden": "ring"}
     _add_picture(content, "ring", _ring(), {"object_type": "item_by_name",
                                             "position": "480; 330", "deep_level": 45,
-                                            "group": CELLAR_GROUP}, CELLAR)
+                                            "group": CELLAR_GROUP, "visible": "false"}, CELLAR)
     _add_picture(content, "darkness", _darkness(300, 300), {"object_type": "darkness",
                                                             "position": "700; 40",
                                                             "deep_level": 90}, CELLAR)
-    xml.merge(content.tree("xml/levels/cellar.xml"), level)
     _append_stored(content, "on_start", [("lantern_on", {})], "cellar")
     content.add("data/gui/lantern/lantern_ray.png", _lantern_ray().encode())
     _object_names(content, {"chest": "Old chest", "ring": "Gold ring", "darkness": "Dark corner"},

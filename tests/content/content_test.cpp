@@ -1052,7 +1052,6 @@ TEST_F(SampleContentFiles, HandledObjectsNameWhatThePackagesHold) {
             nullptr);
   const std::string chest = key("cellar", "chest") + "/container";
   EXPECT_EQ(LevelValue(registry, "cellar", chest, "items"), "ring");
-  EXPECT_EQ(LevelValue(registry, "cellar", chest, "initially_hidden"), "ring");
   ASSERT_TRUE(cellar_objects.count({"", "ring"}));
   EXPECT_NE(dynamic_cast<ov::ItemByNameSceneObject*>(cellar_objects.at({"", "ring"}).get()),
             nullptr);
@@ -1061,6 +1060,9 @@ TEST_F(SampleContentFiles, HandledObjectsNameWhatThePackagesHold) {
   ASSERT_TRUE(layers.load(ov::scene_objects_folder("cellar")));
   halvo::mobrin_game::NamedProperties ring;
   ASSERT_TRUE(layers.find("ring", ring));
+  std::string visible;
+  EXPECT_TRUE(ring.get_string("visible", visible));
+  EXPECT_EQ(visible, "false");
   std::string group;
   EXPECT_TRUE(ring.get_string("group", group));
   EXPECT_EQ(LevelValue(registry, "cellar", cellar_start + "/enable_group", "name"), group);
