@@ -31,7 +31,9 @@ void DynamicSceneObject::read(io::IStream& stream) {
   stream >> version;
   stages_.clear();
   stream >> stages_ >> current_stage_;
-  if (stream.good() && !valid_stage()) {
+  // An object without stages (as constructed) reads back; any index must
+  // name a stage.
+  if (stream.good() && !(stages_.empty() && current_stage_ == 0) && !valid_stage()) {
     // A damaged save: the object would put no stage, or a foreign one, into
     // the scene.
     current_stage_ = 0;

@@ -25,7 +25,8 @@ class DynamicSceneObject : public halvo::mobrin_game::logic::BaseSceneObject {
   ~DynamicSceneObject() override;
 
   // int32 0, the stages by reference, int32 current_stage. A read index
-  // outside the stages (a damaged save) fails the read.
+  // outside the stages (a damaged save) fails the read; no stages with
+  // index 0 reads back.
   void write(halvo::io::OStream& stream) const override;
   void read(halvo::io::IStream& stream) override;
 

@@ -59,7 +59,13 @@ std::string describe(const logic::BaseSceneObject& object) {
 template <class Stages>
 Names stage_names(const Stages& stages) {
   Names names;
-  for (const auto& stage : stages) names.push_back(stage->name());
+  for (const auto& stage : stages) {
+    // Cat stages are records holding their object; dynamic stages are the objects.
+    if constexpr (requires { stage.object; })
+      names.push_back(stage.object->name());
+    else
+      names.push_back(stage->name());
+  }
   return names;
 }
 
@@ -215,7 +221,9 @@ TEST_F(HiddenObjectsSceneBuilderTest, BuildsTheScenesOfGeneratedFolders) {
           <gate_c object_type="dynamic" dynamic_object_name="gate" stage="1"/>
           <gate_d object_type="dynamic" dynamic_object_name="gate" stage="0"/>
           <wheel object_type="dynamic" dynamic_object_name="alpha"/>)",
-       with_standard({"DynamicSceneObject", "DynamicSceneObject"}),
+       // Each dynamic object puts its first stage into the scene as it is added.
+       with_standard({"DynamicSceneObject", "MaterialSceneObject wheel", "DynamicSceneObject",
+                      "MaterialSceneObject gate_b"}),
        {},
        [](const Scene& scene) {
          const auto dynamics = All<ov::DynamicSceneObject>(scene);

@@ -92,13 +92,15 @@ TEST(DynamicRecord, DamagedRecordsAreRefused) {
     Bytes bytes;
   };
   const std::vector<Case> cases = {
-      {"no stages, index 0", Bytes{}.i32(0).i32(0).i32(0)},
+      {"no stages, index 1", Bytes{}.i32(0).i32(0).i32(1)},
       {"index past the stages", Bytes{}.i32(0).i32(0).i32(5)},
       {"negative index", Bytes{}.i32(0).i32(0).i32(-1)},
       {"huge count", Bytes{}.i32(0).i32(0x7FFFFFFF).i32(0)},
       {"huge count after -2", Bytes{}.i32(0).i32(-2).i32(0x7FFFFFFF).i32(0)},
       {"cut short", Bytes{}.i32(0).i32(0)},
   };
+  ov::DynamicSceneObject empty;
+  EXPECT_TRUE(Read(Bytes{}.i32(0).i32(0).i32(0).bytes, empty));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ov::DynamicSceneObject dynamic;
