@@ -140,11 +140,7 @@ class SceneInputHandlerTest : public SceneObjectsFixture {
           object = std::make_shared<ov::ContainerSceneObject>(thing.name, thing.depth);
           break;
         case Thing::carried: {
-          auto carried = std::make_shared<CarriedObject>(thing.name, thing.depth);
-          carried->set_place_back(false);
-          carried->set_use_on_actions("lock", {Record("carried_on_lock")});
-          carried->set_use_on_actions("any_click", {Record("carried_any")});
-          object = carried;
+          object = std::make_shared<CarriedObject>(thing.name, thing.depth);
           break;
         }
         default:
@@ -158,6 +154,11 @@ class SceneInputHandlerTest : public SceneObjectsFixture {
       Add(object);
       // Activation reloads the lists from the level, so this comes after.
       if (thing.kind == Thing::acting) object->set_state_actions("normal", {Record("opened")});
+      if (auto carried = std::dynamic_pointer_cast<ov::ObjectInHandSceneObject>(object)) {
+        carried->set_place_back(false);
+        carried->set_use_on_actions("lock", {Record("carried_on_lock")});
+        carried->set_use_on_actions("any_click", {Record("carried_any")});
+      }
       if (thing.kind == Thing::hidden) object->hide();
       if (thing.kind == Thing::flying)
         world->scene->drop_objects_manager().drop_object(object, {500, 500}, 10.0f, {}, {}, {}, {});

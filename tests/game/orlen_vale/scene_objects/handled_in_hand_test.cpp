@@ -45,7 +45,8 @@ std::string StoneLevel(bool place_back, bool conditional, bool refusal_condition
   return std::string(
              "<objects><stone object_type='object_in_hand' position='10; 10' "
              "dimensions='40; 20' place_back='") +
-         (place_back ? "1" : "0") + "'><can_take conditions='" + (conditional ? "have_marks" : "") +
+         (place_back ? "true" : "false") + "'><can_take conditions='" +
+         (conditional ? "have_marks" : "") +
          "'><have_marks keys='free'/></can_take>"
          "<use_on_objects objects='lock; well'>"
          "<lock actions='set_mark'><set_mark name='on_lock'/></lock>"
@@ -67,7 +68,7 @@ class InHandTest : public TasksFixture {
     Start();
     keys = Add(std::make_shared<ov::KeyHolderSceneObject>());
     for (const auto& [name, x] : {std::pair{"lock", 100}, {"well", 200}, {"gate", 300}}) {
-      auto box = std::make_shared<ov::MaterialSceneObject>(name, 1);
+      auto box = std::make_shared<ov::MaterialSceneObject>(name, 3);
       box->set_renderable(std::make_shared<FakeRenderable>());
       box->set_position({x, 100});
       box->set_dimensions({10, 10});
@@ -400,7 +401,7 @@ TEST_F(InHandTest, DesignModeWarnsOnceOfAHigherObjectThatIsNotCarriedAlong) {
     for (const Other& other : c.others)
       if (other.carriable)
         entries += std::string("<") + other.name + " object_type='object_in_hand' place_back='" +
-                   (other.place_back ? "1" : "0") + "'/>";
+                   (other.place_back ? "true" : "false") + "'/>";
     level.insert(level.find("</objects>"), entries);
     WriteScene(level);
     Start();
