@@ -29,6 +29,7 @@
 #include "halvo/orlen_vale/scene_objects/CirclesSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ClickNotifyMaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/CompleteConditionSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/DarknessSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/DynamicSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/FindDifferenciesSceneObject.h"
@@ -289,6 +290,8 @@ const std::vector<std::string>& OrlenValeGameSession::saved_classes() {
       type_name_of(typeid(DialogPageSceneActionDispatcher)),
       type_name_of(typeid(BaseMiniGameSceneObject)),
       type_name_of(typeid(ClickNotifyMaterialSceneObject)),
+      type_name_of(typeid(ContainerFaderSceneObject)),
+      type_name_of(typeid(ContainerSceneObject)),
       type_name_of(typeid(GlobalInventoryItemSceneObject)),
       type_name_of(typeid(InventoryItemSceneObject)),
       type_name_of(typeid(ItemByContourSceneObject)),
