@@ -59,7 +59,13 @@ std::string describe(const logic::BaseSceneObject& object) {
 template <class Stages>
 Names stage_names(const Stages& stages) {
   Names names;
-  for (const auto& stage : stages) names.push_back(stage->name());
+  // The cat keeps each stage's object in a record.
+  for (const auto& stage : stages) {
+    if constexpr (requires { stage.object; })
+      names.push_back(stage.object->name());
+    else
+      names.push_back(stage->name());
+  }
   return names;
 }
 
