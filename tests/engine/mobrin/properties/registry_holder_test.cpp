@@ -218,9 +218,9 @@ TEST_F(Registry, MoveWithoutTheOtherManagerDoesNothing) {
 
 // ---- the engine holder -----------------------------------------------------------------
 
-using Holder = Registry;
+using EngineHolder = Registry;
 
-TEST_F(Holder, LanguageHolderPullsTheValueOutOfTheCommonManager) {
+TEST_F(EngineHolder, LanguageHolderPullsTheValueOutOfTheCommonManager) {
   put(common(), "root/hint", "x", "7");
   MobrinPropertyHolder holder("root/hint", false);
   EXPECT_EQ(holder.manager_id(), kLang);
@@ -230,7 +230,7 @@ TEST_F(Holder, LanguageHolderPullsTheValueOutOfTheCommonManager) {
   EXPECT_EQ(common().find_properties("root/hint"), nullptr);
 }
 
-TEST_F(Holder, CommonHolderDropsTheLanguageCopyAndKeepsItsOwn) {
+TEST_F(EngineHolder, CommonHolderDropsTheLanguageCopyAndKeepsItsOwn) {
   put(common(), "root/hint", "x", "3");
   put(lang(), "root/hint", "x", "7");
   MobrinPropertyHolder holder("root/hint", std::string(kCommon));
@@ -238,7 +238,7 @@ TEST_F(Holder, CommonHolderDropsTheLanguageCopyAndKeepsItsOwn) {
   EXPECT_EQ(lang().find_properties("root/hint"), nullptr);
 }
 
-TEST_F(Holder, HolderOfAnotherManagerMovesNothing) {
+TEST_F(EngineHolder, HolderOfAnotherManagerMovesNothing) {
   auto scene = registry_->add_manager("scene_1", dir_.file("scene_1.xml"));
   put(common(), "level/door", "x", "3");
   MobrinPropertyHolder holder("level/door", "scene_1");
@@ -248,7 +248,7 @@ TEST_F(Holder, HolderOfAnotherManagerMovesNothing) {
   EXPECT_EQ(value_of(common(), "level/door", "x"), "3");
 }
 
-TEST_F(Holder, DefaultsAreStoredInTheirTextForms) {
+TEST_F(EngineHolder, DefaultsAreStoredInTheirTextForms) {
   MobrinPropertyHolder holder("root/box", true);
   EXPECT_EQ(holder.get_color("tint", Kovra::Color::OpaqueWhite), Kovra::Color::OpaqueWhite);
   EXPECT_EQ(holder.get_point("position", Point2<int>(120, -45)), Point2<int>(120, -45));
@@ -267,7 +267,7 @@ struct PairCase {
   int first, second;
 };
 
-TEST_F(Holder, PairsReadTheFirstTwoIntegersOrTheDefault) {
+TEST_F(EngineHolder, PairsReadTheFirstTwoIntegersOrTheDefault) {
   const PairCase cases[] = {
       {"5; 6; 7", true, 5, 6}, {"5;6", true, 5, 6},  {" -3 ; 4 ", true, -3, 4},
       {"10 20", true, 10, 0},  {"5", false, 0, 0},   {"5;", false, 0, 0},
@@ -294,7 +294,7 @@ TEST_F(Holder, PairsReadTheFirstTwoIntegersOrTheDefault) {
   }
 }
 
-TEST_F(Holder, ColoursTakeThreeOrFourIntegers) {
+TEST_F(EngineHolder, ColoursTakeThreeOrFourIntegers) {
   const struct {
     const char* stored;
     Kovra::Color expected;
@@ -314,7 +314,7 @@ TEST_F(Holder, ColoursTakeThreeOrFourIntegers) {
   }
 }
 
-TEST_F(Holder, UpdatersArePassedOnAndHearChanges) {
+TEST_F(EngineHolder, UpdatersArePassedOnAndHearChanges) {
   MobrinPropertyHolder holder("root/box", true);
   Point2<int> seen;
   int calls = 0;
@@ -330,7 +330,7 @@ TEST_F(Holder, UpdatersArePassedOnAndHearChanges) {
   EXPECT_EQ(calls, 2);
 }
 
-TEST_F(Holder, UnknownManagerIdGivesAnUnboundHolder) {
+TEST_F(EngineHolder, UnknownManagerIdGivesAnUnboundHolder) {
   MobrinPropertyHolder holder("root/box", std::string("no_such_manager"));
   EXPECT_EQ(holder.properties(), nullptr);
   EXPECT_EQ(holder.path(), "");
@@ -343,7 +343,7 @@ TEST_F(Holder, UnknownManagerIdGivesAnUnboundHolder) {
   EXPECT_EQ(lang().find_properties("root/box"), nullptr);
 }
 
-TEST_F(Holder, WithoutARegistryHoldersAreUnbound) {
+TEST_F(EngineHolder, WithoutARegistryHoldersAreUnbound) {
   halvo::mobrin::set_property_manager_registry(nullptr);
   MobrinPropertyHolder common_holder("root/box", true);
   MobrinPropertyHolder lang_holder("root/box", false);
@@ -352,7 +352,7 @@ TEST_F(Holder, WithoutARegistryHoldersAreUnbound) {
   EXPECT_EQ(common_holder.get_string("s", "x"), "x");
 }
 
-TEST_F(Holder, BaseHolderReadsTheLinkedSet) {
+TEST_F(EngineHolder, BaseHolderReadsTheLinkedSet) {
   put(common(), "styles/red", "colour", "255; 0; 0");
   MobrinPropertyHolder button("root/buttons/ok", true);
   std::shared_ptr<MobrinPropertyHolder> style = button.base_holder("button_style", "styles/red");
@@ -370,7 +370,7 @@ TEST_F(Holder, BaseHolderReadsTheLinkedSet) {
   EXPECT_NE(common().find_properties("styles/new"), nullptr);
 }
 
-TEST_F(Holder, ValuesReadThroughHoldersAreSavedToTheirFile) {
+TEST_F(EngineHolder, ValuesReadThroughHoldersAreSavedToTheirFile) {
   {
     MobrinPropertyHolder common_holder("root/hint", true);
     MobrinPropertyHolder lang_holder("root/title", false);

@@ -10,12 +10,10 @@
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "halvo/Exception.h"
 #include "halvo/mobrin/Config.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/orlen_vale/config/Config.h"
