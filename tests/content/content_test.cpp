@@ -590,7 +590,9 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
       // A stage takes its place as it is shown, not from the builder.
       std::string stage_type;
       record.get_string("object_type", stage_type);
-      if (stage_type != "dynamic" && stage_type != "cat") EXPECT_EQ(object->position(), position);
+      if (stage_type != "dynamic" && stage_type != "cat") {
+        EXPECT_EQ(object->position(), position);
+      }
       int deep_level = -1;
       ASSERT_TRUE(record.get_int("deep_level", deep_level));
       EXPECT_EQ(object->deep_level(), deep_level);

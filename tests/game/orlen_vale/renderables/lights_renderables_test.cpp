@@ -248,8 +248,12 @@ TEST(LightRenderables, UnusableSourceOrRayGivesNoLight) {
       EXPECT_FALSE(uv->working_image());
       continue;
     }
-    if (dark->working_image()) EXPECT_EQ(pixels(*dark->working_image()), pixels(*source));
-    if (uv->working_image()) EXPECT_EQ(pixels(*uv->working_image()), std::vector<uint32_t>(64, 0u));
+    if (dark->working_image()) {
+      EXPECT_EQ(pixels(*dark->working_image()), pixels(*source));
+    }
+    if (uv->working_image()) {
+      EXPECT_EQ(pixels(*uv->working_image()), std::vector<uint32_t>(64, 0u));
+    }
     EXPECT_TRUE(dark->cut_rect().empty());
     EXPECT_FALSE(uv->draw_enabled());
   }

@@ -39,7 +39,7 @@ class LightsFixture : public SceneObjectsFixture {
       lantern = Add(std::make_shared<ov::LanternSceneObject>());
       uv_lantern = Add(std::make_shared<ov::UltraVioletLanternSceneObject>());
     }
-    handler = Add(std::make_shared<ov::OrlenValeSceneInputHandler>());
+    handler = SceneHandler();
     dark = Add(std::make_shared<ov::DarknessSceneObject>("dark", 5));
     sign = Add(std::make_shared<ov::UltraVioletSceneObject>("sign", 5));
     LoadResources();
@@ -56,6 +56,10 @@ class LightsFixture : public SceneObjectsFixture {
     record.set_name(name);
     world->actions().dispatch(logic::BaseAction::make(
         halvo::mobrin_game::ActionName("custom_action"), std::move(record)));
+  }
+  // The handler the scene makes for itself, whose pointer the rays follow.
+  std::shared_ptr<ov::OrlenValeSceneInputHandler> SceneHandler() const {
+    return ov::find_scene_input_handler(*world->scene);
   }
   bool DarkLit() const { return dark->light_renderable()->lantern_on(); }
   bool SignLit() const { return sign->light_renderable()->lantern_on(); }
@@ -110,11 +114,12 @@ TEST_F(LightsFixture, OffThenOnInOneFrameReadsOnAndCutsAtThePointer) {
 TEST_F(LightsFixture, LanternOnWithoutPicturesOnlyChangesTheFlagAndNoLanternMeansOff) {
   // No darkness in the scene: only the flag changes.
   MakeWorld();
+  const size_t objects = world->scene->object_count();
   auto alone = Add(std::make_shared<ov::LanternSceneObject>());
   Switch("lantern_on");
   Step();
   EXPECT_TRUE(alone->is_on());
-  EXPECT_EQ(world->scene->object_count(), 2u);
+  EXPECT_EQ(world->scene->object_count(), objects + 1);
 }
 
 TEST_F(LightsFixture, ASceneWithoutLanternsKeepsItsPicturesDark) {
@@ -148,7 +153,7 @@ TEST_F(LightsFixture, SavedOnLoadsOnAndCutsInTheFirstUpdates) {
   auto loaded = std::make_shared<ov::LanternSceneObject>();
   ASSERT_TRUE(Read(Written(saved), *loaded));
   Add(loaded);
-  handler = Add(std::make_shared<ov::OrlenValeSceneInputHandler>());
+  handler = SceneHandler();
   dark = Add(std::make_shared<ov::DarknessSceneObject>("dark", 5));
   handler->set_cursor_position({3, 3});
   LoadResources();
@@ -193,7 +198,7 @@ TEST_F(LightsFixture, MissingPictureGivesALightThatNeitherDrawsNorCuts) {
   WriteLevel(R"(<ghost position="0; 0"/>)");
   MakeWorld();
   Add(std::make_shared<ov::LanternSceneObject>());
-  handler = Add(std::make_shared<ov::OrlenValeSceneInputHandler>());
+  handler = SceneHandler();
   auto ghost = Add(std::make_shared<ov::DarknessSceneObject>("ghost", 1));
   LoadResources();
   ASSERT_TRUE(ghost->light_renderable());
