@@ -606,8 +606,7 @@ TEST_F(SampleContentPlay, TheHandledObjectsPlayOutInTheHallAndTheCellar) {
 
 // The cat shown at the start fades in, is chased, and comes back on the
 // curtain once the lamp's trigger has opened it and an item was taken.
-// Disabled: the first stage, shown as the hall activates, stays hidden.
-TEST_F(SampleContentPlay, DISABLED_TheCatComesBackOnTheCurtainOnceTheLampIsLit) {
+TEST_F(SampleContentPlay, TheCatComesBackOnTheCurtainOnceTheLampIsLit) {
   game = std::make_shared<ov::OrlenValeGame>();
   game->set_scenario("root/orlen_vale/scenario");
   ASSERT_TRUE(game->start_scene(0));
@@ -645,8 +644,7 @@ TEST_F(SampleContentPlay, DISABLED_TheCatComesBackOnTheCurtainOnceTheLampIsLit) 
 }
 
 // The stone picked up by a click and put down on the hole goes into it.
-// Disabled: the hole's own list does not run yet when the stone is put down.
-TEST_F(SampleContentPlay, DISABLED_TheStoneCarriedToTheHoleGoesIn) {
+TEST_F(SampleContentPlay, TheStoneCarriedToTheHoleGoesIn) {
   game = std::make_shared<ov::OrlenValeGame>();
   game->set_scenario("root/orlen_vale/scenario");
   ASSERT_TRUE(game->start_scene(0));

@@ -57,10 +57,11 @@ std::shared_ptr<T> find_first(const OrlenValeScene& scene) {
 }  // namespace
 
 std::shared_ptr<MaterialSceneObject> pick_material_object(const OrlenValeScene& scene,
-                                                          const math::Point2<int>& point) {
+                                                          const math::Point2<int>& point,
+                                                          const MaterialSceneObject* skip) {
   for (size_t i = scene.material_object_count(); i-- > 0;) {
     auto object = scene.material_object(i).lock();
-    if (!object || !object->is_visible()) continue;
+    if (!object || object.get() == skip || !object->is_visible()) continue;
     if (object->hit_test(point)) return object;
   }
   return nullptr;
@@ -217,8 +218,9 @@ void OrlenValeSceneInputHandler::on_select_press() {
   bool handled = false;
   bool miss = false;
   pressed_object_.reset();
-  const auto target = pick_material_object(owner, cursor);
-  if (carried_object_.lock()) {
+  const auto carried = carried_object_.lock();
+  const auto target = pick_material_object(owner, cursor, carried.get());
+  if (carried) {
     put_down_object_in_hand(target);
     carried_object_.reset();
     handled = true;
@@ -274,7 +276,7 @@ void OrlenValeSceneInputHandler::on_select_release() {
   OrlenValeScene& owner = *owner_scene();
   const math::Point2<int> cursor = cursor_position();
   bool stop_carrying = true;
-  const auto target = pick_material_object(owner, cursor);
+  const auto target = pick_material_object(owner, cursor, carried_object_.lock().get());
   if (item_in_hand_ && !item_used_) {
     use_item_in_hand(target);
   } else {

@@ -28,9 +28,12 @@ class OrlenValeScene;
 
 // The object a click at the point hits: the last visible material object of
 // the scene's depth-ordered list whose hit test passes (the top-most drawn;
-// among equal depths the one added last), else empty.
-std::shared_ptr<MaterialSceneObject> pick_material_object(const OrlenValeScene& scene,
-                                                          const halvo::math::Point2<int>& point);
+// among equal depths the one added last), else empty. `skip` is never
+// picked: a carried object's picture lies under the cursor and on top of
+// everything, yet it is put down on what lies below it.
+std::shared_ptr<MaterialSceneObject> pick_material_object(
+    const OrlenValeScene& scene, const halvo::math::Point2<int>& point,
+    const MaterialSceneObject* skip = nullptr);
 
 class OrlenValeSceneInputHandler : public halvo::mobrin_game::logic::BaseInputHandler {
  public:

@@ -113,9 +113,14 @@ void CatSceneObject::on_activate() {
     takes_to_wait_ = delay_of(next_stage_);
     if (takes_to_wait_ == 0 && is_stage(next_stage_)) {
       current_stage_ = next_stage_;
-      show_current_stage();
+      show_current_stage(false);
     }
   }
+  // Also a stage a saved game holds shown but still hidden: the game was
+  // saved before its fade was asked for.
+  const Stage* shown =
+      stage_shown_ && is_stage(current_stage_) ? &stages_[static_cast<size_t>(current_stage_)] : nullptr;
+  announce_pending_ = shown && shown->object && !shown->object->is_visible();
 }
 
 void CatSceneObject::on_deactivate() {
@@ -157,7 +162,7 @@ void CatSceneObject::choose_next_stage() {
   }
 }
 
-void CatSceneObject::show_current_stage() {
+void CatSceneObject::show_current_stage(bool announce) {
   if (!is_stage(current_stage_)) return;
   const auto& object = stages_[static_cast<size_t>(current_stage_)].object;
   if (static_cast<size_t>(current_stage_) == stages_.size() - 1)
@@ -167,6 +172,13 @@ void CatSceneObject::show_current_stage() {
   stage_shown_ = true;
   owner->add_object(object);
   object->hide();
+  if (announce) announce_shown_stage();
+}
+
+void CatSceneObject::announce_shown_stage() {
+  if (!stage_shown_ || !is_stage(current_stage_)) return;
+  const auto& object = stages_[static_cast<size_t>(current_stage_)].object;
+  if (!object) return;
   if (halvo::mobrin_game::ActionDispatcher* dispatcher = object->actions()) {
     halvo::mobrin_game::NamedProperties record("show_object");
     record.set("name", object->name());
@@ -219,6 +231,10 @@ void CatSceneObject::on_take() {
 
 void CatSceneObject::update(float seconds) {
   BaseSceneObject::update(seconds);
+  if (announce_pending_) {
+    announce_pending_ = false;
+    announce_shown_stage();
+  }
   if (!is_stage(current_stage_) || static_cast<size_t>(current_stage_) + 1 >= stages_.size())
     return;
   if (!task_list_ran_empty()) return;

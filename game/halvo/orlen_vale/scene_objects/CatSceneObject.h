@@ -62,7 +62,10 @@ class CatSceneObject : public halvo::mobrin_game::logic::BaseSceneObject {
   void on_click(const halvo::mobrin_game::logic::BaseSceneObject* clicked);
   void on_take();
   void choose_next_stage();
-  void show_current_stage();
+  // Puts the current stage into the scene, hidden, and (when `announce`)
+  // asks the scene's script handler to fade it in.
+  void show_current_stage(bool announce = true);
+  void announce_shown_stage();
   void hide_current_stage();
 
   // True for an index of a stage (so -1 is none).
@@ -87,6 +90,10 @@ class CatSceneObject : public halvo::mobrin_game::logic::BaseSceneObject {
   std::vector<Stage> stages_;
   std::weak_ptr<KeyHolderSceneObject> key_holder_;
   std::shared_ptr<halvo::mobrin_game::logic::PacketActionRegistrator> subscriptions_;
+  // A stage shown while the scene activates its objects is announced at the
+  // first update: the scene hears actions only once its objects are active,
+  // so a fade asked for earlier would be lost and the stage stay hidden.
+  bool announce_pending_ = false;
   // What the cat has seen of the by-name task list in its scene.
   bool had_task_list_ = false;
   bool task_list_filled_ = false;

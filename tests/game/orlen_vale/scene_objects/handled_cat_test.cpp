@@ -110,6 +110,42 @@ TEST_F(HandledCat, FirstStageComesAtOnceWithDelayZeroElseAfterItsTakes) {
   }
 }
 
+// A cat in the scene as it activates: the scene hears the stage's fade only
+// once its objects are active, so the stage fades in from the first update.
+// So does a stage a saved game holds shown but never faded in.
+TEST_F(HandledCat, AStageShownAsTheSceneActivatesFadesInAtTheFirstUpdate) {
+  Begin({0, 0});
+  world->scene->on_deactivate();
+  world->scene->remove_object(cat.get());
+  world->scene->remove_object(cat->stages()[0].object.get());
+  cat = std::make_shared<ov::CatSceneObject>();
+  cat->add_stage(scene_test::material("s0", 10));
+  cat->add_stage(scene_test::material("s1", 11));
+  Add(cat);
+  notes.clear();
+  world->scene->on_activate();
+  const auto stage = cat->stages()[0].object;
+  ASSERT_EQ(Shown(), "s0");
+  EXPECT_FALSE(stage->is_visible());
+  Step();
+  EXPECT_EQ(Count("custom_action show_object"), 1u);
+  EXPECT_TRUE(stage->is_visible());
+
+  // Saved while still hidden: shown again at the first update after loading.
+  world->scene->on_deactivate();
+  stage->hide();
+  notes.clear();
+  world->scene->on_activate();
+  Step();
+  EXPECT_EQ(Count("custom_action show_object"), 1u);
+  EXPECT_TRUE(stage->is_visible());
+  // Shown already: nothing asked again.
+  world->scene->on_deactivate();
+  world->scene->on_activate();
+  Step();
+  EXPECT_EQ(Count("custom_action show_object"), 1u);
+}
+
 // Two stages: chased, the cat comes back as stage 0 until the curtain is
 // open, then as stage 1, the last, which sets "cat_on_curtain" and stays.
 TEST_F(HandledCat, TwoStagesComeBackAsZeroUntilTheCurtainOpensThenAsTheLast) {

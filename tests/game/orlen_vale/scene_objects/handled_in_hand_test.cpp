@@ -266,6 +266,21 @@ TEST_F(InHandTest, TheHandlerCarriesByTheLevelRules) {
   }
 }
 
+// Drawn above the lock, the carried stone's picture lies under the cursor
+// too: it is put down on the lock, not on itself.
+TEST_F(InHandTest, AStoneDrawnAboveItsTargetIsPutDownOnTheTarget) {
+  for (const char* script : {"m 20 15 p r m 105 105 p", "m 20 15 p m 105 105 r"}) {
+    SCOPED_TRACE(script);
+    Populate(StoneLevel(true, false, false), std::make_shared<Stone>("stone", 5));
+    Run(script);
+    EXPECT_EQ(handler->carried_object(), nullptr);
+    EXPECT_EQ(SetMarks(), (Marks{"on_lock", "any"}));
+    EXPECT_EQ(stone->renderable()->deep_level(), 5);
+    world.reset();
+    notes.clear();
+  }
+}
+
 TEST_F(InHandTest, LevelKeysAreLiveAndLeaveWithDeactivation) {
   Populate(StoneLevel(true, false, false));
   const std::string key = ObjectKey("stone");
