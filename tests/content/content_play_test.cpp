@@ -219,6 +219,22 @@ class SampleContentPlay : public ::testing::Test {
     const auto& scene = game->current_scene();
     return scene && scene->name() == name && scene->resources_loaded();
   }
+  // A new game of the scenario, stepped until the hall has run its start
+  // list; empty (with the failure noted) when it does not get there.
+  std::shared_ptr<ov::OrlenValeScene> StartInHall() {
+    game = std::make_shared<ov::OrlenValeGame>();
+    game->set_scenario("root/orlen_vale/scenario");
+    if (!game->start_scene(0)) {
+      ADD_FAILURE() << "the scenario's first scene does not start";
+      return nullptr;
+    }
+    session->set_game(game);
+    if (!StepUntil([&] { return OnLoadedScene("hall") && game->has_global_mark("hall_started"); })) {
+      ADD_FAILURE() << "the hall did not start in " << steps << " updates";
+      return nullptr;
+    }
+    return game->current_scene();
+  }
 
   std::shared_ptr<ov::RenderableSceneObject> Door(const ov::OrlenValeScene& scene) const {
     for (size_t i = 0; i < scene.object_count(); ++i)
@@ -457,13 +473,8 @@ TEST_F(SampleContentPlay, ANewGamePlaysEveryScenarioSceneToTheEnd) {
 }
 
 TEST_F(SampleContentPlay, TheHallsTasksPlayOutToTheScenesEnd) {
-  game = std::make_shared<ov::OrlenValeGame>();
-  game->set_scenario("root/orlen_vale/scenario");
-  ASSERT_TRUE(game->start_scene(0));
-  session->set_game(game);
-  ASSERT_TRUE(
-      StepUntil([&] { return OnLoadedScene("hall") && game->has_global_mark("hall_started"); }));
-  const std::shared_ptr<ov::OrlenValeScene> hall = game->current_scene();
+  const std::shared_ptr<ov::OrlenValeScene> hall = StartInHall();
+  ASSERT_NE(hall, nullptr);
   const auto list = Find<ov::NecessaryObjectsByNameSceneObject>();
   const auto contours = Find<ov::NecessaryObjectsByContourSceneObject>();
   const auto coins = Find<ov::MultiItemByNameSceneObject>();
@@ -545,13 +556,8 @@ TEST_F(SampleContentPlay, TheHallsTasksPlayOutToTheScenesEnd) {
 }
 
 TEST_F(SampleContentPlay, TheHandledObjectsPlayOutInTheHallAndTheCellar) {
-  game = std::make_shared<ov::OrlenValeGame>();
-  game->set_scenario("root/orlen_vale/scenario");
-  ASSERT_TRUE(game->start_scene(0));
-  session->set_game(game);
-  ASSERT_TRUE(
-      StepUntil([&] { return OnLoadedScene("hall") && game->has_global_mark("hall_started"); }));
-  const std::shared_ptr<ov::OrlenValeScene> hall = game->current_scene();
+  const std::shared_ptr<ov::OrlenValeScene> hall = StartInHall();
+  ASSERT_NE(hall, nullptr);
   const auto marks = hall->key_holder();
   ASSERT_NE(marks, nullptr);
   const auto has_mark = [&](const char* mark) { return marks->has_mark(mark); };
@@ -607,13 +613,8 @@ TEST_F(SampleContentPlay, TheHandledObjectsPlayOutInTheHallAndTheCellar) {
 // The cat shown at the start fades in, is chased, and comes back on the
 // curtain once the lamp's trigger has opened it and an item was taken.
 TEST_F(SampleContentPlay, TheCatComesBackOnTheCurtainOnceTheLampIsLit) {
-  game = std::make_shared<ov::OrlenValeGame>();
-  game->set_scenario("root/orlen_vale/scenario");
-  ASSERT_TRUE(game->start_scene(0));
-  session->set_game(game);
-  ASSERT_TRUE(
-      StepUntil([&] { return OnLoadedScene("hall") && game->has_global_mark("hall_started"); }));
-  const std::shared_ptr<ov::OrlenValeScene> hall = game->current_scene();
+  const std::shared_ptr<ov::OrlenValeScene> hall = StartInHall();
+  ASSERT_NE(hall, nullptr);
   const auto marks = hall->key_holder();
   ASSERT_NE(marks, nullptr);
   const auto has_mark = [&](const char* mark) { return marks->has_mark(mark); };
@@ -645,13 +646,8 @@ TEST_F(SampleContentPlay, TheCatComesBackOnTheCurtainOnceTheLampIsLit) {
 
 // The stone picked up by a click and put down on the hole goes into it.
 TEST_F(SampleContentPlay, TheStoneCarriedToTheHoleGoesIn) {
-  game = std::make_shared<ov::OrlenValeGame>();
-  game->set_scenario("root/orlen_vale/scenario");
-  ASSERT_TRUE(game->start_scene(0));
-  session->set_game(game);
-  ASSERT_TRUE(
-      StepUntil([&] { return OnLoadedScene("hall") && game->has_global_mark("hall_started"); }));
-  const std::shared_ptr<ov::OrlenValeScene> hall = game->current_scene();
+  const std::shared_ptr<ov::OrlenValeScene> hall = StartInHall();
+  ASSERT_NE(hall, nullptr);
   const auto marks = hall->key_holder();
   ASSERT_NE(marks, nullptr);
   const auto has_mark = [&](const char* mark) { return marks->has_mark(mark); };

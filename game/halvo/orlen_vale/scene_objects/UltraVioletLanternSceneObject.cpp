@@ -1,12 +1,7 @@
 #include "halvo/orlen_vale/scene_objects/UltraVioletLanternSceneObject.h"
 
-#include <cstdint>
-
-#include "halvo/mobrin_game/actions/ActionNames.h"
-#include "halvo/mobrin_game/actions/BaseAction.h"
-#include "halvo/mobrin_game/actions/NamedProperties.h"
-#include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
 #include "halvo/mobrin_game/logic/Factories.h"
+#include "halvo/mobrin_game/logic/ObjectQueries.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 
 namespace halvo::orlen_vale {
@@ -16,51 +11,13 @@ halvo::mobrin_game::logic::ObjectFactory<UltraVioletLanternSceneObject> factory{
     UltraVioletLanternSceneObject::factory_name};
 }  // namespace
 
-UltraVioletLanternSceneObject::UltraVioletLanternSceneObject() = default;
+UltraVioletLanternSceneObject::UltraVioletLanternSceneObject()
+    : LightSwitchSceneObject("ultra_violet_on", "ultra_violet_off") {}
 UltraVioletLanternSceneObject::~UltraVioletLanternSceneObject() = default;
-
-void UltraVioletLanternSceneObject::write(io::OStream& stream) const {
-  stream << int32_t{0} << static_cast<uint8_t>(is_on_ ? 1 : 0);
-}
-
-void UltraVioletLanternSceneObject::read(io::IStream& stream) {
-  int32_t version = 0;
-  uint8_t on = 0;
-  stream >> version >> on;
-  is_on_ = on != 0;
-}
-
-void UltraVioletLanternSceneObject::on_activate() {
-  BaseSceneObject::on_activate();
-  if (halvo::mobrin_game::ActionDispatcher* dispatcher = actions()) {
-    subscriptions_ =
-        std::make_unique<halvo::mobrin_game::logic::PacketActionRegistrator>(dispatcher);
-    subscriptions_->subscribe(
-        halvo::mobrin_game::action_names::custom_action,
-        [this](const halvo::mobrin_game::logic::BaseAction& action) { on_action(action); });
-  }
-}
-
-void UltraVioletLanternSceneObject::on_deactivate() {
-  subscriptions_.reset();
-  BaseSceneObject::on_deactivate();
-}
-
-void UltraVioletLanternSceneObject::on_action(const halvo::mobrin_game::logic::BaseAction& action) {
-  const auto* record = action.find_parameter<halvo::mobrin_game::NamedProperties>();
-  if (record == nullptr) return;
-  if (record->name() == "ultra_violet_on")
-    is_on_ = true;
-  else if (record->name() == "ultra_violet_off")
-    is_on_ = false;
-}
 
 std::shared_ptr<UltraVioletLanternSceneObject> find_ultra_violet_lantern(
     const OrlenValeScene& scene) {
-  for (size_t i = 0; i < scene.object_count(); ++i)
-    if (auto found = std::dynamic_pointer_cast<UltraVioletLanternSceneObject>(scene.object_at(i)))
-      return found;
-  return nullptr;
+  return halvo::mobrin_game::first_object_of_type<UltraVioletLanternSceneObject>(scene);
 }
 
 }  // namespace halvo::orlen_vale
