@@ -20,9 +20,7 @@ namespace {
 
 using halvo_test::i32;
 
-std::string str(const std::string& text) {
-  return i32(static_cast<int32_t>(text.size())) + text;
-}
+std::string str(const std::string& text) { return i32(static_cast<int32_t>(text.size())) + text; }
 
 class EntriesTest : public InventoryFixture {};
 
@@ -293,8 +291,7 @@ TEST_F(EntriesTest, RecordsSpellTheirFieldsInOrder) {
       {"item", BodyBytes(entry), i32(0) + slot_open + str("room") + ReferenceBytes(item)},
       {"global", BodyBytes(global),
        i32(0) + i32(0) + slot_normal + str("hall") + ReferenceBytes(item)},
-      {"by type", BodyBytes(by_type),
-       i32(0) + slot_normal + str("room") + ReferenceBytes(record)},
+      {"by type", BodyBytes(by_type), i32(0) + slot_normal + str("room") + ReferenceBytes(record)},
       {"stand-in", BodyBytes(ov::InventoryItemGameObject("key")),
        i32(0) + slot_normal + str("") + ReferenceBytes(std::shared_ptr<ov::ItemsByType>())},
   };
@@ -335,8 +332,8 @@ TEST_F(EntriesTest, ARoundTripKeepsClassStateAndOneObjectPerIdentity) {
   auto by_type = std::make_shared<ov::InventoryItemsByTypeGameObject>(record, "room");
   auto by_type_again = std::make_shared<ov::InventoryItemsByTypeGameObject>(record, "room");
 
-  const auto read = ReadEntries(
-      WrittenEntries({first, second, global, by_type, by_type_again, first}), 6);
+  const auto read =
+      ReadEntries(WrittenEntries({first, second, global, by_type, by_type_again, first}), 6);
   ASSERT_EQ(read.size(), 6u);
   auto read_first = std::dynamic_pointer_cast<ov::InventoryItemGameObject>(read[0]);
   auto read_second = std::dynamic_pointer_cast<ov::InventoryItemGameObject>(read[1]);
