@@ -93,23 +93,22 @@ class InventoryObjectFixture : public inventory_test::InventoryFixture {
     game->add_object(scene);
     game->set_current_scene(scene);
     world->session.set_game(game);
-    world->actions().subscribe(halvo::mobrin_game::action_names::add_renderable,
-                               [this](const logic::BaseAction& action) {
-                                 const auto& added =
-                                     action.parameter<logic::AddRenderableParameter>();
-                                 if (auto flight =
-                                         std::dynamic_pointer_cast<ov::FlyToInventorySlotRenderable>(
-                                             added.renderable))
-                                   flights.push_back(flight);
-                               });
+    world->actions().subscribe(
+        halvo::mobrin_game::action_names::add_renderable, [this](const logic::BaseAction& action) {
+          const auto& added = action.parameter<logic::AddRenderableParameter>();
+          if (auto flight =
+                  std::dynamic_pointer_cast<ov::FlyToInventorySlotRenderable>(added.renderable))
+            flights.push_back(flight);
+        });
     world->actions().subscribe(halvo::mobrin_game::action_names::attach_control,
                                [this](const logic::BaseAction&) { ++attached; });
-    world->actions().subscribe(halvo::mobrin_game::ActionName("take_item_from_inventory"),
-                               [this](const logic::BaseAction& action) {
-                                 if (const auto* item = action.find_parameter<
-                                         std::shared_ptr<ov::InventoryItemGameObject>>())
-                                   handed.push_back(*item);
-                               });
+    world->actions().subscribe(
+        halvo::mobrin_game::ActionName("take_item_from_inventory"),
+        [this](const logic::BaseAction& action) {
+          if (const auto* item =
+                  action.find_parameter<std::shared_ptr<ov::InventoryItemGameObject>>())
+            handed.push_back(*item);
+        });
     inventory = std::make_shared<TestInventory>(places);
     if (add_inventory) game->add_object(inventory);
   }

@@ -3,6 +3,7 @@
 // another scene, and the faults around them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -57,9 +58,17 @@ TEST_F(InventoryObjectTest, TakesStackOnTheirSlotAndRevealUpToIt) {
     std::string slots;
   };
   const Case cases[] = {
-      {"equal slot_name stacks", "<a/><key slot_name='keys'/><key2 slot_name='keys'/>",
-       {"a", "key"}, "key2", 1, "a | key key2"},
-      {"no slot_name stacks by name", "<a/><b/><coin/>", {"coin", "a", "b"}, "coin", 0,
+      {"equal slot_name stacks",
+       "<a/><key slot_name='keys'/><key2 slot_name='keys'/>",
+       {"a", "key"},
+       "key2",
+       1,
+       "a | key key2"},
+      {"no slot_name stacks by name",
+       "<a/><b/><coin/>",
+       {"coin", "a", "b"},
+       "coin",
+       0,
        "coin coin | a | b"},
       {"a new key takes a new slot", "<a/><b/><c/>", {"a", "b"}, "c", 2, "a | b | c"},
   };
@@ -152,7 +161,8 @@ TEST_F(InventoryObjectTest, TakeFromInventorySeesTopEntriesOfItemsOnly) {
 
 TEST_F(InventoryObjectTest, AnInstantTakeHasNoFlightSoundOrPanelMove) {
   WriteScene(
-      "<objects><apple><inventory_take_actions actions='set_mark'/></apple><pear/></objects>");
+      "<objects><apple><inventory_take_actions actions='set_mark'><set_mark name='got'/>"
+      "</inventory_take_actions></apple><pear/></objects>");
   StartGame();
   task_lists_test::SoundNotes sounds(*app, env.root() + "/cached");
   auto apple = AddItem("apple");
@@ -162,15 +172,17 @@ TEST_F(InventoryObjectTest, AnInstantTakeHasNoFlightSoundOrPanelMove) {
   EXPECT_TRUE(Shown().empty());
   EXPECT_TRUE(sounds.sounds->asked.empty());
   EXPECT_EQ(Slots(), "apple");
+  ASSERT_EQ(inventory->slot_top_item(0)->take_actions().size(), 1u);
   EXPECT_TRUE(apple->is_visible() || apple->renderable() == nullptr);
-  EXPECT_EQ(Count("custom_action set_mark"), 1u) << "the take actions ran";
   Update();
+  EXPECT_EQ(Count("custom_action set_mark"), 1u) << "the take actions ran";
   EXPECT_EQ(apple->scene(), nullptr);
 
   // Not instant: as a click, with its flight and sound.
   auto pear = AddItem("pear");
   Script("take_object", {{"name", "pear"}, {"instantly", "false"}});
-  EXPECT_EQ(recorder->notes.back(), "click_inventory_item pear");
+  EXPECT_EQ(std::count(recorder->notes.begin(), recorder->notes.end(), "click_inventory_item pear"),
+            1);
   EXPECT_EQ(flights.size(), 1u);
   EXPECT_EQ(sounds.sounds->asked.size(), 1u);
   EXPECT_EQ(Shown(), Calls{"held 2"});
@@ -187,8 +199,10 @@ TEST_F(InventoryObjectTest, SwitchInterfaceModeDetachesAndReattachesOnce) {
     const char* mode;
     bool hidden;
     int attached;
-  } steps[] = {{"item_by_name", true, 1},  {"item_by_contour", true, 1},
-               {"inventory;item_by_name", false, 2}, {"inventory", false, 2},
+  } steps[] = {{"item_by_name", true, 1},
+               {"item_by_contour", true, 1},
+               {"inventory;item_by_name", false, 2},
+               {"inventory", false, 2},
                {"item_by_name", true, 2}};
   for (const auto& step : steps) {
     Script("switch_interface_mode", {{"mode", step.mode}});
@@ -242,9 +256,9 @@ TEST_F(InventoryObjectTest, AttachingAnotherSceneDropsItsItemsGlobalOnesStay) {
     ASSERT_EQ(Slots(), "key key | note | coin");
 
     auto hall = std::make_shared<ov::OrlenValeScene>("hall");
-    world->actions().dispatch(logic::BaseAction::make(
-        halvo::mobrin_game::ActionName("attach_scene"),
-        std::shared_ptr<halvo::mobrin_game::logic::BaseScene>(hall)));
+    world->actions().dispatch(
+        logic::BaseAction::make(halvo::mobrin_game::ActionName("attach_scene"),
+                                std::shared_ptr<halvo::mobrin_game::logic::BaseScene>(hall)));
     EXPECT_EQ(Slots(), "note | coin");
     EXPECT_FALSE(InGame(stale.get()));
     EXPECT_FALSE(InGame(other.get())) << "the dropped slot's entries leave the game";
