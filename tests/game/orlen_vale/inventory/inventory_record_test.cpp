@@ -21,42 +21,11 @@ namespace ov = halvo::orlen_vale;
 using halvo_test::i32;
 using inventory_object_test::InventoryObjectFixture;
 using Entry = std::shared_ptr<ov::InventorySlotGameObject>;
+using inventory_object_test::Layout;
+using inventory_object_test::Spelled;
 
-// The record as a table: each field in the order it is written.
-struct Layout {
-  int32_t version = 1;
-  std::vector<std::vector<Entry>> slots;
-  std::vector<std::pair<Entry, uint8_t>> flights;
-  std::vector<Entry> entries_to_remove;
-  std::vector<std::shared_ptr<ov::InventoryItemSceneObject>> objects_to_remove;
-  std::vector<std::pair<std::string, int32_t>> not_takeable;
-  std::optional<uint8_t> hidden = uint8_t{0};
-};
-
-// The layout through the object stream (header first), then `after`.
-std::string Spelled(const Layout& layout, const std::vector<Entry>& after = {}) {
-  halvo_test::Written written;
-  auto& out = written.out;
-  out << layout.version << static_cast<int32_t>(layout.slots.size());
-  for (const auto& slot : layout.slots) {
-    out << static_cast<int32_t>(slot.size());
-    for (const auto& entry : slot) out << entry;
-  }
-  out << static_cast<int32_t>(layout.flights.size());
-  for (const auto& [entry, flag] : layout.flights) out << entry << flag;
-  out << static_cast<int32_t>(layout.entries_to_remove.size());
-  for (const auto& entry : layout.entries_to_remove) out << entry;
-  out << static_cast<int32_t>(layout.objects_to_remove.size());
-  for (const auto& object : layout.objects_to_remove) out << object;
-  out << static_cast<int32_t>(layout.not_takeable.size());
-  for (const auto& [name, count] : layout.not_takeable) out << name << count;
-  if (layout.hidden) out << *layout.hidden;
-  for (const auto& entry : after) out << entry;
-  EXPECT_EQ(out.state(), 0);
-  return written.bytes();
-}
-
-std::string Written(const ov::InventoryGameObject& inventory, const std::vector<Entry>& after = {}) {
+std::string Written(const ov::InventoryGameObject& inventory,
+                    const std::vector<Entry>& after = {}) {
   halvo_test::Written written;
   inventory.write(written.out);
   for (const auto& entry : after) written.out << entry;
@@ -123,12 +92,13 @@ TEST_F(InventoryRecordTest, TheRecordSpellsItsFieldsInOrder) {
 TEST_F(InventoryRecordTest, ReadsBothVersionsWithOneObjectPerIdentity) {
   const Entry key = Item("key");
   const Entry coin = Item("coin");
+  const Entry coin2 = Item("coin");
   const Entry note = Item("note");
   for (const int32_t version : {0, 1}) {
     SCOPED_TRACE(version);
     Layout layout;
     layout.version = version;
-    layout.slots = {{key}, {coin, coin}};
+    layout.slots = {{key}, {coin, coin2}};
     layout.flights = {{note, 0}};
     layout.not_takeable = {{"x", 2}};
     layout.hidden = version > 0 ? std::optional<uint8_t>(1) : std::nullopt;
@@ -137,7 +107,8 @@ TEST_F(InventoryRecordTest, ReadsBothVersionsWithOneObjectPerIdentity) {
     ASSERT_TRUE(ReadInto(Spelled(layout, {key, note}), read, &after));
     ASSERT_EQ(read.slot_count(), 2u);
     EXPECT_EQ(read.slot_top_item(0), after[0]) << "one object per identity";
-    EXPECT_EQ(read.slot_item(1, 0), read.slot_item(1, 1));
+    EXPECT_EQ(read.slot_size(1), 2u);
+    EXPECT_NE(read.slot_item(1, 0), read.slot_item(1, 1));
     EXPECT_EQ(read.slot_top_item(0)->name(), "key");
     ASSERT_EQ(read.flying_items().size(), 1u);
     EXPECT_EQ(read.flying_items()[0].first, after[1]);
@@ -183,10 +154,24 @@ TEST_F(InventoryRecordTest, TheReaderDropsEmptySlotsAndNullEntries) {
   ASSERT_TRUE(ReadInto(Spelled(layout), read));
   ASSERT_EQ(read.slot_count(), 1u);
   EXPECT_EQ(read.slot_size(0), 1u);
-  EXPECT_EQ(read.flying_items().size(), 1u) << "one flight per entry";
+  EXPECT_TRUE(read.flying_items().empty()) << "a slotted entry is not also in flight";
   EXPECT_TRUE(read.game_objects_to_remove().empty());
   EXPECT_TRUE(read.scene_objects_to_remove().empty());
   EXPECT_EQ(read.not_takeable().size(), 1u);
+
+  // One entry named in several places keeps the first.
+  const Entry coin = Item("coin");
+  Layout everywhere;
+  everywhere.slots = {{coin, coin}, {coin}};
+  everywhere.flights = {{coin, 0}, {Item("plum"), 0}};
+  everywhere.entries_to_remove = {coin};
+  ov::InventoryGameObject sorted;
+  ASSERT_TRUE(ReadInto(Spelled(everywhere), sorted));
+  ASSERT_EQ(sorted.slot_count(), 1u);
+  EXPECT_EQ(sorted.slot_size(0), 1u);
+  ASSERT_EQ(sorted.flying_items().size(), 1u);
+  EXPECT_EQ(sorted.flying_items()[0].first->name(), "plum");
+  EXPECT_TRUE(sorted.game_objects_to_remove().empty());
 }
 
 TEST_F(InventoryRecordTest, DamagedCountsFailCleanly) {
