@@ -21,6 +21,8 @@
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
+#include "halvo/orlen_vale/inventory/InventoryItemGameObject.h"
+#include "halvo/orlen_vale/inventory/InventoryItemsByTypeGameObject.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
