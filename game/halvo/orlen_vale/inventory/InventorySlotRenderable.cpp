@@ -40,25 +40,24 @@ constexpr const char* by_type_counter_text = "root/tasks/by_type/@counter";
 // Windows' ANSI character set.
 constexpr int ansi_char_set = 0;
 
-Kovra::SysFont& make_placeholder_font(Kovra::SysFont*& slot) {
-  if (!slot)
-    slot =
-        new Kovra::SysFont(Kovra::gFontHost, "Courier New", 12, ansi_char_set, false, false, false);
+Kovra::SysFont& placeholder_font(Kovra::SysFont& font) {
   // The font outlives the application it was made under when one program
   // runs several in turn; its pages go to the current one.
-  slot->app = Kovra::gFontHost;
-  return *slot;
+  font.app = Kovra::gFontHost;
+  return font;
 }
 
-// One font for the item pictures and one for the by-type pictures, made on
-// first use and kept for the program's life.
+// One "Courier New" of 12 points for the item pictures and one for the
+// by-type pictures, each made on first use.
 Kovra::SysFont& item_placeholder_font() {
-  static Kovra::SysFont* font = nullptr;
-  return make_placeholder_font(font);
+  static Kovra::SysFont font(Kovra::gFontHost, "Courier New", 12, ansi_char_set, false, false,
+                             false);
+  return placeholder_font(font);
 }
 Kovra::SysFont& by_type_placeholder_font() {
-  static Kovra::SysFont* font = nullptr;
-  return make_placeholder_font(font);
+  static Kovra::SysFont font(Kovra::gFontHost, "Courier New", 12, ansi_char_set, false, false,
+                             false);
+  return placeholder_font(font);
 }
 
 // The rectangle filled in red with the text centred on it in black.
