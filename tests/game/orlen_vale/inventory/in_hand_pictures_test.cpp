@@ -155,13 +155,15 @@ TEST_F(InHandPictures, HandlerShowsTheEntrysPictureAndHintsOverItsTargets) {
   auto coin = Take<ov::GlobalInventoryItemGameObject>("coin");
   TakeIntoHand(coin);
   ASSERT_NE(handler->item_in_hand_renderable(), nullptr);
-  EXPECT_EQ(typeid(*handler->item_in_hand_renderable()),
-            typeid(ov::GlobalInventoryItemInHandRenderable));
+  const ov::InventoryItemInHandRenderable& global_picture = *handler->item_in_hand_renderable();
+  EXPECT_EQ(typeid(global_picture), typeid(ov::GlobalInventoryItemInHandRenderable));
   auto key = Take("key");
   key->object_actions()["default"] = {scene_test::record("default_use")};
   key->object_actions()["any_click"] = {scene_test::record("any_use")};
   TakeIntoHand(key);
-  EXPECT_EQ(typeid(*handler->item_in_hand_renderable()), typeid(ov::InventoryItemInHandRenderable));
+  ASSERT_NE(handler->item_in_hand_renderable(), nullptr);
+  const ov::InventoryItemInHandRenderable& plain_picture = *handler->item_in_hand_renderable();
+  EXPECT_EQ(typeid(plain_picture), typeid(ov::InventoryItemInHandRenderable));
 
   // "default" and "any_click" never start a hint.
   handler->set_cursor_position({kCx + 1, kCy});

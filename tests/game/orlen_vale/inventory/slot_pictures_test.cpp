@@ -208,9 +208,12 @@ TEST_F(SlotPictures, FactoryPicksThePictureByTheEntrysClass) {
   const auto key_picture = ov::make_inventory_slot_renderable(key);
   const auto coin_picture = ov::make_inventory_slot_renderable(coin);
   const auto apple_picture = ov::make_inventory_slot_renderable(apples);
-  EXPECT_EQ(typeid(*key_picture), typeid(ov::InventorySlotItemRenderable));
-  EXPECT_EQ(typeid(*coin_picture), typeid(ov::GlobalInventorySlotItemRenderable));
-  EXPECT_EQ(typeid(*apple_picture), typeid(ov::InventorySlotItemsByTypeRenderable));
+  const ov::InventorySlotRenderable& key_made = *key_picture;
+  const ov::InventorySlotRenderable& coin_made = *coin_picture;
+  const ov::InventorySlotRenderable& apple_made = *apple_picture;
+  EXPECT_EQ(typeid(key_made), typeid(ov::InventorySlotItemRenderable));
+  EXPECT_EQ(typeid(coin_made), typeid(ov::GlobalInventorySlotItemRenderable));
+  EXPECT_EQ(typeid(apple_made), typeid(ov::InventorySlotItemsByTypeRenderable));
   EXPECT_EQ(key_picture->shown_entry(), key);
   EXPECT_EQ(apple_picture->shown_entry(), apples);
 
