@@ -13,15 +13,14 @@ InventoryButton::InventoryButton() = default;
 InventoryButton::~InventoryButton() = default;
 
 void InventoryButton::set_normal_image(std::shared_ptr<Kovra::Image> image) {
-  const bool shown = current_image_ == normal_image_;
+  // The button shows the normal picture exactly while not hovered.
   normal_image_ = std::move(image);
-  if (shown) current_image_ = normal_image_;
+  if (!hovered_) current_image_ = normal_image_;
 }
 
 void InventoryButton::set_hover_image(std::shared_ptr<Kovra::Image> image) {
-  const bool shown = current_image_ == hover_image_;
   hover_image_ = std::move(image);
-  if (shown) current_image_ = hover_image_;
+  if (hovered_) current_image_ = hover_image_;
 }
 
 mobrin::EventInterest InventoryButton::accepts_event(const mobrin::events::Event& event) {
