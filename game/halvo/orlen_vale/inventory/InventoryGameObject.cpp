@@ -17,6 +17,7 @@
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
+#include "halvo/orlen_vale/inventory/FlyToInventorySlotRenderable.h"
 #include "halvo/orlen_vale/inventory/InventoryControl.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/inventory/OVInventoryShowController.h"
@@ -28,6 +29,7 @@
 #include "halvo/orlen_vale/scene_objects/InventoryItemSceneObject.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
 #include "halvo/stream.h"
+#include "platform/win_codes.h"
 #include "platform/window.h"
 
 namespace halvo::orlen_vale {
@@ -196,7 +198,11 @@ void InventoryGameObject::on_deactivate() {
   // Pending releases and flights under way each own a hold; the controller
   // goes with them, so nothing is left to release later.
   release_timers_.clear();
+  held_flights_.clear();
   while (holds_ > 0) release_();
+  // Flights under way lose their renderables: they land at the next update
+  // instead, as after a load.
+  for (auto& flight : flying_items_) flight.second = true;
   renderables_.reset();
   show_controller_.reset();
   if (control_) control_->detach_from_parent();
@@ -205,7 +211,9 @@ void InventoryGameObject::on_deactivate() {
   BaseGameObject::on_deactivate();
 }
 
-std::shared_ptr<InventoryControl> InventoryGameObject::create_control() { return nullptr; }
+std::shared_ptr<InventoryControl> InventoryGameObject::create_control() {
+  return std::make_shared<InventoryControl>(this);
+}
 
 std::shared_ptr<InventoryShowController> InventoryGameObject::create_show_controller(
     const std::shared_ptr<InventoryControl>& control) {
@@ -224,7 +232,9 @@ void InventoryGameObject::attach_control(mobrin_game::ActionDispatcher* dispatch
 std::shared_ptr<InventorySlotGameObject> InventoryGameObject::make_item(
     const std::shared_ptr<InventoryItemSceneObject>& item) {
   if (!item) return nullptr;
-  return std::make_shared<InventoryItemGameObject>(item->name());
+  if (std::dynamic_pointer_cast<GlobalInventoryItemSceneObject>(item))
+    return std::make_shared<GlobalInventoryItemGameObject>(item);
+  return std::make_shared<InventoryItemGameObject>(item);
 }
 
 void InventoryGameObject::add_item(const std::shared_ptr<InventorySlotGameObject>& entry) {
@@ -292,7 +302,37 @@ bool InventoryGameObject::is_takeable(const std::string& name) const {
   return not_takeable_.find(name) == not_takeable_.end();
 }
 
-void InventoryGameObject::drop_foreign_items(const std::string& scene_name) { (void)scene_name; }
+void InventoryGameObject::drop_foreign_items(const std::string& scene_name) {
+  for (size_t index = 0; index < slots_.size();) {
+    Slot& slot = slots_[index];
+    const auto foreign = std::find_if(slot.begin(), slot.end(), [&](const auto& entry) {
+      return !is_global_(*entry) && entry_scene_name_(*entry) != scene_name;
+    });
+    if (foreign == slot.end()) {
+      ++index;
+      continue;
+    }
+    if (is_design_mode()) {
+      platform::message_box(
+          nullptr, "Have non global item (" + (*foreign)->name() + ") in inventory from other scene.",
+          "Warning", platform::win::MB_OK | platform::win::MB_ICONINFORMATION);
+    }
+    // The slot's non-global entries leave the game with it: kept there
+    // without a slot they would be updated and saved for ever, unseen. Its
+    // global entries keep the slot.
+    Slot dropped;
+    Slot kept;
+    for (auto& entry : slot) (is_global_(*entry) ? kept : dropped).push_back(std::move(entry));
+    if (kept.empty()) {
+      slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(index));
+    } else {
+      slot = std::move(kept);
+      ++index;
+    }
+    for (const auto& entry : dropped)
+      if (auto* owner = entry->game()) owner->remove_object(entry.get());
+  }
+}
 
 void InventoryGameObject::flush_removals() {
   auto scene_objects = std::move(scene_objects_to_remove_);
@@ -307,19 +347,147 @@ void InventoryGameObject::flush_removals() {
 
 // ---- Actions ---------------------------------------------------------------------------
 
-void InventoryGameObject::on_action(const BaseAction& action) { (void)action; }
+void InventoryGameObject::on_action(const BaseAction& action) {
+  if (action.name == game_names::click_inventory_item) {
+    if (const auto* object = action.find_parameter<std::shared_ptr<BaseSceneObject>>())
+      click_item(std::dynamic_pointer_cast<InventoryItemSceneObject>(*object));
+  } else if (action.name == game_names::activate_inventory) {
+    if (show_controller_) show_controller_->show_all();
+  } else if (action.name == game_names::deactivate_inventory) {
+    if (show_controller_) show_controller_->hide();
+  } else if (action.name == game_names::attach_scene) {
+    if (const auto* scene = action.find_parameter<std::shared_ptr<BaseScene>>())
+      if (*scene) drop_foreign_items((*scene)->name());
+  } else if (action.name == game_names::detach_scene) {
+    flush_removals();
+  } else if (action.name == base_names::custom_action) {
+    if (const auto* record = action.find_parameter<NamedProperties>()) on_custom_action(*record);
+  }
+}
 
-void InventoryGameObject::on_custom_action(const NamedProperties& record) { (void)record; }
+void InventoryGameObject::on_custom_action(const NamedProperties& record) {
+  const std::string& type = record.name();
+  std::string name;
+  if (type == "take_object") {
+    take_object_(record);
+  } else if (type == "remove_from_inventory") {
+    if (record.get_string("name", name)) remove_item(name);
+  } else if (type == "take_from_inventory") {
+    if (!record.get_string("name", name)) return;
+    for (const Slot& slot : slots_) {
+      auto item = std::dynamic_pointer_cast<InventoryItemGameObject>(slot.back());
+      if (!item || item->name() != name) continue;
+      if (auto* dispatcher = actions())
+        dispatcher->dispatch(BaseAction::make(game_names::take_item_from_inventory, item));
+      return;
+    }
+  } else if (type == "inventory_item_takeable") {
+    if (!record.get_string("name", name)) return;
+    bool takeable = false;
+    record.get_bool("takeable", takeable);
+    for (const std::string& each : split_list(name)) {
+      int32_t& count = not_takeable_[each];
+      if (!takeable) {
+        ++count;
+      } else if (--count < 1) {
+        not_takeable_.erase(each);
+      }
+    }
+  } else if (type == "inventory_item_set_state") {
+    std::string state;
+    if (!record.get_string("name", name) || !record.get_string("state", state)) return;
+    const int slot = find_slot(name);
+    if (slot >= 0) set_entry_state_(*slots_[static_cast<size_t>(slot)].back(), state);
+  } else if (type == "show_inventory") {
+    float seconds = 0.0f;
+    if (!record.get_float("time", seconds)) return;
+    if (hold_(static_cast<int>(slots_.size() + flying_items_.size())))
+      release_timers_.push_back(seconds);
+  } else if (type == "switch_interface_mode") {
+    std::string modes;
+    if (control_ && record.get_string("mode", modes)) switch_interface_mode_(modes);
+  }
+}
 
 void InventoryGameObject::click_item(const std::shared_ptr<InventoryItemSceneObject>& item) {
-  (void)item;
+  if (!item || !is_takeable(item->name())) return;
+  // Without a scene the item has nowhere to come from; an item already taken
+  // (it leaves its scene at the next flush) is taken once.
+  if (!current_scene_() || queued_(*item)) return;
+  auto entry = make_item(item);
+  if (!entry) return;
+
+  std::shared_ptr<Kovra::MemoryImage> picture;
+  if (const auto& renderable = item->renderable()) {
+    if (auto* plain = dynamic_cast<SceneObjectRenderable*>(renderable.get()))
+      picture = plain->image();
+    else
+      picture = render_object_to_image(*renderable);
+  }
+
+  int target = static_cast<int>(slots_.size() + flying_items_.size());
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].back()->slot_key() == item->slot_name()) {
+      target = static_cast<int>(i);
+      break;
+    }
+  }
+  if (hold_(target + 1)) held_flights_.insert(entry.get());
+
+  auto flight = std::make_shared<FlyToInventorySlotRenderable>(picture, item->position(),
+                                                               control_.get(), target);
+  std::weak_ptr<InventorySlotGameObject> landed = entry;
+  flight->set_on_finished([this, landed] {
+    if (auto arrived = landed.lock()) on_item_arrived(arrived);
+  });
+  flying_items_.emplace_back(entry, false);
+  scene_objects_to_remove_.push_back(item);
+  if (renderables_) renderables_->add(flight, 1, 0);
+  play_game_sound("take_inventory_item");
 }
 
 void InventoryGameObject::on_item_arrived(const std::shared_ptr<InventorySlotGameObject>& entry) {
-  (void)entry;
+  const auto found = std::find_if(flying_items_.begin(), flying_items_.end(),
+                                  [&](const auto& flight) { return flight.first == entry; });
+  if (found != flying_items_.end()) {
+    flying_items_.erase(found);
+    take_item(entry);
+  }
+  // The flight's hold passes to the release timer; a flight that placed none
+  // leaves nothing to release.
+  if (held_flights_.erase(entry.get()) != 0) release_timers_.push_back(arrival_hold_seconds);
 }
 
-void InventoryGameObject::update(float seconds) { (void)seconds; }
+void InventoryGameObject::update(float seconds) {
+  flush_removals();
+
+  // Landed in taking order; take actions may take further items.
+  FlyingItems landing;
+  for (auto flight = flying_items_.begin(); flight != flying_items_.end();) {
+    if (flight->second) {
+      landing.push_back(std::move(*flight));
+      flight = flying_items_.erase(flight);
+    } else {
+      ++flight;
+    }
+  }
+  for (const auto& flight : landing) take_item(flight.first);
+
+  int due = 0;
+  for (auto timer = release_timers_.begin(); timer != release_timers_.end();) {
+    *timer -= seconds;
+    if (*timer <= 0.0f) {
+      timer = release_timers_.erase(timer);
+      ++due;
+    } else {
+      ++timer;
+    }
+  }
+  for (; due > 0; --due) release_();
+
+  if (show_controller_) show_controller_->update(seconds);
+  if (renderables_) renderables_->remove_finished();
+}
 
 // ---- Helpers -------------------------------------------------------------------------
 
@@ -336,10 +504,11 @@ int InventoryGameObject::clamp_places_(int slots) const {
   return std::clamp(slots, 1, place_count_());
 }
 
-void InventoryGameObject::hold_(int slots) {
-  if (!show_controller_) return;
+bool InventoryGameObject::hold_(int slots) {
+  if (!show_controller_) return false;
   show_controller_->show_slots_held(clamp_places_(slots));
   ++holds_;
+  return true;
 }
 
 void InventoryGameObject::release_() {
@@ -348,13 +517,68 @@ void InventoryGameObject::release_() {
   show_controller_->release();
 }
 
-void InventoryGameObject::take_object_(const NamedProperties& record) { (void)record; }
+void InventoryGameObject::take_object_(const NamedProperties& record) {
+  std::string names;
+  if (!record.get_string("name", names)) return;
+  bool instantly = false;
+  record.get_bool("instantly", instantly);
+  OrlenValeScene* scene = current_scene_();
+  if (!scene) return;
+  for (const std::string& name : split_list(names)) {
+    if (!is_takeable(name)) continue;
+    std::shared_ptr<InventoryItemSceneObject> item;
+    for (size_t i = 0; i < scene->object_count() && !item; ++i) {
+      auto candidate = std::dynamic_pointer_cast<InventoryItemSceneObject>(scene->object_at(i));
+      if (candidate && candidate->name() == name) item = std::move(candidate);
+    }
+    // Taken already (by a click whose flight runs, or an earlier record):
+    // it is taken once.
+    if (!item || queued_(*item)) continue;
+    if (!item->is_visible()) item->set_visible(true);
+    if (instantly) {
+      take_item(make_item(item));
+      scene_objects_to_remove_.push_back(item);
+    } else if (auto* dispatcher = actions()) {
+      dispatcher->dispatch(BaseAction::make(game_names::click_inventory_item,
+                                            std::shared_ptr<BaseSceneObject>(item)));
+    }
+  }
+}
 
-void InventoryGameObject::switch_interface_mode_(const std::string& modes) { (void)modes; }
+void InventoryGameObject::switch_interface_mode_(const std::string& modes) {
+  const auto list = split_list(modes);
+  const bool wanted = std::find(list.begin(), list.end(), "inventory") != list.end();
+  if (!wanted && !interface_hidden_) {
+    control_->detach_from_parent();
+    interface_hidden_ = true;
+  } else if (wanted && interface_hidden_) {
+    attach_control(actions(), control_);
+    interface_hidden_ = false;
+  }
+}
 
-bool InventoryGameObject::in_flight_(const std::shared_ptr<InventorySlotGameObject>& entry) const {
-  return std::any_of(flying_items_.begin(), flying_items_.end(),
-                     [&](const auto& flight) { return flight.first == entry; });
+bool InventoryGameObject::queued_(const InventoryItemSceneObject& item) const {
+  return std::any_of(scene_objects_to_remove_.begin(), scene_objects_to_remove_.end(),
+                     [&](const auto& queued) { return queued.get() == &item; });
+}
+
+bool InventoryGameObject::is_global_(const InventorySlotGameObject& entry) {
+  return dynamic_cast<const GlobalInventoryItemGameObject*>(&entry) != nullptr;
+}
+
+std::string InventoryGameObject::entry_scene_name_(const InventorySlotGameObject& entry) {
+  return entry.scene_name();
+}
+
+void InventoryGameObject::run_take_actions_(InventorySlotGameObject& entry) {
+  // Copied: the actions may remove the entry.
+  const auto actions = entry.take_actions();
+  run_actions(actions, current_scene_());
+}
+
+void InventoryGameObject::set_entry_state_(InventorySlotGameObject& entry,
+                                           const std::string& state) {
+  entry.set_state(state);
 }
 
 }  // namespace halvo::orlen_vale

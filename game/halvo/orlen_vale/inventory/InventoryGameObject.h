@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,11 +140,17 @@ class InventoryGameObject : public halvo::mobrin_game::logic::BaseGameObject {
   OrlenValeScene* current_scene_() const;
   int place_count_() const;
   int clamp_places_(int slots) const;
-  void hold_(int slots);
+  // One hold on the show controller, revealing `slots` places (held within
+  // the panel's places); false without a controller.
+  bool hold_(int slots);
   void release_();
+  bool queued_(const InventoryItemSceneObject& item) const;
+  static bool is_global_(const InventorySlotGameObject& entry);
+  static std::string entry_scene_name_(const InventorySlotGameObject& entry);
+  void run_take_actions_(InventorySlotGameObject& entry);
+  static void set_entry_state_(InventorySlotGameObject& entry, const std::string& state);
   void take_object_(const halvo::mobrin_game::NamedProperties& record);
   void switch_interface_mode_(const std::string& modes);
-  bool in_flight_(const std::shared_ptr<InventorySlotGameObject>& entry) const;
 
   std::vector<Slot> slots_;
   std::list<std::shared_ptr<InventorySlotGameObject>> game_objects_to_remove_;
@@ -159,6 +166,8 @@ class InventoryGameObject : public halvo::mobrin_game::logic::BaseGameObject {
   // Holds placed and not yet released (pending timers and flights under way
   // each own one), so deactivation can give them all back.
   int holds_ = 0;
+  // Flights that placed a hold; it passes to a release timer when they land.
+  std::set<const InventorySlotGameObject*> held_flights_;
 };
 
 }  // namespace halvo::orlen_vale
