@@ -71,13 +71,14 @@ void InventoryControl::rebuild_slot_places_(int count) {
 
 int InventoryControl::slot_place_count() const { return static_cast<int>(slot_places_.size()); }
 
+// Both read the places the panel has, whatever a subclass counts.
 InventoryControl::Point InventoryControl::slot_place_position(int index) const {
-  if (index < 0 || index >= slot_place_count()) return {0, 0};
+  if (index < 0 || static_cast<size_t>(index) >= slot_places_.size()) return {0, 0};
   return slot_places_[static_cast<size_t>(index)]->position();
 }
 
 InventoryControl::Dimensions InventoryControl::slot_place_dimensions(int index) const {
-  if (index < 0 || index >= slot_place_count()) return {0, 0};
+  if (index < 0 || static_cast<size_t>(index) >= slot_places_.size()) return {0, 0};
   return slot_places_[static_cast<size_t>(index)]->dimensions();
 }
 
