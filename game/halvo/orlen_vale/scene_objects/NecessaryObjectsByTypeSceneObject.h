@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "halvo/mobrin_game/actions/NamedProperties.h"
@@ -40,6 +41,9 @@ class NecessaryObjectsByTypeSceneObject : public halvo::mobrin_game::logic::Base
 
   using ItemPtr = std::shared_ptr<ItemByTypeSceneObject>;
   using TaskPtr = std::shared_ptr<ItemsByType>;
+  // Items in flight in the order they were clicked; true once the flight is
+  // over. Saved as a map would be (count, then reference and byte each).
+  using Flights = std::vector<std::pair<ItemPtr, bool>>;
 
   // A type's stored actions with the property holder they were loaded from
   // (kept so that a designer's edit reloads them).
@@ -56,8 +60,9 @@ class NecessaryObjectsByTypeSceneObject : public halvo::mobrin_game::logic::Base
 
   // int32 0, active tasks, new tasks (references), takes in flight (count,
   // then reference and byte), taken items. Reading refuses a task whose
-  // remaining count exceeds its needed count and marks every flight as over,
-  // so the first update counts those items.
+  // remaining count exceeds its needed count and references of another
+  // class, drops null ones and repeated flights, and marks every flight as
+  // over, so the first update counts those items.
   void write(halvo::io::OStream& stream) const override;
   void read(halvo::io::IStream& stream) override;
 
@@ -75,7 +80,7 @@ class NecessaryObjectsByTypeSceneObject : public halvo::mobrin_game::logic::Base
 
   const std::vector<TaskPtr>& active_tasks() const { return active_tasks_; }
   const std::vector<TaskPtr>& new_tasks() const { return new_tasks_; }
-  const std::map<ItemPtr, bool>& takes_in_flight() const { return takes_in_flight_; }
+  const Flights& takes_in_flight() const { return takes_in_flight_; }
   const std::list<ItemPtr>& taken_items() const { return taken_items_; }
   const std::list<float>& release_timers() const { return release_timers_; }
   // The stored actions of an open type, or null.
@@ -91,17 +96,24 @@ class NecessaryObjectsByTypeSceneObject : public halvo::mobrin_game::logic::Base
   void load_type_actions(const std::string& type_name);
   void complete_type(const ItemsByType& task);
   std::shared_ptr<InventoryGameObject> inventory() const;
-  // Releases one hold of the inventory's show controller, when there is one.
-  void release_hold() const;
+  // Holds the inventory's panel open with that many slots in view, when the
+  // inventory has a show controller; whether it did.
+  bool take_hold(int slots);
+  // Ends one hold taken by take_hold.
+  void release_hold();
 
   std::vector<TaskPtr> active_tasks_;
   std::vector<TaskPtr> new_tasks_;
-  std::map<ItemPtr, bool> takes_in_flight_;
+  Flights takes_in_flight_;
   std::list<ItemPtr> taken_items_;
   std::map<std::string, std::shared_ptr<ActionsProp>> type_actions_;
   std::shared_ptr<halvo::mobrin_game::logic::PacketActionRegistrator> registrator_;
   std::list<float> release_timers_;
   std::shared_ptr<PacketRenderables> renderables_;
+  // Holds taken and not yet released.
+  int holds_ = 0;
+  // Flight callbacks hold it weakly: a list that is gone ignores them.
+  std::shared_ptr<NecessaryObjectsByTypeSceneObject*> self_;
 };
 
 }  // namespace halvo::orlen_vale
