@@ -29,6 +29,7 @@
 #include "halvo/orlen_vale/scene_objects/InventoryItemSceneObject.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
 #include "halvo/stream.h"
+#include "platform/win_codes.h"
 #include "platform/window.h"
 
 namespace halvo::orlen_vale {
@@ -231,7 +232,9 @@ void InventoryGameObject::attach_control(mobrin_game::ActionDispatcher* dispatch
 std::shared_ptr<InventorySlotGameObject> InventoryGameObject::make_item(
     const std::shared_ptr<InventoryItemSceneObject>& item) {
   if (!item) return nullptr;
-  return std::make_shared<InventoryItemGameObject>(item->name());
+  if (std::dynamic_pointer_cast<GlobalInventoryItemSceneObject>(item))
+    return std::make_shared<GlobalInventoryItemGameObject>(item);
+  return std::make_shared<InventoryItemGameObject>(item);
 }
 
 void InventoryGameObject::add_item(const std::shared_ptr<InventorySlotGameObject>& entry) {
@@ -560,24 +563,22 @@ bool InventoryGameObject::queued_(const InventoryItemSceneObject& item) const {
 }
 
 bool InventoryGameObject::is_global_(const InventorySlotGameObject& entry) {
-  (void)entry;
-  return false;
+  return dynamic_cast<const GlobalInventoryItemGameObject*>(&entry) != nullptr;
 }
 
 std::string InventoryGameObject::entry_scene_name_(const InventorySlotGameObject& entry) {
-  (void)entry;
-  return {};
+  return entry.scene_name();
 }
 
 void InventoryGameObject::run_take_actions_(InventorySlotGameObject& entry) {
-  (void)entry;
-  (void)current_scene_();
+  // Copied: the actions may remove the entry.
+  const auto actions = entry.take_actions();
+  run_actions(actions, current_scene_());
 }
 
 void InventoryGameObject::set_entry_state_(InventorySlotGameObject& entry,
                                            const std::string& state) {
-  (void)entry;
-  (void)state;
+  entry.set_state(state);
 }
 
 }  // namespace halvo::orlen_vale
