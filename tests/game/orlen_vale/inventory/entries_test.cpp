@@ -49,8 +49,9 @@ TEST_F(EntriesTest, ObjectsGiveOneBindingEachThenDefaultAndAnyClick) {
       ASSERT_EQ(entry->object_actions().count(name), 1u) << name;
       EXPECT_EQ(entry->object_bindings().at(name).actions, &entry->object_actions().at(name));
     }
-    if (entry->object_bindings().count("door") != 0)
+    if (entry->object_bindings().count("door") != 0) {
       EXPECT_EQ(Names(entry->object_actions().at("door")), std::vector<std::string>{"set_mark"});
+    }
     EXPECT_TRUE(entry->object_actions().at("default").empty());
     world->game->remove_object(entry.get());
     world.reset();
@@ -402,12 +403,7 @@ TEST_F(EntriesTest, DamagedRecordsFailCleanly) {
   ASSERT_NE(at, std::string::npos);
   // Same length is not needed: the name travels with its length before it.
   swapped.replace(at - 4, 4 + by_type_name.size(), str(item_name));
-  const auto read = ReadEntries(swapped, 2);
-  if (!read.empty()) {
-    const auto as_item = std::dynamic_pointer_cast<ov::InventoryItemGameObject>(read[1]);
-    ASSERT_TRUE(as_item);
-    EXPECT_EQ(as_item->scene_object(), nullptr);
-  }
+  EXPECT_TRUE(ReadEntries(swapped, 2).empty());
 
   // Random changes of the good bytes never crash.
   std::mt19937 random(51);

@@ -22,6 +22,7 @@ namespace inventory_test {
 namespace ov = halvo::orlen_vale;
 namespace logic = halvo::mobrin_game::logic;
 using halvo::mobrin_game::NamedProperties;
+using scene_objects_test::kDt;
 using scene_objects_test::Picture;
 
 class InventoryFixture : public tasks_items_test::TasksFixture {
