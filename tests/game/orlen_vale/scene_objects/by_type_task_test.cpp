@@ -27,6 +27,8 @@ namespace {
 using namespace inventory_test;
 using game_test::Bytes;
 using Notes = std::vector<std::string>;
+using scene_object_records::Read;
+using scene_object_records::Written;
 
 constexpr const char* kTasks = "class halvo::orlen_vale::ItemsByType";
 
@@ -144,7 +146,7 @@ TEST_F(ByTypeTaskTest, AQuotaOfThreeOfFiveCompletesWithTwoLeftIntoTheCollectedIt
   EXPECT_TRUE(keys->has_mark("apples_done")) << "the type's stored actions ran";
   EXPECT_EQ(task->find_task("apple"), nullptr);
   for (size_t i = 0; i < world->scene->object_count(); ++i)
-    EXPECT_NE(world->scene->object_at(i)->name(), "apple_collected")
+    EXPECT_FALSE(dynamic_cast<ov::InventoryItemSceneObject*>(world->scene->object_at(i).get()))
         << "the collected item's scene object left the scene again";
 
   Step();
@@ -372,6 +374,8 @@ TEST_F(ByTypeTaskTest, AFlightReadBackIsCountedAtTheFirstUpdate) {
   ASSERT_EQ(loaded->takes_in_flight().size(), 1u);
   EXPECT_TRUE(loaded->takes_in_flight()[0].second) << "marked over";
   EXPECT_EQ(loaded->find_task("apple")->remaining(), 2u);
+  // The type comes from the level when the scene activates.
+  loaded->takes_in_flight()[0].first->set_type_name("apple");
   loaded->update(0.01f);
   EXPECT_EQ(loaded->find_task("apple")->remaining(), 1u);
   EXPECT_TRUE(loaded->takes_in_flight().empty());
