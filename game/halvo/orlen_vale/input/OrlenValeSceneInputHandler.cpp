@@ -23,9 +23,11 @@
 #include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/InventoryItemSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ItemByTypeSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MultiItemByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByTypeSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ObjectInHandSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/script/SceneActions.h"
@@ -267,6 +269,9 @@ bool OrlenValeSceneInputHandler::is_miss(const std::shared_ptr<MaterialSceneObje
   if (const auto* by_name = dynamic_cast<const ItemByNameSceneObject*>(target.get())) {
     const auto task = owner ? find_first<NecessaryObjectsByNameSceneObject>(*owner) : nullptr;
     if (task && task->find_task_item(by_name)) return false;
+  } else if (const auto* by_type = dynamic_cast<const ItemByTypeSceneObject*>(target.get())) {
+    const auto task = owner ? find_first<NecessaryObjectsByTypeSceneObject>(*owner) : nullptr;
+    if (task && task->find_task(by_type->type_name())) return false;
   } else if (dynamic_cast<const InventoryItemSceneObject*>(target.get())) {
     const auto* game = owner ? owner->game() : nullptr;
     const auto inventory = game ? find_inventory_game_object(*game) : nullptr;

@@ -22,7 +22,9 @@
 #include "halvo/orlen_vale/inventory/ItemInHandTargetHintRenderable.h"
 #include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ItemByTypeSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByTypeSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ObjectInHandSceneObject.h"
 #include "halvo/orlen_vale/script/SceneActions.h"
 
@@ -67,7 +69,18 @@ class CarriedObject : public ov::ObjectInHandSceneObject {
 
 // One object of a case: every one is a 10 x 10 box at (x, y).
 struct Thing {
-  enum Kind { plain, acting, hidden, listed, unlisted, flying, container, carried };
+  enum Kind {
+    plain,
+    acting,
+    hidden,
+    listed,
+    unlisted,
+    typed_open,
+    typed_closed,
+    flying,
+    container,
+    carried
+  };
   Kind kind;
   const char* name;
   int32_t depth;
@@ -136,6 +149,10 @@ class SceneInputHandlerTest : public SceneObjectsFixture {
           object = item;
           break;
         }
+        case Thing::typed_open:
+        case Thing::typed_closed:
+          object = std::make_shared<ov::ItemByTypeSceneObject>(thing.name, thing.depth);
+          break;
         case Thing::container:
           object = std::make_shared<ov::ContainerSceneObject>(thing.name, thing.depth);
           break;
@@ -158,6 +175,11 @@ class SceneInputHandlerTest : public SceneObjectsFixture {
         carried->set_place_back(false);
         carried->set_use_on_actions("lock", {Record("carried_on_lock")});
         carried->set_use_on_actions("any_click", {Record("carried_any")});
+      }
+      if (auto typed = std::dynamic_pointer_cast<ov::ItemByTypeSceneObject>(object)) {
+        typed->set_type_name(thing.kind == Thing::typed_open ? "fruit" : "nuts");
+        if (!by_type_) by_type_ = Add(std::make_shared<ov::NecessaryObjectsByTypeSceneObject>());
+        by_type_->open_task("fruit");
       }
       if (thing.kind == Thing::hidden) object->hide();
       if (thing.kind == Thing::flying)
@@ -233,6 +255,7 @@ class SceneInputHandlerTest : public SceneObjectsFixture {
   std::shared_ptr<halvo::mobrin_game::GameResources> game_resources;
   std::shared_ptr<ov::OrlenValeSceneInputHandler> handler;
   std::shared_ptr<ov::NecessaryObjectsByNameSceneObject> task_;
+  std::shared_ptr<ov::NecessaryObjectsByTypeSceneObject> by_type_;
   Log log;
 };
 
@@ -277,6 +300,18 @@ TEST_F(SceneInputHandlerTest, ClicksHoverItemsInHandCarryingAndBlocks) {
        {"cursor normal", "sound miss_click"}},
       {"a by-name item in the task list: no miss",
        {{Thing::listed, "vase", 1, 0, 0}},
+       false,
+       0,
+       "m 1 1 p",
+       {"cursor normal"}},
+      {"a by-type item of a type without an open task: a miss",
+       {{Thing::typed_closed, "walnut", 1, 0, 0}},
+       false,
+       0,
+       "m 1 1 p",
+       {"cursor normal", "sound miss_click"}},
+      {"a by-type item of an open task: no miss",
+       {{Thing::typed_open, "apple", 1, 0, 0}},
        false,
        0,
        "m 1 1 p",
@@ -356,6 +391,7 @@ TEST_F(SceneInputHandlerTest, ClicksHoverItemsInHandCarryingAndBlocks) {
     TearDown();
     world.reset();
     task_.reset();
+    by_type_.reset();
     log.clear();
     SetUp();
     Build(c);
