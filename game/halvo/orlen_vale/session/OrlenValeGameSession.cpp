@@ -284,6 +284,8 @@ const std::vector<std::string>& OrlenValeGameSession::saved_classes() {
       type_name_of(typeid(OrlenValeSceneInputHandler)),
       type_name_of(typeid(InventoryGameObject)),
       type_name_of(typeid(InventoryItemGameObject)),
+      type_name_of(typeid(GlobalInventoryItemGameObject)),
+      type_name_of(typeid(InventoryItemsByTypeGameObject)),
       type_name_of(typeid(HintGameObject)),
       type_name_of(typeid(ZoomedContentFactory)),
       type_name_of(typeid(DialogResources)),
