@@ -14,7 +14,7 @@
 
 namespace Kovra {
 class Graphics;
-class Image;
+class DDImage;
 }  // namespace Kovra
 
 namespace halvo::mobrin {
@@ -84,7 +84,7 @@ class InventoryControl : public mobrin::Control {
 
   InventoryGameObject* inventory_;
   std::unique_ptr<mobrin::PropertyControlHolder> holder_;
-  std::shared_ptr<Kovra::Image> background_;
+  std::shared_ptr<Kovra::DDImage> background_;
   std::vector<std::shared_ptr<mobrin::BasicSpot>> slot_places_;
   std::vector<std::unique_ptr<mobrin::PropertySpotHolder>> slot_holders_;
   std::map<const InventorySlotGameObject*, std::shared_ptr<InventorySlotRenderable>> slot_pictures_;

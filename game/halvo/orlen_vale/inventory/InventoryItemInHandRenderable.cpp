@@ -22,7 +22,7 @@ InventoryItemInHandRenderable::InventoryItemInHandRenderable(
     const mobrin_game::logic::BaseInputHandler* input_handler)
     : entry_(std::move(entry)), input_handler_(input_handler) {}
 
-void InventoryItemInHandRenderable::start_grow() {
+void InventoryItemInHandRenderable::start_pulse() {
   pulse_duration_ = pulse_seconds;
   pulse_left_ = pulse_seconds;
   scale_ = 1.0f;

@@ -29,7 +29,10 @@ class InventoryItemInHandRenderable : public halvo::mobrin_game::BaseRenderable 
   InventoryItemInHandRenderable(std::weak_ptr<InventorySlotGameObject> entry,
                                 const halvo::mobrin_game::logic::BaseInputHandler* input_handler);
 
-  void start_grow();
+  // A short pulse: from full size shrinking toward half size over 0.2 s,
+  // back at full size when it ends.
+  void start_pulse();
+  void start_grow() { start_pulse(); }
   void update(float seconds) override;
 
   float scale() const { return scale_; }
