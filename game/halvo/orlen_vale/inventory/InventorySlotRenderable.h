@@ -19,6 +19,7 @@ class MemoryImage;
 }  // namespace Kovra
 
 namespace halvo::mobrin {
+class MobrinPropertyHolder;
 class TextSpot;
 }  // namespace halvo::mobrin
 
@@ -76,12 +77,14 @@ class InventorySlotItemRenderable : public InventorySlotRenderable {
   // current scene is gone or the resource is missing.
   virtual std::shared_ptr<Kovra::MemoryImage> lookup_image();
 
-  // The name of the picture for the entry's current state.
-  std::string image_name(const InventorySlotGameObject& entry) const;
+  // The state's "image" (by default "inventory/<name>"), read from the
+  // entry's level without an updater.
+  static std::string image_name(const InventorySlotGameObject& entry);
 
  private:
-  struct Updaters;
-  int stack_count();
+  // Entries stacked in the first slot whose top entry shares the shown
+  // entry's slot key; 0 without an inventory.
+  int stack_count(const InventorySlotGameObject& entry);
 
   std::weak_ptr<InventorySlotGameObject> entry_;
   std::shared_ptr<Kovra::MemoryImage> image_;
@@ -89,7 +92,8 @@ class InventorySlotItemRenderable : public InventorySlotRenderable {
   std::shared_ptr<Kovra::Font> font_;
   Kovra::Color counter_color_{0, 0, 0};
   std::weak_ptr<InventoryGameObject> inventory_;
-  std::shared_ptr<Updaters> updaters_;
+  // Keeps the counter's live updaters (they reach back to this picture).
+  std::unique_ptr<halvo::mobrin::MobrinPropertyHolder> counter_holder_;
 };
 
 // A global item: the same, its picture from the game's interface images, so
@@ -126,6 +130,8 @@ class InventorySlotItemsByTypeRenderable : public InventorySlotRenderable {
   std::shared_ptr<halvo::mobrin::TextSpot> counter_;
   int32_t shown_remaining_ = -1;
   Kovra::Color back_color_{255, 255, 255};
+  // The counter's font, kept alive while the spot points at it.
+  std::shared_ptr<Kovra::Font> counter_font_;
 };
 
 // The picture for an entry by its class: a global item, a by-type entry or a
