@@ -157,7 +157,7 @@ int InventorySlotItemRenderable::stack_count(const InventorySlotGameObject& entr
   for (size_t i = 0; i < inventory->slot_count(); ++i) {
     const auto top = inventory->slot_top_item(i);
     if (top && top->slot_key() == entry.slot_key())
-      return static_cast<int>(inventory->slot_item_count(i));
+      return static_cast<int>(inventory->slot_size(i));
   }
   return 0;
 }
