@@ -56,8 +56,10 @@
 #include "halvo/orlen_vale/inventory/InventoryControl.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
 #include "halvo/orlen_vale/inventory/InventoryItemGameObject.h"
+#include "halvo/orlen_vale/inventory/InventoryItemInHandRenderable.h"
 #include "halvo/orlen_vale/inventory/InventoryItemsByTypeGameObject.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
+#include "halvo/orlen_vale/inventory/InventorySlotRenderable.h"
 #include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
 #include "halvo/orlen_vale/renderables/SceneObjectRenderable.h"
 #include "halvo/orlen_vale/renderables/TakeObjectRenderable.h"
@@ -366,6 +368,37 @@ class SampleContentPlay : public ::testing::Test {
     const auto handler = ov::find_scene_input_handler(*game->current_scene());
     return handler && handler->item_in_hand() ? handler->item_in_hand()->name() : "";
   }
+  // The size of the picture the panel shows in the slot of the named entry
+  // when drawn, (0, 0) when it shows none or the red placeholder.
+  std::pair<int, int> SlotPictureSize(const std::string& name) {
+    const auto inventory = Inventory();
+    if (!inventory || !inventory->control()) return {-1, -1};
+    ov::InventoryControl& panel = *inventory->control();
+    panel.on_draw(*canvas);
+    for (const auto& [entry, picture] : panel.slot_pictures()) {
+      if (!entry || entry->name() != name) continue;
+      std::shared_ptr<Kovra::MemoryImage> image;
+      if (const auto* item = dynamic_cast<ov::InventorySlotItemRenderable*>(picture.get()))
+        image = item->image();
+      else if (const auto* kind =
+                   dynamic_cast<ov::InventorySlotItemsByTypeRenderable*>(picture.get()))
+        image = kind->image();
+      if (image) return {image->GetWidth(), image->GetHeight()};
+    }
+    return {0, 0};
+  }
+  // The size of the picture drawn at the cursor while an entry is in the
+  // hand, (0, 0) for none (the red square).
+  std::pair<int, int> HandPictureSize() {
+    const auto handler = ov::find_scene_input_handler(*game->current_scene());
+    if (!handler || !handler->item_in_hand_renderable()) return {0, 0};
+    ov::InventoryItemInHandRenderable& picture = *handler->item_in_hand_renderable();
+    picture.draw_if_visible(*canvas);
+    const auto& image = picture.image();
+    return image ? std::pair<int, int>{image->GetWidth(), image->GetHeight()}
+                 : std::pair<int, int>{0, 0};
+  }
+
   // The scenario moved on from the hall, as its completion does.
   bool OnToTheCellar() {
     session->actions().dispatch(BaseAction(ov::game_action_names::scene_complete));
@@ -733,9 +766,11 @@ TEST_F(SampleContentPlay, TheKeyFromTheInventoryOpensTheHallDoor) {
   ASSERT_TRUE(StepUntil([&] { return SlotOf("key") >= 0 && !InScene("key"); }))
       << steps << " updates";
   EXPECT_EQ(InHand(), "");
+  EXPECT_EQ(SlotPictureSize("key"), (std::pair<int, int>{60, 30}));
 
   ClickSlot(SlotOf("key"));
   ASSERT_EQ(InHand(), "key");
+  EXPECT_EQ(HandPictureSize(), (std::pair<int, int>{44, 22}));
   ClickObject("hole");
   ASSERT_TRUE(StepUntil([&] { return InHand().empty(); })) << steps << " updates";
   EXPECT_TRUE(marks->has_mark("key_does_not_fit"));
@@ -782,6 +817,7 @@ TEST_F(SampleContentPlay, ThreeApplesAreCollectedIntoTheBasket) {
   EXPECT_NE(dynamic_cast<ov::InventoryItemsByTypeGameObject*>(
                 Inventory()->slot_top_item(static_cast<size_t>(slot)).get()),
             nullptr);
+  EXPECT_EQ(SlotPictureSize("apple"), (std::pair<int, int>{56, 56}));
 
   uint32_t left = 3;
   for (const char* apple : {"apple_1", "apple_2", "apple_3"}) {
@@ -797,13 +833,16 @@ TEST_F(SampleContentPlay, ThreeApplesAreCollectedIntoTheBasket) {
   EXPECT_EQ(tasks->find_task("apple"), nullptr);
   EXPECT_TRUE(cellar->key_holder()->has_mark("apples_gathered"));
   // The basket is an item like any other: its slot puts it in the hand.
+  EXPECT_EQ(SlotPictureSize("apple_collected"), (std::pair<int, int>{60, 60}));
   ClickSlot(SlotOf("apple_collected"));
   EXPECT_EQ(InHand(), "apple_collected");
+  EXPECT_EQ(HandPictureSize(), (std::pair<int, int>{44, 44}));
 }
 
 // The amulet belongs to no scene: taken in the hall with the key, it is
 // still in the inventory in the cellar (and in the game saved there) when
-// the key has been dropped, and its slot still puts it in the hand.
+// the key has been dropped, with its pictures, and its slot still puts it
+// in the hand.
 TEST_F(SampleContentPlay, TheAmuletTakenInTheHallStaysInTheCellar) {
   ASSERT_NE(StartInHall(), nullptr);
   ClickObject("amulet");
@@ -818,8 +857,11 @@ TEST_F(SampleContentPlay, TheAmuletTakenInTheHallStaysInTheCellar) {
   for (int i = 0; i < 20; ++i) Step();
   EXPECT_GE(SlotOf("amulet"), 0);
   EXPECT_EQ(SlotOf("key"), -1);
+  // Its pictures come from the game's own, whatever the scene.
+  EXPECT_EQ(SlotPictureSize("amulet"), (std::pair<int, int>{56, 64}));
   ClickSlot(SlotOf("amulet"));
   EXPECT_EQ(InHand(), "amulet");
+  EXPECT_EQ(HandPictureSize(), (std::pair<int, int>{40, 48}));
   {
     const ov::OrlenValeGameSession::LoadResult loaded = session->load_game(user);
     ASSERT_EQ(loaded.error, "");
