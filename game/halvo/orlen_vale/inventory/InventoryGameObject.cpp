@@ -254,7 +254,7 @@ void InventoryGameObject::add_item(const std::shared_ptr<InventorySlotGameObject
 void InventoryGameObject::take_item(const std::shared_ptr<InventorySlotGameObject>& entry) {
   if (!entry) return;
   add_item(entry);
-  (void)current_scene_();
+  run_take_actions_(*entry);
 }
 
 void InventoryGameObject::remove_item(const std::string& name) {
@@ -272,8 +272,9 @@ void InventoryGameObject::remove_item(const std::string& name) {
 void InventoryGameObject::move_slot(int from, int to) {
   const int count = static_cast<int>(slots_.size());
   if (from < 0 || from >= count) return;
-  Slot moved = slots_[static_cast<size_t>(from)];
+  Slot moved = std::move(slots_[static_cast<size_t>(from)]);
   slots_.erase(slots_.begin() + from);
+  // Past the end of the shortened list: the slot goes last.
   const int at = std::clamp(to, 0, count - 1);
   slots_.insert(slots_.begin() + at, std::move(moved));
 }
@@ -314,7 +315,8 @@ void InventoryGameObject::drop_foreign_items(const std::string& scene_name) {
     }
     if (is_design_mode()) {
       platform::message_box(
-          nullptr, "Have non global item (" + (*foreign)->name() + ") in inventory from other scene.",
+          nullptr,
+          "Have non global item (" + (*foreign)->name() + ") in inventory from other scene.",
           "Warning", platform::win::MB_OK | platform::win::MB_ICONINFORMATION);
     }
     // The slot's non-global entries leave the game with it: kept there
