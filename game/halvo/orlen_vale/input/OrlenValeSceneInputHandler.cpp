@@ -13,6 +13,7 @@
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
+#include "halvo/orlen_vale/inventory/InventoryItemGameObject.h"
 #include "halvo/orlen_vale/inventory/InventoryItemInHandRenderable.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/inventory/ItemInHandTargetHintRenderable.h"
@@ -153,9 +154,12 @@ void OrlenValeSceneInputHandler::take_item_in_hand(
   item_in_hand_renderable_.reset();
   item_in_hand_ = item;
   if (!item) return;
-  // Every inventory item here is a scene item; global entries have no item
-  // class of their own yet.
-  item_in_hand_renderable_ = std::make_shared<InventoryItemInHandRenderable>(item, this);
+  // A global entry's picture comes from the game's images, so it shows in
+  // any scene.
+  if (std::dynamic_pointer_cast<GlobalInventoryItemGameObject>(item))
+    item_in_hand_renderable_ = std::make_shared<GlobalInventoryItemInHandRenderable>(item, this);
+  else
+    item_in_hand_renderable_ = std::make_shared<InventoryItemInHandRenderable>(item, this);
   if (auto* dispatcher = actions())
     dispatcher->dispatch(BaseAction::make_add_renderable(item_in_hand_renderable_, 1, 0));
 }
@@ -175,7 +179,7 @@ void OrlenValeSceneInputHandler::show_target_hint(
   target_hint_renderable_ = std::make_shared<ItemInHandTargetHintRenderable>(
       target_hint_seconds, cursor_position(), owner ? game_resources_of(*owner) : nullptr);
   target_hint_renderable_->set_deep_level(top_depth);
-  if (item_in_hand_renderable_) item_in_hand_renderable_->start_grow();
+  if (item_in_hand_renderable_) item_in_hand_renderable_->start_pulse();
   if (auto* dispatcher = actions())
     dispatcher->dispatch(BaseAction::make_add_renderable(target_hint_renderable_, 0, 0));
   play(target_hint_sound);

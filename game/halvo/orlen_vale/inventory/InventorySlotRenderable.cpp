@@ -42,8 +42,8 @@ constexpr int ansi_char_set = 0;
 
 Kovra::SysFont& make_placeholder_font(Kovra::SysFont*& slot) {
   if (!slot)
-    slot = new Kovra::SysFont(Kovra::gFontHost, "Courier New", 12, ansi_char_set, false, false,
-                              false);
+    slot =
+        new Kovra::SysFont(Kovra::gFontHost, "Courier New", 12, ansi_char_set, false, false, false);
   // The font outlives the application it was made under when one program
   // runs several in turn; its pages go to the current one.
   slot->app = Kovra::gFontHost;
@@ -70,9 +70,10 @@ void draw_placeholder(Kovra::Graphics& g, const Kovra::Rect& r, Kovra::SysFont& 
   const std::wstring wide = halvo::to_wide(text);
   const int x = r.x + (r.width - font.StringWidth(wide)) / 2;
   const int y = r.y + (r.height - font.GetHeight()) / 2 + font.GetAscent();
-  const Kovra::Rect client = Kovra::gKovraApp != nullptr
-                                 ? Kovra::Rect(0, 0, Kovra::gKovraApp->width, Kovra::gKovraApp->height)
-                                 : r;
+  const Kovra::Rect client =
+      Kovra::gKovraApp != nullptr
+          ? Kovra::Rect(0, 0, Kovra::gKovraApp->width, Kovra::gKovraApp->height)
+          : r;
   font.DrawString(&g, x, y, wide, Kovra::Color(0, 0, 0), client);
   g.SetColor(previous);
 }
@@ -81,8 +82,7 @@ void draw_fitted(Kovra::Graphics& g, Kovra::MemoryImage& image, const Kovra::Rec
   math::Dimensions2<int> size(image.GetWidth(), image.GetHeight());
   math::Vector2<int> offset;
   mobrin::fit_centered(math::Dimensions2<int>(r.width, r.height), size, offset);
-  mobrin::draw_image_stretched(&image, &g, r.x + offset.x, r.y + offset.y, size.width,
-                               size.height);
+  mobrin::draw_image_stretched(&image, &g, r.x + offset.x, r.y + offset.y, size.width, size.height);
 }
 
 std::shared_ptr<Kovra::MemoryImage> scene_resource(const InventorySlotGameObject& entry,
@@ -101,9 +101,8 @@ void InventorySlotRenderable::draw(Kovra::Graphics& /*g*/) {}
 InventorySlotItemRenderable::InventorySlotItemRenderable(
     const std::shared_ptr<InventorySlotGameObject>& entry)
     : entry_(entry),
-      counter_holder_(
-          std::make_unique<mobrin::MobrinPropertyHolder>(counter_layout,
-                                                         mobrin::lang_property_manager_id)) {
+      counter_holder_(std::make_unique<mobrin::MobrinPropertyHolder>(
+          counter_layout, mobrin::lang_property_manager_id)) {
   // The holder is this picture's, so its updaters never outlive it.
   const auto fetch_font = [this](const std::string& font_name) {
     const auto live = entry_.lock();
