@@ -36,6 +36,8 @@ class SlotPictures : public PicturesFixture {
 
 TEST_F(SlotPictures, OneEntryShowsNoNumberTwoShowTwoAtTheBottomRight) {
   WritePicture("inventory/key", Picture(20, 10, kGreen));
+  // The counter's font: 20 high, 6 of it below the baseline.
+  WriteFont("counter", 10, 20, 14);
   MakeGame();
   auto key = Take("key");
   auto picture = ov::make_inventory_slot_renderable(key);
@@ -53,12 +55,13 @@ TEST_F(SlotPictures, OneEntryShowsNoNumberTwoShowTwoAtTheBottomRight) {
   Canvas without_font = Drawn(*picture);
   EXPECT_EQ(without_font.changed(), Kovra::Rect(10, 15, 60, 30));
 
-  SetProperty(false, kCounterLayout, "font", "names");
+  SetProperty(false, kCounterLayout, "font", "counter");
   SetProperty(false, kCounterLayout, "color", "0; 0; 255");
   auto counted = ov::make_inventory_slot_renderable(key);
   Place(*counted);
-  // "2" in the 10-pixel font: its 9-pixel bar ends one pixel before the
-  // right edge, standing 20 pixels high on the bottom edge.
+  // "2": its 9-pixel bar ends one pixel before the right edge; the baseline
+  // lies the descent (6) above the bottom edge, so the bar's foot rests on
+  // that edge.
   Canvas two = Drawn(*counted);
   EXPECT_EQ(box_of(two, kBlue), Kovra::Rect(60, 30, 9, 20));
   EXPECT_EQ(two.changed(), Kovra::Rect(10, 15, 60, 35));

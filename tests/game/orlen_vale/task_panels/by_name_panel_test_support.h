@@ -87,8 +87,9 @@ class ByNamePanelFixture : public scene_objects_test::SceneObjectsFixture {
   }
 
   // An image font whose every character is `advance` pixels wide, drawn as a
-  // white bar one pixel narrower and `height` high.
-  void WriteFont(const std::string& name, int advance, int height) {
+  // white bar one pixel narrower and `height` high; its ascent is the height
+  // unless given (a smaller one puts the rest of the bar below the baseline).
+  void WriteFont(const std::string& name, int advance, int height, int ascent = -1) {
     image_files::Tga tga;
     tga.width = advance - 1;
     tga.height = height;
@@ -106,9 +107,10 @@ class ByNamePanelFixture : public scene_objects_test::SceneObjectsFixture {
     const std::string h = std::to_string(height);
     Write("data/fonts/" + name + ".txt",
           "SetDefaultPointSize " + h + ";\nCreateLayer Main;\nLayerSetImage Main '_" + name +
-              ".tga';\nLayerSetPointSize Main " + h + ";\nLayerSetAscent Main " + h +
-              ";\nLayerSetImageMap Main (" + characters + ") (" + rects +
-              ");\nLayerSetCharWidths Main (" + characters + ") (" + widths + ");\n");
+              ".tga';\nLayerSetPointSize Main " + h + ";\nLayerSetAscent Main " +
+              std::to_string(ascent < 0 ? height : ascent) + ";\nLayerSetImageMap Main (" +
+              characters + ") (" + rects + ");\nLayerSetCharWidths Main (" + characters + ") (" +
+              widths + ");\n");
   }
   void WriteGuiPicture(const std::string& name, int width, int height, uint32_t argb) const {
     Write("data/gui/" + name + ".png", "");
