@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "halvo/Exception.h"
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/ActionNames.h"
@@ -100,11 +99,11 @@ Flights read_flights(io::IStream& stream) {
   return flights;
 }
 
-// A task that counts more items to go than it needs did not come from this
-// game: its counter would show a negative progress.
-void check_task(const std::shared_ptr<ItemsByType>& task) {
-  if (task && task->remaining() > task->needed())
-    throw Exception("by-type task with more items remaining than needed");
+// A task that counts more items to go than it needs (or a negative count)
+// did not come from this game: its counter would show a negative progress.
+bool tasks_sound(const std::vector<std::shared_ptr<ItemsByType>>& tasks) {
+  return std::all_of(tasks.begin(), tasks.end(),
+                     [](const auto& task) { return !task || task->remaining() <= task->needed(); });
 }
 
 }  // namespace
@@ -128,8 +127,11 @@ void NecessaryObjectsByTypeSceneObject::read(io::IStream& stream) {
   stream >> version >> active >> fresh;
   Flights flights = read_flights(stream);
   stream >> taken;
-  for (const auto& task : active) check_task(task);
-  for (const auto& task : fresh) check_task(task);
+  if (!stream.good()) return;
+  if (!tasks_sound(active) || !tasks_sound(fresh)) {
+    stream.format_error("By-type task with more items remaining than needed refused.");
+    return;
+  }
   // Null references name nothing to count.
   std::erase(active, nullptr);
   std::erase(fresh, nullptr);
