@@ -787,9 +787,8 @@ TEST_F(SampleContentPlay, TheKeyFromTheInventoryOpensTheHallDoor) {
       << steps << " updates";
 }
 
-// The key's take list runs once it has arrived in its slot.
-// Waits for the inventory's take_item to run the entry's take actions.
-TEST_F(SampleContentPlay, DISABLED_TheKeysTakeListRunsAsItArrives) {
+// The key's take list runs once it has arrived in its slot, not before.
+TEST_F(SampleContentPlay, TheKeysTakeListRunsAsItArrives) {
   const std::shared_ptr<ov::OrlenValeScene> hall = StartInHall();
   ASSERT_NE(hall, nullptr);
   const auto marks = hall->key_holder();
