@@ -53,6 +53,8 @@
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/interface/OVInterfaceControl.h"
+#include "halvo/orlen_vale/inventory/InventoryButton.h"
 #include "halvo/orlen_vale/inventory/InventoryControl.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
 #include "halvo/orlen_vale/inventory/InventoryItemGameObject.h"
@@ -870,6 +872,42 @@ TEST_F(SampleContentPlay, TheAmuletTakenInTheHallStaysInTheCellar) {
     EXPECT_GE(inventory->find_slot("amulet"), 0);
     EXPECT_EQ(inventory->find_slot("key"), -1);
   }
+}
+
+// The interface bar over the game: its background and buttons from the
+// game's pictures (the menu button sized to its own), and the cursor coming
+// onto the inventory button drops the panel until its first slot place
+// shows just below the bar.
+TEST_F(SampleContentPlay, TheInventoryButtonDropsThePanelBelowTheBar) {
+  ASSERT_NE(StartInHall(), nullptr);
+  const auto inventory = Inventory();
+  ASSERT_NE(inventory, nullptr);
+  const std::shared_ptr<ov::InventoryControl> panel = inventory->control();
+  ASSERT_NE(panel, nullptr);
+  ov::OVInterfaceControl bar;
+  bar.set_game(game.get());
+  bar.on_draw(*canvas);
+  ASSERT_NE(bar.background(), nullptr);
+  EXPECT_EQ(bar.background()->GetWidth(), 1024);
+  EXPECT_EQ(bar.menu_button().dimensions().width, 72);
+  EXPECT_EQ(bar.menu_button().dimensions().height, 28);
+  ov::InventoryButton& button = bar.inventory_button();
+  ASSERT_NE(button.normal_image(), nullptr);
+  ASSERT_NE(button.hover_image(), nullptr);
+
+  const int hidden = panel->position().y;
+  const auto at = button.absolute_position();
+  m::Input input;
+  input.set_position({at.x + 10, at.y + 10});
+  m::PositionEvent move(input, {1, 1});
+  button.handle_event(move);
+  EXPECT_EQ(button.current_image(), button.hover_image());
+  const int bar_bottom = bar.background()->GetHeight();
+  ASSERT_TRUE(StepUntil([&] {
+    return panel->absolute_position().y + panel->slot_place_position(0).y == bar_bottom;
+  })) << steps
+      << " updates";
+  EXPECT_GT(panel->position().y, hidden);
 }
 
 }  // namespace
