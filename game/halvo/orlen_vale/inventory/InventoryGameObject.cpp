@@ -147,6 +147,16 @@ void InventoryGameObject::read(io::IStream& stream) {
   if (version > 0) stream >> hidden;
   if (!stream.good()) return;
 
+  // A damaged record may name one entry in several places; each entry keeps
+  // its first: one slot, else one flight, else one removal.
+  std::set<const InventorySlotGameObject*> seen;
+  for (Slot& slot : slots)
+    std::erase_if(slot, [&](const auto& entry) { return !seen.insert(entry.get()).second; });
+  std::erase_if(slots, [](const Slot& slot) { return slot.empty(); });
+  std::erase_if(flying,
+                [&](const auto& flight) { return !seen.insert(flight.first.get()).second; });
+  std::erase_if(to_remove, [&](const auto& entry) { return !seen.insert(entry.get()).second; });
+
   slots_ = std::move(slots);
   flying_items_ = std::move(flying);
   game_objects_to_remove_ = std::move(to_remove);

@@ -5,10 +5,15 @@
 // places, holds, releases), so a test sees the panel's movements as calls.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/stream_test_support.h"
+#include "halvo/RefsIo.h"
 #include "halvo/mobrin_game/actions/ActionNames.h"
 #include "halvo/mobrin_game/render/BaseRenderable.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
@@ -79,6 +84,42 @@ class TestInventory : public ov::InventoryGameObject {
  private:
   int places_;
 };
+
+using Entry = std::shared_ptr<ov::InventorySlotGameObject>;
+
+// The record as a table: each field in the order it is written.
+struct Layout {
+  int32_t version = 1;
+  std::vector<std::vector<Entry>> slots;
+  std::vector<std::pair<Entry, uint8_t>> flights;
+  std::vector<Entry> entries_to_remove;
+  std::vector<std::shared_ptr<ov::InventoryItemSceneObject>> objects_to_remove;
+  std::vector<std::pair<std::string, int32_t>> not_takeable;
+  std::optional<uint8_t> hidden = uint8_t{0};
+};
+
+// The layout through the object stream (header first), then `after`.
+inline std::string Spelled(const Layout& layout, const std::vector<Entry>& after = {}) {
+  halvo_test::Written written;
+  auto& out = written.out;
+  out << layout.version << static_cast<int32_t>(layout.slots.size());
+  for (const auto& slot : layout.slots) {
+    out << static_cast<int32_t>(slot.size());
+    for (const auto& entry : slot) out << entry;
+  }
+  out << static_cast<int32_t>(layout.flights.size());
+  for (const auto& [entry, flag] : layout.flights) out << entry << flag;
+  out << static_cast<int32_t>(layout.entries_to_remove.size());
+  for (const auto& entry : layout.entries_to_remove) out << entry;
+  out << static_cast<int32_t>(layout.objects_to_remove.size());
+  for (const auto& object : layout.objects_to_remove) out << object;
+  out << static_cast<int32_t>(layout.not_takeable.size());
+  for (const auto& [name, count] : layout.not_takeable) out << name << count;
+  if (layout.hidden) out << *layout.hidden;
+  for (const auto& entry : after) out << entry;
+  EXPECT_EQ(out.state(), 0);
+  return written.bytes();
+}
 
 class InventoryObjectFixture : public inventory_test::InventoryFixture {
  protected:
