@@ -25,6 +25,8 @@
 #include "halvo/orlen_vale/scene_objects/ClickNotifyMaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/GlobalInventoryItemSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/InventoryItemSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ItemByTypeSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByTypeSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/scene_objects/TakeableSceneObject.h"
 #include "halvo/stream.h"
@@ -41,7 +43,8 @@ constexpr const char* kClasses[] = {"class halvo::orlen_vale::OVSceneObject",
                                     "class halvo::orlen_vale::InventoryItemSceneObject",
                                     "class halvo::orlen_vale::GlobalInventoryItemSceneObject",
                                     "class halvo::orlen_vale::SceneResourcesObject",
-                                    "class halvo::orlen_vale::BaseMiniGameSceneObject"};
+                                    "class halvo::orlen_vale::BaseMiniGameSceneObject",
+                                    "class halvo::orlen_vale::NecessaryObjectsByTypeSceneObject"};
 constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 
 // One object of each class, so that the linker keeps the files whose
@@ -57,6 +60,8 @@ bool link_classes() {
   ov::GlobalInventoryItemSceneObject global_item;
   ov::SceneResourcesObject resources;
   ov::BaseMiniGameSceneObject mini_game;
+  ov::NecessaryObjectsByTypeSceneObject by_type_task;
+  ov::ItemByTypeSceneObject by_type_item;
   return true;
 }
 

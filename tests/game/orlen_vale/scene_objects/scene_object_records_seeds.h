@@ -25,7 +25,8 @@ inline const std::vector<std::string>& record_classes() {
       "class halvo::orlen_vale::InventoryItemSceneObject",
       "class halvo::orlen_vale::GlobalInventoryItemSceneObject",
       "class halvo::orlen_vale::SceneResourcesObject",
-      "class halvo::orlen_vale::BaseMiniGameSceneObject"};
+      "class halvo::orlen_vale::BaseMiniGameSceneObject",
+      "class halvo::orlen_vale::NecessaryObjectsByTypeSceneObject"};
   return names;
 }
 
@@ -79,6 +80,49 @@ inline Record click_notify() { return Record{}.i32(0).add(material_v1(false)); }
 inline Record inventory_item() { return Record{}.i32(0).add(material_v1(true)).str("keys"); }
 inline Record global_inventory_item() { return Record{}.i32(0).add(inventory_item()); }
 
+// The first occurrence of a shared object in a stream: its identity, its
+// factory (a new name: int32 0 and the name; a known one: its int32 id), its
+// body under its byte count, then its count block (identity, the factory of
+// "long", size 4 and 0).
+inline Record first_object(int32_t identity, const Record& factory, const Record& body,
+                           int32_t block, const Record& block_factory) {
+  return Record{}
+      .i32(identity)
+      .add(factory)
+      .i32(static_cast<int32_t>(body.bytes.size()))
+      .add(body)
+      .i32(block)
+      .add(block_factory)
+      .i32(4)
+      .i32(0);
+}
+inline Record new_name(const char* name) { return Record{}.i32(0).str(name); }
+inline Record known_name(int32_t id) { return Record{}.i32(id); }
+
+// The task by type: an apple task (5 items, 3 needed, `remaining` to go)
+// open and still without its entry (the second time by its identities
+// alone). Its flights and taken items follow.
+inline Record by_type_tasks(int32_t remaining) {
+  const Record task = Record{}.i32(0).str("apple").i32(5).i32(3).i32(remaining);
+  return Record{}
+      .i32(0)
+      .i32(1)
+      .add(first_object(2, new_name("class halvo::orlen_vale::ItemsByType"), task, 3,
+                        new_name("long")))
+      .i32(1)
+      .i32(2)
+      .i32(3);
+}
+// One flight naming a task where an item by type belongs.
+inline Record by_type_foreign_flight() {
+  return by_type_tasks(2)
+      .i32(1)
+      .add(first_object(4, known_name(1), Record{}.i32(0).str("x").i32(1).i32(1).i32(1), 5,
+                        known_name(2)))
+      .u8(0)
+      .i32(0);
+}
+
 // File name, first byte (the class index) and the record.
 inline std::vector<std::pair<std::string, std::string>> seeds() {
   const std::vector<std::tuple<std::string, int, Record>> records = {
@@ -96,13 +140,21 @@ inline std::vector<std::pair<std::string, std::string>> seeds() {
       {"global_inventory_item", 6, global_inventory_item()},
       {"scene_resources", 7, Record{}.i32(0)},
       {"mini_game", 8, Record{}.i32(0).str("shyup")},
-      // A negative particle count with the stream's exceptions off (first
-      // byte 1 + 2 x 9): a failed stream, never a throw.
-      {"renderable_negative_count_quiet", 19, Record{}.i32(3).i32(0).str("a").u8(1).i32(-1)},
+      {"by_type_tasks", 9, by_type_tasks(3).i32(0).i32(0)},
+      {"by_type_remaining_above_needed", 9, by_type_tasks(4).i32(0).i32(0)},
+      {"by_type_negative_remaining", 9, by_type_tasks(-1).i32(0).i32(0)},
+      {"by_type_foreign_flight", 9, by_type_foreign_flight()},
   };
+  // A negative particle count with the stream's exceptions off (the class
+  // index plus twice the number of classes): a failed stream, never a
+  // throw.
+  const int quiet = 1 + 2 * static_cast<int>(record_classes().size());
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& [name, index, record] : records)
     out.emplace_back(name, std::string(1, static_cast<char>(index)) + record.bytes);
+  out.emplace_back("renderable_negative_count_quiet",
+                   std::string(1, static_cast<char>(quiet)) +
+                       Record{}.i32(3).i32(0).str("a").u8(1).i32(-1).bytes);
   return out;
 }
 
