@@ -272,14 +272,14 @@ def _level(scene, on_complete):
 
 def _common_level():
     # The balloon the hint action shows its text in.
-    return xml.document(E("root", None, [E("scenes", None, [E("common_scene", None, [
+    return E("root", None, [E("scenes", None, [E("common_scene", None, [
         E("dialogs", None, [E("text_hint_dialog", {"pages_count": 1, "deny_skip": "0.50"}, [
             E("page_1", {"spots": "baloon", "duration": "4.00"}, [
                 E("baloon", {"position": "512; 640", "min_width": 200, "max_width": 520,
                              "actions": "show; hide"}, [
                     E("show", {"start_time": "0.00", "show_time": "0.30", "alpha": "1.00"}),
                     E("hide", {"start_time": "3.60", "hide_time": "0.30", "alpha": "0.00"}),
-                ])])])])])])]))
+                ])])])])])])])
 
 
 def build(content, args):
@@ -295,7 +295,8 @@ def build(content, args):
         else:
             last = [("scenario_complete", {})]
         content.add_tree("xml/levels/" + scene.name + ".xml", _level(scene, last))
-    content.add("xml/levels/common_scene.xml", _common_level())
+    # A tree: later stages add the global items' sets to it.
+    content.add_tree("xml/levels/common_scene.xml", _common_level())
 
     # The objects' names, as the builder keeps them: per scene, and per
     # sub-scene below it.

@@ -12,7 +12,10 @@
 // list shows four names on its panel, a click on a listed shape flies its
 // picture into the name and the list refills, the two coins count down one
 // entry, the silhouettes fade where they stand, and the last take completes
-// the scene.
+// the scene. The inventory: the key taken, put in the hand from its slot and
+// used on the door; the cellar's three apples counted into their by-type
+// entry and collected into the basket; the amulet, which belongs to no
+// scene, kept in the cellar.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +53,15 @@
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/interface/OVInterfaceControl.h"
+#include "halvo/orlen_vale/inventory/InventoryButton.h"
+#include "halvo/orlen_vale/inventory/InventoryControl.h"
+#include "halvo/orlen_vale/inventory/InventoryGameObject.h"
+#include "halvo/orlen_vale/inventory/InventoryItemGameObject.h"
+#include "halvo/orlen_vale/inventory/InventoryItemInHandRenderable.h"
+#include "halvo/orlen_vale/inventory/InventoryItemsByTypeGameObject.h"
+#include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
+#include "halvo/orlen_vale/inventory/InventorySlotRenderable.h"
 #include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
 #include "halvo/orlen_vale/renderables/SceneObjectRenderable.h"
 #include "halvo/orlen_vale/renderables/TakeObjectRenderable.h"
@@ -66,11 +78,13 @@
 #include "halvo/orlen_vale/scene_objects/MultiItemByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByContourSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByTypeSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ObjectInHandSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 #include "halvo/orlen_vale/task_panels/NecessaryObjectsByNameControl.h"
+#include "halvo/orlen_vale/tasks/ItemsByType.h"
 #include "halvo/orlen_vale/zoom/EnterQuestPasswordControl.h"
 #include "halvo/orlen_vale/zoom/ImageWithTextControl.h"
 #include "halvo/orlen_vale/zoom/ZoomObjectsManager.h"
@@ -229,7 +243,8 @@ class SampleContentPlay : public ::testing::Test {
       return nullptr;
     }
     session->set_game(game);
-    if (!StepUntil([&] { return OnLoadedScene("hall") && game->has_global_mark("hall_started"); })) {
+    if (!StepUntil(
+            [&] { return OnLoadedScene("hall") && game->has_global_mark("hall_started"); })) {
       ADD_FAILURE() << "the hall did not start in " << steps << " updates";
       return nullptr;
     }
@@ -323,6 +338,75 @@ class SampleContentPlay : public ::testing::Test {
   }
 
   std::string SavePath() const { return ov::OrlenValeGameSession::saved_game_path(user); }
+
+  std::shared_ptr<ov::InventoryGameObject> Inventory() const {
+    return ov::find_inventory_game_object(*game);
+  }
+  // The slot whose top entry has the name, or -1.
+  int SlotOf(const std::string& name) const {
+    const auto inventory = Inventory();
+    return inventory ? inventory->find_slot(name) : -1;
+  }
+  // A press of the player on the inventory panel's place of that slot, as
+  // the game screen hands it to the panel, then one update.
+  void ClickSlot(int slot) {
+    ASSERT_GE(slot, 0);
+    const auto inventory = Inventory();
+    ASSERT_NE(inventory, nullptr);
+    const auto& panel = inventory->control();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_LT(slot, panel->slot_place_count());
+    const auto origin = panel->absolute_position();
+    const auto place = panel->slot_place_position(slot);
+    const auto size = panel->slot_place_dimensions(slot);
+    m::Input input;
+    input.set_position({origin.x + place.x + size.width / 2, origin.y + place.y + size.height / 2});
+    m::SelectPressEvent event(input);
+    panel->handle_event(event);
+    Step();
+  }
+  // The name of the entry in the hand of the current scene's player, or "".
+  std::string InHand() const {
+    const auto handler = ov::find_scene_input_handler(*game->current_scene());
+    return handler && handler->item_in_hand() ? handler->item_in_hand()->name() : "";
+  }
+  // The size of the picture the panel shows in the slot of the named entry
+  // when drawn, (0, 0) when it shows none or the red placeholder.
+  std::pair<int, int> SlotPictureSize(const std::string& name) {
+    const auto inventory = Inventory();
+    if (!inventory || !inventory->control()) return {-1, -1};
+    ov::InventoryControl& panel = *inventory->control();
+    panel.on_draw(*canvas);
+    for (const auto& [entry, picture] : panel.slot_pictures()) {
+      if (!entry || entry->name() != name) continue;
+      std::shared_ptr<Kovra::MemoryImage> image;
+      if (const auto* item = dynamic_cast<ov::InventorySlotItemRenderable*>(picture.get()))
+        image = item->image();
+      else if (const auto* kind =
+                   dynamic_cast<ov::InventorySlotItemsByTypeRenderable*>(picture.get()))
+        image = kind->image();
+      if (image) return {image->GetWidth(), image->GetHeight()};
+    }
+    return {0, 0};
+  }
+  // The size of the picture drawn at the cursor while an entry is in the
+  // hand, (0, 0) for none (the red square).
+  std::pair<int, int> HandPictureSize() {
+    const auto handler = ov::find_scene_input_handler(*game->current_scene());
+    if (!handler || !handler->item_in_hand_renderable()) return {0, 0};
+    ov::InventoryItemInHandRenderable& picture = *handler->item_in_hand_renderable();
+    picture.draw_if_visible(*canvas);
+    const auto& image = picture.image();
+    return image ? std::pair<int, int>{image->GetWidth(), image->GetHeight()}
+                 : std::pair<int, int>{0, 0};
+  }
+
+  // The scenario moved on from the hall, as its completion does.
+  bool OnToTheCellar() {
+    session->actions().dispatch(BaseAction(ov::game_action_names::scene_complete));
+    return StepUntil(
+        [&] { return OnLoadedScene("cellar") && game->has_global_mark("cellar_started"); });
+  }
 
   app_test::AppEnvironment env;
   platform::FakeWindow window{platform::WindowConfig{}};
@@ -665,6 +749,165 @@ TEST_F(SampleContentPlay, TheStoneCarriedToTheHoleGoesIn) {
     return !stone || !stone->is_visible();
   })) << steps
       << " updates";
+}
+
+// The key clicked in the hall flies into the inventory; its slot's click
+// list puts it in the hand; tried on the hole it only
+// rattles (the "default" list) and stays; used on the door its own list
+// opens the door and uses the key up.
+TEST_F(SampleContentPlay, TheKeyFromTheInventoryOpensTheHallDoor) {
+  const std::shared_ptr<ov::OrlenValeScene> hall = StartInHall();
+  ASSERT_NE(hall, nullptr);
+  ASSERT_NE(Inventory(), nullptr);
+  const auto marks = hall->key_holder();
+  ASSERT_NE(marks, nullptr);
+  const auto door = Door(*hall);
+  ASSERT_NE(door, nullptr);
+
+  ClickObject("key");
+  ASSERT_TRUE(StepUntil([&] { return SlotOf("key") >= 0 && !InScene("key"); }))
+      << steps << " updates";
+  EXPECT_EQ(InHand(), "");
+  EXPECT_EQ(SlotPictureSize("key"), (std::pair<int, int>{60, 30}));
+
+  ClickSlot(SlotOf("key"));
+  ASSERT_EQ(InHand(), "key");
+  EXPECT_EQ(HandPictureSize(), (std::pair<int, int>{44, 22}));
+  ClickObject("hole");
+  ASSERT_TRUE(StepUntil([&] { return InHand().empty(); })) << steps << " updates";
+  EXPECT_TRUE(marks->has_mark("key_does_not_fit"));
+  EXPECT_FALSE(marks->has_mark("door_unlocked"));
+  EXPECT_EQ(door->state(), "normal");
+  EXPECT_GE(SlotOf("key"), 0);
+
+  ClickSlot(SlotOf("key"));
+  ASSERT_EQ(InHand(), "key");
+  ClickObject("door");
+  ASSERT_TRUE(StepUntil([&] { return door->state() == "open"; })) << steps << " updates";
+  EXPECT_TRUE(marks->has_mark("door_unlocked"));
+  EXPECT_TRUE(StepUntil([&] { return SlotOf("key") < 0 && InHand().empty(); }))
+      << steps << " updates";
+}
+
+// The key's take list runs once it has arrived in its slot, not before.
+TEST_F(SampleContentPlay, TheKeysTakeListRunsAsItArrives) {
+  const std::shared_ptr<ov::OrlenValeScene> hall = StartInHall();
+  ASSERT_NE(hall, nullptr);
+  const auto marks = hall->key_holder();
+  ASSERT_NE(marks, nullptr);
+  ClickObject("key");
+  EXPECT_FALSE(marks->has_mark("key_found"));
+  ASSERT_TRUE(StepUntil([&] { return SlotOf("key") >= 0; })) << steps << " updates";
+  EXPECT_TRUE(marks->has_mark("key_found"));
+}
+
+// In the cellar the apples are asked for by their type: the entry counts
+// each apple clicked into its slot, and the third turns it into the basket
+// in the same slot and runs the type's list.
+TEST_F(SampleContentPlay, ThreeApplesAreCollectedIntoTheBasket) {
+  ASSERT_NE(StartInHall(), nullptr);
+  ASSERT_TRUE(OnToTheCellar()) << steps << " updates";
+  const std::shared_ptr<ov::OrlenValeScene> cellar = game->current_scene();
+  const auto tasks = Find<ov::NecessaryObjectsByTypeSceneObject>();
+  ASSERT_NE(tasks, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return tasks->find_task("apple") && SlotOf("apple") >= 0; }))
+      << steps << " updates";
+  const auto task = tasks->find_task("apple");
+  EXPECT_EQ(task->needed(), 3u);
+  const int slot = SlotOf("apple");
+  EXPECT_NE(dynamic_cast<ov::InventoryItemsByTypeGameObject*>(
+                Inventory()->slot_top_item(static_cast<size_t>(slot)).get()),
+            nullptr);
+  EXPECT_EQ(SlotPictureSize("apple"), (std::pair<int, int>{56, 56}));
+
+  uint32_t left = 3;
+  for (const char* apple : {"apple_1", "apple_2", "apple_3"}) {
+    SCOPED_TRACE(apple);
+    ClickObject(apple);
+    --left;
+    ASSERT_TRUE(StepUntil([&] { return !InScene(apple) && task->remaining() == left; }))
+        << steps << " updates";
+  }
+  ASSERT_TRUE(StepUntil([&] { return SlotOf("apple_collected") >= 0; })) << steps << " updates";
+  EXPECT_EQ(SlotOf("apple_collected"), slot);
+  EXPECT_EQ(SlotOf("apple"), -1);
+  EXPECT_EQ(tasks->find_task("apple"), nullptr);
+  EXPECT_TRUE(cellar->key_holder()->has_mark("apples_gathered"));
+  // The basket is an item like any other: its slot puts it in the hand.
+  EXPECT_EQ(SlotPictureSize("apple_collected"), (std::pair<int, int>{60, 60}));
+  ClickSlot(SlotOf("apple_collected"));
+  EXPECT_EQ(InHand(), "apple_collected");
+  EXPECT_EQ(HandPictureSize(), (std::pair<int, int>{44, 44}));
+}
+
+// The amulet belongs to no scene: taken in the hall with the key, it is
+// still in the inventory in the cellar (and in the game saved there) when
+// the key has been dropped, with its pictures, and its slot still puts it
+// in the hand.
+TEST_F(SampleContentPlay, TheAmuletTakenInTheHallStaysInTheCellar) {
+  ASSERT_NE(StartInHall(), nullptr);
+  ClickObject("amulet");
+  ClickObject("key");
+  ASSERT_TRUE(StepUntil([&] { return SlotOf("amulet") >= 0 && SlotOf("key") >= 0; }))
+      << steps << " updates";
+  EXPECT_NE(dynamic_cast<ov::GlobalInventoryItemGameObject*>(
+                Inventory()->slot_top_item(static_cast<size_t>(SlotOf("amulet"))).get()),
+            nullptr);
+
+  ASSERT_TRUE(OnToTheCellar()) << steps << " updates";
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_GE(SlotOf("amulet"), 0);
+  EXPECT_EQ(SlotOf("key"), -1);
+  // Its pictures come from the game's own, whatever the scene.
+  EXPECT_EQ(SlotPictureSize("amulet"), (std::pair<int, int>{56, 64}));
+  ClickSlot(SlotOf("amulet"));
+  EXPECT_EQ(InHand(), "amulet");
+  EXPECT_EQ(HandPictureSize(), (std::pair<int, int>{40, 48}));
+  {
+    const ov::OrlenValeGameSession::LoadResult loaded = session->load_game(user);
+    ASSERT_EQ(loaded.error, "");
+    ASSERT_NE(loaded.game, nullptr);
+    const auto inventory = ov::find_inventory_game_object(*loaded.game);
+    ASSERT_NE(inventory, nullptr);
+    EXPECT_GE(inventory->find_slot("amulet"), 0);
+    EXPECT_EQ(inventory->find_slot("key"), -1);
+  }
+}
+
+// The interface bar over the game: its background and buttons from the
+// game's pictures (the menu button sized to its own), and the cursor coming
+// onto the inventory button drops the panel until its first slot place
+// shows just below the bar.
+TEST_F(SampleContentPlay, TheInventoryButtonDropsThePanelBelowTheBar) {
+  ASSERT_NE(StartInHall(), nullptr);
+  const auto inventory = Inventory();
+  ASSERT_NE(inventory, nullptr);
+  const std::shared_ptr<ov::InventoryControl> panel = inventory->control();
+  ASSERT_NE(panel, nullptr);
+  ov::OVInterfaceControl bar;
+  bar.set_game(game.get());
+  bar.on_draw(*canvas);
+  ASSERT_NE(bar.background(), nullptr);
+  EXPECT_EQ(bar.background()->GetWidth(), 1024);
+  EXPECT_EQ(bar.menu_button().dimensions().width, 72);
+  EXPECT_EQ(bar.menu_button().dimensions().height, 28);
+  ov::InventoryButton& button = bar.inventory_button();
+  ASSERT_NE(button.normal_image(), nullptr);
+  ASSERT_NE(button.hover_image(), nullptr);
+
+  const int hidden = panel->position().y;
+  const auto at = button.absolute_position();
+  m::Input input;
+  input.set_position({at.x + 10, at.y + 10});
+  m::PositionEvent move(input, {1, 1});
+  button.handle_event(move);
+  EXPECT_EQ(button.current_image(), button.hover_image());
+  const int bar_bottom = bar.background()->GetHeight();
+  ASSERT_TRUE(StepUntil([&] {
+    return panel->absolute_position().y + panel->slot_place_position(0).y == bar_bottom;
+  })) << steps
+      << " updates";
+  EXPECT_GT(panel->position().y, hidden);
 }
 
 }  // namespace

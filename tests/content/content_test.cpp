@@ -58,8 +58,11 @@
 #include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/DarknessSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/DynamicSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/GlobalInventoryItemSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/InventoryItemSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByContourSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ItemByTypeSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MultiItemByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NotePadPrintPasswordHolderSceneObject.h"
@@ -67,6 +70,7 @@
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/scene_objects/SoundsSceneObject.h"
+#include "halvo/orlen_vale/script/ScriptActions.h"
 #include "halvo/orlen_vale/zoom/ZoomObjectsManager.h"
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
@@ -619,6 +623,12 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
         EXPECT_TRUE(typeid(made_object) == typeid(ov::DarknessSceneObject));
       else if (type == "dynamic" || type == "cat")
         EXPECT_TRUE(typeid(made_object) == typeid(ov::MaterialSceneObject));
+      else if (type == "inventory_item")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::InventoryItemSceneObject));
+      else if (type == "global_inventory_item")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::GlobalInventoryItemSceneObject));
+      else if (type == "item_by_type")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::ItemByTypeSceneObject));
       else
         ADD_FAILURE() << "type " << type;
       if (object_name == "image") {
@@ -1087,6 +1097,212 @@ TEST_F(SampleContentFiles, HandledObjectsNameWhatThePackagesHold) {
   EXPECT_LE(alpha(0, 64), 4u);
   EXPECT_GT(alpha(32, 64), alpha(16, 64));
   EXPECT_GT(alpha(48, 64), alpha(32, 64));
+}
+
+// The inventory's content, as the scenes build it and the inventory, its
+// entries, panel, slot and hand pictures and the by-type task read it: every
+// inventory item has its slot and hand pictures where its class looks them
+// up (a global item among the game's gui pictures, its actions in the shared
+// level), a click list that takes it into the hand, and use lists whose
+// objects, sounds and actions exist; every by-type item's type is asked for
+// as its scene starts, with the type's and the collected item's pictures;
+// the panel, the interface bar and their buttons name pictures, fonts,
+// sounds and texts the packages hold.
+TEST_F(SampleContentFiles, InventoryPanelAndByTypeTasksNameWhatThePackagesHold) {
+  PackedLayouts layouts;
+  ASSERT_TRUE(layouts.loaded);
+  halvo::mobrin::PropertyManagerRegistry& registry = layouts.registry;
+  const std::string& common = layouts.common;
+  const std::string& lang = layouts.lang;
+  const std::string shared = ov::common_scene_name();
+  registry.add_manager(shared, ov::OrlenValeGameScenario::level_file(shared));
+  const auto gui_picture = [](const std::string& name) {
+    return PakFileExists("data/gui/" + name + ".png");
+  };
+  const auto font_exists = [](const std::string& name) {
+    return !name.empty() && PakFileExists("data/fonts/" + name + ".txt");
+  };
+  const auto game_sound = [](const std::string& name) {
+    return PakFileExists("data/sounds/" + name + ".wav");
+  };
+
+  ov::OrlenValeGameScenario scenario;
+  {
+    halvo::mobrin::xml::Document scenario_file;
+    ASSERT_TRUE(scenario_file.load(ov::scenario_file()));
+    scenario.load_scene_list(*scenario_file.find_node("root/orlen_vale/scenario/scenes"));
+  }
+  std::set<std::string> items, globals, types;
+  for (int index = 0; index < scenario.scene_count(); ++index) {
+    const std::string scene_name = scenario.scene_name(index);
+    SCOPED_TRACE(scene_name);
+    const std::shared_ptr<ov::OrlenValeScene> scene = scenario.create_scene(index);
+    ASSERT_NE(scene, nullptr);
+    const auto& loader = scene->scene_resources()->loader();
+    ASSERT_NE(loader, nullptr);
+    const auto in_table = [&](const std::string& name, halvo::mobrin_game::ResourceKind kind) {
+      halvo::mobrin_game::ResourceInfo info;
+      return loader->find(name, info) && info.kind == kind;
+    };
+    const auto picture = [&](const std::string& name) {
+      return in_table(name, halvo::mobrin_game::ResourceKind::image);
+    };
+    const auto objects = RenderablesOf(*scene);
+    // An action list the entry reads: every action known to the scripts, a
+    // sound it plays in the scene's table, an object it names in the scene.
+    const auto check_list = [&](const std::string& manager, const std::string& path,
+                                const std::string& key) {
+      SCOPED_TRACE(path);
+      const std::string list = LevelValue(registry, manager, path, key);
+      ASSERT_NE(list, "<none>");
+      const std::vector<std::string> entries = ov::split_list(list);
+      EXPECT_FALSE(entries.empty());
+      for (const std::string& entry : entries) {
+        SCOPED_TRACE(entry);
+        EXPECT_NE(ov::find_action_type(entry), nullptr);
+        const std::string set = path + "/" + entry;
+        if (entry == "play_sound") {
+          EXPECT_TRUE(
+              in_table(ov::scene_sound_resource_name(LevelValue(registry, manager, set, "name")),
+                       halvo::mobrin_game::ResourceKind::sound));
+        }
+        if (entry == "set_object_state") {
+          const std::string target = LevelValue(registry, manager, set, "object_name");
+          EXPECT_TRUE(objects.count({"", target})) << target;
+          const std::string state = LevelValue(registry, manager, set, "state_name");
+          EXPECT_NE(LevelValue(registry, scene_name,
+                               ov::scene_object_key(scene_name, "", target) + "/states/" + state,
+                               "resource_id"),
+                    "<none>")
+              << state;
+        }
+      }
+    };
+
+    std::map<std::string, int> by_type;
+    for (const auto& [key, object] : objects) {
+      const auto& [sub_scene, name] = key;
+      SCOPED_TRACE(name);
+      if (dynamic_cast<const ov::ItemByTypeSceneObject*>(object.get())) {
+        ++by_type[LevelValue(registry, scene_name, ov::scene_object_key(scene_name, "", name),
+                             "type_name")];
+        continue;
+      }
+      if (!dynamic_cast<const ov::InventoryItemSceneObject*>(object.get())) continue;
+      EXPECT_EQ(sub_scene, "");
+      const bool global = dynamic_cast<const ov::GlobalInventoryItemSceneObject*>(object.get());
+      (global ? globals : items).insert(name);
+      // The slot picture (the "image" default of the state) and the hand's.
+      for (const char* suffix : {"", "_in_hand"}) {
+        const std::string slot = "inventory/" + name + suffix;
+        EXPECT_TRUE(global ? gui_picture(slot) : picture(slot)) << slot;
+      }
+      const std::string manager = global ? shared : scene_name;
+      const std::string entry_key = ov::scene_object_key(manager, "", name);
+      check_list(manager, entry_key + "/states/normal", "click_actions");
+      EXPECT_EQ(
+          LevelValue(registry, manager, entry_key + "/states/normal/take_from_inventory", "name"),
+          name);
+      const std::string used_on =
+          LevelValue(registry, manager, entry_key + "/inventory_actions", "objects");
+      if (used_on == "<none>") continue;
+      for (const std::string& target : ov::split_list(used_on)) {
+        EXPECT_TRUE(objects.count({"", target})) << target;
+        check_list(manager, entry_key + "/inventory_actions/" + target, "actions");
+      }
+      check_list(manager, entry_key + "/inventory_actions/default", "actions");
+      if (LevelValue(registry, manager, entry_key + "/inventory_take_actions", "actions") !=
+          "<none>")
+        check_list(manager, entry_key + "/inventory_take_actions", "actions");
+    }
+
+    // Each type is asked for as the scene starts, no more than the scene
+    // holds; its entry's picture, the collected item's, and the list run
+    // when the type is done.
+    const std::string stored = ov::scene_stored_actions_key(scene_name);
+    const std::string started = LevelValue(registry, scene_name, stored + "/on_start", "actions");
+    for (const auto& [type, count] : by_type) {
+      SCOPED_TRACE(type);
+      types.insert(type);
+      EXPECT_NE(started.find("items_by_type_task"), std::string::npos) << started;
+      EXPECT_EQ(LevelValue(registry, scene_name, stored + "/on_start/items_by_type_task", "name"),
+                type);
+      const std::string quota = LevelValue(
+          registry, scene_name, "root/scenes/" + scene_name + "/collect_in_groups/by_type/" + type,
+          "need_objects");
+      ASSERT_NE(quota, "<none>");
+      EXPECT_GE(count, std::stoi(quota));
+      EXPECT_GT(std::stoi(quota), 0);
+      EXPECT_TRUE(picture("inventory/" + type));
+      for (const char* suffix : {"", "_in_hand"})
+        EXPECT_TRUE(picture("inventory/" + type + "_collected" + suffix)) << suffix;
+      check_list(scene_name,
+                 ov::scene_object_key(scene_name, "", type + "_collected") + "/states/normal",
+                 "click_actions");
+      check_list(scene_name, stored + "/necessary_objects_by_type_taked/types/" + type, "actions");
+    }
+  }
+  EXPECT_EQ(items, (std::set<std::string>{"key", "battery", "note"}));
+  EXPECT_EQ(globals, (std::set<std::string>{"amulet"}));
+  EXPECT_EQ(types, (std::set<std::string>{"apple"}));
+
+  // The panel: its place, its slot places inside it, its background.
+  const std::string panel = "root/gui/interface/inventory";
+  const auto pair = [&](const std::string& path, const std::string& key) {
+    const std::string text = LevelValue(registry, common, path, key);
+    int a = 0, b = 0;
+    EXPECT_EQ(std::sscanf(text.c_str(), "%d; %d", &a, &b), 2) << path << " " << key;
+    return std::pair<int, int>{a, b};
+  };
+  const auto [width, height] = pair(panel, "dimensions");
+  pair(panel, "position");
+  const std::string places = LevelValue(registry, common, panel, "slots_count");
+  ASSERT_NE(places, "<none>");
+  const int count = std::stoi(places);
+  EXPECT_GE(count, 1);
+  EXPECT_LE(count, 64);
+  for (int place = 1; place <= count; ++place) {
+    SCOPED_TRACE(place);
+    const std::string path = panel + "/slots/slot_" + std::to_string(place);
+    const auto [x, y] = pair(path, "position");
+    const auto [w, h] = pair(path, "dimensions");
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + w, width);
+    EXPECT_LE(y + h, height);
+  }
+  EXPECT_TRUE(gui_picture("interface/inventory"));
+  // The interface bar and its buttons.
+  for (const char* path : {"root/gui/interface/menu", "root/gui/interface/inventory/button"}) {
+    pair(path, "position");
+    pair(path, "dimensions");
+  }
+  EXPECT_TRUE(gui_picture("interface/background"));
+  for (const char* state : {"normal", "active", "selected", "disabled"})
+    EXPECT_TRUE(gui_picture(std::string("buttons/menu_button_") + state)) << state;
+  for (const char* state : {"normal", "active"})
+    EXPECT_TRUE(gui_picture(std::string("buttons/inventory_button_") + state)) << state;
+  EXPECT_TRUE(gui_picture("game/item_in_hand_target_hint"));
+
+  // The slot counters' fonts and colours, the by-type counter's text.
+  for (const char* path : {"root/gui/inventory_multi_slot", "root/gui/necessary_objects_by_type"}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(font_exists(LevelValue(registry, lang, path, "font")));
+    EXPECT_NE(LevelValue(registry, lang, path, "color"), "<none>");
+  }
+  EXPECT_NE(LevelValue(registry, lang, "root/gui/necessary_objects_by_type", "back_color"),
+            "<none>");
+  const std::string counter = layouts.text("root/tasks/by_type", "counter");
+  EXPECT_NE(counter.find("%current%"), std::string::npos) << counter;
+  EXPECT_NE(counter.find("%total%"), std::string::npos) << counter;
+
+  // The sounds of a take, a target under the hand and the buttons.
+  for (const char* sound : {"take_inventory_item", "take_item_by_type", "item_in_hand_target_hint",
+                            "default_button_selected", "default_button_deselected",
+                            "default_button_activated", "default_button_deactivated"})
+    EXPECT_TRUE(game_sound(sound)) << sound;
 }
 
 // The program itself on the generated content, under SDL's dummy drivers:
