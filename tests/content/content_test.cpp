@@ -516,6 +516,26 @@ struct PackedLayouts : PackedLevels {
 // sub-scene, placed and typed by the layer file, and none for shadows, input
 // masks, state pictures or sounds; the door's two states, the sound group,
 // the stored lists and the names the builder keeps all find what they name.
+// The generated game's scenario with its scene list read; false when its
+// file does not read.
+bool LoadScenario(ov::OrlenValeGameScenario& scenario) {
+  halvo::mobrin::xml::Document file;
+  if (!file.load(ov::scenario_file())) return false;
+  const auto scenes = file.find_node("root/orlen_vale/scenario/scenes");
+  if (scenes == nullptr) return false;
+  scenario.load_scene_list(*scenes);
+  return true;
+}
+
+// Whether the scene's resource table lists the name as a resource of that
+// kind.
+bool InTable(const ov::OrlenValeScene& scene, const std::string& name,
+             halvo::mobrin_game::ResourceKind kind = halvo::mobrin_game::ResourceKind::image) {
+  const auto& loader = scene.scene_resources()->loader();
+  halvo::mobrin_game::ResourceInfo info;
+  return loader != nullptr && loader->find(name, info) && info.kind == kind;
+}
+
 TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
   PackedLevels levels;
   halvo::mobrin::PropertyManagerRegistry& registry = levels.registry;
@@ -729,11 +749,7 @@ TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
     EXPECT_TRUE(gui_picture(std::string("buttons/close_") + state)) << state;
 
   ov::OrlenValeGameScenario scenario;
-  {
-    halvo::mobrin::xml::Document scenario_file;
-    ASSERT_TRUE(scenario_file.load(ov::scenario_file()));
-    scenario.load_scene_list(*scenario_file.find_node("root/orlen_vale/scenario/scenes"));
-  }
+  ASSERT_TRUE(LoadScenario(scenario));
   std::map<std::string, std::string> content_types;
   std::set<std::string> dialogs;
   for (int index = 0; index < scenario.scene_count(); ++index) {
@@ -741,11 +757,9 @@ TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
     SCOPED_TRACE(scene_name);
     const std::shared_ptr<ov::OrlenValeScene> scene = scenario.create_scene(index);
     ASSERT_NE(scene, nullptr);
-    const auto& loader = scene->scene_resources()->loader();
-    ASSERT_NE(loader, nullptr);
+    ASSERT_NE(scene->scene_resources()->loader(), nullptr);
     const auto in_table = [&](const std::string& name, halvo::mobrin_game::ResourceKind kind) {
-      halvo::mobrin_game::ResourceInfo info;
-      return loader->find(name, info) && info.kind == kind;
+      return InTable(*scene, name, kind);
     };
     const auto picture = [&](const std::string& name) {
       return in_table(name, halvo::mobrin_game::ResourceKind::image);
@@ -867,23 +881,15 @@ TEST_F(SampleContentFiles, HallTasksNameWhatThePackagesHold) {
   };
 
   ov::OrlenValeGameScenario scenario;
-  {
-    halvo::mobrin::xml::Document scenario_file;
-    ASSERT_TRUE(scenario_file.load(ov::scenario_file()));
-    scenario.load_scene_list(*scenario_file.find_node("root/orlen_vale/scenario/scenes"));
-  }
+  ASSERT_TRUE(LoadScenario(scenario));
   ASSERT_EQ(scenario.scene_name(0), "hall");
   const std::shared_ptr<ov::OrlenValeScene> hall = scenario.create_scene(0);
   ASSERT_NE(hall, nullptr);
   const auto value = [&](const std::string& path, const std::string& name) {
     return LevelValue(registry, "hall", path, name);
   };
-  const auto& loader = hall->scene_resources()->loader();
-  ASSERT_NE(loader, nullptr);
-  const auto in_table = [&](const std::string& name) {
-    halvo::mobrin_game::ResourceInfo info;
-    return loader->find(name, info) && info.kind == halvo::mobrin_game::ResourceKind::image;
-  };
+  ASSERT_NE(hall->scene_resources()->loader(), nullptr);
+  const auto in_table = [&](const std::string& name) { return InTable(*hall, name); };
 
   // The groups the scene's start enables.
   const std::string on_start = ov::scene_stored_actions_key("hall") + "/on_start";
@@ -981,11 +987,7 @@ TEST_F(SampleContentFiles, HandledObjectsNameWhatThePackagesHold) {
   PackedLevels levels;
   halvo::mobrin::PropertyManagerRegistry& registry = levels.registry;
   ov::OrlenValeGameScenario scenario;
-  {
-    halvo::mobrin::xml::Document scenario_file;
-    ASSERT_TRUE(scenario_file.load(ov::scenario_file()));
-    scenario.load_scene_list(*scenario_file.find_node("root/orlen_vale/scenario/scenes"));
-  }
+  ASSERT_TRUE(LoadScenario(scenario));
   ASSERT_EQ(scenario.scene_name(0), "hall");
   ASSERT_EQ(scenario.scene_name(1), "cellar");
   const std::shared_ptr<ov::OrlenValeScene> hall = scenario.create_scene(0);
@@ -1005,9 +1007,7 @@ TEST_F(SampleContentFiles, HandledObjectsNameWhatThePackagesHold) {
   const auto hall_objects = RenderablesOf(*hall);
   const auto cellar_objects = RenderablesOf(*cellar);
   const auto in_table = [](const ov::OrlenValeScene& scene, const std::string& name) {
-    halvo::mobrin_game::ResourceInfo info;
-    return scene.scene_resources()->loader()->find(name, info) &&
-           info.kind == halvo::mobrin_game::ResourceKind::image;
+    return InTable(scene, name);
   };
   const auto hall_value = [&](const std::string& path, const std::string& name) {
     return LevelValue(registry, "hall", path, name);
@@ -1127,22 +1127,16 @@ TEST_F(SampleContentFiles, InventoryPanelAndByTypeTasksNameWhatThePackagesHold) 
   };
 
   ov::OrlenValeGameScenario scenario;
-  {
-    halvo::mobrin::xml::Document scenario_file;
-    ASSERT_TRUE(scenario_file.load(ov::scenario_file()));
-    scenario.load_scene_list(*scenario_file.find_node("root/orlen_vale/scenario/scenes"));
-  }
+  ASSERT_TRUE(LoadScenario(scenario));
   std::set<std::string> items, globals, types;
   for (int index = 0; index < scenario.scene_count(); ++index) {
     const std::string scene_name = scenario.scene_name(index);
     SCOPED_TRACE(scene_name);
     const std::shared_ptr<ov::OrlenValeScene> scene = scenario.create_scene(index);
     ASSERT_NE(scene, nullptr);
-    const auto& loader = scene->scene_resources()->loader();
-    ASSERT_NE(loader, nullptr);
+    ASSERT_NE(scene->scene_resources()->loader(), nullptr);
     const auto in_table = [&](const std::string& name, halvo::mobrin_game::ResourceKind kind) {
-      halvo::mobrin_game::ResourceInfo info;
-      return loader->find(name, info) && info.kind == kind;
+      return InTable(*scene, name, kind);
     };
     const auto picture = [&](const std::string& name) {
       return in_table(name, halvo::mobrin_game::ResourceKind::image);

@@ -13,6 +13,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
+#include "game/orlen_vale/inventory/panel_pixels_test_support.h"
 #include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
@@ -29,6 +30,9 @@ namespace mobrin = halvo::mobrin;
 namespace logic = halvo::mobrin_game::logic;
 using Point = halvo::math::Point2<int>;
 using Dimensions = halvo::math::Dimensions2<int>;
+using panel_pixels::Coarse;
+using panel_pixels::Draw;
+using panel_pixels::Pixel;
 
 constexpr uint32_t kBackground = 0xFF2040C0u;
 constexpr uint32_t kNormal = 0xFF00FF00u;
@@ -82,28 +86,6 @@ class InterfacePanelTest : public control_test::SkinFixture {
     panel->set_game(game.get());
   }
 
-  // The control drawn at its origin into an image of `size` over black.
-  static std::shared_ptr<Kovra::MemoryImage> Draw(mobrin::Control& control, Dimensions size) {
-    auto image = std::make_shared<Kovra::MemoryImage>();
-    image->Create(size.width, size.height);
-    image->ClearPixels();
-    Kovra::Graphics graphics(image.get());
-    control.on_draw(graphics);
-    return image;
-  }
-  // The pixel with each channel rounded to a multiple of 16: drawing may
-  // round a channel by one.
-  static uint32_t Pixel(Kovra::MemoryImage& image, int x, int y) {
-    return Coarse(image.GetBits()[static_cast<size_t>(y) * image.GetWidth() + x]);
-  }
-  static uint32_t Coarse(uint32_t argb) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      const uint32_t channel = std::min<uint32_t>(((argb >> shift & 0xFF) + 8) / 16 * 16, 0xF0);
-      out |= channel << shift;
-    }
-    return out;
-  }
   // Every pixel is 0: nothing was drawn.
   static bool Blank(Kovra::MemoryImage& image) {
     const uint32_t* bits = image.GetBits();

@@ -15,6 +15,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
 #include "game/orlen_vale/inventory/inventory_test_support.h"
+#include "game/orlen_vale/inventory/panel_pixels_test_support.h"
 #include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin/skin/Skin.h"
 #include "halvo/mobrin_game/actions/ActionNames.h"
@@ -38,6 +39,8 @@ namespace {
 using namespace inventory_test;
 namespace mobrin = halvo::mobrin;
 namespace names = ov::game_action_names;
+using panel_pixels::Coarse;
+using panel_pixels::Pixel;
 using Point = halvo::math::Point2<int>;
 using Dimensions = halvo::math::Dimensions2<int>;
 
@@ -153,25 +156,7 @@ class PanelTest : public InventoryFixture {
 
   // The panel drawn at its origin into an image of its size over black.
   std::shared_ptr<Kovra::MemoryImage> Draw() {
-    auto image = std::make_shared<Kovra::MemoryImage>();
-    image->Create(kPanelW, kPanelH);
-    image->ClearPixels();
-    Kovra::Graphics graphics(image.get());
-    panel->on_draw(graphics);
-    return image;
-  }
-  // The pixel with each channel rounded to a multiple of 16: drawing may
-  // round a channel by one.
-  static uint32_t Pixel(Kovra::MemoryImage& image, int x, int y) {
-    return Coarse(image.GetBits()[static_cast<size_t>(y) * image.GetWidth() + x]);
-  }
-  static uint32_t Coarse(uint32_t argb) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      const uint32_t channel = std::min<uint32_t>(((argb >> shift & 0xFF) + 8) / 16 * 16, 0xF0);
-      out |= channel << shift;
-    }
-    return out;
+    return panel_pixels::Draw(*panel, {kPanelW, kPanelH});
   }
 
   // Screen point of a panel-relative point.
