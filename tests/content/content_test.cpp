@@ -758,14 +758,10 @@ TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
     const std::shared_ptr<ov::OrlenValeScene> scene = scenario.create_scene(index);
     ASSERT_NE(scene, nullptr);
     ASSERT_NE(scene->scene_resources()->loader(), nullptr);
-    const auto in_table = [&](const std::string& name, halvo::mobrin_game::ResourceKind kind) {
-      return InTable(*scene, name, kind);
-    };
-    const auto picture = [&](const std::string& name) {
-      return in_table(name, halvo::mobrin_game::ResourceKind::image);
-    };
+    const auto picture = [&](const std::string& name) { return InTable(*scene, name); };
     const auto sound = [&](const std::string& name) {
-      return in_table(ov::scene_sound_resource_name(name), halvo::mobrin_game::ResourceKind::sound);
+      return InTable(*scene, ov::scene_sound_resource_name(name),
+                     halvo::mobrin_game::ResourceKind::sound);
     };
     const auto value = [&](const std::string& path, const std::string& name) {
       return LevelValue(registry, scene_name, path, name);
@@ -889,7 +885,6 @@ TEST_F(SampleContentFiles, HallTasksNameWhatThePackagesHold) {
     return LevelValue(registry, "hall", path, name);
   };
   ASSERT_NE(hall->scene_resources()->loader(), nullptr);
-  const auto in_table = [&](const std::string& name) { return InTable(*hall, name); };
 
   // The groups the scene's start enables.
   const std::string on_start = ov::scene_stored_actions_key("hall") + "/on_start";
@@ -936,8 +931,8 @@ TEST_F(SampleContentFiles, HallTasksNameWhatThePackagesHold) {
       by_name.insert(name);
       EXPECT_EQ(group, enabled_group);
     }
-    if (in_table("shadows/" + name + "_shadow")) shadowed.insert(name);
-    if (in_table("inputs/" + name + "_input")) masked.insert(name);
+    if (InTable(*hall, "shadows/" + name + "_shadow")) shadowed.insert(name);
+    if (InTable(*hall, "inputs/" + name + "_input")) masked.insert(name);
   }
   EXPECT_EQ(by_name.size(), 6u);
   EXPECT_EQ(copies, (std::set<std::string>{"coin_a", "coin_b"}));
@@ -1006,9 +1001,6 @@ TEST_F(SampleContentFiles, HandledObjectsNameWhatThePackagesHold) {
   };
   const auto hall_objects = RenderablesOf(*hall);
   const auto cellar_objects = RenderablesOf(*cellar);
-  const auto in_table = [](const ov::OrlenValeScene& scene, const std::string& name) {
-    return InTable(scene, name);
-  };
   const auto hall_value = [&](const std::string& path, const std::string& name) {
     return LevelValue(registry, "hall", path, name);
   };
@@ -1020,7 +1012,7 @@ TEST_F(SampleContentFiles, HandledObjectsNameWhatThePackagesHold) {
   ASSERT_TRUE(hall_objects.count({"", "lamp"}));
   EXPECT_NE(dynamic_cast<ov::ButtonSceneObject*>(hall_objects.at({"", "lamp"}).get()), nullptr);
   for (const char* look : {"buttons/lamp_active", "buttons/lamp_selected"})
-    EXPECT_TRUE(in_table(*hall, look)) << look;
+    EXPECT_TRUE(InTable(*hall, look)) << look;
   const std::string lamp_actions = key("hall", "lamp") + "/button/actions";
   EXPECT_EQ(hall_value(lamp_actions, "actions"), "set_mark");
   const std::string lamp_mark = hall_value(lamp_actions + "/set_mark", "name");
@@ -1135,12 +1127,7 @@ TEST_F(SampleContentFiles, InventoryPanelAndByTypeTasksNameWhatThePackagesHold) 
     const std::shared_ptr<ov::OrlenValeScene> scene = scenario.create_scene(index);
     ASSERT_NE(scene, nullptr);
     ASSERT_NE(scene->scene_resources()->loader(), nullptr);
-    const auto in_table = [&](const std::string& name, halvo::mobrin_game::ResourceKind kind) {
-      return InTable(*scene, name, kind);
-    };
-    const auto picture = [&](const std::string& name) {
-      return in_table(name, halvo::mobrin_game::ResourceKind::image);
-    };
+    const auto picture = [&](const std::string& name) { return InTable(*scene, name); };
     const auto objects = RenderablesOf(*scene);
     // An action list the entry reads: every action known to the scripts, a
     // sound it plays in the scene's table, an object it names in the scene.
@@ -1156,9 +1143,9 @@ TEST_F(SampleContentFiles, InventoryPanelAndByTypeTasksNameWhatThePackagesHold) 
         EXPECT_NE(ov::find_action_type(entry), nullptr);
         const std::string set = path + "/" + entry;
         if (entry == "play_sound") {
-          EXPECT_TRUE(
-              in_table(ov::scene_sound_resource_name(LevelValue(registry, manager, set, "name")),
-                       halvo::mobrin_game::ResourceKind::sound));
+          EXPECT_TRUE(InTable(
+              *scene, ov::scene_sound_resource_name(LevelValue(registry, manager, set, "name")),
+              halvo::mobrin_game::ResourceKind::sound));
         }
         if (entry == "set_object_state") {
           const std::string target = LevelValue(registry, manager, set, "object_name");
