@@ -26,6 +26,7 @@
 #include "halvo/orlen_vale/inventory/InventoryControl.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
 #include "halvo/orlen_vale/inventory/InventoryItemGameObject.h"
+#include "halvo/orlen_vale/inventory/InventoryShowController.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 
@@ -461,14 +462,19 @@ TEST_F(SlotMarkerTest, ASlotMarkerFollowsThePanelAsItSlides) {
   EXPECT_EQ(marker.image(), game_resources->image("game/hint"));
   ASSERT_NE(marker.image(), nullptr);
   EXPECT_EQ(marker.item(), plum);
-  const Point start = panel->absolute_position();
-  EXPECT_EQ(marker.position(), SlotCentre(start, 2)) << "placed when made";
-  // The panel slides up from below the screen: the marker goes with it.
-  for (int lift = 10; lift <= 60; lift += 10) {
-    panel->set_position({start.x, start.y - lift});
+  EXPECT_EQ(marker.position(), SlotCentre(panel->absolute_position(), 2)) << "placed when made";
+  // The panel slides out under its show controller, run by the inventory's
+  // update: the marker goes with it at every step.
+  inventory->show_controller()->show();
+  std::vector<int> heights;
+  for (int step = 0; step < 100; ++step) {
+    inventory->update(kDt);
     marker.update(kDt);
-    EXPECT_EQ(marker.position(), SlotCentre(panel->absolute_position(), 2)) << lift;
+    ASSERT_EQ(marker.position(), SlotCentre(panel->absolute_position(), 2)) << step;
+    if (heights.empty() || heights.back() != panel->absolute_position().y)
+      heights.push_back(panel->absolute_position().y);
   }
+  EXPECT_GE(heights.size(), 5u) << "the panel slid";
   // Its slot moves when an earlier slot goes.
   inventory->remove_item("apple");
   marker.update(kDt);
