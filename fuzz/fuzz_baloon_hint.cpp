@@ -18,9 +18,10 @@
 // (mod 32) and that many raw bytes.
 //
 // The seeds in fuzz/corpus/fuzz_baloon_hint write every property with pool
-// and raw texts. A longer run:
+// and raw texts. A longer run (absolute folders: the target works in a
+// scratch folder of its own as the current one):
 //   make fuzz && mkdir -p WORK
-//   build-fuzz/bin/fuzz_baloon_hint -max_total_time=60 WORK fuzz/corpus/fuzz_baloon_hint
+//   build-fuzz/bin/fuzz_baloon_hint -max_total_time=60 $PWD/WORK $PWD/fuzz/corpus/fuzz_baloon_hint
 
 #include <algorithm>
 #include <cstddef>
