@@ -28,9 +28,11 @@ namespace halvo::orlen_vale {
 class ContainerSceneObject;
 class HintGameObjectControl;
 class HintRenderable;
+class InventoryShowController;
 class OrlenValeScene;
 class PacketRenderables;
 class RenderableSceneObject;
+class RenderableSceneObjectHintRenderable;
 
 class HintGameObject : public halvo::mobrin_game::logic::BaseGameObject {
  public:
@@ -71,6 +73,10 @@ class HintGameObject : public halvo::mobrin_game::logic::BaseGameObject {
   // An empty handler gives the requests back to the battery.
   void set_hint_handler(HintHandler handler) { hint_handler_ = std::move(handler); }
   bool has_hint_handler() const { return static_cast<bool>(hint_handler_); }
+  // Plays the battery's game sounds ("hint", "recharged"); tests listen here.
+  // Empty: the game's sound files.
+  using SoundPlayer = std::function<void(const std::string&)>;
+  void set_sound_player(SoundPlayer player) { sound_player_ = std::move(player); }
 
   // The subscribed actions: "want_hint" and the script records.
   void on_action(const halvo::mobrin_game::logic::BaseAction& action);
@@ -89,7 +95,8 @@ class HintGameObject : public halvo::mobrin_game::logic::BaseGameObject {
 
   // Markers and bookkeeping, for the indicator, the tutorial and tests.
   const std::shared_ptr<PacketRenderables>& renderables() const { return renderables_; }
-  const std::map<std::shared_ptr<HintRenderable>, std::shared_ptr<RenderableSceneObject>>&
+  const std::map<std::shared_ptr<RenderableSceneObjectHintRenderable>,
+           std::shared_ptr<RenderableSceneObject>>&
   pending_container_hints() const {
     return pending_container_hints_;
   }
@@ -117,15 +124,22 @@ class HintGameObject : public halvo::mobrin_game::logic::BaseGameObject {
   void release_inventory_markers_();
   void release_all_inventory_holds_();
 
+  void play_(const std::string& sound);
+
   float level_ = 1.0f;
   HintHandler hint_handler_;
   std::shared_ptr<HintGameObjectControl> indicator_;
   std::shared_ptr<PacketRenderables> renderables_;
   std::shared_ptr<halvo::mobrin_game::logic::PacketActionRegistrator> registrations_;
-  std::map<std::shared_ptr<HintRenderable>, std::shared_ptr<RenderableSceneObject>>
+  std::map<std::shared_ptr<RenderableSceneObjectHintRenderable>,
+           std::shared_ptr<RenderableSceneObject>>
       pending_container_hints_;
   std::list<MarkerGroup> marker_groups_;
   std::vector<std::shared_ptr<HintRenderable>> inventory_markers_;
+  // Per inventory marker, the panel controller its hold was placed on (empty
+  // when none was): a hold is given back only to the controller that took it.
+  std::vector<std::weak_ptr<InventoryShowController>> inventory_holds_;
+  SoundPlayer sound_player_;
   float charge_time_ = 0.0f;
   float direct_hint_price_ = 1.0f;
   float indirect_hint_price_ = 0.33f;
