@@ -15,12 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "framework/base/MersenneTwister.h"
 #include "game/orlen_vale/inventory/inventory_object_support.h"
 #include "halvo/mobrin/Config.h"
 #include "halvo/mobrin_game/actions/ActionNames.h"
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/hints/HintGameObject.h"
 #include "halvo/orlen_vale/hints/HintRenderable.h"
+#include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/scene/PacketRenderables.h"
 #include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByTypeSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/TakeableSceneObject.h"
