@@ -26,6 +26,7 @@ class PacketActionRegistrator;
 
 namespace halvo::orlen_vale {
 
+class InventoryGameObject;
 class OrlenValeScene;
 class TutorialItemInTaskHint;
 
@@ -89,6 +90,8 @@ class TutorialProfileObject : public halvo::mobrin_game::logic::BaseProfileObjec
  private:
   void release_input_blocks();
   void release_inventory_holds();
+  void hold_inventory(const std::shared_ptr<InventoryGameObject>& inventory, int slots);
+  void show_container_hint(OrlenValeScene& scene);
 
   bool dialog_seen_ = false;
   bool task_panel_shown_ = false;
@@ -104,6 +107,8 @@ class TutorialProfileObject : public halvo::mobrin_game::logic::BaseProfileObjec
   // they go back to the same handler whatever scene is current then.
   int32_t input_blocks_ = 0;
   std::weak_ptr<OrlenValeScene> blocked_scene_;
+  // The inventory the panel holds were put on.
+  std::weak_ptr<InventoryGameObject> held_inventory_;
 };
 
 // Whether the scene's task list by name has items, its panel, one cell per
