@@ -151,6 +151,7 @@ TEST_F(TutorialStepsTest, AStoredFalseOpensTheInventoryDialogAsThePanelSlidesInA
 }
 
 struct BatteryCase {
+  const char* label;
   std::vector<std::string> entries;
   int revealed;
 };
@@ -175,10 +176,12 @@ TEST_P(BatteryInInventory, HoldsThePanelWithTheBatterysSlotRevealed) {
   EXPECT_EQ(Panel().revealed.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BatteryInInventory,
-                         testing::Values(BatteryCase{{"coin", "lamp", "battery"}, 3},
-                                         BatteryCase{{"battery"}, 1},
-                                         BatteryCase{{"coin", "battery", "battery_box"}, 2}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, BatteryInInventory,
+    testing::Values(BatteryCase{"third_slot", {"coin", "lamp", "battery"}, 3},
+                    BatteryCase{"first_slot", {"battery"}, 1},
+                    BatteryCase{"named_exactly", {"coin", "battery", "battery_box"}, 2}),
+    [](const testing::TestParamInfo<BatteryCase>& info) { return info.param.label; });
 
 TEST_F(TutorialStepsTest, TheFirstContainerHintShowsTheContainerThroughAHole) {
   Enter("room");
