@@ -278,6 +278,20 @@ TEST_F(TutorialStepsTest, CompletionRemovesTheTutorialFromTheProfileAtTheNextUpd
   EXPECT_NE(Tutorial(), tutorial);
 }
 
+TEST_F(TutorialStepsTest, ASessionGoingAwayDetachesThePlayersTutorialWhileItsDispatcherLives) {
+  Enter("room");
+  Step();
+  TakeCamera();
+  const auto tutorial = Tutorial();
+  ASSERT_EQ(tutorial->session(), session.get());
+  session->remove_game();
+  session.reset();
+  // The player (held here) keeps a tutorial that subscribes to nothing.
+  EXPECT_EQ(tutorial->session(), nullptr);
+  EXPECT_EQ(tutorial->input_blocks(), 0);
+  EXPECT_FALSE(tutorial->item_hint());
+}
+
 // ---- cut_hole ----------------------------------------------------------------------
 
 struct AlphaCase {

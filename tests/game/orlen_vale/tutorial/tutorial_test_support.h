@@ -123,13 +123,15 @@ class TutorialFixture : public by_name_panel_test::ByNamePanelFixture {
     session->set_game(game);
   }
   ~TutorialFixture() override {
-    // The players' tutorials let go of the session's dispatcher first.
-    session->set_user(nullptr);
+    if (session) {
+      // The players' tutorials let go of the session's dispatcher first.
+      session->set_user(nullptr);
+      session->remove_game();
+      session->set_game_resources(nullptr);
+    }
     user.reset();
-    session->remove_game();
     game.reset();
     scene.reset();
-    session->set_game_resources(nullptr);
     session.reset();
   }
 
