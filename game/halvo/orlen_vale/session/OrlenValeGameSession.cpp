@@ -150,6 +150,9 @@ OrlenValeGameSession::OrlenValeGameSession()
 
 OrlenValeGameSession::~OrlenValeGameSession() {
   if (user()) user_manager_.save_user(user());
+  // The player's profile objects let go of the dispatcher while it lives:
+  // whoever still holds the player keeps objects that subscribe to nothing.
+  set_user(nullptr);
   registrator_.reset();
 }
 

@@ -40,7 +40,8 @@ class OrlenValeGameSession : public mobrin_game::logic::BaseGameSession {
   // The players of the profiles folder; the high-score table loaded; the
   // actions "save_game" and "load_game" subscribed.
   OrlenValeGameSession();
-  // Writes the current player; the table is saved as it goes.
+  // Writes the current player, then detaches its profile objects; the table
+  // is saved as it goes.
   ~OrlenValeGameSession() override;
 
   mobrin_game::UserManager& user_manager() { return user_manager_; }
