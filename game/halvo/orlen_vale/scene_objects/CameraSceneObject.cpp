@@ -2,7 +2,16 @@
 
 #include <cstdint>
 
+#include "halvo/mobrin/properties/MobrinPropertyHolder.h"
+#include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
 #include "halvo/mobrin_game/logic/Factories.h"
+#include "halvo/orlen_vale/input/CameraInputHandler.h"
+#include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/inventory/InventoryGameObject.h"
+#include "halvo/orlen_vale/renderables/FindCameraTaskRenderable.h"
+#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByTypeSceneObject.h"
+#include "halvo/stream.h"
 
 namespace halvo::orlen_vale {
 
@@ -10,6 +19,11 @@ namespace {
 halvo::mobrin_game::logic::ObjectFactory<CameraSceneObject> factory{
     CameraSceneObject::factory_name};
 }  // namespace
+
+CameraSceneObject::CameraSceneObject() = default;
+CameraSceneObject::CameraSceneObject(std::string name, int32_t deep_level)
+    : MaterialSceneObject(std::move(name), deep_level) {}
+CameraSceneObject::~CameraSceneObject() = default;
 
 void CameraSceneObject::write(io::OStream& stream) const {
   stream << int32_t{0};
@@ -21,5 +35,14 @@ void CameraSceneObject::read(io::IStream& stream) {
   stream >> version;
   MaterialSceneObject::read(stream);
 }
+
+void CameraSceneObject::update(float seconds) { MaterialSceneObject::update(seconds); }
+void CameraSceneObject::on_activate() { MaterialSceneObject::on_activate(); }
+void CameraSceneObject::on_deactivate() { MaterialSceneObject::on_deactivate(); }
+void CameraSceneObject::find_camera_mode_click_material_object(
+    const std::shared_ptr<MaterialSceneObject>& /*object*/) {}
+void CameraSceneObject::give_hint() {}
+void CameraSceneObject::enter_mode() {}
+void CameraSceneObject::finish_mode() {}
 
 }  // namespace halvo::orlen_vale
