@@ -39,6 +39,10 @@ std::string CameraLevel(const std::string& attributes = "") {
 
 class CameraTest : public InventoryFixture {
  protected:
+  // The world goes first: a camera still in the mode shows the interface as
+  // it goes, and the notes it lands in must still be there.
+  void TearDown() override { world.reset(); }
+
   // The scene with its input handler, both task lists, a vase at (100, 100)
   // and the camera at (300, 300) (10 x 10 each), the inventory in the game;
   // one update sets the mode up.
