@@ -18,6 +18,7 @@
 #include "halvo/orlen_vale/dialogs/DialogResources.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/hints/HintGameObject.h"
+#include "halvo/orlen_vale/input/CameraInputHandler.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
@@ -282,6 +283,7 @@ const std::vector<std::string>& OrlenValeGameSession::saved_classes() {
       type_name_of(typeid(OrlenValeGame)),
       type_name_of(typeid(OrlenValeScene)),
       type_name_of(typeid(OrlenValeSceneInputHandler)),
+      type_name_of(typeid(CameraInputHandler)),
       type_name_of(typeid(InventoryGameObject)),
       type_name_of(typeid(InventoryItemGameObject)),
       type_name_of(typeid(GlobalInventoryItemGameObject)),
