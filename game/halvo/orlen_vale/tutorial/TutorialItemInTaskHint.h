@@ -1,0 +1,84 @@
+#pragma once
+// The tutorial's timed tooltip over the task list: once the player has done
+// nothing useful for a while and the hint battery is full, a framed text
+// picture fades in at a fixed place, stays and fades out; it appears a
+// limited number of times. A click on a task object or a hint request ends
+// a show within half a second and starts the waiting anew.
+#include <memory>
+#include <string>
+
+#include "framework/base/Color.h"
+#include "halvo/math/Point2.h"
+#include "halvo/mobrin/properties/MobrinPropertyHolder.h"
+#include "halvo/mobrin_game/controllers/ControllerManager.h"
+
+namespace Kovra {
+class MemoryImage;
+}  // namespace Kovra
+
+namespace halvo::mobrin_game {
+class ImageRenderable;
+namespace logic {
+class BaseGameSession;
+class BaseSceneObject;
+}  // namespace logic
+}  // namespace halvo::mobrin_game
+
+namespace halvo::orlen_vale {
+
+class TutorialItemInTaskHint {
+ public:
+  // Reads the property set at path (common manager) with live updaters.
+  TutorialItemInTaskHint(halvo::mobrin_game::logic::BaseGameSession* session,
+                         const std::string& path);
+  ~TutorialItemInTaskHint();
+  TutorialItemInTaskHint(const TutorialItemInTaskHint&) = delete;
+  TutorialItemInTaskHint& operator=(const TutorialItemInTaskHint&) = delete;
+
+  void set_shows_left(int count) { shows_left_ = count; }
+  int shows_left() const { return shows_left_; }
+  bool is_showing() const { return renderable_ != nullptr; }
+
+  void update(float seconds);
+  // A show in progress fades out within half a second; the waiting restarts.
+  void restart();
+  // A click on an item by type, or on an item by name the scene's task list
+  // holds, restarts; other clicks change nothing.
+  void on_object_clicked(const std::shared_ptr<halvo::mobrin_game::logic::BaseSceneObject>& object);
+  // Ends a show at once, without a fade.
+  void hide();
+
+  // Renders the tooltip picture anew (none with an empty tooltip_base).
+  void build_picture();
+
+  float idle_left() const { return idle_left_; }
+  float shown_left() const { return shown_left_; }
+  const std::shared_ptr<Kovra::MemoryImage>& picture() const { return picture_; }
+  const std::shared_ptr<halvo::mobrin_game::ImageRenderable>& renderable() const {
+    return renderable_;
+  }
+
+ private:
+  void show();
+
+  halvo::mobrin_game::logic::BaseGameSession* session_;
+  halvo::mobrin_game::ControllerManager controllers_;
+  int shows_left_ = 0;
+  float time_to_hint_ = 20.0f;
+  float idle_left_ = 20.0f;
+  float time_to_hint_remove_ = 20.0f;
+  float shown_left_ = 20.0f;
+  bool fading_ = false;
+  std::string tooltip_base_;
+  std::string font_;
+  Kovra::Color color_;
+  std::string text_key_;
+  int width_ = 1024;
+  halvo::math::Point2<int> position_;
+  std::shared_ptr<Kovra::MemoryImage> picture_;
+  std::shared_ptr<halvo::mobrin_game::ImageRenderable> renderable_;
+  halvo::mobrin::MobrinPropertyHolder common_holder_;
+  halvo::mobrin::MobrinPropertyHolder language_holder_;
+};
+
+}  // namespace halvo::orlen_vale
