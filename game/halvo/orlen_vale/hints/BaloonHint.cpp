@@ -31,37 +31,36 @@ BaloonHint::BaloonHint(halvo::mobrin_game::logic::BaseGameSession* session,
       "time_to_hint_remove", time_to_hint_remove_,
       make_property_value_updater<float>([this](float value) { time_to_hint_remove_ = value; }));
   remaining_ = time_to_hint_remove_;
-  tooltip_base_ = holder_.get_string("tooltip_base", tooltip_base_,
-                                     make_property_value_updater<const std::string&>(
-                                         [this](const std::string& value) {
-                                           tooltip_base_ = value;
-                                           image_.reset();
-                                         }));
+  tooltip_base_ = holder_.get_string(
+      "tooltip_base", tooltip_base_,
+      make_property_value_updater<const std::string&>([this](const std::string& value) {
+        tooltip_base_ = value;
+        image_.reset();
+      }));
   // Only stored: the picture keeps its font until another input changes.
-  font_ = holder_.get_string(
-      "font", font_, make_property_value_updater<const std::string&>(
-                         [this](const std::string& value) { font_ = value; }));
-  text_key_ = holder_.get_string("text_key", text_key_,
-                                 make_property_value_updater<const std::string&>(
-                                     [this](const std::string& value) {
-                                       text_key_ = value;
-                                       image_.reset();
-                                     }));
-  color_ = holder_.get_color("color", color_,
-                             make_property_value_updater<const Kovra::Color&>(
-                                 [this](const Kovra::Color& value) {
-                                   color_ = value;
-                                   image_.reset();
-                                 }));
+  font_ = holder_.get_string("font", font_,
+                             make_property_value_updater<const std::string&>(
+                                 [this](const std::string& value) { font_ = value; }));
+  text_key_ = holder_.get_string(
+      "text_key", text_key_,
+      make_property_value_updater<const std::string&>([this](const std::string& value) {
+        text_key_ = value;
+        image_.reset();
+      }));
+  color_ = holder_.get_color(
+      "color", color_,
+      make_property_value_updater<const Kovra::Color&>([this](const Kovra::Color& value) {
+        color_ = value;
+        image_.reset();
+      }));
   width_ = holder_.get_int("width", width_, make_property_value_updater<int>([this](int value) {
                              width_ = value;
                              image_.reset();
                            }));
-  position_ = holder_.get_point("position", position_,
-                                make_property_value_updater<const halvo::math::Point2<int>&>(
-                                    [this](const halvo::math::Point2<int>& value) {
-                                      position_ = value;
-                                    }));
+  position_ =
+      holder_.get_point("position", position_,
+                        make_property_value_updater<const halvo::math::Point2<int>&>(
+                            [this](const halvo::math::Point2<int>& value) { position_ = value; }));
 }
 
 BaloonHint::~BaloonHint() { remove_renderable_(); }

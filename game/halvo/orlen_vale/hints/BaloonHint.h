@@ -27,8 +27,7 @@ class BaloonHint {
  public:
   // Reads the properties of `property_path` (common manager) with live
   // updaters. The session is not owned and outlives the balloon.
-  BaloonHint(halvo::mobrin_game::logic::BaseGameSession* session,
-             const std::string& property_path);
+  BaloonHint(halvo::mobrin_game::logic::BaseGameSession* session, const std::string& property_path);
   // A balloon still shown leaves the render layers.
   ~BaloonHint();
   BaloonHint(const BaloonHint&) = delete;

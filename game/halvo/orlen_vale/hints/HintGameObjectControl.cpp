@@ -35,9 +35,8 @@ HintGameObjectControl::HintGameObjectControl(HintGameObject* battery)
     : battery_(battery),
       rectangle_(this, property_path, m::common_property_manager_id),
       balloon_area_(std::string(property_path) + "/baloon_hint", m::common_property_manager_id),
-      balloon_(std::make_shared<BaloonHint>(battery_session(battery),
-                                            std::string(property_path) +
-                                                "/on_indicator_click_hint")) {}
+      balloon_(std::make_shared<BaloonHint>(
+          battery_session(battery), std::string(property_path) + "/on_indicator_click_hint")) {}
 
 HintGameObjectControl::~HintGameObjectControl() = default;
 
@@ -47,7 +46,8 @@ m::EventInterest HintGameObjectControl::accepts_event(const m::events::Event& ev
 
 m::EventHandled HintGameObjectControl::handle_event(m::events::Event& event) {
   const m::CursorEvent* cursor = event.as_cursor();
-  if (cursor == nullptr || event.kind() != m::EventKind::select_press) return m::EventHandled(false);
+  if (cursor == nullptr || event.kind() != m::EventKind::select_press)
+    return m::EventHandled(false);
   const Point press = cursor->position();
   const Point area = balloon_area_.position();
   const Dimensions size = balloon_area_.dimensions();

@@ -51,7 +51,8 @@ std::shared_ptr<Kovra::MemoryImage> render_tooltip_picture(
   auto content = std::make_shared<m::StaticText>();
   content->spot().set_horizontal_alignment(1);
   content->spot().set_vertical_alignment(1);
-  content->set_dimensions(m::Control::Dimensions(std::clamp(width, 1, tooltip_picture_max_width()), 0));
+  content->set_dimensions(
+      m::Control::Dimensions(std::clamp(width, 1, tooltip_picture_max_width()), 0));
   content->set_font(text_font.get());
   content->set_color(color);
   content->set_text(m::skin().text(text_key));
