@@ -182,6 +182,8 @@ class SampleContentPlay : public ::testing::Test {
     // A game still attached leaves the session first: its subscriptions
     // end on a live dispatcher.
     if (session && session->game()) session->set_game(nullptr);
+    // So does the player: its profile objects' subscriptions end too.
+    if (session) session->set_user(nullptr);
     game.reset();
     session.reset();
     renderables.clear();
@@ -265,6 +267,18 @@ class SampleContentPlay : public ::testing::Test {
     FAIL() << "no point of " << name << " picks it";
   }
 
+  // The player has no tutorial, or has read its task-panel dialog to the
+  // last page (the page's action marks it; the dialog comes a while after
+  // the tutorial has asked for it).
+  bool TutorialPanelDone() const {
+    const auto& objects = user->profile_objects();
+    const auto found = objects.find(ov::TutorialProfileObject::profile_key);
+    if (found == objects.end()) return true;
+    const auto* tutorial = dynamic_cast<const ov::TutorialProfileObject*>(found->second.get());
+    return tutorial == nullptr ||
+           (tutorial->task_panel_shown() && game->has_global_mark("tutorial_task_panel_2"));
+  }
+
   // What a new player meets first in the hall: the find-the-camera mode,
   // left by a click on the camera, then the tutorial's dialogs, each page
   // clicked once it may be skipped. True once the scene's own input handler
@@ -288,7 +302,7 @@ class SampleContentPlay : public ::testing::Test {
         return false;
       }
       const auto handler = ov::find_scene_input_handler(*scene);
-      return handler && handler->block_count() == 0;
+      return handler && handler->block_count() == 0 && TutorialPanelDone();
     });
   }
 
@@ -1087,11 +1101,12 @@ TEST_F(SampleContentPlay, TheCameraTheTutorialsDialogsAndAHintFromTheTaskPanel) 
   const size_t before = Announced<ov::RenderableSceneObjectHintRenderable>();
   click_name();
   EXPECT_EQ(Announced<ov::RenderableSceneObjectHintRenderable>(), before + 1);
-  EXPECT_FLOAT_EQ(battery->level(), 0.0f);
+  // Spent whole; the update that spent it charged one step's worth again.
+  EXPECT_NEAR(battery->level(), 0.0f, 0.001f);
   const auto marker =
       std::dynamic_pointer_cast<ov::RenderableSceneObjectHintRenderable>(renderables.back());
   ASSERT_NE(marker, nullptr);
-  EXPECT_EQ(marker->target().lock(), wanted);
+  EXPECT_EQ(marker->target(), wanted);
   // Not full: no second marker.
   click_name();
   EXPECT_EQ(Announced<ov::RenderableSceneObjectHintRenderable>(), before + 1);
