@@ -46,6 +46,8 @@
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/dialogs/DialogControl.h"
 #include "halvo/mobrin_game/dialogs/DialogManager.h"
+#include "halvo/mobrin_game/dialogs/DialogPage.h"
+#include "halvo/mobrin_game/dialogs/DialogPageImageSpot.h"
 #include "halvo/mobrin_game/render/BaseRenderable.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/mobrin_game/users/User.h"
@@ -74,6 +76,7 @@
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/ButtonSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/DynamicSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByContourSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
@@ -1073,6 +1076,54 @@ TEST_F(SampleContentPlay, TheCameraTheTutorialsDialogsAndAHintFromTheTaskPanel) 
   Step();
   EXPECT_TRUE(game->has_global_mark("tutorial_inventory_1"));
   ASSERT_TRUE(StepUntil([&] { return hall->dialog_manager().current_dialog() == nullptr; }));
+
+  // A battery arriving in the inventory: its dialog, the panel held open.
+  ASSERT_NE(Inventory(), nullptr);
+  Inventory()->add_item(std::make_shared<ov::InventoryItemGameObject>(std::string("battery")));
+  ASSERT_TRUE(StepUntil([&] { return hall->dialog_manager().current_dialog() != nullptr; }));
+  EXPECT_TRUE(tutorial->battery_shown());
+  EXPECT_GT(tutorial->inventory_holds(), 0);
+  for (int i = 0; i < 50; ++i) Step();
+  ClickDialog(*hall->dialog_manager().current_dialog());
+  Step();
+  EXPECT_TRUE(game->has_global_mark("tutorial_battery_1"));
+  ASSERT_TRUE(StepUntil([&] { return hall->dialog_manager().current_dialog() == nullptr; }));
+  EXPECT_TRUE(StepUntil([&] { return tutorial->inventory_holds() == 0; }));
+
+  // The battery pointing at a container: the dark overlay with a hole over
+  // the container's hint point, the balloon above it, clicks let through.
+  auto chest = std::make_shared<ov::ContainerSceneObject>("chest", 30);
+  chest->set_position({300, 200});
+  chest->set_dimensions({200, 200});
+  session->actions().dispatch(BaseAction::make(ov::game_action_names::container_hint, chest.get()));
+  ASSERT_TRUE(StepUntil([&] {
+    const auto dialog = hall->dialog_manager().current_dialog();
+    return dialog && dialog->click_through();
+  }));
+  {
+    const auto dialog = hall->dialog_manager().current_dialog();
+    EXPECT_EQ(dialog->path(), ov::scene_dialogs_key("hall") + "/tutorial_container_hint");
+    ASSERT_FALSE(dialog->pages().empty());
+    const auto& spots = dialog->pages().front()->spots();
+    ASSERT_TRUE(spots.count("image"));
+    const auto* image =
+        dynamic_cast<halvo::mobrin_game::gui::DialogPageImageSpot*>(spots.at("image").get());
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->image(), nullptr);
+    ASSERT_EQ(image->image()->GetWidth(), 1024);
+    ASSERT_EQ(image->image()->GetHeight(), 768);
+    const uint32_t* bits = image->image()->GetBits();
+    const auto alpha = [&](int x, int y) { return static_cast<int>(bits[y * 1024 + x] >> 24); };
+    const halvo::math::Point2<int> hole{400 + chest->hint_offset().x, 300 + chest->hint_offset().y};
+    EXPECT_EQ(alpha(hole.x, hole.y), 0);
+    EXPECT_GT(alpha(10, 10), 100);
+  }
+  for (int i = 0; i < 50; ++i) Step();
+  ClickDialog(*hall->dialog_manager().current_dialog());
+  Step();
+  EXPECT_TRUE(game->has_global_mark("tutorial_container_hint_1"));
+  ASSERT_TRUE(StepUntil([&] { return hall->dialog_manager().current_dialog() == nullptr; }));
+  EXPECT_TRUE(tutorial->container_shown());
 
   // A hint from the task panel: the first name clicked.
   const auto battery = ov::find_hint_game_object(*game);
