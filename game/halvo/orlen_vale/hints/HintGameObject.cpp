@@ -206,8 +206,7 @@ void HintGameObject::hint_wanted_object_(const std::shared_ptr<RenderableSceneOb
   set_level(level_);
 }
 
-bool HintGameObject::covered_by_fader_(const RenderableSceneObject& target,
-                                       OrlenValeScene& scene) {
+bool HintGameObject::covered_by_fader_(const RenderableSceneObject& target, OrlenValeScene& scene) {
   const auto fader = find_container_fader(scene);
   if (!fader || !fader->is_visible() || fader->deep_level() <= target.deep_level()) return false;
   show_item_in_other_scene_hint_();

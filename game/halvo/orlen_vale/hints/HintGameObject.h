@@ -96,7 +96,7 @@ class HintGameObject : public halvo::mobrin_game::logic::BaseGameObject {
   // Markers and bookkeeping, for the indicator, the tutorial and tests.
   const std::shared_ptr<PacketRenderables>& renderables() const { return renderables_; }
   const std::map<std::shared_ptr<RenderableSceneObjectHintRenderable>,
-           std::shared_ptr<RenderableSceneObject>>&
+                 std::shared_ptr<RenderableSceneObject>>&
   pending_container_hints() const {
     return pending_container_hints_;
   }

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "framework/base/Color.h"
+#include "framework/base/Rect.h"
 #include "framework/display/DDImage.h"
+#include "framework/graphics/MemoryImage.h"
 #include "halvo/mobrin/DrawUtils.h"
 #include "halvo/mobrin_game/logic/BaseGame.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
@@ -25,6 +28,10 @@ math::Point2<int> centre_of(const RenderableSceneObject& object) {
   return {p.x + d.width / 2, p.y + d.height / 2};
 }
 
+// Above this a scaled copy would be a giant allocation: the scaled draw,
+// which clips to the destination, is used instead.
+constexpr double kMaxScaledSide = 4096.0;
+
 bool shows(const RenderableSceneObject& object) {
   return object.scene() != nullptr && object.is_visible();
 }
@@ -36,7 +43,15 @@ bool shows(const RenderableSceneObject& object) {
 HintRenderable::HintRenderable() = default;
 HintRenderable::~HintRenderable() = default;
 
-void HintRenderable::set_image(std::shared_ptr<Kovra::DDImage> image) { image_ = std::move(image); }
+void HintRenderable::set_image(std::shared_ptr<Kovra::DDImage> image) {
+  image_ = std::move(image);
+  scaled_stale_ = true;
+}
+
+void HintRenderable::set_scale(float scale) {
+  scale_ = scale;
+  scaled_stale_ = true;
+}
 
 void HintRenderable::add_controller(std::shared_ptr<mobrin_game::BaseController> controller) {
   controllers_.add(std::move(controller));
@@ -72,6 +87,8 @@ void HintRenderable::update(float seconds) {
 
 void HintRenderable::draw(Kovra::Graphics& g) {
   if (!image_) return;
+  Kovra::Image* scaled = scaled_image_();
+  if (scaled == image_.get()) scaled = nullptr;
   const float corner_x =
       static_cast<float>(position_.x) - static_cast<float>(image_->GetWidth()) * scale_ / 2.0f;
   const float corner_y =
@@ -83,9 +100,39 @@ void HintRenderable::draw(Kovra::Graphics& g) {
     v.rotate(angle);
     const float x = corner_x + v.x;
     const float y = corner_y + v.y;
-    mobrin::draw_image_scaled(image_.get(), &g, static_cast<float>(static_cast<int>(x + 0.5f)),
-                              static_cast<float>(static_cast<int>(y + 0.5f)), alpha_, scale_, 0);
+    // The scaled copy drawn at scale 1 is what a scaled draw gives, with the
+    // tint applied; a failed copy falls back to the scaled draw.
+    const float at_x = static_cast<float>(static_cast<int>(x + 0.5f));
+    const float at_y = static_cast<float>(static_cast<int>(y + 0.5f));
+    if (scaled != nullptr)
+      mobrin::draw_image_alpha(scaled, &g, at_x, at_y, alpha_, 0);
+    else
+      mobrin::draw_image_scaled(image_.get(), &g, at_x, at_y, alpha_, scale_, 0);
   }
+}
+
+Kovra::Image* HintRenderable::scaled_image_() {
+  if (!scaled_stale_) return scaled_.get();
+  scaled_stale_ = false;
+  scaled_.reset();
+  if (!image_ || !(scale_ > 0.0f) || !std::isfinite(scale_)) return nullptr;
+  if (scale_ == 1.0f) return image_.get();
+  // The size rounds as the scaled draw rounds it.
+  const double width = std::floor(static_cast<double>(scale_) * image_->GetWidth() + 0.5);
+  const double height = std::floor(static_cast<double>(scale_) * image_->GetHeight() + 0.5);
+  if (width < 1.0 || height < 1.0 || width > kMaxScaledSide || height > kMaxScaledSide)
+    return nullptr;
+  auto scaled = std::make_unique<Kovra::MemoryImage>();
+  scaled->Create(static_cast<int>(width), static_cast<int>(height));
+  scaled->ClearPixels();
+  const Kovra::Rect whole(0, 0, static_cast<int>(width), static_cast<int>(height));
+  // The smooth stretch over a transparent image keeps the picture's own
+  // alpha, so blending the copy equals blending a stretched picture.
+  scaled->BlitStretched(image_.get(), whole,
+                        Kovra::Rect(0, 0, image_->GetWidth(), image_->GetHeight()), whole,
+                        Kovra::Color(255, 255, 255, 255), 0, false);
+  scaled_ = std::move(scaled);
+  return scaled_.get();
 }
 
 // ---- RenderableSceneObjectHintRenderable -------------------------------------------------

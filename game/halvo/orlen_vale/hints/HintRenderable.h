@@ -15,6 +15,8 @@
 namespace Kovra {
 class DDImage;
 class Graphics;
+class Image;
+class MemoryImage;
 }  // namespace Kovra
 
 namespace halvo::orlen_vale {
@@ -44,7 +46,7 @@ class HintRenderable : public halvo::mobrin_game::BaseRenderable {
   void set_image(std::shared_ptr<Kovra::DDImage> image);
   void set_radius(int radius) { radius_ = radius; }
   void set_count(int count) { count_ = count; }
-  void set_scale(float scale) { scale_ = scale; }
+  void set_scale(float scale);
   void set_infinite(bool infinite) { infinite_ = infinite; }
 
   const halvo::math::Point2<int>& position() const { return position_; }
@@ -70,6 +72,10 @@ class HintRenderable : public halvo::mobrin_game::BaseRenderable {
   void draw(Kovra::Graphics& g) override;
 
  private:
+  // The picture at the ring's scale, made once for every picture drawn;
+  // null when nothing can be drawn.
+  Kovra::Image* scaled_image_();
+
   halvo::mobrin_game::ControllerManager controllers_;
   bool fast_removing_ = false;
   halvo::math::Point2<int> position_{0, 0};
@@ -82,6 +88,8 @@ class HintRenderable : public halvo::mobrin_game::BaseRenderable {
   int radius_ = default_radius;
   int count_ = default_count;
   float scale_ = default_scale;
+  std::unique_ptr<Kovra::MemoryImage> scaled_;
+  bool scaled_stale_ = true;
 };
 
 // A marker centred on a scene object (plus its hint offset); it fades out at

@@ -53,6 +53,11 @@ TEST_F(BalloonTest, FadesInStaysAndFadesOutOnTime) {
   ASSERT_TRUE(balloon->is_shown());
   EXPECT_EQ(added, 1);
   const auto renderable = balloon->renderable();
+  // Announced to the game screen: render-layer set 1, layer 0, deep level 0.
+  EXPECT_EQ(last_added.renderable, renderable);
+  EXPECT_EQ(last_added.render_set, 1);
+  EXPECT_EQ(last_added.layer, 0);
+  EXPECT_EQ(renderable->deep_level(), 0);
   EXPECT_FLOAT_EQ(renderable->alpha(), 0.25f);
   Steps(*balloon, 2);
   EXPECT_FLOAT_EQ(renderable->alpha(), 0.75f);
@@ -179,53 +184,94 @@ TEST_F(BalloonTest, ThePictureIsTheFrameAroundTheCentredText) {
   EXPECT_TRUE(Near(Pixel(*image, 5, image->GetHeight() / 2), kFrame));
 }
 
-TEST_F(BalloonTest, EditsDropThePictureExceptAFontEdit) {
+TEST_F(BalloonTest, AFontEditKeepsThePictureAWidthEditRendersAtTheNextShow) {
   auto balloon = Make();
+  auto show_again = [&] {
+    balloon->hide_soon();
+    Steps(*balloon, 4);
+    ASSERT_FALSE(balloon->is_shown());
+    balloon->request_show();
+    balloon->update(kStep);
+    ASSERT_TRUE(balloon->is_shown());
+  };
   balloon->request_show();
   balloon->update(kStep);
   const auto first = balloon->image();
   ASSERT_NE(first, nullptr);
-  // A font edit alone keeps the picture for later shows.
+  // A font edit alone: later shows keep the picture drawn with the old font.
   Set("font", "missing");
-  EXPECT_EQ(balloon->image(), first);
-  // A width edit keeps the shown picture; the next show renders anew.
+  show_again();
+  EXPECT_EQ(balloon->renderable()->image(), first);
+  // A width edit keeps the shown picture; the next show renders anew (the
+  // text wraps into 3 pixels, one glyph a line, in no font now).
+  Set("font", "arial12");
   Set("width", "3");
   EXPECT_EQ(balloon->renderable()->image(), first);
-  balloon->hide_soon();
-  Steps(*balloon, 4);
-  balloon->request_show();
-  balloon->update(kStep);
-  ASSERT_TRUE(balloon->is_shown());
-  EXPECT_NE(balloon->image(), first);
-  EXPECT_EQ(balloon->renderable()->image(), balloon->image());
-  for (const char* name : {"tooltip_base", "text_key", "color"}) {
-    SCOPED_TRACE(name);
-    const auto before = balloon->image();
-    Set(name, name == std::string("tooltip_base") ? "root/tip" : "255; 255; 0");
-    if (name != std::string("tooltip_base")) {
-      EXPECT_EQ(balloon->image(), nullptr);
-    }
-    (void)before;
+  show_again();
+  const auto second = balloon->renderable()->image();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->GetWidth(), 10 + 3 + 10);
+  EXPECT_EQ(second->GetHeight(), 10 + 4 + 4 + 20);
+}
+
+TEST_F(BalloonTest, EachTextInputButTheFontDropsThePicture) {
+  struct Case {
+    const char* name;
+    const char* value;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"tooltip_base", "root/other", true}, {"text_key", "root/none", true},
+      {"color", "0; 255; 0", true},         {"width", "30", true},
+      {"font", "missing", false},           {"position", "5; 5", false},
+      {"time_to_hint_remove", "3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The fixture's inputs again.
+    Set("tooltip_base", "root/tip");
+    Set("text_key", "root/hint/@text");
+    Set("color", "255; 0; 0; 255");
+    Set("width", "40");
+    auto balloon = Make();
+    balloon->request_show();
+    balloon->update(kStep);
+    const auto shown = balloon->image();
+    ASSERT_NE(shown, nullptr);
+    Set(c.name, c.value);
+    EXPECT_EQ(balloon->image() == nullptr, c.dropped);
+    EXPECT_EQ(balloon->renderable()->image(), shown);
   }
 }
 
-TEST_F(BalloonTest, AHugeWidthIsHeldToTheScreen) {
-  for (const char* width : {"2000000000", "-5", "0"}) {
-    SCOPED_TRACE(width);
-    Set("width", width);
-    const auto image = ov::render_tooltip_picture(resources.get(), "root/tip", "arial12",
-                                                  Kovra::Color(255, 0, 0, 255), "root/hint/@text",
-                                                  std::stoi(width));
-    ASSERT_NE(image, nullptr);
-    EXPECT_LE(image->GetWidth(), 10 + ov::tooltip_picture_max_width() + 10);
-    EXPECT_EQ(ov::tooltip_picture_max_width(), 1024);
+TEST_F(BalloonTest, TheWidthIsHeldWithinTheScreen) {
+  // 300 words of 6 pixels: 1800 pixels and more on one line.
+  struct Case {
+    const char* width;
+    int content_width;  // -1: wrapped within the screen's 1024
+  };
+  const Case cases[] = {{"2000000000", -1}, {"5000", -1}, {"1024", -1}, {"-5", 3}, {"0", 3}};
+  EXPECT_EQ(ov::tooltip_picture_max_width(), 1024);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    Set("width", c.width);
+    Set("text_key", "root/hint/@long");
+    auto balloon = Make();
+    balloon->request_show();
+    balloon->update(kStep);
+    ASSERT_TRUE(balloon->is_shown());
+    const auto image = balloon->image();
+    const int content = image->GetWidth() - 20;
+    if (c.content_width < 0) {
+      EXPECT_LE(content, 1024);
+      EXPECT_GT(content, 1000);
+      EXPECT_GT(image->GetHeight(), 10 + 4 + 20);  // wrapped
+    } else {
+      // Held at 1 pixel: every glyph on a line of its own, as wide as one.
+      EXPECT_EQ(content, c.content_width);
+    }
   }
-  Set("width", "2000000000");
-  auto balloon = Make();
-  balloon->request_show();
-  balloon->update(kStep);
-  ASSERT_TRUE(balloon->is_shown());
-  EXPECT_LE(balloon->image()->GetWidth(), 10 + 1024 + 10);
 }
 
 TEST_F(BalloonTest, TheDestructorTakesAShownBalloonAway) {

@@ -2,8 +2,10 @@
 // What the balloon and indicator tests share: the skins with a framed
 // tooltip base "root/tip" (borders 10, 10, 10, 20), the game's resources
 // holding the frame picture "frame" (one colour) and the two-glyph font
-// "arial12", the text "AB" at "root/hint/@text", a session holding those
-// resources, and a note of every "add_renderable" dispatched there.
+// "arial12", the text "AB" at "root/hint/@text" (and 300 of them at
+// "root/hint/@long"), a session holding those
+// resources, and a note of every "add_renderable" dispatched there (the
+// game screen's part until it lands).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,7 +30,9 @@ class BalloonFixture : public control_test::SkinFixture {
   BalloonFixture() {
     Kovra::gKovraApp = app.get();
     app->width = 1024;  // the game's client area
-    Write("texts.xml", "<root><hint text=\"AB\"/></root>");
+    std::string long_text;
+    for (int i = 0; i < 300; ++i) long_text += "AB ";
+    Write("texts.xml", "<root><hint text=\"AB\" long=\"" + long_text + "\"/></root>");
     halvo::mobrin::set_skin_texts_file("texts.xml");
     MakeSkins(
         "<root/>",
@@ -49,8 +53,14 @@ class BalloonFixture : public control_test::SkinFixture {
     resources->scan();
     resources->load_all();
     session.set_game_resources(resources);
-    session.actions().subscribe(halvo::mobrin_game::ActionName("add_renderable"),
-                                [this](const halvo::mobrin_game::logic::BaseAction&) { ++added; });
+    session.actions().subscribe(
+        halvo::mobrin_game::ActionName("add_renderable"),
+        [this](const halvo::mobrin_game::logic::BaseAction& action) {
+          ++added;
+          if (const auto* p =
+                  action.find_parameter<halvo::mobrin_game::logic::AddRenderableParameter>())
+            last_added = *p;
+        });
     SetProperty(true, "root/tip", "frame_image", "frame");
     Set("tooltip_base", "root/tip");
     Set("font", "arial12");
@@ -78,6 +88,7 @@ class BalloonFixture : public control_test::SkinFixture {
   halvo::mobrin_game::logic::BaseGameSession session;
   std::shared_ptr<halvo::mobrin_game::GameResources> resources;
   int added = 0;
+  halvo::mobrin_game::logic::AddRenderableParameter last_added;
 };
 
 }  // namespace balloon_test

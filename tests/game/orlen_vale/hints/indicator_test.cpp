@@ -48,7 +48,10 @@ TEST_F(IndicatorTest, BarsFollowTheLevelInThirds) {
     ov::HintGameObjectControl control(&battery);
     control.set_dimensions({40, 12});
     control_test::Canvas canvas(60, 20, kCanvas);
+    const Kovra::Color before(1, 2, 3, 4);
+    canvas.g().SetColor(before);
     control.draw_at(canvas.g(), 0, 0);
+    EXPECT_EQ(canvas.g().GetColor(), before);
     // Bars at x = 30, 20, 10 (9 wide, rows 1..10), growing leftwards.
     for (int i = 0; i < 3; ++i) {
       const int x = 40 - 10 * (i + 1);
