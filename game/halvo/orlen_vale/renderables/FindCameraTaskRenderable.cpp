@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "framework/app/KovraAppBase.h"
 #include "framework/base/Rect.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
@@ -14,14 +13,6 @@
 namespace halvo::orlen_vale {
 
 namespace {
-
-// The screen the game is made for, when no application is running.
-constexpr int default_screen_width = 1024;
-
-int screen_width() {
-  return Kovra::gKovraApp != nullptr && Kovra::gKovraApp->width > 0 ? Kovra::gKovraApp->width
-                                                                    : default_screen_width;
-}
 
 bool scene_ready(OrlenValeScene& scene) {
   const auto& resources = scene.scene_resources();
@@ -57,7 +48,8 @@ void FindCameraTaskRenderable::update(float seconds) {
     remove();
     return;
   }
-  if (alpha_ < 1.0f && scene_ready(*scene)) alpha_ += seconds / fade_in_seconds;
+  // No fade-in while hiding: the fade-out takes its 0.5 s from full.
+  if (!hiding_ && alpha_ < 1.0f && scene_ready(*scene)) alpha_ += seconds / fade_in_seconds;
   alpha_ = std::min(alpha_, 1.0f);
   if (hiding_) {
     alpha_ -= seconds / fade_out_seconds;
@@ -66,7 +58,7 @@ void FindCameraTaskRenderable::update(float seconds) {
 }
 
 void FindCameraTaskRenderable::build_picture() {
-  const int width = screen_width();
+  const int width = screen_width;
   if (rect_height_ <= 0) return;
   const int text_width = font_->StringWidth(text_);
   const int font_height = font_->GetHeight();

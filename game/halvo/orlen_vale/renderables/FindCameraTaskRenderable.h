@@ -21,6 +21,8 @@ class OrlenValeScene;
 
 class FindCameraTaskRenderable : public halvo::mobrin_game::BaseRenderable {
  public:
+  // The game's screen width: the band spans it whatever window it runs in.
+  static constexpr int32_t screen_width = 1024;
   static constexpr int32_t default_rect_height = 50;
   static constexpr uint8_t band_alpha = 125;
   static constexpr float fade_in_seconds = 2.0f;

@@ -135,7 +135,10 @@ void CameraSceneObject::on_activate() {
   holder->get_string(
       "task_text_id", "",
       make_property_value_updater<const std::string&>([strip](const std::string& id) {
-        if (auto target = strip.lock()) target->set_text(mobrin::skin().text(id));
+        if (auto target = strip.lock()) {
+          // An empty key names no text: the strip stays without one.
+          target->set_text(id.empty() ? std::wstring() : mobrin::skin().text(id));
+        }
       }));
   std::shared_ptr<mobrin_game::GameResources> resources;
   if (owner != nullptr) resources = game_resources_of(*owner);
