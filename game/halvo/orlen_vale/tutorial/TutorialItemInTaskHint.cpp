@@ -50,28 +50,28 @@ TutorialItemInTaskHint::TutorialItemInTaskHint(halvo::mobrin_game::logic::BaseGa
       picture_.reset();
     });
   };
-  tooltip_base_ = common_holder_.get_string("tooltip_base", tooltip_base_, dropping(&tooltip_base_));
+  tooltip_base_ =
+      common_holder_.get_string("tooltip_base", tooltip_base_, dropping(&tooltip_base_));
   // Only stored: the picture keeps its font until another input changes.
-  font_ = common_holder_.get_string(
-      "font", font_, make_property_value_updater<const std::string&>(
-                         [this](const std::string& value) { font_ = value; }));
+  font_ = common_holder_.get_string("font", font_,
+                                    make_property_value_updater<const std::string&>(
+                                        [this](const std::string& value) { font_ = value; }));
   text_key_ = common_holder_.get_string("text_key", text_key_, dropping(&text_key_));
-  color_ = common_holder_.get_color("color", color_,
-                                    make_property_value_updater<const Kovra::Color&>(
-                                        [this](const Kovra::Color& value) {
-                                          color_ = value;
-                                          picture_.reset();
-                                        }));
+  color_ = common_holder_.get_color(
+      "color", color_,
+      make_property_value_updater<const Kovra::Color&>([this](const Kovra::Color& value) {
+        color_ = value;
+        picture_.reset();
+      }));
   width_ =
       common_holder_.get_int("width", width_, make_property_value_updater<int>([this](int value) {
                                width_ = value;
                                picture_.reset();
                              }));
-  position_ = common_holder_.get_point("position", position_,
-                                       make_property_value_updater<const halvo::math::Point2<int>&>(
-                                           [this](const halvo::math::Point2<int>& value) {
-                                             position_ = value;
-                                           }));
+  position_ = common_holder_.get_point(
+      "position", position_,
+      make_property_value_updater<const halvo::math::Point2<int>&>(
+          [this](const halvo::math::Point2<int>& value) { position_ = value; }));
   idle_left_ = time_to_hint_;
   shown_left_ = time_to_hint_remove_;
 }
@@ -91,9 +91,9 @@ void TutorialItemInTaskHint::update(float seconds) {
   } else if (shows_left_ > 0) {
     idle_left_ -= seconds;
     if (idle_left_ <= 0.0f) {
-      const std::shared_ptr<HintGameObject> battery =
-          session_ != nullptr && session_->game() ? find_hint_game_object(*session_->game())
-                                                  : nullptr;
+      const std::shared_ptr<HintGameObject> battery = session_ != nullptr && session_->game()
+                                                          ? find_hint_game_object(*session_->game())
+                                                          : nullptr;
       if (battery && battery->level() != 1.0f) {
         // The show waits for a full battery.
         idle_left_ = 0.0f;

@@ -331,12 +331,12 @@ void TutorialProfileObject::show_container_hint(OrlenValeScene& scene) {
   for (const auto& page : dialog->pages()) {
     const auto& spots = page->spots();
     if (const auto image = spots.find("image"); image != spots.end())
-      if (auto* spot = dynamic_cast<halvo::mobrin_game::gui::DialogPageImageSpot*>(
-              image->second.get()))
+      if (auto* spot =
+              dynamic_cast<halvo::mobrin_game::gui::DialogPageImageSpot*>(image->second.get()))
         spot->set_picture(picture);
     if (const auto balloon = spots.find("baloon"); balloon != spots.end())
-      if (auto* spot = dynamic_cast<halvo::mobrin_game::gui::DialogPageBaloonSpot*>(
-              balloon->second.get()))
+      if (auto* spot =
+              dynamic_cast<halvo::mobrin_game::gui::DialogPageBaloonSpot*>(balloon->second.get()))
         spot->center_on(Point2<int>(point.x, point.y - balloon_lift));
   }
   dialog->set_click_through(true);
