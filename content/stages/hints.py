@@ -114,7 +114,7 @@ def _list(level, base, entries):
         level[base + "/" + name] = attributes
 
 
-def _camera_mode(content, level, lang):
+def _camera_mode(content, level):
     x, y = CAMERA_POSITION
     _add_object(content, HALL, "camera", _camera(),
                 {"object_type": "camera", "position": "%d; %d" % (x, y), "deep_level": 50})
@@ -226,7 +226,7 @@ def build(content, args):
     level = {}
     lang = {}
     _hint_battery(content)
-    _camera_mode(content, level, lang)
+    _camera_mode(content, level)
     _tutorial(content, level, lang)
     _inventory_hint(level)
     xml.merge(content.tree(HALL_LEVEL), level)
