@@ -32,6 +32,7 @@
 #include "halvo/orlen_vale/scenario/NextScenePreparer.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
@@ -120,10 +121,31 @@ class ClicksRunApp : public gui::App {
     if (claim && table->loaded_count() < table->resource_count()) table->load_next();
   }
 
+  // The scene loaded and taking the player's clicks: no camera left to find,
+  // no dialog showing, its input handler unblocked.
   bool Ready(const std::string& name) const {
     const auto& scene = game_->current_scene();
-    return scene && scene->name() == name && scene->resources_loaded() &&
-           ov::find_scene_input_handler(*scene) != nullptr;
+    if (!scene || scene->name() != name || !scene->resources_loaded()) return false;
+    const auto handler = ov::find_scene_input_handler(*scene);
+    return handler && handler->block_count() == 0 && !scene->dialog_manager().current_dialog();
+  }
+
+  // What a new player meets first in the hall: the find-the-camera mode,
+  // left by a click on the camera, and the tutorial's dialogs, a click every
+  // 0.4 s of updates while one shows.
+  void FindCameraAndCloseTutorial(platform::Window& window) {
+    const auto& scene = game_->current_scene();
+    if (!scene || !scene->resources_loaded()) return;
+    for (size_t i = 0; i < scene->object_count(); ++i)
+      if (const auto* camera = dynamic_cast<ov::CameraSceneObject*>(scene->object_at(i).get())) {
+        if (camera->entered() && !camera->found() && wait_ > 40 && ClickObject(window, "camera"))
+          wait_ = 0;
+        return;
+      }
+    if (scene->dialog_manager().current_dialog() && wait_ > 40) {
+      engine_run::click(window, 512, 300);
+      wait_ = 0;
+    }
   }
 
   // A scripted click on a point of the named object of the current scene
@@ -168,6 +190,7 @@ class ClicksRunApp : public gui::App {
     const auto& scene = game_->current_scene();
     switch (stage_) {
       case 0:
+        FindCameraAndCloseTutorial(window);
         if (Ready("hall") && ClickObject(window, "portrait")) Step("hall ready");
         break;
       case 1:

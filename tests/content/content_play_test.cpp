@@ -46,12 +46,17 @@
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/dialogs/DialogControl.h"
 #include "halvo/mobrin_game/dialogs/DialogManager.h"
+#include "halvo/mobrin_game/dialogs/DialogPage.h"
+#include "halvo/mobrin_game/dialogs/DialogPageImageSpot.h"
 #include "halvo/mobrin_game/render/BaseRenderable.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/mobrin_game/users/User.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
+#include "halvo/orlen_vale/hints/HintGameObject.h"
+#include "halvo/orlen_vale/hints/HintRenderable.h"
+#include "halvo/orlen_vale/input/CameraInputHandler.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
 #include "halvo/orlen_vale/interface/OVInterfaceControl.h"
 #include "halvo/orlen_vale/inventory/InventoryButton.h"
@@ -63,12 +68,15 @@
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/inventory/InventorySlotRenderable.h"
 #include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
+#include "halvo/orlen_vale/renderables/FindCameraTaskRenderable.h"
 #include "halvo/orlen_vale/renderables/SceneObjectRenderable.h"
 #include "halvo/orlen_vale/renderables/TakeObjectRenderable.h"
 #include "halvo/orlen_vale/scenario/NextScenePreparer.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/ButtonSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/DynamicSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByContourSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
@@ -85,6 +93,7 @@
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 #include "halvo/orlen_vale/task_panels/NecessaryObjectsByNameControl.h"
 #include "halvo/orlen_vale/tasks/ItemsByType.h"
+#include "halvo/orlen_vale/tutorial/TutorialProfileObject.h"
 #include "halvo/orlen_vale/zoom/EnterQuestPasswordControl.h"
 #include "halvo/orlen_vale/zoom/ImageWithTextControl.h"
 #include "halvo/orlen_vale/zoom/ZoomObjectsManager.h"
@@ -176,6 +185,8 @@ class SampleContentPlay : public ::testing::Test {
     // A game still attached leaves the session first: its subscriptions
     // end on a live dispatcher.
     if (session && session->game()) session->set_game(nullptr);
+    // So does the player: its profile objects' subscriptions end too.
+    if (session) session->set_user(nullptr);
     game.reset();
     session.reset();
     renderables.clear();
@@ -233,8 +244,74 @@ class SampleContentPlay : public ::testing::Test {
     const auto& scene = game->current_scene();
     return scene && scene->name() == name && scene->resources_loaded();
   }
+  // A press of the player in the find-the-camera mode: through the mode's
+  // input handler at the first point (on a 2-pixel grid over the object)
+  // where the scene picks the object, then one update.
+  void ClickInCameraMode(const ov::CameraSceneObject& camera, const std::string& name) {
+    const std::shared_ptr<ov::OrlenValeScene> scene = game->current_scene();
+    ASSERT_NE(scene, nullptr);
+    const auto& handler = camera.camera_input_handler();
+    ASSERT_NE(handler, nullptr);
+    const auto target = std::dynamic_pointer_cast<ov::MaterialSceneObject>(Named(*scene, name));
+    ASSERT_NE(target, nullptr) << name;
+    const halvo::math::Point2<int> origin = target->position();
+    const auto size = target->dimensions();
+    for (int y = 0; y < size.height; y += 2) {
+      for (int x = 0; x < size.width; x += 2) {
+        const halvo::math::Point2<int> point{origin.x + x, origin.y + y};
+        if (ov::pick_material_object(*scene, point) != target) continue;
+        handler->set_cursor_position(point);
+        handler->select_press();
+        handler->select_release();
+        Step();
+        return;
+      }
+    }
+    FAIL() << "no point of " << name << " picks it";
+  }
+
+  // The player has no tutorial, or has read its task-panel dialog to the
+  // last page (the page's action marks it; the dialog comes a while after
+  // the tutorial has asked for it).
+  bool TutorialPanelDone() const {
+    const auto& objects = user->profile_objects();
+    const auto found = objects.find(ov::TutorialProfileObject::profile_key);
+    if (found == objects.end()) return true;
+    const auto* tutorial = dynamic_cast<const ov::TutorialProfileObject*>(found->second.get());
+    return tutorial == nullptr ||
+           (tutorial->task_panel_shown() && game->has_global_mark("tutorial_task_panel_2"));
+  }
+
+  // What a new player meets first in the hall: the find-the-camera mode,
+  // left by a click on the camera, then the tutorial's dialogs, each page
+  // clicked once it may be skipped. True once the scene's own input handler
+  // takes clicks again and no dialog shows.
+  bool FindCameraAndCloseTutorial() {
+    const std::shared_ptr<ov::OrlenValeScene> scene = game->current_scene();
+    if (!scene) return false;
+    if (const auto camera = Find<ov::CameraSceneObject>()) {
+      if (!StepUntil([&] { return camera->entered() && camera->camera_input_handler(); }))
+        return false;
+      ClickInCameraMode(*camera, "camera");
+      if (!StepUntil([&] { return !InScene("camera"); })) return false;
+    }
+    int waited = 0;
+    return StepUntil([&] {
+      if (const auto dialog = scene->dialog_manager().current_dialog()) {
+        if (++waited > 40) {
+          ClickDialog(*dialog);
+          waited = 0;
+        }
+        return false;
+      }
+      const auto handler = ov::find_scene_input_handler(*scene);
+      return handler && handler->block_count() == 0 && TutorialPanelDone();
+    });
+  }
+
   // A new game of the scenario, stepped until the hall has run its start
-  // list; empty (with the failure noted) when it does not get there.
+  // list and the player has found the camera and read the tutorial's first
+  // dialog; empty (with the failure noted) when it does not get there.
   std::shared_ptr<ov::OrlenValeScene> StartInHall() {
     game = std::make_shared<ov::OrlenValeGame>();
     game->set_scenario("root/orlen_vale/scenario");
@@ -246,6 +323,10 @@ class SampleContentPlay : public ::testing::Test {
     if (!StepUntil(
             [&] { return OnLoadedScene("hall") && game->has_global_mark("hall_started"); })) {
       ADD_FAILURE() << "the hall did not start in " << steps << " updates";
+      return nullptr;
+    }
+    if (!FindCameraAndCloseTutorial()) {
+      ADD_FAILURE() << "the camera mode or the tutorial did not end in " << steps << " updates";
       return nullptr;
     }
     return game->current_scene();
@@ -454,7 +535,9 @@ TEST_F(SampleContentPlay, ANewGamePlaysEveryScenarioSceneToTheEnd) {
     ASSERT_NE(saved->current_scene(), nullptr);
     EXPECT_EQ(saved->current_scene()->name(), "hall");
   }
-  // A few seconds in the hall: its sound group plays through the mixer.
+  // The camera found, the tutorial's first dialog read; then a few seconds
+  // in the hall: its sound group plays through the mixer.
+  ASSERT_TRUE(FindCameraAndCloseTutorial()) << steps << " updates";
   for (int i = 0; i < 300; ++i) Step();
   ASSERT_EQ(session->game(), game);
   const std::shared_ptr<ov::OrlenValeScene> hall = game->current_scene();
@@ -908,6 +991,181 @@ TEST_F(SampleContentPlay, TheInventoryButtonDropsThePanelBelowTheBar) {
   })) << steps
       << " updates";
   EXPECT_GT(panel->position().y, hidden);
+}
+
+// A new player in the hall: the find-the-camera mode first (the interface,
+// the inventory, the task list and the scene's own clicks out of play, a
+// task strip; three misses run the miss actions, the fourth rings the
+// camera), the camera found puts everything back and runs its take list;
+// the scene's clicks stay blocked until the task panel has filled, when the
+// tutorial's task-panel dialog opens. A stored tutorial that has not shown
+// the inventory opens its dialog as the panel slides in. A name clicked on
+// the task panel rings its object and empties the battery; a second click
+// at once gives no marker; the battery is full again after its charge time.
+TEST_F(SampleContentPlay, TheCameraTheTutorialsDialogsAndAHintFromTheTaskPanel) {
+  game = std::make_shared<ov::OrlenValeGame>();
+  game->set_scenario("root/orlen_vale/scenario");
+  ASSERT_TRUE(game->start_scene(0));
+  session->set_game(game);
+  ASSERT_TRUE(StepUntil([&] { return OnLoadedScene("hall"); })) << steps << " updates";
+  const std::shared_ptr<ov::OrlenValeScene> hall = game->current_scene();
+  const auto camera = Find<ov::CameraSceneObject>();
+  ASSERT_NE(camera, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return camera->entered() && camera->camera_input_handler(); }));
+  EXPECT_EQ(ov::find_scene_input_handler(*hall), nullptr);
+  EXPECT_EQ(Find<ov::NecessaryObjectsByNameSceneObject>(), nullptr);
+  EXPECT_EQ(Inventory(), nullptr);
+  EXPECT_EQ(Announced<ov::FindCameraTaskRenderable>(), 1u);
+
+  // Misses: the level's three, then the hint on the camera, which holds.
+  for (int miss = 1; miss <= 3; ++miss) {
+    ClickInCameraMode(*camera, "clock");
+    EXPECT_EQ(camera->miss_count(), miss);
+    EXPECT_FALSE(camera->hint_given());
+  }
+  EXPECT_EQ(Announced<ov::RenderableSceneObjectHintRenderable>(), 0u);
+  ClickInCameraMode(*camera, "clock");
+  EXPECT_TRUE(camera->hint_given());
+  EXPECT_EQ(camera->miss_count(), 3);
+  for (int i = 0; i < 300; ++i) Step();
+  ASSERT_EQ(Announced<ov::RenderableSceneObjectHintRenderable>(), 1u);
+
+  // Found: everything back, the take list run, the camera gone.
+  EXPECT_FALSE(game->has_global_mark("camera_found"));
+  ClickInCameraMode(*camera, "camera");
+  ASSERT_TRUE(StepUntil([&] { return !InScene("camera"); }));
+  EXPECT_TRUE(game->has_global_mark("camera_found"));
+  const auto handler = ov::find_scene_input_handler(*hall);
+  ASSERT_NE(handler, nullptr);
+  EXPECT_NE(Find<ov::NecessaryObjectsByNameSceneObject>(), nullptr);
+  EXPECT_NE(Inventory(), nullptr);
+
+  // The tutorial: clicks blocked until the names have slid in, then its
+  // task-panel dialog, paged through; the block is gone with it.
+  EXPECT_EQ(handler->block_count(), 1);
+  ASSERT_TRUE(StepUntil([&] { return hall->dialog_manager().current_dialog() != nullptr; }));
+  EXPECT_EQ(handler->block_count(), 0);
+  for (const char* mark : {"tutorial_task_panel_1", "tutorial_task_panel_2"}) {
+    SCOPED_TRACE(mark);
+    for (int i = 0; i < 50; ++i) Step();
+    const auto dialog = hall->dialog_manager().current_dialog();
+    ASSERT_NE(dialog, nullptr);
+    ClickDialog(*dialog);
+    Step();
+    EXPECT_TRUE(game->has_global_mark(mark));
+  }
+  ASSERT_TRUE(StepUntil([&] { return hall->dialog_manager().current_dialog() == nullptr; }));
+  // A new player has seen the inventory's step already.
+  for (int i = 0; i < 100; ++i) Step();
+  EXPECT_EQ(hall->dialog_manager().current_dialog(), nullptr);
+  EXPECT_FALSE(game->has_global_mark("tutorial_inventory_1"));
+
+  // A stored tutorial that has not shown the inventory: its dialog as the
+  // panel starts sliding in.
+  auto& profile = user->profile_objects();
+  const auto found = profile.find(ov::TutorialProfileObject::profile_key);
+  ASSERT_NE(found, profile.end());
+  auto* tutorial = dynamic_cast<ov::TutorialProfileObject*>(found->second.get());
+  ASSERT_NE(tutorial, nullptr);
+  EXPECT_TRUE(tutorial->task_panel_shown());
+  tutorial->set_inventory_shown(false);
+  session->actions().dispatch(BaseAction(ov::game_action_names::activate_inventory));
+  ASSERT_TRUE(StepUntil([&] { return hall->dialog_manager().current_dialog() != nullptr; }));
+  for (int i = 0; i < 50; ++i) Step();
+  ClickDialog(*hall->dialog_manager().current_dialog());
+  Step();
+  EXPECT_TRUE(game->has_global_mark("tutorial_inventory_1"));
+  ASSERT_TRUE(StepUntil([&] { return hall->dialog_manager().current_dialog() == nullptr; }));
+
+  // A battery arriving in the inventory: its dialog, the panel held open.
+  ASSERT_NE(Inventory(), nullptr);
+  Inventory()->add_item(std::make_shared<ov::InventoryItemGameObject>(std::string("battery")));
+  ASSERT_TRUE(StepUntil([&] { return hall->dialog_manager().current_dialog() != nullptr; }));
+  EXPECT_TRUE(tutorial->battery_shown());
+  EXPECT_GT(tutorial->inventory_holds(), 0);
+  for (int i = 0; i < 50; ++i) Step();
+  ClickDialog(*hall->dialog_manager().current_dialog());
+  Step();
+  EXPECT_TRUE(game->has_global_mark("tutorial_battery_1"));
+  ASSERT_TRUE(StepUntil([&] { return hall->dialog_manager().current_dialog() == nullptr; }));
+  EXPECT_TRUE(StepUntil([&] { return tutorial->inventory_holds() == 0; }));
+
+  // The battery pointing at a container: the dark overlay with a hole over
+  // the container's hint point, the balloon above it, clicks let through.
+  auto chest = std::make_shared<ov::ContainerSceneObject>("chest", 30);
+  chest->set_position({300, 200});
+  chest->set_dimensions({200, 200});
+  session->actions().dispatch(BaseAction::make(ov::game_action_names::container_hint, chest.get()));
+  ASSERT_TRUE(StepUntil([&] {
+    const auto dialog = hall->dialog_manager().current_dialog();
+    return dialog && dialog->click_through();
+  }));
+  {
+    const auto dialog = hall->dialog_manager().current_dialog();
+    EXPECT_EQ(dialog->path(), ov::scene_dialogs_key("hall") + "/tutorial_container_hint");
+    ASSERT_FALSE(dialog->pages().empty());
+    const auto& spots = dialog->pages().front()->spots();
+    ASSERT_TRUE(spots.count("image"));
+    const auto* image =
+        dynamic_cast<halvo::mobrin_game::gui::DialogPageImageSpot*>(spots.at("image").get());
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->image(), nullptr);
+    ASSERT_EQ(image->image()->GetWidth(), 1024);
+    ASSERT_EQ(image->image()->GetHeight(), 768);
+    const uint32_t* bits = image->image()->GetBits();
+    const auto alpha = [&](int x, int y) { return static_cast<int>(bits[y * 1024 + x] >> 24); };
+    const halvo::math::Point2<int> hole{400 + chest->hint_offset().x, 300 + chest->hint_offset().y};
+    EXPECT_EQ(alpha(hole.x, hole.y), 0);
+    EXPECT_GT(alpha(10, 10), 100);
+  }
+  for (int i = 0; i < 50; ++i) Step();
+  ClickDialog(*hall->dialog_manager().current_dialog());
+  Step();
+  EXPECT_TRUE(game->has_global_mark("tutorial_container_hint_1"));
+  ASSERT_TRUE(StepUntil([&] { return hall->dialog_manager().current_dialog() == nullptr; }));
+  EXPECT_TRUE(tutorial->container_shown());
+
+  // A hint from the task panel: the first name clicked.
+  const auto battery = ov::find_hint_game_object(*game);
+  ASSERT_NE(battery, nullptr);
+  ASSERT_FLOAT_EQ(battery->level(), 1.0f);
+  const auto list = Find<ov::NecessaryObjectsByNameSceneObject>();
+  ASSERT_NE(list, nullptr);
+  const auto& panel = list->task_panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return panel->cell_count() > 0; }));
+  const auto cell = panel->cell_at(0);
+  ASSERT_NE(cell, nullptr);
+  const auto wanted = cell->item.lock();
+  ASSERT_NE(wanted, nullptr);
+  const auto click_name = [&] {
+    const auto origin = panel->absolute_position();
+    m::Input input;
+    input.set_position({origin.x + cell->position.x + cell->size.width / 2,
+                        origin.y + cell->position.y + cell->size.height / 2});
+    m::PositionEvent move(input, {1, 1});
+    panel->handle_event(move);
+    m::SelectPressEvent press(input);
+    panel->handle_event(press);
+    Step();
+  };
+  const size_t before = Announced<ov::RenderableSceneObjectHintRenderable>();
+  click_name();
+  EXPECT_EQ(Announced<ov::RenderableSceneObjectHintRenderable>(), before + 1);
+  // Spent whole; the update that spent it charged one step's worth again.
+  EXPECT_NEAR(battery->level(), 0.0f, 0.001f);
+  const auto marker =
+      std::dynamic_pointer_cast<ov::RenderableSceneObjectHintRenderable>(renderables.back());
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->target(), wanted);
+  // Not full: no second marker.
+  click_name();
+  EXPECT_EQ(Announced<ov::RenderableSceneObjectHintRenderable>(), before + 1);
+
+  // Full again after the layout's charge time (30 s).
+  const int from = steps;
+  ASSERT_TRUE(StepUntil([&] { return battery->level() == 1.0f; }));
+  EXPECT_NEAR((steps - from) * kDt, 30.0f, 0.1f);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/ButtonSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/CatSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/DarknessSceneObject.h"
@@ -649,6 +650,8 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
         EXPECT_TRUE(typeid(made_object) == typeid(ov::GlobalInventoryItemSceneObject));
       else if (type == "item_by_type")
         EXPECT_TRUE(typeid(made_object) == typeid(ov::ItemByTypeSceneObject));
+      else if (type == "camera")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::CameraSceneObject));
       else
         ADD_FAILURE() << "type " << type;
       if (object_name == "image") {
@@ -799,7 +802,10 @@ TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
         // Its click area: without one, no click turns a page.
         EXPECT_NE(value(dialog, "dimensions"), "<none>");
         if (value(path + "/image", "actions") != "<none>") {
-          EXPECT_TRUE(picture(value(path + "/image", "image")));
+          const std::string image = value(path + "/image", "image");
+          EXPECT_TRUE(value(path + "/image", "common_resource") == "true" ? gui_picture(image)
+                                                                          : picture(image))
+              << image;
         }
         if (value(path + "/baloon", "actions") != "<none>") {
           EXPECT_TRUE(text_exists(value(path + "/baloon", "text_key")));
@@ -857,7 +863,11 @@ TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
             (std::map<std::string, std::string>{
                 {ov::scene_object_key("hall", "", "portrait"), "static_text"},
                 {ov::scene_object_key("cellar", "", "computer"), "print_password"}}));
-  EXPECT_EQ(dialogs, (std::set<std::string>{ov::scene_dialogs_key("hall") + "/clock_keeper"}));
+  const std::string hall_dialogs = ov::scene_dialogs_key("hall") + "/";
+  EXPECT_EQ(dialogs, (std::set<std::string>{
+                         hall_dialogs + "clock_keeper", hall_dialogs + "tutorial_task_panel",
+                         hall_dialogs + "tutorial_inventory", hall_dialogs + "tutorial_battery",
+                         hall_dialogs + "tutorial_container_hint"}));
 }
 
 // The hall's hidden-object tasks name what the packages hold: six shapes
@@ -1284,6 +1294,162 @@ TEST_F(SampleContentFiles, InventoryPanelAndByTypeTasksNameWhatThePackagesHold) 
                             "default_button_selected", "default_button_deselected",
                             "default_button_activated", "default_button_deactivated"})
     EXPECT_TRUE(game_sound(sound)) << sound;
+}
+
+// What the hints and the guidance name must be in the packages: the marker's
+// star, the tutorial's overlay and the mask its hole is cut with (opaque in
+// the middle, clear at the rim), the battery's sounds and texts, the
+// indicator and its balloon over it, the tooltip of the task list, the
+// hall's camera with its task text and actions, the four tutorial dialogs
+// (the container's with the overlay and a balloon on every page), and a
+// hint's actions for an item out of sight.
+TEST_F(SampleContentFiles, HintsAndGuidanceNameWhatThePackagesHold) {
+  PackedLayouts layouts;
+  ASSERT_TRUE(layouts.loaded);
+  halvo::mobrin::PropertyManagerRegistry& registry = layouts.registry;
+  const std::string& common = layouts.common;
+  const auto font_exists = [](const std::string& name) {
+    return !name.empty() && PakFileExists("data/fonts/" + name + ".txt");
+  };
+  const auto gui_image = [](const std::string& name) {
+    return ImageLib::GetImage("data/gui/" + name + ".png", false);
+  };
+  const auto alpha = [](const ImageLib::Image& image, int x, int y) {
+    return static_cast<int>(image.bits[y * image.width + x] >> 24);
+  };
+  const auto pair = [&](const std::string& manager, const std::string& path,
+                        const std::string& key) {
+    const std::string text = LevelValue(registry, manager, path, key);
+    int a = -1, b = -1;
+    EXPECT_EQ(std::sscanf(text.c_str(), "%d; %d", &a, &b), 2) << path << " " << key;
+    return std::pair<int, int>{a, b};
+  };
+  const auto number = [&](const std::string& manager, const std::string& path,
+                          const std::string& key) {
+    const std::string text = LevelValue(registry, manager, path, key);
+    EXPECT_NE(text, "<none>") << path << " " << key;
+    return text == "<none>" ? -1.0 : std::stod(text);
+  };
+
+  const auto star = gui_image("game/hint");
+  ASSERT_NE(star, nullptr);
+  EXPECT_LE(star->width, 64);
+  EXPECT_LE(star->height, 64);
+  EXPECT_EQ(alpha(*star, star->width / 2, star->height / 2), 255);
+  const auto black = gui_image("tutorial/black");
+  ASSERT_NE(black, nullptr);
+  EXPECT_EQ(black->width, 1024);
+  EXPECT_EQ(black->height, 768);
+  const int dark = alpha(*black, 512, 384);
+  EXPECT_GT(dark, 100);
+  EXPECT_LT(dark, 255);
+  const auto dodger = gui_image("tutorial/container_hint_dodger");
+  ASSERT_NE(dodger, nullptr);
+  EXPECT_EQ(alpha(*dodger, dodger->width / 2, dodger->height / 2), 255);
+  EXPECT_EQ(alpha(*dodger, 0, 0), 0);
+  const int between = alpha(*dodger, dodger->width / 2, dodger->height / 10);
+  EXPECT_GT(between, 0);
+  EXPECT_LT(between, 255);
+  for (const char* sound : {"hint", "recharged"})
+    EXPECT_TRUE(PakFileExists(std::string("data/sounds/") + sound + ".wav")) << sound;
+  for (const char* key : {"root/hints/@cant_hint_low_battery", "root/hints/@item_in_other_scene"})
+    EXPECT_TRUE(layouts.has_text(key)) << key;
+
+  // A framed text: the frame's set names a gui picture, the font and the
+  // text exist, the width fits the screen.
+  const auto check_tooltip = [&](const std::string& path) {
+    SCOPED_TRACE(path);
+    const std::string base = LevelValue(registry, common, path, "tooltip_base");
+    EXPECT_NE(gui_image(LevelValue(registry, common, base, "frame_image")), nullptr) << base;
+    EXPECT_TRUE(font_exists(LevelValue(registry, common, path, "font")));
+    EXPECT_TRUE(layouts.has_text(LevelValue(registry, common, path, "text_key")));
+    EXPECT_NE(LevelValue(registry, common, path, "color"), "<none>");
+    const double width = number(common, path, "width");
+    EXPECT_GE(width, 1);
+    EXPECT_LE(width, 1024);
+    const auto [x, y] = pair(common, path, "position");
+    EXPECT_TRUE(x >= 0 && x + width <= 1024 && y >= 0 && y < 768) << x << " " << y;
+    EXPECT_GT(number(common, path, "time_to_hint_remove"), 0.5);
+  };
+
+  // The indicator on the interface bar, its balloon area over it.
+  const std::string indicator = "root/gui/interface/hint/indicator";
+  const auto [x, y] = pair(common, indicator, "position");
+  const auto [width, height] = pair(common, indicator, "dimensions");
+  EXPECT_GE(width, 30);  // room for the three bars
+  EXPECT_GE(height, 11);
+  EXPECT_GT(number(common, indicator, "charge_time"), 0);
+  EXPECT_DOUBLE_EQ(number(common, indicator, "direct_hint_price"), 1.0);
+  EXPECT_DOUBLE_EQ(number(common, indicator, "indirect_hint_price"), 0.33);
+  const auto [ax, ay] = pair(common, indicator + "/baloon_hint", "position");
+  const auto [aw, ah] = pair(common, indicator + "/baloon_hint", "dimensions");
+  EXPECT_TRUE(ax <= x && ay <= y && ax + aw >= x + width && ay + ah >= y + height);
+  check_tooltip(indicator + "/on_indicator_click_hint");
+  const std::string item_in_task = "root/common/tutorial/item_in_task";
+  check_tooltip(item_in_task);
+  EXPECT_GT(number(common, item_in_task, "time_to_hint"), 0);
+
+  ov::OrlenValeGameScenario scenario;
+  ASSERT_TRUE(LoadScenario(scenario));
+  ASSERT_EQ(scenario.scene_name(0), "hall");
+  const std::shared_ptr<ov::OrlenValeScene> hall = scenario.create_scene(0);
+  ASSERT_NE(hall, nullptr);
+  const auto objects = RenderablesOf(*hall);
+  ASSERT_TRUE(objects.count({"", "camera"}));
+  EXPECT_NE(dynamic_cast<ov::CameraSceneObject*>(objects.at({"", "camera"}).get()), nullptr);
+  const auto value = [&](const std::string& path, const std::string& key) {
+    return LevelValue(registry, "hall", path, key);
+  };
+  // A script list of the hall: known actions, sounds of its table.
+  const auto check_list = [&](const std::string& path) {
+    SCOPED_TRACE(path);
+    const std::vector<std::string> entries = ov::split_list(value(path, "actions"));
+    EXPECT_FALSE(entries.empty());
+    for (const std::string& entry : entries) {
+      EXPECT_NE(ov::find_action_type(entry), nullptr) << entry;
+      if (entry == "play_sound") {
+        EXPECT_TRUE(InTable(*hall, ov::scene_sound_resource_name(value(path + "/" + entry, "name")),
+                            halvo::mobrin_game::ResourceKind::sound));
+      }
+      if (entry == "set_hint") {
+        EXPECT_TRUE(layouts.has_text(value(path + "/" + entry, "name")));
+      }
+    }
+  };
+  const std::string camera = ov::scene_object_key("hall", "", "camera");
+  EXPECT_TRUE(layouts.has_text(value(camera, "task_text_id")));
+  EXPECT_TRUE(font_exists(value(camera, "task_text_font")));
+  EXPECT_GT(number("hall", camera, "miss_clicks_to_hint"), 0);
+  EXPECT_GT(number("hall", camera, "time_to_hint"), 0);
+  check_list(camera + "/miss_click_actions");
+  check_list(camera + "/take_actions");
+
+  const std::string dialogs = ov::scene_dialogs_key("hall") + "/";
+  for (const char* name : {"tutorial_task_panel", "tutorial_inventory", "tutorial_battery",
+                           "tutorial_container_hint"}) {
+    SCOPED_TRACE(name);
+    const std::string pages = value(dialogs + name, "pages_count");
+    ASSERT_NE(pages, "<none>");
+    ASSERT_GE(std::stoi(pages), 1);
+    for (int page = 1; page <= std::stoi(pages); ++page) {
+      const std::string path = dialogs + name + "/page_" + std::to_string(page);
+      const std::vector<std::string> spots = ov::split_list(value(path, "spots"));
+      EXPECT_NE(std::find(spots.begin(), spots.end(), "baloon"), spots.end()) << path;
+      if (std::string(name) != "tutorial_container_hint") continue;
+      EXPECT_NE(std::find(spots.begin(), spots.end(), "image"), spots.end()) << path;
+      EXPECT_EQ(value(path + "/image", "image"), "tutorial/black");
+    }
+  }
+
+  // A hint on an item out of sight and in no container runs its list.
+  const std::string hints = ov::scene_inventory_hint_key("hall") + "/";
+  int entries = 0;
+  for (const auto& [key, object] : objects) {
+    if (value(hints + key.second, "actions") == "<none>") continue;
+    ++entries;
+    check_list(hints + key.second);
+  }
+  EXPECT_GE(entries, 1);
 }
 
 // The program itself on the generated content, under SDL's dummy drivers:
