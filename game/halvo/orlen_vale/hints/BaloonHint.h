@@ -5,21 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/base/Color.h"
-#include "halvo/math/Point2.h"
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
-#include "halvo/mobrin_game/controllers/ControllerManager.h"
-
-namespace Kovra {
-class MemoryImage;
-}
-
-namespace halvo::mobrin_game {
-class ImageRenderable;
-}
-namespace halvo::mobrin_game::logic {
-class BaseGameSession;
-}
+#include "halvo/orlen_vale/hints/TooltipPicture.h"
 
 namespace halvo::orlen_vale {
 
@@ -38,41 +25,23 @@ class BaloonHint {
   void request_show();
   // A shown balloon fades out and is gone within half a second.
   void hide_soon();
-  bool is_shown() const { return renderable_ != nullptr; }
+  bool is_shown() const { return show_.is_shown(); }
 
   // For tests and tools.
   const std::shared_ptr<halvo::mobrin_game::ImageRenderable>& renderable() const {
-    return renderable_;
+    return show_.renderable();
   }
-  const std::shared_ptr<Kovra::MemoryImage>& image() const { return image_; }
+  const std::shared_ptr<Kovra::MemoryImage>& image() const { return picture_.kept_picture(); }
   float time_to_hint_remove() const { return time_to_hint_remove_; }
-  const std::string& tooltip_base() const { return tooltip_base_; }
-  const std::string& font() const { return font_; }
-  const std::string& text_key() const { return text_key_; }
-  const Kovra::Color& color() const { return color_; }
-  int width() const { return width_; }
-  const halvo::math::Point2<int>& position() const { return position_; }
+  const TooltipPictureSettings& picture_settings() const { return picture_; }
 
  private:
-  void show_();
-  void render_();
-  void remove_renderable_();
-
   halvo::mobrin_game::logic::BaseGameSession* session_;
-  halvo::mobrin_game::ControllerManager controllers_;
-  bool show_requested_ = false;
-  float time_to_hint_remove_ = 20.0f;
-  float remaining_ = 20.0f;
-  bool fading_ = false;
-  std::string tooltip_base_;
-  std::string font_;
-  Kovra::Color color_{255, 255, 255, 255};
-  std::string text_key_;
-  int width_ = 1024;
-  halvo::math::Point2<int> position_{0, 0};
-  std::shared_ptr<Kovra::MemoryImage> image_;
-  std::shared_ptr<halvo::mobrin_game::ImageRenderable> renderable_;
   halvo::mobrin::MobrinPropertyHolder holder_;
+  bool show_requested_ = false;
+  float time_to_hint_remove_;
+  TooltipPictureSettings picture_;
+  TooltipShow show_;
 };
 
 }  // namespace halvo::orlen_vale

@@ -76,9 +76,10 @@ void HintRenderable::update(float seconds) {
   const float t = 1.0f - remaining_ / life_;
   if (t <= 0.1f) {
     alpha_ = t / 0.1f;
-  } else if (t < 0.75f) {
+  } else if (t < 0.75f || infinite_) {
     alpha_ = 1.0f;
-    // Held in the middle of the cycle so it never reaches the fade-out.
+    // Held in the middle of the cycle so it never reaches the fade-out, even
+    // after one long step (a stalled frame) jumped past it.
     if (infinite_) remaining_ = life_ * (0.1f + 0.75f) / 2.0f;
   } else {
     alpha_ = (1.0f - t) / 0.25f;

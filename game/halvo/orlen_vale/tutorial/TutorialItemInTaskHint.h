@@ -7,22 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "framework/base/Color.h"
-#include "halvo/math/Point2.h"
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
-#include "halvo/mobrin_game/controllers/ControllerManager.h"
+#include "halvo/orlen_vale/hints/TooltipPicture.h"
 
-namespace Kovra {
-class MemoryImage;
-}  // namespace Kovra
-
-namespace halvo::mobrin_game {
-class ImageRenderable;
-namespace logic {
-class BaseGameSession;
+namespace halvo::mobrin_game::logic {
 class BaseSceneObject;
-}  // namespace logic
-}  // namespace halvo::mobrin_game
+}
 
 namespace halvo::orlen_vale {
 
@@ -37,7 +27,7 @@ class TutorialItemInTaskHint {
 
   void set_shows_left(int count) { shows_left_ = count; }
   int shows_left() const { return shows_left_; }
-  bool is_showing() const { return renderable_ != nullptr; }
+  bool is_showing() const { return show_.is_shown(); }
 
   void update(float seconds);
   // A show in progress fades out within half a second; the waiting restarts.
@@ -52,33 +42,26 @@ class TutorialItemInTaskHint {
   void build_picture();
 
   float idle_left() const { return idle_left_; }
-  float shown_left() const { return shown_left_; }
-  const std::shared_ptr<Kovra::MemoryImage>& picture() const { return picture_; }
+  float shown_left() const { return show_.remaining(); }
+  const std::shared_ptr<Kovra::MemoryImage>& picture() const { return picture_.kept_picture(); }
   const std::shared_ptr<halvo::mobrin_game::ImageRenderable>& renderable() const {
-    return renderable_;
+    return show_.renderable();
   }
+  const TooltipPictureSettings& picture_settings() const { return picture_; }
 
  private:
   void show();
+  const halvo::mobrin_game::GameResources* resources() const;
 
   halvo::mobrin_game::logic::BaseGameSession* session_;
-  halvo::mobrin_game::ControllerManager controllers_;
-  int shows_left_ = 0;
-  float time_to_hint_ = 20.0f;
-  float idle_left_ = 20.0f;
-  float time_to_hint_remove_ = 20.0f;
-  float shown_left_ = 20.0f;
-  bool fading_ = false;
-  std::string tooltip_base_;
-  std::string font_;
-  Kovra::Color color_;
-  std::string text_key_;
-  int width_ = 1024;
-  halvo::math::Point2<int> position_;
-  std::shared_ptr<Kovra::MemoryImage> picture_;
-  std::shared_ptr<halvo::mobrin_game::ImageRenderable> renderable_;
   halvo::mobrin::MobrinPropertyHolder common_holder_;
   halvo::mobrin::MobrinPropertyHolder language_holder_;
+  int shows_left_ = 0;
+  float time_to_hint_;
+  float time_to_hint_remove_;
+  TooltipPictureSettings picture_;
+  TooltipShow show_;
+  float idle_left_;
 };
 
 }  // namespace halvo::orlen_vale

@@ -94,6 +94,12 @@ TEST(HintMarkerCycle, AnInfiniteMarkerHoldsAtFullOpacityUntilFastRemoved) {
     EXPECT_FLOAT_EQ(marker.alpha(), 1.0f) << minute;
     EXPECT_FALSE(marker.is_removed()) << minute;
   }
+  // One stalled frame longer than the whole cycle must not carry it into
+  // the fade-out, where it would stay invisible for good.
+  marker.update(30.0f);
+  EXPECT_FLOAT_EQ(marker.alpha(), 1.0f);
+  marker.update(0.125f);
+  EXPECT_FLOAT_EQ(marker.alpha(), 1.0f);
   marker.fast_remove();
   EXPECT_TRUE(marker.is_fast_removing());
   Advance(marker, 0.875f, 0.125f);
