@@ -219,13 +219,11 @@ void OrlenValeGameScreen::update() {
   if (loading_resources_ != nullptr) {
     const uint32_t loaded = loading_resources_->loaded_count();
     const uint32_t total = loading_resources_->resource_count();
-    if (loaded < total) {
-      if (progress_renderable_ != nullptr)
-        progress_renderable_->set_progress(
-            static_cast<float>(static_cast<double>(loaded) / static_cast<double>(total)));
-    } else {
-      stop_scene_loading();
-    }
+    // The bar shows the full share before it goes, so it ends at 1.
+    if (progress_renderable_ != nullptr && total > 0)
+      progress_renderable_->set_progress(
+          static_cast<float>(static_cast<double>(loaded) / static_cast<double>(total)));
+    if (loaded >= total) stop_scene_loading();
   }
   renderables_->remove_finished();
 }
