@@ -1,0 +1,40 @@
+#pragma once
+// The game screen's keyboard control: Escape opens the game menu; with the
+// configuration's debug switches, F1 mails the game and a screenshot to the
+// developers and letter keys (and F11) trigger the designers' actions. It
+// never takes a key, so the controls after it still see every key.
+#include <string>
+
+#include "halvo/mobrin/gui/Control.h"
+
+namespace halvo::orlen_vale {
+
+class OrlenValeGame;
+class OrlenValeGameScreen;
+
+class GameScreenInputHandler : public mobrin::Control {
+ public:
+  // Virtual-key codes of the keys it acts on.
+  static constexpr int key_escape = 27;
+  static constexpr int key_f1 = 112;
+  static constexpr int key_f11 = 122;
+
+  // A plain control (no skin); the screen owns it and adds it to its root.
+  explicit GameScreenInputHandler(OrlenValeGameScreen& screen);
+  ~GameScreenInputHandler() override;
+
+  // Key presses only.
+  mobrin::EventInterest accepts_event(const mobrin::events::Event& event) override;
+  // Dispatches the key's action; never reports the key handled.
+  mobrin::EventHandled handle_event(mobrin::events::Event& event) override;
+
+  // Writes the game and a screenshot below the user data folder and hands
+  // them to the mailer (see DebugSaveMail.h).
+  static void send_debug_save_mail(OrlenValeGame* game, const std::string& product,
+                                   const std::string& version);
+
+ private:
+  OrlenValeGameScreen* screen_;
+};
+
+}  // namespace halvo::orlen_vale
