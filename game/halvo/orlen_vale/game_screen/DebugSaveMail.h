@@ -5,12 +5,15 @@
 // have: the mailer reports itself absent, the mail is not sent and the two
 // files stay where they were written, their paths logged.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace halvo::orlen_vale {
+namespace halvo::mobrin_game::logic {
+class BaseGame;
+}
 
-class OrlenValeGame;
+namespace halvo::orlen_vale {
 
 // Where the developers' mails go.
 extern const char* const debug_save_mail_address;
@@ -56,11 +59,14 @@ struct DebugSaveMailResult {
 extern const char* const debug_save_game_file_name;    // "dbg_game.sav"
 extern const char* const debug_save_screen_file_name;  // "save_screen.jpg"
 
-// Writes the game (as a saved game is written) and the captured screen
-// (JPEG, quality 60, at the application's size) into `folder` (with its
-// final '/'), then mails them. A sent mail removes the files; otherwise they
-// stay and their paths are logged. A null game writes no game file.
-DebugSaveMailResult send_debug_save_mail(OrlenValeGame* game, const std::string& product,
-                                         const std::string& version, const std::string& folder);
+// Writes the game (as the session writes a saved game, so the session's
+// reader loads it) and the captured screen (JPEG, quality 60, at the
+// application's size) into `folder` (with its final '/'), then mails them.
+// A sent mail removes the files; otherwise they stay and their paths are
+// logged. A null game writes no game file; a file that cannot be written is
+// logged and left out of the mail.
+DebugSaveMailResult send_debug_save_mail(const std::shared_ptr<mobrin_game::logic::BaseGame>& game,
+                                         const std::string& product, const std::string& version,
+                                         const std::string& folder);
 
 }  // namespace halvo::orlen_vale

@@ -18,8 +18,9 @@ mobrin::EventHandled GameScreenInputHandler::handle_event(mobrin::events::Event&
   return mobrin::EventHandled(false);
 }
 
-void GameScreenInputHandler::send_debug_save_mail(OrlenValeGame* game, const std::string& product,
-                                                  const std::string& version) {
+void GameScreenInputHandler::send_debug_save_mail(
+    const std::shared_ptr<mobrin_game::logic::BaseGame>& game, const std::string& product,
+    const std::string& version) {
   orlen_vale::send_debug_save_mail(game, product, version, platform::fs::user_data_folder());
 }
 

@@ -3,13 +3,17 @@
 // configuration's debug switches, F1 mails the game and a screenshot to the
 // developers and letter keys (and F11) trigger the designers' actions. It
 // never takes a key, so the controls after it still see every key.
+#include <memory>
 #include <string>
 
 #include "halvo/mobrin/gui/Control.h"
 
+namespace halvo::mobrin_game::logic {
+class BaseGame;
+}
+
 namespace halvo::orlen_vale {
 
-class OrlenValeGame;
 class OrlenValeGameScreen;
 
 class GameScreenInputHandler : public mobrin::Control {
@@ -30,8 +34,8 @@ class GameScreenInputHandler : public mobrin::Control {
 
   // Writes the game and a screenshot below the user data folder and hands
   // them to the mailer (see DebugSaveMail.h).
-  static void send_debug_save_mail(OrlenValeGame* game, const std::string& product,
-                                   const std::string& version);
+  static void send_debug_save_mail(const std::shared_ptr<mobrin_game::logic::BaseGame>& game,
+                                   const std::string& product, const std::string& version);
 
  private:
   OrlenValeGameScreen* screen_;
