@@ -7,6 +7,7 @@
 #include <string>
 
 #include "halvo/mobrin/gui/Control.h"
+#include "halvo/orlen_vale/game_screen/OrlenValeGameScreen.h"
 
 namespace halvo::mobrin_game::logic {
 class BaseGame;
@@ -14,18 +15,16 @@ class BaseGame;
 
 namespace halvo::orlen_vale {
 
-class OrlenValeGameScreen;
-
-class GameScreenInputHandler : public mobrin::Control {
+class OrlenValeGameScreen::InputHandler : public mobrin::Control {
  public:
-  // Virtual-key codes of the keys it acts on.
+  // Virtual-key codes of the keys it acts on; letters are their capitals.
   static constexpr int key_escape = 27;
   static constexpr int key_f1 = 112;
   static constexpr int key_f11 = 122;
 
   // A plain control (no skin); the screen owns it and adds it to its root.
-  explicit GameScreenInputHandler(OrlenValeGameScreen& screen);
-  ~GameScreenInputHandler() override;
+  explicit InputHandler(OrlenValeGameScreen& screen);
+  ~InputHandler() override;
 
   // Key presses only.
   mobrin::EventInterest accepts_event(const mobrin::events::Event& event) override;
@@ -40,5 +39,8 @@ class GameScreenInputHandler : public mobrin::Control {
  private:
   OrlenValeGameScreen* screen_;
 };
+
+// The name the file goes by.
+using GameScreenInputHandler = OrlenValeGameScreen::InputHandler;
 
 }  // namespace halvo::orlen_vale
