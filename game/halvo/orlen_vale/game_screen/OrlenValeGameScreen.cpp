@@ -14,6 +14,7 @@
 #include "halvo/mobrin_game/logic/BaseScene.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Config.h"
+#include "halvo/orlen_vale/game_screen/GameScreenInputHandler.h"
 #include "halvo/orlen_vale/interface/OVInterfaceControl.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/renderables/ComeUpFromPointImageRenderable.h"
@@ -52,6 +53,9 @@ void set_design_title(mobrin_game::gui::App& app, const std::string& scene_name)
 
 OrlenValeGameScreen::OrlenValeGameScreen(mobrin_game::gui::GameScreenSystem& system)
     : BaseGameScreen(system) {
+  // After the base's children: it sees the keys through the control tree.
+  key_control_ = std::make_shared<InputHandler>(*this);
+  control().add_child(*key_control_);
   interface_counter_ = 1;
   mobrin_game::ActionDispatcher* actions = dispatcher();
   registrations_ = std::make_shared<mobrin_game::logic::PacketActionRegistrator>(actions);
