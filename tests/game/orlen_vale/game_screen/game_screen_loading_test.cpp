@@ -44,7 +44,7 @@ TEST_F(GameScreenLoadingTest, TwoHundredPicturesLoadBehindAProgressThatNeverFall
   ASSERT_NE(bar, nullptr);
   EXPECT_GE(bar->progress(), 0.0f);
   EXPECT_EQ(recorder->notes, (std::vector<std::string>{"add_renderable", "hide_interface",
-                                                        "start_resources_loading"}));
+                                                       "start_resources_loading"}));
   EXPECT_FALSE(screen->controls().is_visible());
 
   std::vector<float> seen{bar->progress()};

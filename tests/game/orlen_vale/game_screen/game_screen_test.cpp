@@ -117,7 +117,8 @@ TEST_F(GameScreenTest, ATakenCameraSendsThePanelsPictureFlyingFromItsCentre) {
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0].render_set, 1);
   EXPECT_EQ(added[0].layer, 0);
-  const auto flight = std::dynamic_pointer_cast<ov::ComeUpFromPointImageRenderable>(added[0].renderable);
+  const auto flight =
+      std::dynamic_pointer_cast<ov::ComeUpFromPointImageRenderable>(added[0].renderable);
   ASSERT_NE(flight, nullptr);
   // Half of each dimension by integer division.
   EXPECT_EQ(flight->current(), Point2<int>(125, 215));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../player_screens/player_screens_test_support.h"
 #include "framework/imagelib/ImageLib.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/ActionName.h"
@@ -24,7 +25,6 @@
 #include "halvo/orlen_vale/game_screen/OrlenValeGameScreen.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
-#include "../player_screens/player_screens_test_support.h"
 
 namespace game_screen_test {
 
@@ -39,8 +39,9 @@ class ActionRecorder {
                  std::initializer_list<const char*> names)
       : registrations_(&dispatcher) {
     for (const char* name : names)
-      registrations_.subscribe(halvo::mobrin_game::ActionName(name),
-                               [this, name](const logic::BaseAction&) { notes.emplace_back(name); });
+      registrations_.subscribe(
+          halvo::mobrin_game::ActionName(name),
+          [this, name](const logic::BaseAction&) { notes.emplace_back(name); });
   }
 
   int count(const std::string& name) const {
@@ -88,8 +89,7 @@ class GameScreenFixture : public player_screens_test::PlayerScreensFixture {
   }
   void DispatchScene(const halvo::mobrin_game::ActionName& name,
                      const std::shared_ptr<ov::OrlenValeScene>& scene) const {
-    Actions().dispatch(
-        logic::BaseAction::make(name, std::shared_ptr<logic::BaseScene>(scene)));
+    Actions().dispatch(logic::BaseAction::make(name, std::shared_ptr<logic::BaseScene>(scene)));
   }
   void AttachScene(const std::shared_ptr<ov::OrlenValeScene>& scene) const {
     DispatchScene(halvo::mobrin_game::action_names::attach_scene, scene);
