@@ -180,7 +180,9 @@ TEST_F(GameScreenLoadingTest, AScreenReleasedWhileLoadingWaitsForItsWorker) {
   AttachScene(scene);
   ASSERT_TRUE(Screen()->is_loading());
   // The whole system goes, the game still attached: the screen is released
-  // without a "detach_game", and its worker must end with it.
+  // without a "detach_game", and its worker must end with it. The game
+  // goes with its session.
+  game.reset();
   system.reset();
   const uint32_t stopped_at = resources->loaded_count();
   EXPECT_LT(stopped_at, 200u);
