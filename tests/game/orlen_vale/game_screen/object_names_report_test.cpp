@@ -54,6 +54,34 @@ TEST(ObjectNamesReport, WritesOneTablePerGroupEscapedAndReplacesTheFile) {
                 header + "</TABLE></BODY></HTML>");
 }
 
+TEST(ObjectNamesReport, NoGroupsWriteThePageAloneWithoutALineFeed) {
+  test_support::TempDir dir;
+  const std::string path = dir.file("object_names.html");
+  ov::write_object_names_html(path, {});
+  EXPECT_EQ(ReadText(path), "<HTML><BODY BGCOLOR=EEEEFF></BODY></HTML>");
+}
+
+// Every text the page takes from a level (titles, links, names, keys) is
+// escaped where it lands, so none can open a tag or end an attribute.
+TEST(ObjectNamesReport, EveryTextIsEscapedWhereItLands) {
+  test_support::TempDir dir;
+  const std::string path = dir.file("object_names.html");
+  const std::string hostile = "</TD><b a=\"x\">&";
+  const std::string escaped = "&lt;/TD&gt;&lt;b a=&quot;x&quot;&gt;&amp;";
+  ov::write_object_names_html(path,
+                              {{hostile, {{hostile, "object", hostile, L"</TD><b a=\"x\">&"}}}});
+  EXPECT_EQ(ReadText(path),
+            "<HTML><BODY BGCOLOR=EEEEFF>"
+            "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>\n"
+            "<TR> <TD colspan=\"3\"><b align=\"center\"> " +
+                escaped +
+                ": </b></TD></TR>"
+                "<TR>\n<TD> Object Image </TD><TD> Object Name </TD><TD> XML key </TD></TR>"
+                "<TR>\n<TD><IMG SRC=\"" +
+                escaped + "\"></TD><TD>" + escaped + "</TD><TD>" + escaped +
+                "</TD></TR></TABLE></BODY></HTML>");
+}
+
 TEST(ObjectNamesReport, APathThatCannotBeOpenedWritesNothing) {
   test_support::TempDir dir;
   const std::string path = dir.file("missing/object_names.html");
