@@ -23,6 +23,7 @@
 #include "halvo/orlen_vale/game_screen/GameScreenInputHandler.h"
 #include "halvo/orlen_vale/game_screen/OrlenValeGameScreen.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "support/FuzzCorpus.h"
 
 namespace {
 
@@ -224,6 +225,57 @@ TEST_F(KeysTest, OnlyKeyPressesAreWanted) {
   m::KeyReleaseEvent release(input, 'S');
   EXPECT_FALSE(handler->handle_event(release));
   EXPECT_TRUE(dispatched.empty());
+}
+
+// The key-stream fuzz target's records (see fuzz/fuzz_game_screen_keys.cpp).
+namespace seed {
+enum Op : char {
+  press = 0,
+  taken = 1,
+  attach = 2,
+  detach = 3,
+  update = 4,
+  switches = 5,
+  release = 6,
+  escape = 7
+};
+// The acting keys by index, as the target's even key bytes name them.
+std::string Press(int index, Op op = press) { return {op, static_cast<char>(2 * index)}; }
+std::string AllActingKeys(Op op = press) {
+  std::string bytes;
+  for (int i = 0; i < 12; ++i) bytes += Press(i, op);
+  return bytes;
+}
+std::string Switches(int bits) { return {switches, static_cast<char>(bits)}; }
+}  // namespace seed
+
+test_support::Seeds KeySeeds() {
+  using namespace seed;
+  std::string every_switch;
+  for (int bits = 0; bits < 16; ++bits) every_switch += Switches(bits) + AllActingKeys();
+  return {
+      {"escape_loaded_and_loading", std::string{escape} + std::string{attach, 40} +
+                                        std::string{escape} + std::string{detach} +
+                                        std::string{escape}},
+      {"every_key_every_switch", every_switch},
+      {"cheats_while_loading", Switches(3) + std::string{attach, 63} + AllActingKeys() +
+                                   std::string{update} + AllActingKeys() + std::string{detach} +
+                                   AllActingKeys()},
+      {"taken_keys", Switches(7) + AllActingKeys(taken)},
+      {"attach_over_attach",
+       std::string{attach, 20, attach, 0, attach, 5, update, update, escape, detach, detach}},
+      {"releases_and_raw_codes",
+       Switches(1) + std::string{release, 27, release, 'S', press, 'S' | 1, press, 'm', press,
+                                 static_cast<char>(255)}},
+      {"mail_windowed_and_full_screen", Switches(4) + Press(1) + Switches(12) + Press(1) +
+                                            std::string{attach, 9} + Press(1) +
+                                            std::string{detach}},
+  };
+}
+
+TEST(GameScreenKeysFuzzSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(HALVO_FUZZ_GAME_SCREEN_KEYS_CORPUS, KeySeeds(),
+                                                     4096);
 }
 
 }  // namespace
