@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/orlen_vale/game_screen/game_screen_test_support.h"
 #include "game/orlen_vale/player_screens/player_screens_test_support.h"
 #include "game/orlen_vale/scene/pending_resources.h"
 #include "game/orlen_vale/session/saves_test_support.h"
@@ -225,6 +226,30 @@ TEST_F(KeysTest, OnlyKeyPressesAreWanted) {
   m::KeyReleaseEvent release(input, 'S');
   EXPECT_FALSE(handler->handle_event(release));
   EXPECT_TRUE(dispatched.empty());
+}
+
+// Through the screen system: the pushed game screen's own keyboard control
+// sees the key in the control tree.
+class PushedScreenKeysTest : public game_screen_test::GameScreenFixture {
+ protected:
+  ~PushedScreenKeysTest() override {
+    m::app_config()->clear();
+    m::app_config()->load_values();
+    m::app_config()->clear();
+  }
+};
+
+TEST_F(PushedScreenKeysTest, KeysReachTheScreensControlThroughTheScreenSystem) {
+  ASSERT_NE(Screen(), nullptr);
+  ASSERT_NE(Screen()->key_control(), nullptr);
+  m::app_config()->write("debug/@cheat_enabled", "true");
+  ov::cheat_enabled_value.load();
+  Record({"save_game", "restart_current_scene", "want_game_menu"});
+  Key('S');
+  Key('R');
+  EXPECT_EQ(recorder->notes, (std::vector<std::string>{"save_game", "restart_current_scene"}));
+  Key(27);
+  EXPECT_EQ(recorder->count("want_game_menu"), 1);
 }
 
 // The key-stream fuzz target's records (see fuzz/fuzz_game_screen_keys.cpp).
