@@ -37,7 +37,11 @@
 #include "fuzz_support.h"
 #include "halvo/mobrin/Config.h"
 #include "halvo/mobrin/Paths.h"
+#include "halvo/mobrin/ResourceManager.h"
 #include "halvo/mobrin/gui/Events.h"
+#include "halvo/mobrin/properties/MobrinPropertyManager.h"
+#include "halvo/mobrin/properties/PropertyManagerRegistry.h"
+#include "halvo/mobrin/skin/Skin.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/ActionNames.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
@@ -98,15 +102,33 @@ std::shared_ptr<ov::OrlenValeScene> SceneOf(uint32_t pending) {
   return scene;
 }
 
-// The application, its screen system and session, made once.
+// The application with empty skins (the game menu Escape opens reads its
+// layout there), its screen system and session, made once.
 struct World {
   World() {
     const std::string root = fuzz_support::ScratchFolder(kTarget);
     setenv("XDG_DATA_HOME", (root + "xdg").c_str(), 1);
     platform::fs::set_current_directory(root);
+    m::detail::reset_paths_for_tests();
+    m::set_skin_language("en");
     m::set_path_postfix("Halvo77/FuzzKeys/pellbrook");
     ov::reset_path_caches_for_tests();
+    registry = std::make_unique<m::PropertyManagerRegistry>();
+    registry->disable_saving();
+    registry->add_manager(m::common_property_manager_id, root + "xml/properties.xml");
+    registry->add_manager(m::lang_property_manager_id, root + "xml_en/properties_en.xml");
     app = std::make_unique<ov::OrlenValeApp>();
+    // The application installs a registry of its own: this one (never
+    // saving) takes its place.
+    m::set_property_manager_registry(registry.get());
+    manager = std::make_unique<m::ResourceManager>(app.get());
+    for (const char* file : {"texts.xml", "values.xml", "common.xml"})
+      fuzz_support::WriteFile(kTarget, root + file, "<root/>", 7);
+    m::set_skin_texts_file("texts.xml");
+    m::set_skin_values_file("values.xml");
+    m::set_common_skin_values_file("common.xml");
+    m::create_skin(manager.get());
+    m::create_common_skin(manager.get());
     app->width = 32;  // the debug mail's screenshot stays small
     app->height = 24;
     app->productName = "Game";
@@ -123,7 +145,9 @@ struct World {
           *name, [this](const BaseAction& action) { dispatched.push_back(action.name.name()); });
   }
 
+  std::unique_ptr<m::PropertyManagerRegistry> registry;
   std::unique_ptr<ov::OrlenValeApp> app;
+  std::unique_ptr<m::ResourceManager> manager;
   std::unique_ptr<ov::OrlenValeScreenSystem> system;
   std::vector<std::string> dispatched;
 };
@@ -207,6 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         fuzz_support::Check(world.dispatched == expected, kTarget,
                             "a key dispatched other than its action");
+        // A game menu Escape opened comes on top and goes.
+        world.system->calculate();
         break;
       }
       case 2:
@@ -220,6 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 4:
         screen->update();
+        world.system->calculate();
         break;
       case 5: {
         const int bits = in.byte();
