@@ -73,6 +73,13 @@ OrlenValeGameScreen::OrlenValeGameScreen(mobrin_game::gui::GameScreenSystem& sys
 OrlenValeGameScreen::~OrlenValeGameScreen() {
   renderables_.reset();
   registrations_.reset();
+  // "detach_game" normally ended the load; a screen released without one
+  // (the whole system going down) still waits for its worker, which must not
+  // outlive the table it loads. Nothing is announced any more.
+  if (loading_thread_.joinable()) {
+    loading_parameter_.stop.store(true);
+    loading_thread_.join();
+  }
 }
 
 OrlenValeGameSession* OrlenValeGameScreen::session() const {

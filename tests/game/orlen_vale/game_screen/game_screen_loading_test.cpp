@@ -169,3 +169,24 @@ TEST_F(GameScreenLoadingTest, ASceneAttachedOverALoadingOneEndsThatLoadFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameScreenLoadingTest, AScreenReleasedWhileLoadingWaitsForItsWorker) {
+  WriteScenePictures("attic", 200, 256);
+  const auto scene = SceneWithResources("attic");
+  const auto resources = ResourcesOf(*scene);
+  ASSERT_NE(Screen(), nullptr);
+  AttachScene(scene);
+  ASSERT_TRUE(Screen()->is_loading());
+  // The whole system goes, the game still attached: the screen is released
+  // without a "detach_game", and its worker must end with it.
+  system.reset();
+  const uint32_t stopped_at = resources->loaded_count();
+  EXPECT_LT(stopped_at, 200u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(resources->loaded_count(), stopped_at);
+  Restart();
+}
+
+}  // namespace
