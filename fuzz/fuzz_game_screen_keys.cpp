@@ -196,7 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   World& world = TheWorld();
   halvo::mobrin_game::ActionDispatcher& actions = world.system->session()->actions();
   auto screen = std::make_shared<ov::OrlenValeGameScreen>(*world.system);
-  auto handler = std::make_shared<ov::OrlenValeGameScreen::InputHandler>(*screen);
+  std::shared_ptr<ov::OrlenValeGameScreen::InputHandler> handler = screen->key_control();
+  fuzz_support::Check(handler != nullptr, kTarget, "the screen has no keyboard control");
   m::Control earlier;
   m::Input input;
   bool cheat = false, design = false;

@@ -70,7 +70,8 @@ class KeysTest : public player_screens_test::PlayerScreensFixture {
     app->productName = "Game";
     app->productVersion = "1.000";
     screen = std::make_shared<ov::OrlenValeGameScreen>(*system);
-    handler = std::make_shared<ov::OrlenValeGameScreen::InputHandler>(*screen);
+    // The screen's own keyboard control.
+    handler = screen->key_control();
     for (const ActionName* name : WatchedNames())
       Session().actions().subscribe(
           *name, [this](const BaseAction& action) { dispatched.push_back(action.name.name()); });
