@@ -22,9 +22,10 @@
 //
 // The seeds in fuzz/corpus/fuzz_game_screen_keys (written by
 // tests/game/orlen_vale/game_screen/keys_test.cpp) press every key loaded and
-// loading under each switch. A longer run:
-//   build-fuzz/bin/fuzz_game_screen_keys -max_total_time=60 WORK
-//   fuzz/corpus/fuzz_game_screen_keys
+// loading under each switch. The target works in a scratch folder of its
+// own, so a longer run names its folders by absolute paths:
+//   build-fuzz/bin/fuzz_game_screen_keys -max_total_time=60 -artifact_prefix=$PWD/ $PWD/WORK
+//   $PWD/fuzz/corpus/fuzz_game_screen_keys
 
 #include <stdlib.h>
 
