@@ -80,13 +80,14 @@ TEST_F(GameMenuTest, EveryWayBackToTheGamePairsThePause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Record({"pause", "resume", "detach_game"});
-    GameMenuScreen& menu = OpenMenu();
+    OpenMenu();
+    // Kept here so that its result can be read once the game screen has
+    // acted on it and let it go.
+    const std::shared_ptr<GameMenuScreen> menu = Screen()->game_menu();
     EXPECT_EQ(system->pause_count(), paused_before + 1);
     EXPECT_TRUE(system->is_paused());
-    // The result is read before the next step, when the game screen lets
-    // the menu go.
-    c.leave(menu);
-    EXPECT_EQ(menu.result(), c.result);
+    c.leave(*menu);
+    EXPECT_EQ(menu->result(), c.result);
     Step();
     EXPECT_EQ(system->top_screen(), Screen());
     EXPECT_EQ(Menu(), nullptr);
@@ -126,11 +127,13 @@ TEST_F(GameMenuTest, LostFocusOpensOneMenuOnlyWhenAsked) {
 }
 
 TEST_F(GameMenuTest, AskingForTheMenuAlwaysOpensANewOneAndLeavesNoPauseBehind) {
-  GameMenuScreen& first = OpenMenu();
+  OpenMenu();
+  const std::weak_ptr<GameMenuScreen> first = Screen()->game_menu();
   Dispatch("want_game_menu");
   Settle();
   ASSERT_NE(Menu(), nullptr);
-  EXPECT_NE(Menu(), &first);
+  // The first is let go (and off the stack), the new one is on top.
+  EXPECT_TRUE(first.expired());
   EXPECT_EQ(system->top_screen(), Menu());
   Key(static_cast<int>(platform::win::VK_ESCAPE));
   Step(2);
