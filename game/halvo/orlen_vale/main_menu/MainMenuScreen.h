@@ -134,6 +134,9 @@ class MainMenuScreen : public mobrin_game::gui::BaseMainMenuScreen {
  private:
   void on_scenario_complete_(const mobrin_game::logic::BaseAction& action);
   void login_();
+  // The new-player screen when nobody has played yet (unless asked for),
+  // else the player list.
+  void ask_for_player_(bool on_request);
   void refresh_logoff_();
   void start_new_game_();
   void continue_game_();
