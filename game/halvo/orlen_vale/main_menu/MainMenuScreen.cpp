@@ -65,7 +65,8 @@ int load_menu_music() {
   const std::string base = intro_sound_path("main_menu_music");
   for (const char* extension : {".ogg", ".wav"}) {
     const std::string path = base + extension;
-    if (mobrin::file_opens(path)) return mobrin::load_music(path);
+    if (mobrin::file_opens(path) || mobrin::file_exists_any_extension(path))
+      return mobrin::load_music(path);
   }
   if (!mobrin::sound_placeholder_allowed(base)) return mobrin::invalid_music_id;
   const std::string path = base + ".wav";
@@ -160,15 +161,18 @@ std::shared_ptr<mobrin_game::BaseProgressRenderable> MainMenuScreen::create_prog
 
 std::shared_ptr<mobrin_game::BaseRenderable> MainMenuScreen::create_background_renderable() {
   const auto resources = resources_of(game_screen_system());
-  if (resources == nullptr) return nullptr;
-  if (std::shared_ptr<Kovra::DDImage> image = resources->image("main_menu/background"))
-    return std::make_shared<mobrin_game::ImageRenderable>(std::move(image));
-  if (auto animation = resources->animation("main_menu/background")) {
-    auto renderable = std::make_shared<mobrin_game::Animation3DRenderable>();
-    renderable->set_animation(std::move(animation));
-    return renderable;
+  if (resources != nullptr) {
+    if (std::shared_ptr<Kovra::DDImage> image = resources->image("main_menu/background"))
+      return std::make_shared<mobrin_game::ImageRenderable>(std::move(image));
+    if (auto animation = resources->animation("main_menu/background")) {
+      auto renderable = std::make_shared<mobrin_game::Animation3DRenderable>();
+      renderable->set_animation(std::move(animation));
+      return renderable;
+    }
   }
-  return nullptr;
+  // The base's plain background: the menu only counts as shown (and its
+  // music starts) once a final background is there.
+  return BaseMainMenuScreen::create_background_renderable();
 }
 
 std::shared_ptr<mobrin::ImagePushButton> MainMenuScreen::make_image_button_(
