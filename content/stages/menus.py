@@ -168,14 +168,17 @@ def _main_menu(content, common, lang):
     content.add("data/gui/main_menu/background.png", _main_background().encode())
     for active, suffix in ((False, ""), (True, "_active")):
         texture = "start_plate%s.png" % suffix
-        content.add("data/gui/main_menu/" + texture, _start_plate(active).encode())
-        content.add("data/gui/main_menu/start%s.a3d" % suffix,
+        # Pictures beside an animation are its textures, not interface
+        # pictures: the button's animations keep a folder of their own.
+        content.add("data/gui/start_button/" + texture, _start_plate(active).encode())
+        content.add("data/gui/start_button/start%s.a3d" % suffix,
                     write_a3d(content.a3d_tool, start_description(texture)))
     x, y = START_POSITION
     common[MAIN_MENU + "/start"] = {
         "position": "%d; %d" % (x, y), "dimensions": "%d; %d" % START_SIZE,
-        "animation_normal": "main_menu/start", "animation_active": "main_menu/start_active",
-        "animation_selected": "main_menu/start_active", "animation_disabled": "main_menu/start"}
+        "animation_normal": "start_button/start", "animation_active": "start_button/start_active",
+        "animation_selected": "start_button/start_active",
+        "animation_disabled": "start_button/start"}
     common[MAIN_MENU + "/logoff"] = {"position": "24; 24", "dimensions": "420; 32"}
     lang[MAIN_MENU + "/logoff"] = {"button_style": "root/gui/button_styles/logoff"}
     width, height = IMAGE_BUTTON_SIZE
