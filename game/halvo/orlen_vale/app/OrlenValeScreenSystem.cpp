@@ -1,6 +1,7 @@
 #include "halvo/orlen_vale/app/OrlenValeScreenSystem.h"
 
 #include "halvo/orlen_vale/app/OrlenValeApp.h"
+#include "halvo/orlen_vale/game_screen/OrlenValeGameScreen.h"
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 
 namespace halvo::orlen_vale {
@@ -11,6 +12,10 @@ OrlenValeScreenSystem::~OrlenValeScreenSystem() = default;
 
 std::shared_ptr<mobrin_game::logic::BaseGameSession> OrlenValeScreenSystem::create_session() {
   return std::make_shared<OrlenValeGameSession>();
+}
+
+std::shared_ptr<mobrin_game::gui::BaseGameScreen> OrlenValeScreenSystem::create_game_screen() {
+  return std::make_shared<OrlenValeGameScreen>(*this);
 }
 
 }  // namespace halvo::orlen_vale
