@@ -107,9 +107,11 @@ void OrlenValeGameScreen::on_action(const BaseAction& action) {
     change_interface_counter(1);
   } else if (action.name == game_names::hide_interface) {
     change_interface_counter(-1);
-  } else if (action.name == game_names::want_game_menu ||
-             action.name == base_names::app_lost_focus) {
+  } else if (action.name == game_names::want_game_menu) {
     open_game_menu();
+  } else if (action.name == base_names::app_lost_focus) {
+    // Never a second menu over an open one.
+    if (game_menu_ == nullptr && is_pause_on_lost_focus()) open_game_menu();
   } else if (action.name == game_names::take_camera) {
     if (CameraSceneObject* const* camera = action.find_parameter<CameraSceneObject*>())
       take_camera(*camera);

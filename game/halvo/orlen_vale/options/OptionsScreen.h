@@ -11,11 +11,13 @@
 
 namespace Kovra {
 class DDImage;
-}
+class KovraAppBase;
+}  // namespace Kovra
 
 namespace halvo::mobrin {
 class BasicSpot;
 class ImageCheckButton;
+class MobrinPropertyHolder;
 class PropertyControlHolder;
 class PropertySpotHolder;
 class Slidebar;
@@ -63,6 +65,10 @@ class OptionsScreen : public mobrin::BasicScreen {
     std::shared_ptr<mobrin::Slidebar> slider;
     std::shared_ptr<mobrin::BasicSpot> spot;
     std::shared_ptr<mobrin::PropertySpotHolder> holder;
+    // Moves and resizes the slider widget with the spot.
+    std::shared_ptr<mobrin::MobrinPropertyHolder> widget_holder;
+    // The slider does not own its thumb.
+    std::shared_ptr<Kovra::DDImage> thumb;
   };
   struct CheckBundle {
     std::shared_ptr<mobrin::ImageCheckButton> button;
@@ -72,6 +78,9 @@ class OptionsScreen : public mobrin::BasicScreen {
   bool differs_from_stored_() const;
   void make_slider_(SliderBundle& bundle, const std::string& path);
   void make_check_(CheckBundle& bundle, const std::string& path);
+  Kovra::KovraAppBase& app_() const;
+
+  mobrin_game::gui::GameScreenSystem& system_;
 
   std::shared_ptr<Kovra::DDImage> background_;
   std::unique_ptr<mobrin::TextSpotProp> title_;
