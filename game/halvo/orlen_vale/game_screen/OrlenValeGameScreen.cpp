@@ -14,6 +14,7 @@
 #include "halvo/mobrin_game/logic/BaseScene.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Config.h"
+#include "halvo/orlen_vale/game_screen/GameScreenInputHandler.h"
 #include "halvo/orlen_vale/interface/OVInterfaceControl.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/renderables/ComeUpFromPointImageRenderable.h"
@@ -52,6 +53,9 @@ void set_design_title(mobrin_game::gui::App& app, const std::string& scene_name)
 
 OrlenValeGameScreen::OrlenValeGameScreen(mobrin_game::gui::GameScreenSystem& system)
     : BaseGameScreen(system) {
+  // After the base's children: it sees the keys through the control tree.
+  key_control_ = std::make_shared<InputHandler>(*this);
+  control().add_child(*key_control_);
   interface_counter_ = 1;
   mobrin_game::ActionDispatcher* actions = dispatcher();
   registrations_ = std::make_shared<mobrin_game::logic::PacketActionRegistrator>(actions);
@@ -69,6 +73,13 @@ OrlenValeGameScreen::OrlenValeGameScreen(mobrin_game::gui::GameScreenSystem& sys
 OrlenValeGameScreen::~OrlenValeGameScreen() {
   renderables_.reset();
   registrations_.reset();
+  // "detach_game" normally ended the load; a screen released without one
+  // (the whole system going down) still waits for its worker, which must not
+  // outlive the table it loads. Nothing is announced any more.
+  if (loading_thread_.joinable()) {
+    loading_parameter_.stop.store(true);
+    loading_thread_.join();
+  }
 }
 
 OrlenValeGameSession* OrlenValeGameScreen::session() const {
@@ -221,13 +232,11 @@ void OrlenValeGameScreen::update() {
   if (loading_resources_ != nullptr) {
     const uint32_t loaded = loading_resources_->loaded_count();
     const uint32_t total = loading_resources_->resource_count();
-    if (loaded < total) {
-      if (progress_renderable_ != nullptr)
-        progress_renderable_->set_progress(
-            static_cast<float>(static_cast<double>(loaded) / static_cast<double>(total)));
-    } else {
-      stop_scene_loading();
-    }
+    // The bar shows the full share before it goes, so it ends at 1.
+    if (progress_renderable_ != nullptr && total > 0)
+      progress_renderable_->set_progress(
+          static_cast<float>(static_cast<double>(loaded) / static_cast<double>(total)));
+    if (loaded >= total) stop_scene_loading();
   }
   renderables_->remove_finished();
 }

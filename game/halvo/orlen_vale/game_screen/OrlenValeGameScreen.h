@@ -43,7 +43,8 @@ class OrlenValeGameScreen : public mobrin_game::gui::BaseGameScreen {
   class InputHandler;
 
   explicit OrlenValeGameScreen(mobrin_game::gui::GameScreenSystem& system);
-  // Does not stop a loading thread: "detach_game" does that before the pop.
+  // "detach_game" stops a load before the pop; a load still running here
+  // is only waited for, silently.
   ~OrlenValeGameScreen() override;
 
   // ---- Overrides. -------------------------------------------------------------

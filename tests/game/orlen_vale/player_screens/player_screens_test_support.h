@@ -22,6 +22,7 @@
 #include "halvo/math/Point2.h"
 #include "halvo/mobrin/Paths.h"
 #include "halvo/mobrin/controls/Buttons.h"
+#include "halvo/mobrin/gui/BasicScreen.h"
 #include "halvo/mobrin/gui/Control.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin/skin/Skin.h"
