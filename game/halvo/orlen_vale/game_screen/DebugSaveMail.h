@@ -37,6 +37,8 @@ class MapiMailer {
 
   // Whether the mail client was found.
   bool available() const { return available_; }
+  // The window the client's dialogs belong to (0: none).
+  std::uintptr_t parent_window() const { return parent_window_; }
   // True when the client reports the mail sent; false without a client.
   bool send(const std::string& address, const std::string& subject, const std::string& body,
             const std::vector<std::string>& attachments);
