@@ -53,10 +53,20 @@ inline const char* const kFontDescriptor =
     "LayerSetImageMap Main ('A' 'B') ((0 0 10 30) (10 0 10 30));\n"
     "LayerSetCharWidths Main ('A' 'B') (10 10);\n";
 
-class PlayerScreensFixture : public ::testing::Test,
-                             public skin_test::SkinEnvironment<halvo::orlen_vale::OrlenValeApp> {
+// AppT: the game application or a test's subclass of it (one that records
+// what the screens ask of the application).
+template <class AppT>
+class PlayerScreensFixtureOf : public ::testing::Test, public skin_test::SkinEnvironment<AppT> {
  protected:
-  PlayerScreensFixture() : texts_file_(halvo::mobrin::skin_texts_file()) {
+  using Environment = skin_test::SkinEnvironment<AppT>;
+  using Environment::app;
+  using Environment::env;
+  using Environment::manager;
+  using Environment::registry;
+  using Environment::SetProperty;
+  using Environment::Write;
+
+  PlayerScreensFixtureOf() : texts_file_(halvo::mobrin::skin_texts_file()) {
     // The application installs a registry of its own: the test's managers
     // (never saving) take its place.
     halvo::mobrin::set_property_manager_registry(registry.get());
@@ -97,7 +107,7 @@ class PlayerScreensFixture : public ::testing::Test,
     system->init();
     system->session()->set_game_resources(resources);
   }
-  ~PlayerScreensFixture() override {
+  ~PlayerScreensFixtureOf() override {
     system.reset();
     resources.reset();
     halvo::mobrin::set_skin_texts_file(texts_file_);
@@ -206,5 +216,7 @@ class PlayerScreensFixture : public ::testing::Test,
  private:
   std::string texts_file_;
 };
+
+using PlayerScreensFixture = PlayerScreensFixtureOf<halvo::orlen_vale::OrlenValeApp>;
 
 }  // namespace player_screens_test
