@@ -75,7 +75,13 @@ GameMenuScreen::GameMenuScreen(mobrin_game::gui::GameScreenSystem& system)
   save_and_exit_button_->button().set_on_click([this] { choose_(result_save_and_exit); });
 }
 
-GameMenuScreen::~GameMenuScreen() = default;
+GameMenuScreen::~GameMenuScreen() {
+  if (paused_) dispatch_(false);
+}
+
+bool GameMenuScreen::is_closed() const {
+  return shown_ && (screen_system() == nullptr || !screen_system()->contains(this));
+}
 
 void GameMenuScreen::choose_(int result) {
   result_ = result;
@@ -86,20 +92,23 @@ void GameMenuScreen::close_() {
   if (screen_system() != nullptr) screen_system()->pop_screen();
 }
 
+void GameMenuScreen::dispatch_(bool pause) {
+  const auto* system = static_cast<const mobrin_game::gui::GameScreenSystem*>(screen_system());
+  if (system == nullptr || system->session() == nullptr) return;
+  paused_ = pause;
+  system->session()->actions().dispatch(mobrin_game::logic::BaseAction(
+      pause ? mobrin_game::action_names::pause : mobrin_game::action_names::resume));
+}
+
 void GameMenuScreen::on_become_top() {
   mobrin::BasicScreen::on_become_top();
-  const auto* system = static_cast<const mobrin_game::gui::GameScreenSystem*>(screen_system());
-  if (system != nullptr && system->session() != nullptr)
-    system->session()->actions().dispatch(
-        mobrin_game::logic::BaseAction(mobrin_game::action_names::pause));
+  shown_ = true;
+  if (!paused_) dispatch_(true);
 }
 
 void GameMenuScreen::on_lose_top() {
   mobrin::BasicScreen::on_lose_top();
-  const auto* system = static_cast<const mobrin_game::gui::GameScreenSystem*>(screen_system());
-  if (system != nullptr && system->session() != nullptr)
-    system->session()->actions().dispatch(
-        mobrin_game::logic::BaseAction(mobrin_game::action_names::resume));
+  if (paused_) dispatch_(false);
 }
 
 void GameMenuScreen::on_escape() { close_(); }

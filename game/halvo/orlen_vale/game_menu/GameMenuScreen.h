@@ -31,11 +31,15 @@ class GameMenuScreen : public mobrin::BasicScreen {
   static constexpr int result_save_and_exit = 3;
 
   explicit GameMenuScreen(mobrin_game::gui::GameScreenSystem& system);
+  // A menu let go while it still holds the game paused resumes it, so that
+  // a menu replaced by a newer one leaves no pause behind.
   ~GameMenuScreen() override;
 
   // 0 while open and after Escape or Enter; 1 continue, 2 options, 3 save
   // and exit.
   int result() const { return result_; }
+  // Shown and taken off the stack again: its result is final.
+  bool is_closed() const;
 
   // ---- Screen operations. -----------------------------------------------------
   void on_become_top() override;
@@ -56,7 +60,11 @@ class GameMenuScreen : public mobrin::BasicScreen {
  private:
   void choose_(int result);
   void close_();
+  void dispatch_(bool pause);
 
+  // Whether this menu's pause awaits its resume.
+  bool paused_ = false;
+  bool shown_ = false;
   int result_ = result_none;
   std::shared_ptr<Kovra::DDImage> background_;
   std::unique_ptr<mobrin::TextSpotProp> title_;

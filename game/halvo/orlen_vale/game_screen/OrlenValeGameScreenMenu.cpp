@@ -24,12 +24,17 @@ constexpr const char* kSaveFailedCaption = "Save and exit";
 void OrlenValeGameScreen::open_game_menu() {
   auto* system = static_cast<mobrin_game::gui::GameScreenSystem*>(screen_system());
   if (system == nullptr) return;
+  // A menu still open goes first (resuming what it paused): its pop must be
+  // queued before the new menu's push, or it would take the new one off.
+  game_menu_.reset();
   game_menu_ = std::make_shared<GameMenuScreen>(*system);
   system->push_modal_screen(game_menu_.get());
 }
 
 void OrlenValeGameScreen::act_on_game_menu_result() {
-  if (game_menu_ == nullptr) return;
+  // A menu not yet shown, or still on the stack, has no answer yet (this
+  // screen comes on top between a replaced menu and its successor).
+  if (game_menu_ == nullptr || !game_menu_->is_closed()) return;
   const int result = game_menu_->result();
   // The menu is off the stack by now; letting it go here is safe.
   game_menu_.reset();
