@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,7 @@
 #include "halvo/mobrin_game/positions/LayerPositions.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/high_scores/HighScores.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
@@ -423,7 +425,7 @@ TEST_F(SampleContentFiles, StartUpFilesHoldWhatStartUpReads) {
   EXPECT_NE(skin.find_font("arial12"), nullptr);
   EXPECT_NE(skin.find_image("menu_background"), nullptr);
   EXPECT_EQ(skin.text("root/app/@title"), L"Mistlock Manor");
-  EXPECT_EQ(skin.text("root/app/@version"), L"1.000");
+  EXPECT_EQ(skin.text("root/app/@version"), L"Version %version%");
 
   // The layouts.
   halvo::mobrin::MobrinPropertyManager common;
@@ -1450,6 +1452,226 @@ TEST_F(SampleContentFiles, HintsAndGuidanceNameWhatThePackagesHold) {
     check_list(hints + key.second);
   }
   EXPECT_GE(entries, 1);
+}
+
+// The menu screens' layouts, pictures, animations, sounds and texts, read
+// through the game resources' tables the screens look them up in: every
+// name a screen reads is there, the picture buttons' states and input masks
+// agree in size, and every element lies on its screen or panel.
+TEST_F(SampleContentFiles, MenuScreensNameWhatThePackagesHold) {
+  PackedLayouts layouts;
+  ASSERT_TRUE(layouts.loaded);
+  halvo::mobrin::PropertyManagerRegistry& registry = layouts.registry;
+  const std::string& common = layouts.common;
+  const std::string& lang = layouts.lang;
+  halvo::mobrin_game::GameResources resources("data", "data_en", "fonts", "gui", "sounds");
+  resources.scan();
+  resources.load_all();
+  using Rect = std::array<int, 4>;
+  const auto pair = [&](const std::string& manager, const std::string& path,
+                        const std::string& key) {
+    const std::string text = LevelValue(registry, manager, path, key);
+    int a = -1, b = -1;
+    EXPECT_EQ(std::sscanf(text.c_str(), "%d; %d", &a, &b), 2) << path << " " << key;
+    return std::pair<int, int>{a, b};
+  };
+  const auto rect = [&](const std::string& path) {
+    const auto [x, y] = pair(common, path, "position");
+    const auto [w, h] = pair(common, path, "dimensions");
+    EXPECT_GT(w, 0) << path;
+    EXPECT_GT(h, 0) << path;
+    return Rect{x, y, w, h};
+  };
+  const auto inside = [](const Rect& r, int width, int height) {
+    return r[0] >= 0 && r[1] >= 0 && r[0] + r[2] <= width && r[1] + r[3] <= height;
+  };
+  const auto overlap = [](const Rect& a, const Rect& b) {
+    return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+  };
+  const auto image = [&](const std::string& name) {
+    const auto found = resources.image(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  };
+  const auto font = [&](const std::string& manager, const std::string& path) {
+    const std::string name = LevelValue(registry, manager, path, "font");
+    EXPECT_NE(resources.font(name), nullptr) << path << " font " << name;
+  };
+  // A button in a style of the language layouts whose fonts the resources
+  // hold, showing a text en.xml holds.
+  const auto button = [&](const std::string& path, const std::string& style, bool text) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(LevelValue(registry, lang, path, "button_style"), style);
+    for (const char* key : {"normal_font", "active_font", "disabled_font"})
+      EXPECT_NE(resources.font(LevelValue(registry, lang, style, key)), nullptr) << key;
+    if (text) {
+      EXPECT_TRUE(layouts.has_text(LevelValue(registry, lang, path, "text_key")));
+    }
+  };
+  const auto text_spot = [&](const std::string& path) {
+    SCOPED_TRACE(path);
+    font(lang, path);
+    EXPECT_NE(LevelValue(registry, lang, path, "color"), "<none>");
+    return rect(path);
+  };
+
+  // The main menu: background, start animation, log-off line, picture
+  // buttons, version line and the title sound's time.
+  const std::string menu = "root/gui/main_menu";
+  const auto background = image("main_menu/background");
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(background->GetWidth(), 1024);
+  EXPECT_EQ(background->GetHeight(), 768);
+  const Rect start = rect(menu + "/start");
+  EXPECT_TRUE(inside(start, 1024, 768));
+  for (const char* state :
+       {"animation_normal", "animation_active", "animation_selected", "animation_disabled"}) {
+    const auto animation =
+        resources.animation(LevelValue(registry, common, menu + "/start", state));
+    ASSERT_NE(animation, nullptr) << state;
+    EXPECT_GT(animation->duration(), 0.0f);
+    for (const auto& object : animation->mesh_objects)
+      EXPECT_NE(object.material.current_texture, nullptr) << state;
+  }
+  const Rect logoff = rect(menu + "/logoff");
+  EXPECT_TRUE(inside(logoff, 1024, 768));
+  button(menu + "/logoff", "root/gui/button_styles/logoff", false);
+  const std::string logoff_text = layouts.text("root/main_menu", "logoff");
+  EXPECT_NE(logoff_text.find("%name%"), std::string::npos) << logoff_text;
+  std::vector<Rect> placed{start, logoff};
+  for (const char* name : {"high_scores", "options", "exit"}) {
+    SCOPED_TRACE(name);
+    const std::string prefix = std::string("buttons/") + name + "_";
+    const auto normal = image(prefix + "normal");
+    ASSERT_NE(normal, nullptr);
+    for (const char* state : {"active", "selected", "disabled", "input"}) {
+      const auto other = image(prefix + state);
+      ASSERT_NE(other, nullptr) << state;
+      EXPECT_EQ(other->GetWidth(), normal->GetWidth()) << state;
+      EXPECT_EQ(other->GetHeight(), normal->GetHeight()) << state;
+    }
+    // The input mask takes clicks in the middle, not at the cut corner.
+    const auto mask = ImageLib::GetImage("data_en/gui/" + prefix + "input.png", false);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->bits[(mask->height / 2) * mask->width + mask->width / 2] >> 24, 255u);
+    EXPECT_EQ(mask->bits[0] >> 24, 0u);
+    const auto [x, y] = pair(lang, menu + "/" + name, "position");
+    const Rect own{x, y, normal->GetWidth(), normal->GetHeight()};
+    EXPECT_TRUE(inside(own, 1024, 768));
+    for (const Rect& other : placed) EXPECT_FALSE(overlap(own, other));
+    placed.push_back(own);
+  }
+  font(lang, menu + "/version");
+  EXPECT_NE(LevelValue(registry, lang, menu + "/version", "font_color"), "<none>");
+  const auto [vx, vy] = pair(lang, menu + "/version", "position");
+  EXPECT_TRUE(vx >= 0 && vx < 1024 && vy >= 0 && vy + 20 <= 768) << vx << " " << vy;
+  const std::string version = layouts.text("root/app", "version");
+  EXPECT_NE(version.find("%version%"), std::string::npos) << version;
+  const std::string title_time = LevelValue(registry, lang, menu, "intro_show_title_time");
+  ASSERT_NE(title_time, "<none>");
+  EXPECT_GE(std::stod(title_time), 0.0);  // below 0 would mean no title sound
+  EXPECT_TRUE(PakFileExists("data/intro_sound/intro_show_title.wav"));
+  for (const char* state : {"activated", "deactivated"}) {
+    EXPECT_TRUE(PakFileExists(std::string("data/default_button_") + state + ".wav"));
+    EXPECT_TRUE(PakFileExists(std::string("data/sounds/options_checkbox_") + state + ".wav"));
+  }
+
+  // The game menu on its panel.
+  const std::string game_menu = "root/gui/game_menu";
+  const auto panel = image("game_menu/background");
+  ASSERT_NE(panel, nullptr);
+  for (const char* key : {"root/screens/game_menu/@title", "root/screens/game_menu/@pause"})
+    EXPECT_TRUE(layouts.has_text(key)) << key;
+  std::vector<Rect> on_panel{text_spot(game_menu + "/title"), text_spot(game_menu + "/pause")};
+  for (const char* name : {"continue", "options", "save_and_exit"}) {
+    button(game_menu + "/" + name, "root/gui/button_styles/menu", true);
+    on_panel.push_back(rect(game_menu + "/" + name));
+  }
+  for (size_t i = 0; i < on_panel.size(); ++i) {
+    EXPECT_TRUE(inside(on_panel[i], panel->GetWidth(), panel->GetHeight())) << i;
+    for (size_t j = 0; j < i; ++j) EXPECT_FALSE(overlap(on_panel[i], on_panel[j])) << i << j;
+  }
+
+  // The options screen: check buttons of one size, sliders with a thumb
+  // that fits their height, the labels and the two buttons on the panel.
+  const std::string options = "root/gui/options";
+  const auto options_panel = image("options/background");
+  ASSERT_NE(options_panel, nullptr);
+  const auto thumb = image("options/slider");
+  ASSERT_NE(thumb, nullptr);
+  const auto check = image("buttons/checkbox_normal");
+  ASSERT_NE(check, nullptr);
+  for (const char* look :
+       {"checkbox_checked_normal", "checkbox_active", "checkbox_checked_active"}) {
+    const auto other = image(std::string("buttons/") + look);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->GetWidth(), check->GetWidth()) << look;
+    EXPECT_EQ(other->GetHeight(), check->GetHeight()) << look;
+  }
+  EXPECT_TRUE(layouts.has_text("root/screens/options/@title"));
+  std::vector<Rect> on_options{text_spot(options + "/title")};
+  for (const char* name : {"sfx", "music"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(layouts.has_text(std::string("root/screens/options/@") + name));
+    on_options.push_back(text_spot(options + "/" + name + "_text"));
+    const Rect slider = rect(options + "/" + name + "_volume");
+    EXPECT_GE(slider[3], thumb->GetHeight());
+    EXPECT_GT(slider[2], 4 * thumb->GetWidth());
+    on_options.push_back(slider);
+  }
+  for (const char* name : {"full_screen", "acceleration_3d", "custom_cursor"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(layouts.has_text(std::string("root/screens/options/@") + name));
+    on_options.push_back(text_spot(options + "/" + name + "_text"));
+    const auto [x, y] = pair(common, options + "/" + name, "position");
+    on_options.push_back(Rect{x, y, check->GetWidth(), check->GetHeight()});
+  }
+  for (const char* name : {"ok", "cancel"}) {
+    button(options + "/" + name, "root/gui/button_styles/menu", true);
+    on_options.push_back(rect(options + "/" + name));
+  }
+  for (size_t i = 0; i < on_options.size(); ++i) {
+    EXPECT_TRUE(inside(on_options[i], options_panel->GetWidth(), options_panel->GetHeight())) << i;
+    for (size_t j = 0; j < i; ++j) EXPECT_FALSE(overlap(on_options[i], on_options[j])) << i << j;
+  }
+
+  // The high-score board: its values parse as the screen reads them, a full
+  // table and the out-of-board line fit between the title and the button.
+  const std::string board = "root/gui/high_scores";
+  const auto board_panel = image("high_scores/background");
+  ASSERT_NE(board_panel, nullptr);
+  font(lang, board);
+  for (const char* key : {"color", "out_board_color", "result_color"}) {
+    int r = -1, g = -1, b = -1, a = -1;
+    EXPECT_EQ(std::sscanf(LevelValue(registry, lang, board, key).c_str(), "%d; %d; %d; %d", &r, &g,
+                          &b, &a),
+              4)
+        << key;
+    EXPECT_GT(a, 0) << key;
+  }
+  EXPECT_NE(LevelValue(registry, lang, board, "result_color"),
+            LevelValue(registry, lang, board, "color"));
+  const auto [left, top] = pair(lang, board, "left_top");
+  const auto [out_x, out_y] = pair(lang, board, "out_board_position");
+  const int line = std::stoi(LevelValue(registry, lang, board, "line_y_offset"));
+  const int result_x = std::stoi(LevelValue(registry, lang, board, "result_x_offset"));
+  const auto board_font = resources.font(LevelValue(registry, lang, board, "font"));
+  ASSERT_NE(board_font, nullptr);
+  EXPECT_GE(line, board_font->GetHeight());
+  const Rect title = text_spot(board + "/title");
+  const Rect ok = rect(board + "/ok");
+  button(board + "/ok", "root/gui/button_styles/menu", true);
+  const int last_row = top + (ov::HighScores::default_limit - 1) * line;
+  EXPECT_GE(top, title[1] + title[3]);
+  EXPECT_GE(out_y, last_row + board_font->GetHeight());
+  EXPECT_LE(out_y + board_font->GetHeight(), ok[1]);
+  EXPECT_TRUE(inside(ok, board_panel->GetWidth(), board_panel->GetHeight()));
+  EXPECT_LE(std::max(left, out_x) + result_x + 100, board_panel->GetWidth());
+  for (const char* key : {"root/screens/highscores/@title", "root/high_scores/@out_of_board"})
+    EXPECT_TRUE(layouts.has_text(key)) << key;
+  const std::string time = layouts.text("root/high_scores", "time");
+  for (const char* placeholder : {"%hour%", "%min%", "%sec%"})
+    EXPECT_NE(time.find(placeholder), std::string::npos) << placeholder;
 }
 
 // The program itself on the generated content, under SDL's dummy drivers:
