@@ -266,6 +266,16 @@ def _high_scores(content, common, lang):
                          "result_color": "140; 220; 255; 255", "font": "arial12"}
 
 
+def _new_or_continue(common, lang):
+    # The screen keeps its default 640 x 480 root; its three choices stand
+    # in a column below the title.
+    path = "root/gui/new_or_continue_game"
+    _text_spot(common, lang, path + "/title", (20, 60, 600, 32), True)
+    for index, name in enumerate(("new", "continue", "cancel")):
+        _button(common, lang, path + "/" + name, (220, 160 + 64 * index, 200, 40),
+                "root/screens/new_or_continue_game/@" + name)
+
+
 def build(content, args):
     content.a3d_tool = args.a3d_tool
     common, lang = {}, {}
@@ -273,6 +283,7 @@ def build(content, args):
     _game_menu(content, common, lang)
     _options(content, common, lang)
     _high_scores(content, common, lang)
+    _new_or_continue(common, lang)
     xml.merge(content.tree("xml/properties.xml"), common)
     xml.merge(content.tree("xml_en/properties_en.xml"), lang)
     content.strings += [
@@ -285,6 +296,8 @@ def build(content, args):
                           "full_screen": "Full screen", "acceleration_3d": "3D acceleration",
                           "custom_cursor": "Game cursor", "ok": "OK", "cancel": "Cancel"}),
             E("highscores", {"title": "Best times", "ok": "OK"}),
+            E("new_or_continue_game", {"title": "Your saved game waits.", "new": "New game",
+                                       "continue": "Continue", "cancel": "Cancel"}),
         ]),
         E("high_scores", {"time": "%hour%:%min%:%sec%", "out_of_board": "Your time"}),
     ]
