@@ -8,6 +8,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +60,28 @@ inline std::vector<uint32_t> Premultiplied(const std::vector<uint32_t>& px) {
     const uint32_t a = px[i] >> 24;
     auto ch = [&](int shift) { return ((((px[i] >> shift) & 0xFF) * a + 127) / 255) << shift; };
     out[i] = (a << 24) | ch(16) | ch(8) | ch(0);
+  }
+  return out;
+}
+
+// How far two frames of `count` pixels lie apart: the pixels whose largest
+// channel difference exceeds 3, and the largest difference of all.
+struct FrameDifference {
+  int far = 0;
+  int largest = 0;
+};
+
+inline FrameDifference CompareFrames(const uint32_t* a, const uint32_t* b, size_t count) {
+  FrameDifference out;
+  for (size_t i = 0; i < count; ++i) {
+    int largest = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int d =
+          static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF);
+      largest = std::max(largest, std::abs(d));
+    }
+    out.far += largest > 3;
+    out.largest = std::max(out.largest, largest);
   }
   return out;
 }

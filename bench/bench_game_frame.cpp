@@ -244,29 +244,13 @@ struct Device {
   }
 };
 
-struct Difference {
-  int far = 0;
-  int largest = 0;
-};
-
-Difference Compare() {
+bench_common::FrameDifference Compare() {
   Software ours(false);
   Pixman theirs;
   ours.Draw();
   theirs.Draw();
-  const uint32_t* a = ours.screen.GetBits();
-  Difference out;
-  for (size_t i = 0; i < theirs.screenPx.size(); ++i) {
-    int largest = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      const int d = static_cast<int>((a[i] >> shift) & 0xFF) -
-                    static_cast<int>((theirs.screenPx[i] >> shift) & 0xFF);
-      largest = std::max(largest, std::abs(d));
-    }
-    out.far += largest > 3;
-    out.largest = std::max(out.largest, largest);
-  }
-  return out;
+  return bench_common::CompareFrames(ours.screen.GetBits(), theirs.screenPx.data(),
+                                     theirs.screenPx.size());
 }
 
 void BM_FramePixman(benchmark::State& state) {
@@ -321,7 +305,7 @@ class Reporter : public bench_common::ComparisonReporter {
     std::printf("%-44s %10.3f %11.1f%%\n", "pixman", pixman, 100.0 * pixman / kStepMs);
     std::printf("%-44s %10.3f %11.1f%%\n", "3D device (SDL software renderer)", device,
                 100.0 * device / kStepMs);
-    const Difference d = Compare();
+    const bench_common::FrameDifference d = Compare();
     std::printf("software and pixman frames: %d of %d pixels more than 3 apart, at most %d\n",
                 d.far, kW * kH, d.largest);
   }

@@ -178,31 +178,15 @@ struct Theirs {
 // channel and the largest channel difference (the screen is opaque, so
 // straight and premultiplied agree; the blends round differently and 300
 // overlapping pictures add the differences up).
-struct Difference {
-  int far = 0;
-  int largest = 0;
-};
-
-Difference Compare() {
+bench_common::FrameDifference Compare() {
   Ours ours;
   Theirs theirs;
   ours.Clear();
   ours.Draw();
   theirs.Clear();
   theirs.Draw();
-  const uint32_t* a = ours.screen.GetBits();
-  Difference out;
-  for (size_t i = 0; i < theirs.screenPx.size(); ++i) {
-    int largest = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      const int d = static_cast<int>((a[i] >> shift) & 0xFF) -
-                    static_cast<int>((theirs.screenPx[i] >> shift) & 0xFF);
-      largest = std::max(largest, std::abs(d));
-    }
-    out.far += largest > 3;
-    out.largest = std::max(out.largest, largest);
-  }
-  return out;
+  return bench_common::CompareFrames(ours.screen.GetBits(), theirs.screenPx.data(),
+                                     theirs.screenPx.size());
 }
 
 void BM_DrawPixman(benchmark::State& state) {
@@ -236,7 +220,7 @@ class Reporter : public bench_common::ComparisonReporter {
  public:
   void Finalize() override {
     ComparisonReporter::Finalize();
-    const Difference d = Compare();
+    const bench_common::FrameDifference d = Compare();
     std::printf("the two frames: %d of %d pixels more than 3 apart, at most %d\n", d.far,
                 kScreenW * kScreenH, d.largest);
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content/content_support.h"
 #include "engine/mobrin/app/engine_run_support.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/pak/pak_test_support.h"
@@ -51,19 +52,8 @@ using halvo::mobrin_game::logic::BaseAction;
 const char* const kPackages[] = {"xml", "xml_en", "data", "data_en", "data_logo"};
 constexpr int kMaxUpdates = 3000;
 
-int Generate(const std::string& folder) {
-  const std::string command = std::string("'") + CONTENT_PYTHON + "' '" + CONTENT_GENERATOR +
-                              "' --out '" + folder + "' --pak '" + CONTENT_PAK_TOOL +
-                              "' --a3d-tool '" + CONTENT_A3D_TOOL + "'";
-  return std::system(command.c_str());
-}
-
-// The middle of a control on the screen.
-halvo::math::Point2<int> Middle(const m::Control& control) {
-  const auto at = control.absolute_position();
-  const auto size = control.dimensions();
-  return {at.x + size.width / 2, at.y + size.height / 2};
-}
+using content_support::Generate;
+using content_support::Middle;
 
 struct Record {
   std::vector<std::string> steps;

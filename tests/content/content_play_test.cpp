@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "content/content_support.h"
 #include "framework/app/KovraAppBase.h"
 #include "framework/app/app_test_support.h"
 #include "framework/graphics/Graphics.h"
@@ -114,12 +115,7 @@ constexpr float kDt = 0.01f;
 // More updates than any stage of the play needs.
 constexpr int kPatience = 5000;
 
-int Generate(const std::string& folder) {
-  const std::string command = std::string("'") + CONTENT_PYTHON + "' '" + CONTENT_GENERATOR +
-                              "' --out '" + folder + "' --pak '" + CONTENT_PAK_TOOL +
-                              "' --a3d-tool '" + CONTENT_A3D_TOOL + "'";
-  return std::system(command.c_str());
-}
+using content_support::Generate;
 
 class SampleContentPlay : public ::testing::Test {
  protected:

@@ -29,6 +29,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "content/content_support.h"
 #include "engine/mobrin/app/engine_run_support.h"
 #include "framework/app/app_test_support.h"
 #include "framework/graphics/MemoryImage.h"
@@ -104,18 +105,8 @@ const wchar_t* const kPlayer = L"Brisk";
 // The board's highlight colour of the generated layouts.
 constexpr uint32_t kResultColour = 0xFF8CDCFFu;
 
-int Generate(const std::string& folder) {
-  const std::string command = std::string("'") + CONTENT_PYTHON + "' '" + CONTENT_GENERATOR +
-                              "' --out '" + folder + "' --pak '" + CONTENT_PAK_TOOL +
-                              "' --a3d-tool '" + CONTENT_A3D_TOOL + "'";
-  return std::system(command.c_str());
-}
-
-halvo::math::Point2<int> Middle(const m::Control& control) {
-  const auto at = control.absolute_position();
-  const auto size = control.dimensions();
-  return {at.x + size.width / 2, at.y + size.height / 2};
-}
+using content_support::Generate;
+using content_support::Middle;
 
 bool Near(uint32_t a, uint32_t b, int tolerance) {
   for (int shift = 0; shift < 24; shift += 8) {

@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "content/content_support.h"
 #include "framework/app/KovraAppBase.h"
 #include "framework/app/app_test_support.h"
 #include "framework/fonts/FontData.h"
@@ -109,12 +110,7 @@ std::vector<std::string> StoredNames(const std::string& package) {
 }
 
 // Runs the generator into folder; the exit status.
-int Generate(const std::string& folder) {
-  const std::string command = std::string("'") + CONTENT_PYTHON + "' '" + CONTENT_GENERATOR +
-                              "' --out '" + folder + "' --pak '" + CONTENT_PAK_TOOL +
-                              "' --a3d-tool '" + CONTENT_A3D_TOOL + "'";
-  return std::system(command.c_str());
-}
+using content_support::Generate;
 
 std::string ReadDiskFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,4 +1,5 @@
 #include "halvo/orlen_vale/game_menu/GameMenuScreen.h"
+#include "halvo/orlen_vale/lookups/GameLookups.h"
 
 #include <string>
 
@@ -29,19 +30,14 @@ constexpr const char* kButtonStyle = "root/gui/button_styles/menu";
 constexpr const char* kBackground = "game_menu/background";
 constexpr float kFadeSeconds = 0.25f;
 
-std::shared_ptr<mobrin_game::GameResources> resources_of(
-    const mobrin_game::gui::GameScreenSystem& system) {
-  const auto& session = system.session();
-  return session != nullptr ? session->game_resources() : nullptr;
-}
-
 }  // namespace
 
 GameMenuScreen::GameMenuScreen(mobrin_game::gui::GameScreenSystem& system)
     : mobrin::BasicScreen(&system, std::string()) {
   using mobrin_game::gui::StringPushButtonProp;
   const std::string path = kPath;
-  const std::shared_ptr<mobrin_game::GameResources> resources = resources_of(system);
+  const std::shared_ptr<mobrin_game::GameResources> resources =
+      screen_system_game_resources(system);
   const auto text_fonts =
       std::make_shared<mobrin_game::gui::GameResourcesTextFontLoader>(resources);
 

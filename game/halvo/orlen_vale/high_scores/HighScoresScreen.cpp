@@ -1,4 +1,5 @@
 #include "halvo/orlen_vale/high_scores/HighScoresScreen.h"
+#include "halvo/orlen_vale/lookups/GameLookups.h"
 
 #include <cmath>
 #include <cstdint>
@@ -34,12 +35,6 @@ constexpr const char* kTimeText = "root/high_scores/@time";
 constexpr const char* kOutOfBoardText = "root/high_scores/@out_of_board";
 constexpr float kFadeSeconds = 0.25f;
 
-std::shared_ptr<mobrin_game::GameResources> resources_of(
-    const mobrin_game::gui::GameScreenSystem& system) {
-  const auto& session = system.session();
-  return session != nullptr ? session->game_resources() : nullptr;
-}
-
 // Minutes and seconds always take two digits.
 std::wstring two_digits(int64_t value) {
   std::wstring text = std::to_wstring(value);
@@ -53,7 +48,8 @@ HighScoresScreen::HighScoresScreen(mobrin_game::gui::GameScreenSystem& system)
   using mobrin_game::gui::StringPushButtonProp;
   using properties::make_property_value_updater;
   const std::string path = kPath;
-  const std::shared_ptr<mobrin_game::GameResources> resources = resources_of(system);
+  const std::shared_ptr<mobrin_game::GameResources> resources =
+      screen_system_game_resources(system);
 
   holder_ = std::make_unique<mobrin::MobrinPropertyHolder>(path, mobrin::lang_property_manager_id);
   title_ = std::make_unique<mobrin::TextSpotProp>(
@@ -98,7 +94,7 @@ HighScoresScreen::HighScoresScreen(mobrin_game::gui::GameScreenSystem& system)
       "font", "", make_property_value_updater<const std::string&>([this](const std::string& name) {
         const auto* own = static_cast<mobrin_game::gui::GameScreenSystem*>(screen_system());
         const std::shared_ptr<mobrin_game::GameResources> found =
-            own != nullptr ? resources_of(*own) : nullptr;
+            own != nullptr ? screen_system_game_resources(*own) : nullptr;
         font_ = found != nullptr ? found->font(name).get() : nullptr;
       }));
 

@@ -21,13 +21,13 @@
 #include "halvo/orlen_vale/app/OrlenValeApp.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
+#include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByTypeSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByContourSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
-#include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/scene_objects/TakeableSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/TriggerSceneObject.h"
@@ -42,6 +42,12 @@ using halvo::mobrin_game::GameResources;
 std::shared_ptr<GameResources> session_game_resources(const logic::BaseGame& game) {
   const auto* session = game.session();
   return session ? session->game_resources() : nullptr;
+}
+
+std::shared_ptr<GameResources> screen_system_game_resources(
+    const halvo::mobrin_game::gui::GameScreenSystem& system) {
+  const auto& session = system.session();
+  return session != nullptr ? session->game_resources() : nullptr;
 }
 
 std::shared_ptr<GameResources> game_resources_of(const logic::BaseGameObject& object) {

@@ -25,6 +25,10 @@ namespace halvo::mobrin_game {
 class GameResources;
 }  // namespace halvo::mobrin_game
 
+namespace halvo::mobrin_game::gui {
+class GameScreenSystem;
+}  // namespace halvo::mobrin_game::gui
+
 namespace halvo::mobrin_game::logic {
 class BaseGame;
 class BaseGameObject;
@@ -50,6 +54,9 @@ class TriggerSceneObject;
 
 std::shared_ptr<halvo::mobrin_game::GameResources> session_game_resources(
     const halvo::mobrin_game::logic::BaseGame& game);
+// The resources of a screen system's session, for the menu screens.
+std::shared_ptr<halvo::mobrin_game::GameResources> screen_system_game_resources(
+    const halvo::mobrin_game::gui::GameScreenSystem& system);
 std::shared_ptr<halvo::mobrin_game::GameResources> game_resources_of(
     const halvo::mobrin_game::logic::BaseGameObject& object);
 std::shared_ptr<halvo::mobrin_game::GameResources> scene_object_game_resources(

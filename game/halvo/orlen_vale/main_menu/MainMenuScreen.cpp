@@ -52,12 +52,6 @@ constexpr const char* kRoot = "root/gui/main_menu";
 constexpr const char* kScenarioKey = "root/orlen_vale/scenario";
 constexpr float kFaderSeconds = 2.0f;
 
-std::shared_ptr<mobrin_game::GameResources> resources_of(
-    const mobrin_game::gui::GameScreenSystem& system) {
-  const auto& session = system.session();
-  return session != nullptr ? session->game_resources() : nullptr;
-}
-
 // The menu music file: ".ogg", else ".wav"; when neither exists, the ".wav"
 // name gets a silent placeholder where placeholders may be written, so that
 // designers see what is missing; elsewhere the menu stays silent.
@@ -160,7 +154,7 @@ std::shared_ptr<mobrin_game::BaseProgressRenderable> MainMenuScreen::create_prog
 }
 
 std::shared_ptr<mobrin_game::BaseRenderable> MainMenuScreen::create_background_renderable() {
-  const auto resources = resources_of(game_screen_system());
+  const auto resources = screen_system_game_resources(game_screen_system());
   if (resources != nullptr) {
     if (std::shared_ptr<Kovra::DDImage> image = resources->image("main_menu/background"))
       return std::make_shared<mobrin_game::ImageRenderable>(std::move(image));
@@ -178,7 +172,7 @@ std::shared_ptr<mobrin_game::BaseRenderable> MainMenuScreen::create_background_r
 std::shared_ptr<mobrin::ImagePushButton> MainMenuScreen::make_image_button_(
     mobrin::Control& menu, const std::string& name, void (MainMenuScreen::*handler)(),
     std::shared_ptr<mobrin::PropertyControlHolder>& holder) {
-  const auto resources = resources_of(game_screen_system());
+  const auto resources = screen_system_game_resources(game_screen_system());
   const auto image = [&resources](const std::string& key) {
     return resources != nullptr ? resources->image(key) : nullptr;
   };
@@ -208,7 +202,7 @@ std::shared_ptr<mobrin::ImagePushButton> MainMenuScreen::make_image_button_(
 
 void MainMenuScreen::create_menu(mobrin::Control& menu) {
   mobrin_game::gui::GameScreenSystem& system = game_screen_system();
-  const auto resources = resources_of(system);
+  const auto resources = screen_system_game_resources(system);
   if (Kovra::KovraAppBase* app = Kovra::gKovraApp) {
     app->SetCustomCursorsEnabled(is_custom_cursor());
     if (resources != nullptr) {

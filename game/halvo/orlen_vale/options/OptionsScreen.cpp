@@ -1,4 +1,5 @@
 #include "halvo/orlen_vale/options/OptionsScreen.h"
+#include "halvo/orlen_vale/lookups/GameLookups.h"
 
 #include <string>
 
@@ -38,12 +39,6 @@ constexpr const char* kPath = "root/gui/options";
 constexpr const char* kButtonStyle = "root/gui/button_styles/menu";
 constexpr float kFadeSeconds = 0.25f;
 
-std::shared_ptr<mobrin_game::GameResources> resources_of(
-    const mobrin_game::gui::GameScreenSystem& system) {
-  const auto& session = system.session();
-  return session != nullptr ? session->game_resources() : nullptr;
-}
-
 std::shared_ptr<Kovra::DDImage> image_of(const std::shared_ptr<mobrin_game::GameResources>& r,
                                          const std::string& name) {
   return r != nullptr ? r->image(name) : nullptr;
@@ -61,7 +56,8 @@ OptionsScreen::OptionsScreen(mobrin_game::gui::GameScreenSystem& system)
   using mobrin::TextSpotProp;
   using mobrin_game::gui::StringPushButtonProp;
   const std::string path = kPath;
-  const std::shared_ptr<mobrin_game::GameResources> resources = resources_of(system);
+  const std::shared_ptr<mobrin_game::GameResources> resources =
+      screen_system_game_resources(system);
   const auto text_fonts =
       std::make_shared<mobrin_game::gui::GameResourcesTextFontLoader>(resources);
   const auto text = [&](const std::string& sub, const std::string& key) {
@@ -152,7 +148,8 @@ void OptionsScreen::make_check_(CheckBundle& bundle, const std::string& path) {
 
 void OptionsScreen::make_slider_(SliderBundle& bundle, const std::string& path) {
   const auto* system = &system_;
-  const std::shared_ptr<Kovra::DDImage> thumb = image_of(resources_of(*system), "options/slider");
+  const std::shared_ptr<Kovra::DDImage> thumb =
+      image_of(screen_system_game_resources(*system), "options/slider");
   bundle.thumb = thumb;
   bundle.slider = std::make_shared<mobrin::Slidebar>(control().widget(), nullptr, thumb.get());
   bundle.spot = std::make_shared<mobrin::BasicSpot>();

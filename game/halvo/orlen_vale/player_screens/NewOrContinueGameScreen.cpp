@@ -1,4 +1,5 @@
 #include "halvo/orlen_vale/player_screens/NewOrContinueGameScreen.h"
+#include "halvo/orlen_vale/lookups/GameLookups.h"
 
 #include <string>
 
@@ -28,19 +29,14 @@ constexpr const char* kPath = "root/gui/new_or_continue_game";
 constexpr const char* kButtonStyle = "root/gui/button_styles/menu";
 constexpr float kFadeSeconds = 0.25f;
 
-std::shared_ptr<mobrin_game::GameResources> resources_of(
-    const mobrin_game::gui::GameScreenSystem& system) {
-  const auto& session = system.session();
-  return session != nullptr ? session->game_resources() : nullptr;
-}
-
 }  // namespace
 
 NewOrContinueGameScreen::NewOrContinueGameScreen(mobrin_game::gui::GameScreenSystem& system)
     : mobrin::BasicScreen(&system, std::string()) {
   using mobrin_game::gui::StringPushButtonProp;
   const std::string path = kPath;
-  const std::shared_ptr<mobrin_game::GameResources> resources = resources_of(system);
+  const std::shared_ptr<mobrin_game::GameResources> resources =
+      screen_system_game_resources(system);
 
   layout_holder_ =
       std::make_unique<mobrin::MobrinPropertyHolder>(path, mobrin::common_property_manager_id);
@@ -82,7 +78,7 @@ NewOrContinueGameScreen::~NewOrContinueGameScreen() = default;
 void NewOrContinueGameScreen::set_background_(const std::string& name) {
   const auto* system = static_cast<mobrin_game::gui::GameScreenSystem*>(screen_system());
   const std::shared_ptr<mobrin_game::GameResources> resources =
-      system != nullptr ? resources_of(*system) : nullptr;
+      system != nullptr ? screen_system_game_resources(*system) : nullptr;
   background_ = resources != nullptr ? resources->image(name) : nullptr;
   if (background_ == nullptr) return;
   // The picture decides the size: the stored dimensions follow it, and

@@ -1,4 +1,5 @@
 #include "halvo/orlen_vale/player_screens/SelectPlayerScreen.h"
+#include "halvo/orlen_vale/lookups/GameLookups.h"
 
 #include <stdexcept>
 #include <string>
@@ -44,12 +45,6 @@ OrlenValeGameSession& session_of(const mobrin_game::gui::GameScreenSystem& syste
   if (session == nullptr)
     throw std::logic_error("The select player screen needs the game's session.");
   return *session;
-}
-
-std::shared_ptr<mobrin_game::GameResources> resources_of(
-    const mobrin_game::gui::GameScreenSystem& system) {
-  const auto& session = system.session();
-  return session != nullptr ? session->game_resources() : nullptr;
 }
 
 bool rect_contains(const mobrin::TextSpot& spot, const math::Point2<int>& point) {
@@ -102,7 +97,8 @@ SelectPlayerScreen::SelectPlayerScreen(mobrin_game::gui::GameScreenSystem& syste
   using mobrin_game::gui::StringPushButtonProp;
   using properties::make_property_value_updater;
   const std::string path = kPath;
-  const std::shared_ptr<mobrin_game::GameResources> resources = resources_of(system);
+  const std::shared_ptr<mobrin_game::GameResources> resources =
+      screen_system_game_resources(system);
 
   title_ = std::make_unique<mobrin::TextSpotProp>(
       &control(), path + "/title",
@@ -171,7 +167,8 @@ mobrin_game::UserManager& SelectPlayerScreen::users_() const {
 }
 
 void SelectPlayerScreen::set_background_(const std::string& name) {
-  const std::shared_ptr<mobrin_game::GameResources> resources = resources_of(*system_);
+  const std::shared_ptr<mobrin_game::GameResources> resources =
+      screen_system_game_resources(*system_);
   background_ = resources != nullptr ? resources->image(name) : nullptr;
   if (background_ == nullptr) return;
   // The picture decides the size: the stored dimensions follow it, and
@@ -184,7 +181,8 @@ void SelectPlayerScreen::set_background_(const std::string& name) {
 }
 
 void SelectPlayerScreen::set_font_(const std::string& name) {
-  const std::shared_ptr<mobrin_game::GameResources> resources = resources_of(*system_);
+  const std::shared_ptr<mobrin_game::GameResources> resources =
+      screen_system_game_resources(*system_);
   slot_font_ = resources != nullptr ? resources->font(name) : nullptr;
   for (auto& entry : slots_) entry.second->spot.set_font(slot_font_.get());
 }
