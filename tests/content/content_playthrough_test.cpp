@@ -238,7 +238,10 @@ class ContentPlayThrough : public ::testing::Test {
     menu_ = game.main_menu.get();
     script.describe = [this] {
       std::string top = "none";
-      if (!System().is_empty()) top = typeid(*System().top_screen()).name();
+      if (!System().is_empty()) {
+        const auto* screen = System().top_screen();
+        top = typeid(*screen).name();
+      }
       const auto scene = Scene();
       const std::wstring player = Player();
       return "top " + top + ", player " + std::string(player.begin(), player.end()) + ", scene " +
@@ -550,7 +553,15 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
         "game menu", [&] { return TopAs<ov::GameMenuScreen>() != nullptr && first.wait > 30; },
         [&] { Click(TopAs<ov::GameMenuScreen>()->save_and_exit_button().button()); });
     first.Add(
-        "saved, back in the menu", [&] { return Top() == &menu && Game() == nullptr; },
+        "saved, back in the menu",
+        [&] {
+          // Clicked again while the menu's fade-in still holds the clicks.
+          if (auto* game_menu = TopAs<ov::GameMenuScreen>(); game_menu && first.wait > kPause) {
+            Click(game_menu->save_and_exit_button().button());
+            first.wait = 0;
+          }
+          return Top() == &menu && Game() == nullptr;
+        },
         [&] {
           EXPECT_TRUE(Session().has_saved_game(Session().user()));
           EXPECT_EQ(SavedScene(), "cellar");
