@@ -1484,6 +1484,13 @@ TEST_F(SampleContentFiles, MenuScreensNameWhatThePackagesHold) {
   const auto overlap = [](const Rect& a, const Rect& b) {
     return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
   };
+  // Every element lies on its panel of `width` x `height`, none over another.
+  const auto laid_out = [&](const std::vector<Rect>& elements, int width, int height) {
+    for (size_t i = 0; i < elements.size(); ++i) {
+      EXPECT_TRUE(inside(elements[i], width, height)) << i;
+      for (size_t j = 0; j < i; ++j) EXPECT_FALSE(overlap(elements[i], elements[j])) << i << j;
+    }
+  };
   const auto image = [&](const std::string& name) {
     const auto found = resources.image(name);
     EXPECT_NE(found, nullptr) << name;
@@ -1583,10 +1590,7 @@ TEST_F(SampleContentFiles, MenuScreensNameWhatThePackagesHold) {
     button(game_menu + "/" + name, "root/gui/button_styles/menu", true);
     on_panel.push_back(rect(game_menu + "/" + name));
   }
-  for (size_t i = 0; i < on_panel.size(); ++i) {
-    EXPECT_TRUE(inside(on_panel[i], panel->GetWidth(), panel->GetHeight())) << i;
-    for (size_t j = 0; j < i; ++j) EXPECT_FALSE(overlap(on_panel[i], on_panel[j])) << i << j;
-  }
+  laid_out(on_panel, panel->GetWidth(), panel->GetHeight());
 
   // The options screen: check buttons of one size, sliders with a thumb
   // that fits their height, the labels and the two buttons on the panel.
@@ -1626,10 +1630,7 @@ TEST_F(SampleContentFiles, MenuScreensNameWhatThePackagesHold) {
     button(options + "/" + name, "root/gui/button_styles/menu", true);
     on_options.push_back(rect(options + "/" + name));
   }
-  for (size_t i = 0; i < on_options.size(); ++i) {
-    EXPECT_TRUE(inside(on_options[i], options_panel->GetWidth(), options_panel->GetHeight())) << i;
-    for (size_t j = 0; j < i; ++j) EXPECT_FALSE(overlap(on_options[i], on_options[j])) << i << j;
-  }
+  laid_out(on_options, options_panel->GetWidth(), options_panel->GetHeight());
 
   // The high-score board: its values parse as the screen reads them, a full
   // table and the out-of-board line fit between the title and the button.

@@ -32,8 +32,6 @@ class BaloonHint {
     return show_.renderable();
   }
   const std::shared_ptr<Kovra::MemoryImage>& image() const { return picture_.kept_picture(); }
-  float time_to_hint_remove() const { return time_to_hint_remove_; }
-  const TooltipPictureSettings& picture_settings() const { return picture_; }
 
  private:
   halvo::mobrin_game::logic::BaseGameSession* session_;

@@ -107,7 +107,6 @@ class TooltipShow {
   void hide();
 
   bool is_shown() const { return renderable_ != nullptr; }
-  float remaining() const { return remaining_; }
   const std::shared_ptr<halvo::mobrin_game::ImageRenderable>& renderable() const {
     return renderable_;
   }

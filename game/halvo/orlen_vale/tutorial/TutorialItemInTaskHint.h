@@ -42,12 +42,10 @@ class TutorialItemInTaskHint {
   void build_picture();
 
   float idle_left() const { return idle_left_; }
-  float shown_left() const { return show_.remaining(); }
   const std::shared_ptr<Kovra::MemoryImage>& picture() const { return picture_.kept_picture(); }
   const std::shared_ptr<halvo::mobrin_game::ImageRenderable>& renderable() const {
     return show_.renderable();
   }
-  const TooltipPictureSettings& picture_settings() const { return picture_; }
 
  private:
   void show();

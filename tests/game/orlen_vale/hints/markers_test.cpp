@@ -385,7 +385,7 @@ constexpr int kPanelX = 100, kPanelY = 600;
 // Slot place n (from 0) is a 16 x 17 box at (10 + 20 n, 12).
 Point PlaceAt(int n) { return {10 + 20 * n, 12}; }
 
-class SlotMarkerTest : public MarkerSceneTest {
+class SlotMarkerTest : public MarkerSceneTest, protected inventory_test::InventoryScene {
  protected:
   ~SlotMarkerTest() override {
     if (game) session.remove_game();
@@ -414,48 +414,14 @@ class SlotMarkerTest : public MarkerSceneTest {
     halvo::mobrin::create_skin(manager.get());
     LoadGameResources();
     session.set_game_resources(game_resources);
-    game = std::make_shared<ov::OrlenValeGame>();
-    scene = std::make_shared<ov::OrlenValeScene>(kScene);
-    scene_resources = std::make_shared<ov::SceneResourcesObject>();
-    scene->add_object(scene_resources);
-    session.set_game(game);
-    game->add_object(scene);
-    game->set_current_scene(scene);
-    for (const std::string& name : items) {
-      auto item = std::make_shared<ov::InventoryItemSceneObject>(name, 1);
-      scene->add_object(item);
-      scene_items.push_back(item);
-    }
-    scene_resources->load_all();
-    session.actions().dispatch(
-        logic::BaseAction(halvo::mobrin_game::ActionName("resources_loaded")));
-    scene->update(kDt);
-    inventory = std::make_shared<ov::InventoryGameObject>();
-    game->add_object(inventory);
-    ASSERT_NE(inventory->control(), nullptr);
-    panel = inventory->control().get();
+    StartInventoryScene(kScene, items);
     ASSERT_EQ(panel->slot_place_count(), places);
-  }
-
-  // The entry of scene item n, put in the inventory (a slot of its own).
-  std::shared_ptr<ov::InventoryItemGameObject> Take(size_t n) {
-    auto entry = std::make_shared<ov::InventoryItemGameObject>(scene_items.at(n));
-    inventory->add_item(entry);
-    return entry;
   }
 
   // The centre of slot place n on the screen with the panel at `origin`.
   static Point SlotCentre(Point origin, int n) {
     return {origin.x + PlaceAt(n).x + 8, origin.y + PlaceAt(n).y + 8};
   }
-
-  halvo::mobrin_game::logic::BaseGameSession session;
-  std::shared_ptr<ov::OrlenValeGame> game;
-  std::shared_ptr<ov::OrlenValeScene> scene;
-  std::shared_ptr<ov::SceneResourcesObject> scene_resources;
-  std::vector<std::shared_ptr<ov::InventoryItemSceneObject>> scene_items;
-  std::shared_ptr<ov::InventoryGameObject> inventory;
-  ov::InventoryControl* panel = nullptr;
 };
 
 TEST_F(SlotMarkerTest, ASlotMarkerFollowsThePanelAsItSlides) {

@@ -9,12 +9,20 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "game/orlen_vale/scene_objects/tasks_items_test_support.h"
+#include "halvo/mobrin_game/actions/ActionDispatcher.h"
+#include "halvo/mobrin_game/actions/BaseAction.h"
+#include "halvo/mobrin_game/session/BaseGameSession.h"
 #include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/game/OrlenValeGame.h"
+#include "halvo/orlen_vale/inventory/InventoryControl.h"
+#include "halvo/orlen_vale/inventory/InventoryGameObject.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/scene_objects/GlobalInventoryItemSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/InventoryItemSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/tasks/ItemsByType.h"
 
 namespace inventory_test {
@@ -24,6 +32,52 @@ namespace logic = halvo::mobrin_game::logic;
 using halvo::mobrin_game::NamedProperties;
 using scene_objects_test::kDt;
 using scene_objects_test::Picture;
+
+// A session of its own whose OrlenValeGame has the scene "room" current with
+// one inventory item per name, its resources loaded, and the inventory with
+// its real panel (added last, so that the panel is made over the layout the
+// test wrote). The fixtures that drive the real panel mix it in; its members
+// go in this order, so the game goes before its session.
+struct InventoryScene {
+  halvo::mobrin_game::logic::BaseGameSession session;
+  std::shared_ptr<ov::OrlenValeGame> game;
+  std::shared_ptr<ov::OrlenValeScene> scene;
+  std::shared_ptr<ov::SceneResourcesObject> scene_resources;
+  std::vector<std::shared_ptr<ov::InventoryItemSceneObject>> scene_items;
+  std::shared_ptr<ov::InventoryGameObject> inventory;
+  ov::InventoryControl* panel = nullptr;
+
+  // The session's game resources are set before.
+  void StartInventoryScene(const std::string& scene_name, const std::vector<std::string>& items) {
+    game = std::make_shared<ov::OrlenValeGame>();
+    scene = std::make_shared<ov::OrlenValeScene>(scene_name);
+    scene_resources = std::make_shared<ov::SceneResourcesObject>();
+    scene->add_object(scene_resources);
+    session.set_game(game);
+    game->add_object(scene);
+    game->set_current_scene(scene);
+    for (const std::string& name : items) {
+      auto item = std::make_shared<ov::InventoryItemSceneObject>(name, 1);
+      scene->add_object(item);
+      scene_items.push_back(item);
+    }
+    scene_resources->load_all();
+    session.actions().dispatch(
+        logic::BaseAction(halvo::mobrin_game::ActionName("resources_loaded")));
+    scene->update(kDt);
+    inventory = std::make_shared<ov::InventoryGameObject>();
+    game->add_object(inventory);
+    ASSERT_NE(inventory->control(), nullptr);
+    panel = inventory->control().get();
+  }
+
+  // The entry of scene item n, put in the inventory (a slot of its own).
+  std::shared_ptr<ov::InventoryItemGameObject> Take(size_t n) {
+    auto entry = std::make_shared<ov::InventoryItemGameObject>(scene_items.at(n));
+    inventory->add_item(entry);
+    return entry;
+  }
+};
 
 class InventoryFixture : public tasks_items_test::TasksFixture {
  protected:

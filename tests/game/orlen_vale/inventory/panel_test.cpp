@@ -57,7 +57,7 @@ constexpr int kClearWidth = 30;
 // One colour per item, all different from the background.
 uint32_t ItemColour(int n) { return 0xFF000000u | static_cast<uint32_t>(0x102030 * (n + 1)); }
 
-class PanelTest : public InventoryFixture {
+class PanelTest : public InventoryFixture, protected inventory_test::InventoryScene {
  protected:
   ~PanelTest() override {
     if (game) session.remove_game();
@@ -109,26 +109,7 @@ class PanelTest : public InventoryFixture {
     game_resources->scan();
     game_resources->load_all();
     session.set_game_resources(game_resources);
-    game = std::make_shared<ov::OrlenValeGame>();
-    scene = std::make_shared<ov::OrlenValeScene>(kScene);
-    scene_resources = std::make_shared<ov::SceneResourcesObject>();
-    scene->add_object(scene_resources);
-    session.set_game(game);
-    game->add_object(scene);
-    game->set_current_scene(scene);
-    for (const std::string& name : items) {
-      auto item = std::make_shared<ov::InventoryItemSceneObject>(name, 1);
-      scene->add_object(item);
-      scene_items.push_back(item);
-    }
-    scene_resources->load_all();
-    session.actions().dispatch(
-        logic::BaseAction(halvo::mobrin_game::ActionName("resources_loaded")));
-    scene->update(kDt);
-    inventory = std::make_shared<ov::InventoryGameObject>();
-    game->add_object(inventory);
-    ASSERT_NE(inventory->control(), nullptr);
-    panel = inventory->control().get();
+    StartInventoryScene(kScene, items);
     hand = ov::find_scene_input_handler(*scene);
     ASSERT_NE(hand, nullptr);
 
@@ -145,13 +126,6 @@ class PanelTest : public InventoryFixture {
       posted.push_back("use " + (used.second ? used.second->name() : "-") + " on " +
                        (used.first ? used.first->name() : "-"));
     });
-  }
-
-  // The entry of scene item n, put in the inventory (a slot of its own).
-  std::shared_ptr<ov::InventoryItemGameObject> Take(size_t n) {
-    auto entry = std::make_shared<ov::InventoryItemGameObject>(scene_items.at(n));
-    inventory->add_item(entry);
-    return entry;
   }
 
   // The panel drawn at its origin into an image of its size over black.
@@ -183,14 +157,7 @@ class PanelTest : public InventoryFixture {
     return handled;
   }
 
-  halvo::mobrin_game::logic::BaseGameSession session;
   std::shared_ptr<halvo::mobrin_game::GameResources> game_resources;
-  std::shared_ptr<ov::OrlenValeGame> game;
-  std::shared_ptr<ov::OrlenValeScene> scene;
-  std::shared_ptr<ov::SceneResourcesObject> scene_resources;
-  std::vector<std::shared_ptr<ov::InventoryItemSceneObject>> scene_items;
-  std::shared_ptr<ov::InventoryGameObject> inventory;
-  ov::InventoryControl* panel = nullptr;
   std::shared_ptr<ov::OrlenValeSceneInputHandler> hand;
   std::vector<std::string> posted;
 };
