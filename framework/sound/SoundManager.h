@@ -9,6 +9,7 @@
 // back into the cache folder as a converted WAV file, which later loads read
 // first while its source keeps its modification time.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,10 @@ struct FMOD_INSTANCE;
 class SoundManager {
  public:
   virtual ~SoundManager() = default;
+
+  // Unique for the life of the process: tells this manager from a later one
+  // that happens to be made at the same address.
+  uint64_t serial() const { return serial_; }
 
   virtual bool Initialized() = 0;
   // By name (without extension): the id already loaded under that name, or
@@ -55,6 +60,10 @@ class SoundManager {
   // The lowest free id, or -1.
   virtual int GetFreeSoundId() = 0;
   virtual int GetNumSounds() = 0;
+
+ private:
+  static inline std::atomic<uint64_t> next_serial_{1};
+  uint64_t serial_ = next_serial_++;
 };
 
 class DSoundManager : public SoundManager {

@@ -30,6 +30,13 @@ namespace {
 struct Playing {
   Kovra::SoundInstance* instance = nullptr;
   Kovra::SoundManager* manager = nullptr;
+  // A manager made later at a freed one's address must not own its
+  // instances, which went with the old manager.
+  uint64_t manager_serial = 0;
+
+  bool belongs_to(const Kovra::SoundManager* current) const {
+    return current != nullptr && manager == current && manager_serial == current->serial();
+  }
 };
 
 std::mutex g_sounds_mutex;
@@ -96,11 +103,12 @@ void release_non_playing_locked() {
   Kovra::SoundManager* current = sound_manager();
   for (auto it = g_playing.begin(); it != g_playing.end();) {
     Playing& playing = it->second;
-    if (playing.manager == current && playing.instance->IsPlaying()) {
+    const bool live = playing.belongs_to(current);
+    if (live && playing.instance->IsPlaying()) {
       ++it;
       continue;
     }
-    if (playing.manager == current) playing.instance->Release();
+    if (live) playing.instance->Release();
     it = g_playing.erase(it);
   }
 }
@@ -109,7 +117,7 @@ void release_non_playing_locked() {
 Kovra::SoundInstance* find_instance(int handle) {
   const auto found = g_playing.find(handle);
   if (found == g_playing.end()) return nullptr;
-  if (found->second.manager != sound_manager()) {
+  if (!found->second.belongs_to(sound_manager())) {
     g_playing.erase(found);
     return nullptr;
   }
@@ -180,7 +188,7 @@ int play_sound(int sound_id, bool loop) {
   } while (handle == invalid_sound_handle || g_playing.count(handle) != 0);
 
   instance->Play(loop, false);
-  g_playing[handle] = Playing{instance, sounds};
+  g_playing[handle] = Playing{instance, sounds, sounds->serial()};
   return handle;
 }
 
@@ -377,7 +385,7 @@ void release_all_sounds_for_tests() {
   std::lock_guard<std::mutex> lock(g_sounds_mutex);
   Kovra::SoundManager* current = sound_manager();
   for (auto& [handle, playing] : g_playing) {
-    if (playing.manager != current) continue;
+    if (!playing.belongs_to(current)) continue;
     playing.instance->Stop();
     playing.instance->Release();
   }

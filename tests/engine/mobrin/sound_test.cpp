@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -267,6 +268,30 @@ TEST_F(SoundTest, FinishedInstancesAreReleasedByTheNextPlay) {
   EXPECT_TRUE(sounds->asked.empty());
   // A path that does not load plays nothing.
   EXPECT_EQ(mobrin::play_sound("data/none", false, false), mobrin::invalid_sound_handle);
+}
+
+TEST_F(SoundTest, ALaterManagerAtTheSameAddressDoesNotOwnTheOldInstances) {
+  Write("data/loop.wav", Wav(100));
+  // Two managers in one piece of storage, one after the other, as a new
+  // application's manager can land where the last one was freed.
+  alignas(RecordingSounds) unsigned char storage[sizeof(RecordingSounds)];
+  auto* first = new (storage) RecordingSounds(&window, false);
+  app->soundManager = first;
+  const int old_handle = mobrin::play_sound("data/loop", true, false);
+  ASSERT_NE(old_handle, mobrin::invalid_sound_handle);
+  EXPECT_TRUE(mobrin::is_sound_playing(old_handle));
+  first->~RecordingSounds();
+  auto* second = new (storage) RecordingSounds(&window, false);
+  app->soundManager = second;
+  // The old handle's instance went with the first manager: it is neither
+  // asked nor released through the second.
+  EXPECT_FALSE(mobrin::is_sound_playing(old_handle));
+  const int new_handle = mobrin::play_sound("data/loop", true, false);
+  EXPECT_NE(new_handle, mobrin::invalid_sound_handle);
+  EXPECT_TRUE(mobrin::is_sound_playing(new_handle));
+  mobrin::detail::release_all_sounds_for_tests();
+  second->~RecordingSounds();
+  app->soundManager = sounds;
 }
 
 TEST_F(SoundTest, StoppingEndsTheInstanceAndIgnoresUnknownHandles) {
