@@ -407,7 +407,14 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
         [&] { Key(platform::win::VK_RETURN); });
     first.Add(
         "menu with the player",
-        [&] { return Top() == &menu && menu.start_button() != nullptr && first.wait > kPause; },
+        [&] {
+          // Enter again while the screen's fade-in still holds the keys.
+          if (TopAs<ov::NewPlayerScreen>() != nullptr && first.wait > kPause) {
+            Key(platform::win::VK_RETURN);
+            first.wait = 0;
+          }
+          return Top() == &menu && menu.start_button() != nullptr && first.wait > kPause;
+        },
         [&] {
           EXPECT_EQ(Player(), kPlayer);
           EXPECT_EQ(Game(), nullptr);
