@@ -69,9 +69,9 @@ class PipesMiniGameControl : public halvo::mobrin::Control {
   // outside the board or still turning changes nothing.
   void rotate_cell(int32_t quarter_turns, const halvo::mobrin_game::pipes::NodePosition& cell);
 
-  // The cell under a point in the control's parent's coordinates (where
-  // events and the control's position are); (0, 0) while no tile has a
-  // picture; negative left of or above the board.
+  // The cell under a point on the screen (where cursor events are), taken
+  // from the control's own origin, wherever the control lies: (0, 0) while no
+  // tile has a picture; negative left of or above the board.
   std::pair<int32_t, int32_t> cell_at(const Point& point) const;
 
   halvo::mobrin::EventInterest accepts_event(const halvo::mobrin::events::Event& event) override;
