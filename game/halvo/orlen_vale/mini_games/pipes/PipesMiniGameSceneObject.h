@@ -118,6 +118,8 @@ class PipesMiniGameSceneObject : public halvo::mobrin_game::logic::BaseSceneObje
   std::shared_ptr<halvo::mobrin::MobrinPropertyHolder> actions_holder_;
   std::shared_ptr<halvo::mobrin::MobrinPropertyHolder> wrong_submit_holder_;
   SceneClickBlock click_block_;
+  // Set while a resize reads every cell: the control is rebuilt once after.
+  bool rebuilding_cells_ = false;
 };
 
 }  // namespace halvo::orlen_vale
