@@ -19,6 +19,7 @@
 
 namespace {
 
+namespace ov = halvo::orlen_vale;
 namespace pipes = halvo::mobrin_game::pipes;
 namespace logic = halvo::mobrin_game::logic;
 using pipes::Node;
@@ -51,8 +52,8 @@ class PipesSceneObjectTest : public pipes_test::PipesFixture {
   void Start() {
     StartBattery();
     Listen();
-    input = std::make_shared<ov::OrlenValeSceneInputHandler>();
-    Add(input);
+    input = ov::find_scene_input_handler(*world->scene);
+    if (!input) input = Add(std::make_shared<ov::OrlenValeSceneInputHandler>());
     pipes = std::make_shared<ov::PipesMiniGameSceneObject>(kName);
     Add(pipes);
     for (int i = 0; i < 3 && !pipes->control(); ++i) Update();
