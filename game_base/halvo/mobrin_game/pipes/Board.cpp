@@ -21,20 +21,13 @@ constexpr int64_t min_node_bytes = 4 + 4 + direction_count * (1 + 4 + 4);
 constexpr int64_t min_column_bytes = 4;
 constexpr int64_t min_chain_bytes = 7 * 4;
 
-void turn_clockwise(Node& node) {
-  const int32_t kept = node.value(left);
-  node.set_value(left, node.value(down));
-  node.set_value(down, node.value(right));
-  node.set_value(right, node.value(up));
-  node.set_value(up, kept);
-}
-
-void turn_counter_clockwise(Node& node) {
-  const int32_t kept = node.value(up);
-  node.set_value(up, node.value(right));
-  node.set_value(right, node.value(down));
-  node.set_value(down, node.value(left));
-  node.set_value(left, kept);
+// One quarter turn: clockwise every value moves to the next direction (up
+// to right), counter-clockwise to the one before.
+void turn(Node& node, bool clockwise) {
+  const Node before = node;
+  for (Direction d = 0; d < direction_count; ++d)
+    node.set_value(static_cast<Direction>((d + (clockwise ? 1 : direction_count - 1)) % direction_count),
+                   before.value(d));
 }
 
 void write_position(io::OStream& stream, const NodePosition& position) {
@@ -108,12 +101,7 @@ void rotate_node(Node& node, int32_t quarter_turns) {
   // Widened first: the magnitude of the lowest int32 does not fit an int32.
   const int64_t turns = quarter_turns;
   const int64_t steps = (turns < 0 ? -turns : turns) % direction_count;
-  for (int64_t i = 0; i < steps; ++i) {
-    if (turns > 0)
-      turn_clockwise(node);
-    else
-      turn_counter_clockwise(node);
-  }
+  for (int64_t i = 0; i < steps; ++i) turn(node, turns > 0);
 }
 
 void Board::resize(int32_t width, int32_t height) {
