@@ -179,7 +179,7 @@ void PipesMiniGameSceneObject::update(float seconds) {
     run_actions(actions_, game_scene());
     // Held until this update returns: the removal may drop the scene's
     // last reference.
-    const auto self = scene() ? scene()->remove_object(this) : nullptr;
+    const auto self = scene()->remove_object(this);
   }
 }
 
