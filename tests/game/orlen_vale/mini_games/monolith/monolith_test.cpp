@@ -15,6 +15,7 @@
 #include "game/orlen_vale/scene_objects/scene_objects_test_support.h"
 #include "game/orlen_vale/scene_objects/task_lists_test_support.h"
 #include "game_base/mobrin_game/logic/game_test_classes.h"
+#include "support/FuzzCorpus.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/AbstractFactory.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
@@ -292,6 +293,50 @@ TEST_F(MonolithTest, TheFactoryAndStartMiniGameMakeIt) {
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->config_name(), "mono");
   EXPECT_EQ(found->phases().size(), 1u);
+}
+
+// Seeds of fuzz_monolith: a length byte pair and a record, then op records
+// (see the target's header) using every op and the marked list form.
+std::string Seed(const Bytes& record, const std::string& ops) {
+  const auto size = static_cast<uint16_t>(record.data.size());
+  std::string out;
+  out.push_back(static_cast<char>(size & 0xFF));
+  out.push_back(static_cast<char>(size >> 8));
+  return out + record.data + ops;
+}
+std::string Text(const std::string& text) {
+  return std::string(1, static_cast<char>(text.size())) + text;
+}
+
+TEST(MonolithFuzzSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
+  Bytes fresh;
+  fresh.i32(0).str("mono").i32(-1);
+  f32(fresh, 0.0f).i32(0).i32(0);
+  f32(fresh, 0.0f);
+  Bytes mid;
+  mid.i32(0).str("mono").i32(0);
+  f32(mid, 0.0f).i32(1).i32(-2).i32(1).str("a_shine");
+  f32(mid, 0.0f);
+  Bytes pausing;
+  pausing.i32(0).str("mono").i32(1);
+  f32(pausing, 0.0f).i32(1).i32(1).str("c_shine");
+  f32(pausing, 0.5f);
+  Bytes refused;
+  refused.i32(0).str("mono").i32(11);
+  f32(refused, 0.0f).i32(0).i32(0);
+  f32(refused, 0.0f);
+  const std::string play = std::string("\x00\x20\x01\x00") + std::string("\x00\xff", 2) +
+                           std::string("\x01\x00\x01\x01\x00\x40\x01\x02", 8);
+  const std::string edits = std::string("\x02") + Text("25") + std::string("\x03\x01") +
+                            Text("a; ../x ;c;;b") + std::string("\x04\x00\x10\x02") +
+                            Text("-1") + std::string("\x01\x04\x00\xff", 4);
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(
+      HALVO_FUZZ_MONOLITH_CORPUS,
+      {{"fresh_game_played", Seed(fresh, play)},
+       {"marked_mid_phase", Seed(mid, std::string("\x01\x01\x01\x00", 4) + play)},
+       {"pausing_then_edits", Seed(pausing, edits + play)},
+       {"refused_phase_index", Seed(refused, edits)}},
+      4096);
 }
 
 }  // namespace
