@@ -130,7 +130,8 @@ void MonolithMiniGameSceneObject::read(io::IStream& stream) {
   show_timer_ = finite_time(show_timer);
   correct_clicks_ = correct_clicks;
   lit_plates_ = std::move(lit_plates);
-  phase_pause_ = finite_time(phase_pause);
+  // A pause below 0 is never written and would ignore every click for good.
+  phase_pause_ = std::max(0.0f, finite_time(phase_pause));
 }
 
 std::string MonolithMiniGameSceneObject::config_path() const {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -264,6 +265,16 @@ TEST_F(MonolithTest, RecordGoldenBytesMarkedFormAndRefusals) {
     ASSERT_TRUE(scene_object_records::Read(golden.data, kept));
     EXPECT_FALSE(scene_object_records::Read(bad.data, kept)) << c.what;
     EXPECT_EQ(scene_object_records::Written(kept), golden.data) << c.what << ": nothing applied";
+  }
+  // A pause that is negative or not a number would ignore every click for good.
+  for (float pause : {-3.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    Bytes stuck;
+    stuck.i32(0).str("m").i32(0);
+    f32(stuck, 0.0f).i32(0).i32(0);
+    f32(stuck, pause);
+    Monolith read;
+    ASSERT_TRUE(scene_object_records::Read(stuck.data, read));
+    EXPECT_EQ(read.phase_pause(), 0.0f) << pause;
   }
   // Edge values -1 and 10 are read.
   for (int32_t phase : {-1, 10}) {
