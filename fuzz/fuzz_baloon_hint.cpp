@@ -84,7 +84,6 @@ const char* const kPool[] = {"",
                              "abc",
                              ";;;",
                              kPath};
-constexpr size_t kPoolSize = sizeof(kPool) / sizeof(kPool[0]);
 
 void WritePng(const std::string& path, int width, int height, uint32_t argb) {
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, argb);
@@ -178,16 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Environment environment;
   halvo::mobrin::create_skin(nullptr);
   halvo::mobrin::create_common_skin(nullptr);
-  size_t pos = 0;
-  auto next = [&]() -> uint8_t { return pos < size ? data[pos++] : 0; };
-  auto text = [&]() -> std::string {
-    const uint8_t pick = next();
-    if (pick < 200) return kPool[pick % kPoolSize];
-    const size_t length = next() % 32;
-    std::string raw;
-    for (size_t i = 0; i < length; ++i) raw.push_back(static_cast<char>(next()));
-    return raw;
-  };
+  fuzz_support::ByteInput input(data, size);
+  auto next = [&] { return input.next(); };
+  auto text = [&] { return input.text(kPool); };
   {
     SetProperty(kTip, "frame_image", "frame");
     SetProperty(kPath, "tooltip_base", kTip);
@@ -195,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetProperty(kPath, "text_key", "root/hint/@text");
     auto balloon = std::make_unique<halvo::orlen_vale::BaloonHint>(&environment.session, kPath);
     const size_t records = std::min(kMaxRecords, size / 2 + 1);
-    for (size_t r = 0; r < records && pos < size; ++r) {
+    for (size_t r = 0; r < records && input.more(); ++r) {
       switch (next() % 5) {
         case 0: {
           const uint8_t which = next() % 8;

@@ -60,11 +60,7 @@ constexpr const char* kLevel =
 class Game : public logic::BaseGame {};
 
 const std::string& level_file() {
-  static const std::string file = [] {
-    const std::string path = fuzz_support::ScratchFolder(kTarget) + "room.xml";
-    fuzz_support::WriteFile(kTarget, path, kLevel, std::char_traits<char>::length(kLevel));
-    return path;
-  }();
+  static const std::string file = fuzz_support::ScratchTextFile(kTarget, "room.xml", kLevel);
   return file;
 }
 

@@ -77,7 +77,6 @@ const char* const kPool[] = {"",         "0",          "1",           "-1",     
                              "0; 0",     "-1; -1",     "2; 0",        "1; 0; 1; 0", "0; 1; 0; 1",
                              "1; 1; 1; 1", "2; 0; 2; 0", "1; 0; 1",   "1;1;1;1;1",  "abc",
                              ";;;",      "1e30",       "99999999999; 1"};
-constexpr size_t kPoolSize = sizeof(kPool) / sizeof(kPool[0]);
 
 std::string scratch_file(const char* name, const std::string& text) {
   const std::string path = fuzz_support::ScratchFolder(kTarget) + name;
@@ -176,19 +175,12 @@ void check_released(const World& world) {
 
 void run(World& world, std::shared_ptr<ov::PipesMiniGameSceneObject> game, const uint8_t* data,
          size_t size) {
-  size_t pos = 0;
-  auto next = [&]() -> uint8_t { return pos < size ? data[pos++] : 0; };
-  auto text = [&]() -> std::string {
-    const uint8_t pick = next();
-    if (pick < 200) return kPool[pick % kPoolSize];
-    const size_t length = next() % 32;
-    std::string raw;
-    for (size_t i = 0; i < length; ++i) raw.push_back(static_cast<char>(next()));
-    return raw;
-  };
+  fuzz_support::ByteInput input(data, size);
+  auto next = [&] { return input.next(); };
+  auto text = [&] { return input.text(kPool); };
   world.scene->add_object(game);
   for (int i = 0; i < 2; ++i) world.update(0.01f);
-  for (size_t r = 0; r < kMaxRecords && pos < size; ++r) {
+  for (size_t r = 0; r < kMaxRecords && input.more(); ++r) {
     const std::string base = "root/scenes/room/mini_games/" + game->name();
     switch (next() % 7) {
       case 0: {

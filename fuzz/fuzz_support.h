@@ -3,6 +3,8 @@
 // scratch folder of their own removed at exit, and the published package
 // interface swapped for a scope.
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -88,6 +90,39 @@ inline void WriteFile(const char* target, const std::string& path, const void* d
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
   Check(static_cast<bool>(out), target, "cannot write a temporary file");
 }
+
+// A text file in the target's scratch folder; its path.
+inline std::string ScratchTextFile(const char* target, const std::string& name, const char* text) {
+  const std::string path = ScratchFolder(target) + name;
+  WriteFile(target, path, text, std::char_traits<char>::length(text));
+  return path;
+}
+
+// The input read byte by byte; past its end every byte reads 0.
+class ByteInput {
+ public:
+  ByteInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  uint8_t next() { return pos_ < size_ ? data_[pos_++] : 0; }
+  bool more() const { return pos_ < size_; }
+
+  // A byte below 200 picks one of the pool's texts; any other is followed by
+  // a length byte (mod 32) and that many raw bytes.
+  template <size_t N>
+  std::string text(const char* const (&pool)[N]) {
+    const uint8_t pick = next();
+    if (pick < 200) return pool[pick % N];
+    const size_t length = next() % 32;
+    std::string raw;
+    for (size_t i = 0; i < length; ++i) raw.push_back(static_cast<char>(next()));
+    return raw;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
 
 // Refused inputs are logged; thousands of them are no finding. Call at the
 // start of each input: only the first call does anything.
