@@ -73,6 +73,8 @@ struct Walk {
   size_t srcStride;
   size_t sx, sy, x0, y0, w, h;
   bool mirror;
+  // The source is the destination image: its pixels change as rows are drawn.
+  bool selfSource = false;
 };
 
 // Calls op(destination pixel, source pixel) for every pixel of the walk.
@@ -453,11 +455,57 @@ inline void PrefetchRow(const Walk& wk, size_t j) {
 #endif
 }
 
+// Copies a span of adjacent opaque runs: a long one (a row of an opaque
+// picture, the background) through the library's copy, a short one inline.
+// The source may be the destination image itself, hence the move.
+inline void CopySpan(uint32_t* d, const uint32_t* s, size_t n) {
+  if (n >= 64) {
+    std::memmove(d, s, n * sizeof(uint32_t));
+  } else {
+    CopyRun(d, s, n);
+  }
+}
+
+// The run-length path of ARGB rows drawn left to right: adjacent opaque runs
+// are gathered into one span and copied at once, so that a wholly opaque
+// row is one copy; transparent runs are skipped and translucent ones
+// blended, as RunLengthRows does.
+void ArgbRunLengthRows(const Walk& wk, const uint32_t* px, const uint8_t* runs) {
+  for (size_t j = 0; j < wk.h; ++j) {
+    uint32_t* d = wk.dst + (wk.y0 + j) * wk.dstStride + wk.x0;
+    const uint32_t* sp = px + (wk.sy + j) * wk.srcStride + wk.sx;
+    const uint8_t* rp = runs != nullptr ? runs + (sp - px) : nullptr;
+    PrefetchRow(wk, j + 4);
+    size_t spanStart = 0, spanLength = 0;
+    for (size_t i = 0; i < wk.w;) {
+      const size_t run = std::clamp<size_t>(rp != nullptr ? rp[i] : 1, 1, wk.w - i);
+      const uint32_t firstAlpha = sp[i] >> 24;
+      if (firstAlpha == 255) {
+        if (spanLength == 0) spanStart = i;
+        spanLength += run;
+      } else {
+        if (spanLength != 0) CopySpan(d + spanStart, sp + spanStart, spanLength);
+        spanLength = 0;
+        if (firstAlpha != 0) BlitKernels::BlendRunVector(d + i, 1, sp + i, run);
+      }
+      i += run;
+    }
+    if (spanLength != 0) CopySpan(d + spanStart, sp + spanStart, spanLength);
+  }
+}
+
 // The run-length path: the destination is opaque and the colour is opaque
 // white. Opaque runs are copied, transparent runs skipped, translucent
 // pixels blended with their own alpha and made opaque.
 template <class Src>
 void RunLengthRows(const Walk& wk, const Src& src, const uint8_t* runs) {
+  if constexpr (std::is_same_v<Src, ArgbSource>) {
+    // Copies gathered for later must not read pixels drawn meanwhile.
+    if (!wk.mirror && !wk.selfSource) {
+      ArgbRunLengthRows(wk, src.px, runs);
+      return;
+    }
+  }
   const ptrdiff_t step = wk.mirror ? -1 : 1;
   for (size_t j = 0; j < wk.h; ++j) {
     uint32_t* d = wk.dst + (wk.y0 + j) * wk.dstStride + wk.x0 + (wk.mirror ? wk.w - 1 : 0);
@@ -602,7 +650,8 @@ bool Prepare(MemoryImage& dest, Image* source, int x, int y, const Rect& srcRect
                   static_cast<size_t>(p.y),
                   static_cast<size_t>(p.w),
                   static_cast<size_t>(p.h),
-                  mirror};
+                  mirror,
+                  src == &dest};
   return true;
 }
 

@@ -7,7 +7,8 @@
 // inventory), then in the cellar the apples gathered by their type, save
 // and exit from the game menu, and exit. Run 2 over the same folders: the
 // player logged in again, continue loads the cellar as it was saved, the
-// code typed and the scenario ended; the board shows the new row. Each step
+// code typed, the floppy and the ring in the chest taken, which ends the
+// scenario; the board shows the new row. Each step
 // checks the screen on top, the player, the scene, tasks, slots, the
 // battery and the save, and the screen's pixels. Last, the built program
 // run as a child and ended while playing leaves a game.sav that loads.
@@ -44,7 +45,6 @@
 #include "halvo/mobrin/gui/Control.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
-#include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/app/GameScreenSystem.h"
 #include "halvo/mobrin_game/buttons/StringPushButtonProp.h"
 #include "halvo/mobrin_game/dialogs/DialogManager.h"
@@ -69,6 +69,8 @@
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/CompleteConditionSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByContourSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MultiItemByNameSceneObject.h"
@@ -90,7 +92,6 @@ namespace {
 namespace ov = halvo::orlen_vale;
 namespace m = halvo::mobrin;
 namespace gui = halvo::mobrin_game::gui;
-using halvo::mobrin_game::logic::BaseAction;
 
 // Updates after which a run that has not ended is told to close, so that a
 // fault fails the test instead of hanging it.
@@ -99,7 +100,9 @@ constexpr int kMaxUpdates = 40000;
 // run is told to close.
 constexpr int kStall = 6000;
 // Updates between two scripted clicks where the game needs time to answer
-// (0.4 s at the fixed step).
+// (0.4 s at the fixed step). Every input is sent again after this long
+// while the screen it was meant for is still on top: a fade-in holds the
+// input, and a slow (sanitizer) build sees long fades.
 constexpr int kPause = 40;
 const wchar_t* const kPlayer = L"Brisk";
 // The board's highlight colour of the generated layouts.
@@ -146,6 +149,7 @@ class Script {
   }
   void Tick() {
     ++wait;
+    if (next_ >= steps_.size() && linger && wait >= 2) linger();
     if (next_ >= steps_.size() || wait < 2) return;
     Step& step = steps_[next_];
     if (!step.ready()) return;
@@ -166,6 +170,9 @@ class Script {
   }
   std::vector<std::string> done;
   int wait = 0;
+  // Run after the last step on every update: sends the last input again
+  // while its screen has not gone.
+  std::function<void()> linger;
 
  private:
   std::vector<Step> steps_;
@@ -244,8 +251,25 @@ class ContentPlayThrough : public ::testing::Test {
       }
       const auto scene = Scene();
       const std::wstring player = Player();
-      return "top " + top + ", player " + std::string(player.begin(), player.end()) + ", scene " +
-             (scene ? scene->name() : "none");
+      std::string state = "top " + top + ", player " + std::string(player.begin(), player.end()) +
+                          ", scene " + (scene ? scene->name() : "none");
+      if (scene) {
+        const auto list = Find<ov::NecessaryObjectsByNameSceneObject>();
+        state += ", next listed '" + NextListed() + "' of " +
+                 std::to_string(list ? list->task_item_count() : 0) +
+                 (scene->resources_loaded() ? "" : ", loading") +
+                 (scene->dialog_manager().current_dialog() ? ", a dialog" : "");
+        if (const auto handler = ov::find_scene_input_handler(*scene))
+          state += ", input blocked " + std::to_string(handler->block_count());
+        if (!scene->zoom_objects_manager().zoomed_objects().empty()) state += ", a close-up open";
+        if (const auto chest = Find<ov::ContainerSceneObject>())
+          state += (chest->is_open() ? ", the chest open holding " : ", the chest shut holding ") +
+                   std::to_string(chest->items().size());
+        for (size_t i = 0; list && i < list->task_item_count(); ++i)
+          state += ", " + list->task_item_at(i)->name() +
+                   (list->task_item_at(i)->is_visible() ? " shown" : " hidden");
+      }
+      return state;
     };
     build(*app, *game.main_menu);
     app->Start();
@@ -313,6 +337,16 @@ class ContentPlayThrough : public ::testing::Test {
     return inventory ? inventory->find_slot(name) : -1;
   }
   platform::Window& Window() const { return *app_->mainWindow.load(); }
+  // The menu's exit, clicked again while the menu stays on top.
+  void ExitFrom(Script& script, const ov::MainMenuScreen& menu) {
+    Click(*menu.exit_button());
+    script.linger = [this, &script, &menu] {
+      if (Top() == &menu && script.wait > kPause) {
+        Click(*menu.exit_button());
+        script.wait = 0;
+      }
+    };
+  }
   void Click(const m::Control& control) {
     const auto at = Middle(control);
     engine_run::click(Window(), at.x, at.y);
@@ -339,6 +373,13 @@ class ContentPlayThrough : public ::testing::Test {
           }
     }
     return false;
+  }
+  // The computer's open code pad, or null.
+  ov::EnterQuestPasswordControl* Pad() const {
+    const auto open = CloseUp("computer");
+    return open && open->frame ? dynamic_cast<ov::EnterQuestPasswordControl*>(
+                                     open->frame->content().get())
+                               : nullptr;
   }
   // The open close-up of the current scene's object, or null.
   std::shared_ptr<ov::ZoomObjectsManager::ZoomedObject> CloseUp(const std::string& object) const {
@@ -387,8 +428,6 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
   // ---- Run 1. ----------------------------------------------------------------------
   Script first;
   std::vector<uint32_t> menu_pixels;
-  int misses = 0;
-  int apples_clicked = 0;
   const bool clean_first = Run(first, [&](PlayApp&, ov::MainMenuScreen& menu) {
     first.Add(
         "new player asked",
@@ -397,11 +436,16 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
           EXPECT_EQ(Player(), L"<none>");
           EXPECT_TRUE(platform::push_text(&Window(), "Brisk"));
         });
-    // Enter once a step has seen the name (the ok button follows it).
+    // Enter once a step has seen the name (the ok button follows it); the
+    // name typed again while the box is still empty.
     first.Add(
         "name typed",
         [&] {
           const auto* screen = TopAs<ov::NewPlayerScreen>();
+          if (screen && screen->edit_box().text().empty() && first.wait > kPause) {
+            EXPECT_TRUE(platform::push_text(&Window(), "Brisk"));
+            first.wait = 0;
+          }
           return screen && screen->edit_box().text() == kPlayer && first.wait > 5;
         },
         [&] { Key(platform::win::VK_RETURN); });
@@ -461,15 +505,13 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
             if (!Near(pixels[i], menu_pixels[i], 8)) ++differ;
           EXPECT_GT(differ, pixels.size() / 97 / 2);
         });
-    // Four misses on the clock: the fourth brings the camera's hint.
+    // Misses on the clock until the camera's hint comes (the fourth).
     first.Add(
         "the camera hinted",
         [&] {
-          if (first.wait > kPause && misses < 4 && ClickObject("clock")) {
-            ++misses;
-            first.wait = 0;
-          }
           const auto camera = Find<ov::CameraSceneObject>();
+          if (first.wait > kPause && camera && !camera->hint_given() && ClickObject("clock"))
+            first.wait = 0;
           return camera && camera->hint_given();
         },
         [&] { EXPECT_EQ(Find<ov::CameraSceneObject>()->miss_count(), 3); });
@@ -499,9 +541,13 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
     first.Add(
         "key and amulet kept",
         [&] {
-          if (SlotOf("key") >= 0 && SlotOf("amulet") < 0 && first.wait > kPause &&
-              InScene("amulet") && ClickObject("amulet"))
-            first.wait = 0;
+          if (first.wait > kPause) {
+            if (SlotOf("key") < 0) {
+              if (InScene("key") && ClickObject("key")) first.wait = 0;
+            } else if (SlotOf("amulet") < 0 && InScene("amulet") && ClickObject("amulet")) {
+              first.wait = 0;
+            }
+          }
           return SlotOf("key") >= 0 && SlotOf("amulet") >= 0;
         },
         [&] {
@@ -539,12 +585,12 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
     first.Add(
         "apples into the basket",
         [&] {
-          if (Ready("cellar") && first.wait > kPause && apples_clicked < 3) {
-            const std::string apple = "apple_" + std::to_string(apples_clicked + 1);
-            if (ClickObject(apple)) {
-              ++apples_clicked;
-              first.wait = 0;
-            }
+          if (Ready("cellar") && first.wait > kPause) {
+            for (const char* apple : {"apple_1", "apple_2", "apple_3"})
+              if (InScene(apple) && ClickObject(apple)) {
+                first.wait = 0;
+                break;
+              }
           }
           return SlotOf("apple_collected") >= 0;
         },
@@ -557,7 +603,14 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
           Key(platform::win::VK_ESCAPE);
         });
     first.Add(
-        "game menu", [&] { return TopAs<ov::GameMenuScreen>() != nullptr && first.wait > 30; },
+        "game menu",
+        [&] {
+          if (GameOnTop() && first.wait > kPause) {
+            Key(platform::win::VK_ESCAPE);
+            first.wait = 0;
+          }
+          return TopAs<ov::GameMenuScreen>() != nullptr && first.wait > 30;
+        },
         [&] { Click(TopAs<ov::GameMenuScreen>()->save_and_exit_button().button()); });
     first.Add(
         "saved, back in the menu",
@@ -573,7 +626,7 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
           EXPECT_TRUE(Session().has_saved_game(Session().user()));
           EXPECT_EQ(SavedScene(), "cellar");
           ASSERT_NE(menu.exit_button(), nullptr);
-          Click(*menu.exit_button());
+          ExitFrom(first, menu);
         });
   });
   EXPECT_FALSE(timed_out) << updates << " updates; " << first.stalled_at;
@@ -617,24 +670,79 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
           EXPECT_GE(SlotOf("amulet"), 0);
           EXPECT_GE(SlotOf("apple_collected"), 0);
           EXPECT_FALSE(InScene("apple_1"));
+          // The cellar's finds are still asked for.
+          const auto list = Find<ov::NecessaryObjectsByNameSceneObject>();
+          ASSERT_NE(list, nullptr);
+          EXPECT_GT(list->task_item_count(), 0u);
+          EXPECT_FALSE(Find<ov::CompleteConditionSceneObject>()->completed());
           EXPECT_TRUE(ClickObject("computer"));
         });
     second.Add(
-        "code pad", [&] { return CloseUp("computer") != nullptr && second.wait > kPause; },
+        "code pad",
         [&] {
-          auto* pad = dynamic_cast<ov::EnterQuestPasswordControl*>(
-              CloseUp("computer")->frame->content().get());
-          ASSERT_NE(pad, nullptr);
-          for (const int digit : {5, 8, 2, 7, 4})
-            Click(pad->number_button(static_cast<size_t>(digit)));
-          Click(pad->submit_button());
-        });
+          if (CloseUp("computer") == nullptr) {
+            if (Ready("cellar") && second.wait > kPause && ClickObject("computer"))
+              second.wait = 0;
+            return false;
+          }
+          return Pad() != nullptr && second.wait > kPause;
+        },
+        [] {});
+    // One digit at a time, each clicked again until the field shows it.
+    const std::vector<int> code = {5, 8, 2, 7, 4};
+    for (size_t typed = 0; typed < code.size(); ++typed)
+      second.Add(
+          "digit " + std::to_string(typed + 1),
+          [&, typed, digit = code[typed]] {
+            auto* pad = Pad();
+            if (pad == nullptr) return false;
+            if (pad->typed_text().size() == typed && second.wait > kPause) {
+              Click(pad->number_button(static_cast<size_t>(digit)));
+              second.wait = 0;
+            }
+            return pad->typed_text().size() == typed + 1;
+          },
+          [] {});
     second.Add(
-        "computer unlocked", [&] { return Game() && Game()->has_global_mark("computer_unlocked"); },
+        "computer unlocked",
         [&] {
-          // The cellar's last task done: the scene completes.
-          Session().actions().dispatch(BaseAction(ov::game_action_names::scene_complete));
+          if (Pad() != nullptr && second.wait > kPause) {
+            Click(Pad()->submit_button());
+            second.wait = 0;
+          }
+          return Game() && Game()->has_global_mark("computer_unlocked");
+        },
+        [&] {
+          // The code opens no task: the floppy and the ring are still asked for.
+          EXPECT_EQ(TopAs<ov::HighScoresScreen>(), nullptr);
+          EXPECT_FALSE(Find<ov::CompleteConditionSceneObject>()->completed());
         });
+    // The close-up shut, the listed finds taken: the chest opened for the
+    // ring inside. The last one completes the cellar, the last scene.
+    second.Add(
+        "the cellar's finds taken",
+        [&] {
+          if (Game() == nullptr || TopAs<ov::HighScoresScreen>() != nullptr) return true;
+          if (second.wait <= kPause) return false;
+          if (const auto open = CloseUp("computer"); open && open->close_button) {
+            Click(*open->close_button);
+            second.wait = 0;
+            return false;
+          }
+          if (!Ready("cellar")) return false;
+          // A listed find in view, else the chest that hides one.
+          const auto list = Find<ov::NecessaryObjectsByNameSceneObject>();
+          for (size_t i = 0; list && i < list->task_item_count(); ++i)
+            if (ClickObject(list->task_item_at(i)->name())) {
+              second.wait = 0;
+              return false;
+            }
+          if (const auto chest = Find<ov::ContainerSceneObject>();
+              chest && !chest->is_open() && ClickObject("chest"))
+            second.wait = 0;
+          return false;
+        },
+        [] {});
     second.Add(
         "the board with the new row",
         [&] { return TopAs<ov::HighScoresScreen>() != nullptr && second.wait > kPause; },
@@ -653,8 +761,15 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
           Key(platform::win::VK_RETURN);
         });
     second.Add(
-        "menu again", [&] { return Top() == &menu && second.wait > 10; },
-        [&] { Click(*menu.exit_button()); });
+        "menu again",
+        [&] {
+          if (TopAs<ov::HighScoresScreen>() != nullptr && second.wait > kPause) {
+            Key(platform::win::VK_RETURN);
+            second.wait = 0;
+          }
+          return Top() == &menu && second.wait > 10;
+        },
+        [&] { ExitFrom(second, menu); });
   });
   EXPECT_FALSE(timed_out) << updates << " updates; " << second.stalled_at;
   EXPECT_TRUE(clean_second);

@@ -173,6 +173,33 @@ std::unique_ptr<Kovra::MemoryImage> MakeImage(int w, int h, const std::vector<ui
   return img;
 }
 
+// A blit of srcRect at (x, y) pixel by pixel through the plain kernels:
+// onto an opaque destination opaque pixels copied, transparent ones
+// skipped, translucent ones blended; else the over operator. Pixels that
+// fall outside the destination are left out.
+std::vector<uint32_t> PlainBlit(std::vector<uint32_t> want, int dw, int dh,
+                                const std::vector<uint32_t>& srcPx, int sw,
+                                const Kovra::Rect& srcRect, int x, int y, bool mirror,
+                                bool opaqueDest) {
+  for (int j = 0; j < srcRect.height; ++j) {
+    for (int i = 0; i < srcRect.width; ++i) {
+      const int dx = x + (mirror ? srcRect.width - 1 - i : i), dy = y + j;
+      if (dx < 0 || dy < 0 || dx >= dw || dy >= dh) continue;
+      uint32_t* d = want.data() + dy * dw + dx;
+      const uint32_t* s = srcPx.data() + (srcRect.y + j) * sw + srcRect.x + i;
+      const uint32_t a = *s >> 24;
+      if (!opaqueDest) {
+        K::OverRowScalar(d, 1, s, 1);
+      } else if (a == 255) {
+        *d = *s;
+      } else if (a != 0) {
+        K::BlendRunScalar(d, 1, s, 1);
+      }
+    }
+  }
+  return want;
+}
+
 // Whole blits, plain and mirrored, give what the plain kernels give row by
 // row: onto an opaque destination (the run-length path: opaque runs copied,
 // transparent ones skipped, translucent ones blended) and onto a destination
@@ -206,26 +233,56 @@ TEST(BlitSimdTest, BlitsMatchThePlainKernels) {
         dest->Blit(src.get(), kX, kY, srcRect, Kovra::Color::White, 0);
       }
 
-      std::vector<uint32_t> want = destPx;
-      for (int j = 0; j < srcRect.height; ++j) {
-        uint32_t* d = want.data() + (kY + j) * kW + kX + (mirror ? srcRect.width - 1 : 0);
-        const uint32_t* s = srcPx.data() + (srcRect.y + j) * kSw + srcRect.x;
-        const ptrdiff_t step = mirror ? -1 : 1;
-        for (int i = 0; i < srcRect.width; ++i, d += step) {
-          const uint32_t a = s[i] >> 24;
-          if (!c.opaqueDest) {
-            K::OverRowScalar(d, 1, s + i, 1);
-          } else if (a == 255) {
-            *d = s[i];
-          } else if (a != 0) {
-            K::BlendRunScalar(d, 1, s + i, 1);
-          }
-        }
-      }
+      const std::vector<uint32_t> want =
+          PlainBlit(destPx, kW, kH, srcPx, kSw, srcRect, kX, kY, mirror, c.opaqueDest);
       const uint32_t* got = dest->bits.get();
       for (size_t i = 0; i < want.size(); ++i) {
         ASSERT_EQ(got[i], want[i]) << c.name << (mirror ? ", mirrored" : "") << ", pixel " << i;
       }
+    }
+  }
+}
+
+// Rows of long opaque spans (copied whole, across the run table's 255-pixel
+// runs) broken by a translucent pixel, a transparent gap, a translucent
+// start or a short opaque stretch, drawn onto an opaque destination clipped
+// on each side, give what the plain kernels give pixel by pixel.
+TEST(BlitSimdTest, OpaqueSpansMatchThePlainKernels) {
+  std::mt19937 rng(59);
+  constexpr int kSw = 300, kSh = 6, kW = 256, kH = 9;
+  std::vector<uint32_t> srcPx(kSw * kSh);
+  for (auto& p : srcPx) p = 0xFF000000u | (rng() & 0xFFFFFF);
+  auto at = [&](int x, int y) -> uint32_t& { return srcPx[static_cast<size_t>(y * kSw + x)]; };
+  at(150, 1) = 0x80FF2040u;                              // one translucent pixel
+  for (int x = 100; x < 121; ++x) at(x, 2) = 0x00123456u;  // a transparent gap
+  for (int x = 0; x < 5; ++x) at(x, 3) = 0x40ABCDEFu;      // a translucent start
+  for (int x = 63; x < kSw; x += 64) at(x, 4) = 0x01000000u;  // spans of 63
+  for (int x = 0; x < kSw; ++x)
+    if (rng() % 7 == 0) at(x, 5) = (rng() % 2 == 0 ? 0u : (1 + rng() % 254) << 24) | 0x336699u;
+  std::vector<uint32_t> destPx(kW * kH);
+  for (auto& p : destPx) p = 0xFF000000u | (rng() & 0xFFFFFF);
+
+  struct Case {
+    const char* name;
+    Kovra::Rect srcRect;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"inside", Kovra::Rect(10, 0, 200, kSh), 20, 1},
+      {"clipped left and top", Kovra::Rect(0, 0, kSw, kSh), -37, -2},
+      {"clipped right and bottom", Kovra::Rect(3, 1, 290, 5), 100, 6},
+      {"wider than the destination", Kovra::Rect(0, 0, kSw, kSh), -20, 0},
+  };
+  for (const Case& c : cases) {
+    auto dest = MakeImage(kW, kH, destPx);
+    dest->SetAlphaFlags(false, false);
+    auto src = MakeImage(kSw, kSh, srcPx);
+    dest->Blit(src.get(), c.x, c.y, c.srcRect, Kovra::Color::White, 0);
+    const std::vector<uint32_t> want =
+        PlainBlit(destPx, kW, kH, srcPx, kSw, c.srcRect, c.x, c.y, false, true);
+    const uint32_t* got = dest->bits.get();
+    for (size_t i = 0; i < want.size(); ++i) {
+      ASSERT_EQ(got[i], want[i]) << c.name << ", pixel " << i % kW << ", " << i / kW;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -100,6 +101,24 @@ struct BuildState {
   std::vector<std::pair<std::shared_ptr<MaterialSceneObject>, int>> cat_stages;
 };
 
+// The properties a picture's layer record gives its object's property sets,
+// stored as defaults: the container's items, the group, the type name.
+void seed_record_properties(const std::string& type, const std::string& object_path,
+                            const std::string& scene_name, const NamedProperties& record,
+                            MobrinPropertyHolder& holder) {
+  if (type == "container") {
+    std::string items;
+    if (record.get_string("container_items", items)) {
+      MobrinPropertyHolder container(object_path + "/container", scene_name);
+      seed(container, "items", items);
+    }
+  } else if (type == "item_by_name") {
+    seed_from_record(holder, record, "group");
+  } else if (type == "item_by_type") {
+    seed_from_record(holder, record, "type_name");
+  }
+}
+
 // The object of the type, or empty for a type no object is made of (and for
 // the stages, which are filed in the build state instead).
 ObjectPtr create_object(const std::string& type, const std::string& name, int32_t deep_level,
@@ -111,25 +130,15 @@ ObjectPtr create_object(const std::string& type, const std::string& name, int32_
   if (type == "circles") return std::make_shared<CirclesSceneObject>(name, deep_level);
   if (type == "object_in_hand") return std::make_shared<ObjectInHandSceneObject>(name, deep_level);
   if (type == "button") return std::make_shared<ButtonSceneObject>(name, deep_level);
-  if (type == "container") {
-    std::string items;
-    if (record.get_string("container_items", items)) {
-      MobrinPropertyHolder container(object_path + "/container", scene_name);
-      seed(container, "items", items);
-    }
-    return std::make_shared<ContainerSceneObject>(name, deep_level);
-  }
+  seed_record_properties(type, object_path, scene_name, record, holder);
+  if (type == "container") return std::make_shared<ContainerSceneObject>(name, deep_level);
   if (type == "item_by_name") {
-    seed_from_record(holder, record, "group");
     auto item = std::make_shared<ItemByNameSceneObject>(name, deep_level);
     const std::string multi_name = holder.get_string("multi_object_name", "");
     if (!multi_name.empty()) state.multi[multi_name].push_back(item);
     return item;
   }
-  if (type == "item_by_type") {
-    seed_from_record(holder, record, "type_name");
-    return std::make_shared<ItemByTypeSceneObject>(name, deep_level);
-  }
+  if (type == "item_by_type") return std::make_shared<ItemByTypeSceneObject>(name, deep_level);
   if (type == "item_by_contour")
     return std::make_shared<ItemByContourSceneObject>(name, deep_level);
   if (type == "ultra_violet") return std::make_shared<UltraVioletSceneObject>(name, deep_level);
@@ -213,15 +222,17 @@ bool HiddenObjectsSceneBuilder::build(const std::string& /*scene_name*/,
   return true;
 }
 
-void HiddenObjectsSceneBuilder::create_scene_objects(const std::string& scene_name,
-                                                     SceneResourcesObject& resources,
-                                                     ObjectList& out) {
-  out.clear();
+namespace {
+
+// Calls visit(object name, sub-scene, layer record) for each picture of the
+// scene's objects that names one object, in resource-table order.
+void for_each_picture(
+    const std::string& scene_name, SceneResourcesObject& resources,
+    std::map<std::string, LayerPositions>& layers,
+    const std::function<void(const std::string&, const std::string&, const NamedProperties&)>&
+        visit) {
   std::vector<halvo::mobrin_game::ResourceInfo> entries;
   if (const auto& loader = resources.loader()) loader->list(entries);
-  const bool design = is_design_mode();
-  BuildState state;
-
   for (const auto& entry : entries) {
     std::string object_name;
     const std::string sub_scene = split_sub_scene_name(entry.name, &object_name);
@@ -233,14 +244,45 @@ void HiddenObjectsSceneBuilder::create_scene_objects(const std::string& scene_na
       continue;
     }
 
-    auto layer = state.layers.find(sub_scene);
-    if (layer == state.layers.end()) {
-      layer = state.layers.emplace(sub_scene, LayerPositions()).first;
+    auto layer = layers.find(sub_scene);
+    if (layer == layers.end()) {
+      layer = layers.emplace(sub_scene, LayerPositions()).first;
       layer->second.load(scene_objects_folder(scene_name, sub_scene));
     }
     NamedProperties record;
     layer->second.find(object_name, record);
+    visit(object_name, sub_scene, record);
+  }
+}
 
+}  // namespace
+
+void HiddenObjectsSceneBuilder::seed_picture_properties(const std::string& scene_name,
+                                                        SceneResourcesObject& resources) {
+  std::map<std::string, LayerPositions> layers;
+  for_each_picture(scene_name, resources, layers,
+                   [&scene_name](const std::string& object_name, const std::string& sub_scene,
+                                 const NamedProperties& record) {
+                     const std::string object_path =
+                         scene_object_key(scene_name, sub_scene, object_name);
+                     MobrinPropertyHolder holder(object_path, scene_name);
+                     std::string type = "item_by_name";
+                     record.get_string("object_type", type);
+                     type = holder.get_string("object_type", type);
+                     seed_record_properties(type, object_path, scene_name, record, holder);
+                   });
+}
+
+void HiddenObjectsSceneBuilder::create_scene_objects(const std::string& scene_name,
+                                                     SceneResourcesObject& resources,
+                                                     ObjectList& out) {
+  out.clear();
+  const bool design = is_design_mode();
+  BuildState state;
+
+  for_each_picture(scene_name, resources, state.layers, [&](const std::string& object_name,
+                                                            const std::string& sub_scene,
+                                                            const NamedProperties& record) {
     const std::string object_path = scene_object_key(scene_name, sub_scene, object_name);
     MobrinPropertyHolder holder(object_path, scene_name);
     if (design && halvo::mobrin::value_selecter_registry())
@@ -275,7 +317,7 @@ void HiddenObjectsSceneBuilder::create_scene_objects(const std::string& scene_na
       out.push_back(object);
       if (design) mark_object_properties_transient(object_path, *object, scene_name);
     }
-  }
+  });
 
   for (auto& [dynamic_name, stages] : state.dynamic) {
     auto dynamic = std::make_shared<DynamicSceneObject>();

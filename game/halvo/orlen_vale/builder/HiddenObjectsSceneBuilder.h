@@ -32,6 +32,13 @@ class HiddenObjectsSceneBuilder : public SceneBuilder {
       const std::string& scene_name, SceneResourcesObject& resources,
       std::vector<std::shared_ptr<mobrin_game::logic::BaseSceneObject>>& out);
 
+  // Stores the properties the scene's pictures give their objects (a
+  // container's items, an item's group or type name) as defaults, as building
+  // the scene does: a saved scene read back is not built, yet its objects
+  // read them as they activate.
+  static void seed_picture_properties(const std::string& scene_name,
+                                      SceneResourcesObject& resources);
+
   // Design mode: keeps properties the scene rebuilds from its pictures out of
   // the saved level.
   static void mark_object_properties_transient(const std::string& holder_path,

@@ -18,6 +18,7 @@
 #include "halvo/mobrin_game/logic/BaseScene.h"
 #include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
+#include "halvo/orlen_vale/builder/HiddenObjectsSceneBuilder.h"
 #include "halvo/orlen_vale/ambient/AmbientSoundsManager.h"
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/config/Paths.h"
@@ -76,8 +77,11 @@ bool read_scene(io::IStream& stream, std::shared_ptr<OrlenValeScene>& out) {
     return false;
   }
   register_level(game_scene->name());
-  if (const auto& resources = game_scene->scene_resources(); resources && !resources->loader())
-    resources->build(game_scene->name());
+  if (const auto& resources = game_scene->scene_resources()) {
+    if (!resources->loader()) resources->build(game_scene->name());
+    // The level's defaults the pictures give, as a new scene has them.
+    HiddenObjectsSceneBuilder::seed_picture_properties(game_scene->name(), *resources);
+  }
   out = std::move(game_scene);
   return true;
 }

@@ -442,6 +442,26 @@ TEST_F(HiddenObjectsSceneBuilderTest, WithoutALevelTheLayerFileAloneTypesAndPlac
   EXPECT_EQ(halvo::mobrin::find_property_manager(kScene), nullptr) << "nothing made up";
 }
 
+// A saved scene read back is not built: seeding its pictures' properties
+// gives a fresh level what building gives it, so that a container still
+// holds its items and the items keep their group and type; a value the
+// level has of its own is kept.
+TEST_F(HiddenObjectsSceneBuilderTest, SeedingWithoutBuildingGivesThePicturesProperties) {
+  WritePictures({"chest", "ring", "apple", "door"});
+  WriteLayer("", R"(<chest object_type="container" container_items="ring"/>
+                    <ring group="finds"/><apple object_type="item_by_type" type_name="fruit"/>
+                    <door object_type="material" group="not_read"/>)");
+  registry->remove_manager(kScene);
+  WriteLevel(R"(<apple type_name="pear"/>)");
+  ov::SceneResourcesObject resources;
+  resources.build(kScene);
+  ov::HiddenObjectsSceneBuilder::seed_picture_properties(kScene, resources);
+  EXPECT_EQ(LevelValue(ObjectKey("chest") + "/container", "items"), "ring");
+  EXPECT_EQ(LevelValue(ObjectKey("ring"), "group"), "finds");
+  EXPECT_EQ(LevelValue(ObjectKey("apple"), "type_name"), "pear");
+  EXPECT_EQ(LevelValue(ObjectKey("door"), "group"), "<none>");
+}
+
 TEST_F(HiddenObjectsSceneBuilderTest, RegistersUnderHiddenObjects) {
   std::map<std::string, std::shared_ptr<ov::SceneBuilder>> builders;
   ov::register_hidden_objects_builder(builders);
