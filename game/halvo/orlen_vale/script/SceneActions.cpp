@@ -18,6 +18,7 @@
 #include "halvo/orlen_vale/editor/SceneDesignersTools.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
@@ -40,7 +41,10 @@ using halvo::mobrin_game::logic::BaseAction;
 using halvo::mobrin_game::logic::BaseSceneObject;
 
 std::map<std::string, MiniGameCreator>& mini_game_creators() {
-  static auto& creators = *new std::map<std::string, MiniGameCreator>();
+  static auto& creators = *new std::map<std::string, MiniGameCreator>{
+      {"pipes",
+       [](const std::string& name) { return std::make_shared<PipesMiniGameSceneObject>(name); }},
+  };
   return creators;
 }
 
@@ -276,7 +280,7 @@ void start_mini_game(OrlenValeScene& scene, const NamedProperties& record) {
   std::string type, name;
   if (!required(record, "type", type) || !required(record, "name", name)) return;
   // A hidden mini-game comes back as it was, whatever the kind named now.
-  std::shared_ptr<BaseMiniGameSceneObject> object;
+  std::shared_ptr<BaseSceneObject> object;
   auto& hidden = scene.hidden_mini_games();
   if (const auto found = hidden.find(name); found != hidden.end()) {
     object = std::move(found->second);
@@ -373,8 +377,8 @@ void set_mini_game_creator(const std::string& type, MiniGameCreator creator) {
     mini_game_creators().erase(type);
 }
 
-std::shared_ptr<BaseMiniGameSceneObject> create_mini_game_object(const std::string& type,
-                                                                 const std::string& name) {
+std::shared_ptr<BaseSceneObject> create_mini_game_object(const std::string& type,
+                                                         const std::string& name) {
   if (name.empty() || !is_mini_game_type(type)) return nullptr;
   const auto found = mini_game_creators().find(type);
   if (found == mini_game_creators().end()) return nullptr;

@@ -24,6 +24,7 @@ class NamedProperties;
 
 namespace halvo::mobrin_game::logic {
 class BaseAction;
+class BaseSceneObject;
 }  // namespace halvo::mobrin_game::logic
 
 namespace halvo::orlen_vale {
@@ -43,15 +44,16 @@ using ClickWithInventoryItemParameter =
 const std::array<const char*, 6>& mini_game_types();
 // Makes the scene object of a mini-game of the kind from its configuration
 // name; null when it cannot.
-using MiniGameCreator =
-    std::function<std::shared_ptr<BaseMiniGameSceneObject>(const std::string& name)>;
+using MiniGameCreator = std::function<std::shared_ptr<halvo::mobrin_game::logic::BaseSceneObject>(
+    const std::string& name)>;
 // Registers the maker of a kind of mini_game_types() (replacing an earlier
-// one; an empty creator removes it). Any other kind is ignored.
+// one; an empty creator removes it). Any other kind is ignored. The kinds
+// built so far have their makers from the start.
 void set_mini_game_creator(const std::string& type, MiniGameCreator creator);
 // A new mini-game object of the kind and configuration name; null for a kind
 // outside mini_game_types(), an empty name or a kind without a creator.
-std::shared_ptr<BaseMiniGameSceneObject> create_mini_game_object(const std::string& type,
-                                                                 const std::string& name);
+std::shared_ptr<halvo::mobrin_game::logic::BaseSceneObject> create_mini_game_object(
+    const std::string& type, const std::string& name);
 
 // The scene's handler of its nine subscribed names (OrlenValeScene::on_action).
 void handle_scene_action(OrlenValeScene& scene, const mobrin_game::logic::BaseAction& action);

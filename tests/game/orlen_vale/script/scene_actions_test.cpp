@@ -53,7 +53,7 @@ class SceneActionsTest : public ::testing::Test,
   SceneActionsTest() {
     Write("xml/room.xml", kRoomLevel);
     registry->add_manager("room", env.root() + "/xml/room.xml");
-    ov::set_mini_game_creator("pipes", [this](const std::string& name) {
+    ov::set_mini_game_creator("shyup", [this](const std::string& name) {
       notes.push_back("create " + name);
       return std::make_shared<ov::BaseMiniGameSceneObject>(name);
     });
@@ -64,7 +64,7 @@ class SceneActionsTest : public ::testing::Test,
     platform::clear_headless_message_boxes();
   }
   ~SceneActionsTest() override {
-    ov::set_mini_game_creator("pipes", nullptr);
+    ov::set_mini_game_creator("shyup", nullptr);
     ov::set_scene_sound_ids(nullptr);
     platform::clear_headless_message_boxes();
     if (design_mode_loaded_) {
@@ -305,7 +305,7 @@ TEST_F(SceneActionsTest, EachRecordGivesItsEffectAndNothingWithoutARequiredParam
          const auto& groups = room.sounds->groups();
          return groups.count("amb") == 1 && !groups.at("amb")->enabled;
        }},
-      {Record("start_mini_game", {{"type", "pipes"}, {"name", "mg"}}),
+      {Record("start_mini_game", {{"type", "shyup"}, {"name", "mg"}}),
        {"type", "name"},
        nothing,
        [](Room& room, const Notes& notes) {
@@ -440,7 +440,7 @@ TEST_F(SceneActionsTest, AHiddenMiniGameComesBackAsItWasThenAStartCreatesANewOne
   EXPECT_NE(room.scene().find_object(game.get()), nullptr);
   EXPECT_TRUE(notes.empty());
 
-  Send(room, Record("start_mini_game", {{"type", "pipes"}, {"name", "mg"}}));
+  Send(room, Record("start_mini_game", {{"type", "shyup"}, {"name", "mg"}}));
   EXPECT_EQ(notes, std::vector<std::string>{"create mg"});
   EXPECT_EQ(CountNamed(room.scene(), "mg"), 2u);
 
@@ -448,8 +448,8 @@ TEST_F(SceneActionsTest, AHiddenMiniGameComesBackAsItWasThenAStartCreatesANewOne
   // nothing.
   notes.clear();
   Send(room, Record("start_mini_game", {{"type", "unknown_kind"}, {"name", "other"}}));
-  Send(room, Record("start_mini_game", {{"type", "shyup"}, {"name", "other"}}));
-  Send(room, Record("start_mini_game", {{"type", "pipes"}, {"name", ""}}));
+  Send(room, Record("start_mini_game", {{"type", "star_sky"}, {"name", "other"}}));
+  Send(room, Record("start_mini_game", {{"type", "shyup"}, {"name", ""}}));
   EXPECT_TRUE(notes.empty());
   EXPECT_EQ(CountNamed(room.scene(), "other"), 0u);
   // Hiding a name no mini-game has does nothing.

@@ -1,0 +1,61 @@
+#pragma once
+// What every mini-game scene object shares: taking the scene's clicks while
+// it runs, answering the hint battery in place of the ordinary hint, and the
+// faded picture of its control at its start or end.
+#include <functional>
+#include <memory>
+
+namespace halvo::mobrin {
+class Control;
+}  // namespace halvo::mobrin
+
+namespace halvo::mobrin_game::logic {
+class BaseSceneObject;
+}  // namespace halvo::mobrin_game::logic
+
+namespace halvo::orlen_vale {
+
+class AlphaFaderImageRenderable;
+class OrlenValeSceneInputHandler;
+class RenderableSceneObject;
+
+// Holds one block of the scene's clicks. The block goes back to the input
+// handler it was taken from, exactly once, however often give_back runs.
+class SceneClickBlock {
+ public:
+  SceneClickBlock() = default;
+  SceneClickBlock(const SceneClickBlock&) = delete;
+  SceneClickBlock& operator=(const SceneClickBlock&) = delete;
+
+  // Blocks the clicks of the object's scene once, when the scene has an
+  // input handler; nothing while a block is already held.
+  void take(const halvo::mobrin_game::logic::BaseSceneObject& object);
+  // Lifts the block held, if any (an input handler gone since does nothing).
+  void give_back();
+  bool held() const { return held_; }
+
+ private:
+  std::weak_ptr<OrlenValeSceneInputHandler> handler_;
+  bool held_ = false;
+};
+
+// Called by the hint battery instead of its ordinary hint; returns the charge
+// spent (taken off the battery level).
+using MiniGameHintHandler = std::function<float(const std::shared_ptr<RenderableSceneObject>&)>;
+
+// Installs the handler in the hint battery of the object's game and returns
+// the battery's direct hint price; 0 when there is no battery.
+float install_hint_handler(const halvo::mobrin_game::logic::BaseSceneObject& object,
+                           MiniGameHintHandler handler);
+// Clears the hint handler of the object's game, if it has a battery.
+void clear_hint_handler(const halvo::mobrin_game::logic::BaseSceneObject& object);
+
+// Draws the control into a picture, hides the control and fades the picture
+// from one alpha to the other over the seconds in render-layer set 0, layer 1,
+// announced through the object's action dispatcher. The end of the fade runs
+// on_end. The fader is returned so that its owner can remove it early.
+std::shared_ptr<AlphaFaderImageRenderable> fade_control_picture(
+    halvo::mobrin::Control& control, const halvo::mobrin_game::logic::BaseSceneObject& object,
+    float start_alpha, float end_alpha, float seconds, std::function<void()> on_end);
+
+}  // namespace halvo::orlen_vale
