@@ -100,7 +100,7 @@ TEST(RotateImageController, FinishingEveryControllerKeepsTheAngleAndRunsNoEndAct
   manager.update(0.05f);
   manager.update(0.05f);
   const float reached = picture->rotation();
-  EXPECT_NEAR(reached, 0.4f * kQuarter, 1e-5f);
+  EXPECT_NEAR(reached, 0.8f * kQuarter, 1e-5f);
   manager.finish_all();
   EXPECT_TRUE(turn->is_finished());
   manager.update(0.5f);
