@@ -19,6 +19,7 @@
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/monolith/MonolithMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
@@ -44,6 +45,8 @@ std::map<std::string, MiniGameCreator>& mini_game_creators() {
   static auto& creators = *new std::map<std::string, MiniGameCreator>{
       {"pipes",
        [](const std::string& name) { return std::make_shared<PipesMiniGameSceneObject>(name); }},
+      {"monolith_plate",
+       [](const std::string& name) { return std::make_shared<MonolithMiniGameSceneObject>(name); }},
   };
   return creators;
 }

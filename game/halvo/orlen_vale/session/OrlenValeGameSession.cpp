@@ -22,6 +22,7 @@
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
+#include "halvo/orlen_vale/mini_games/monolith/MonolithMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
@@ -297,6 +298,7 @@ const std::vector<std::string>& OrlenValeGameSession::saved_classes() {
       type_name_of(typeid(DialogResources)),
       type_name_of(typeid(DialogPageSceneActionDispatcher)),
       type_name_of(typeid(BaseMiniGameSceneObject)),
+      type_name_of(typeid(MonolithMiniGameSceneObject)),
       type_name_of(typeid(ClickNotifyMaterialSceneObject)),
       type_name_of(typeid(ContainerFaderSceneObject)),
       type_name_of(typeid(ContainerSceneObject)),
