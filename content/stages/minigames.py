@@ -50,7 +50,7 @@ PLATES = ("plate_sun", "plate_moon", "plate_star")
 # The phases' sequences, each with its timings (show, shine, hide, wait).
 PHASES = (("plate_sun; plate_moon", (0.20, 0.30, 0.20, 0.10)),
           ("plate_star; plate_sun; plate_moon", (0.15, 0.25, 0.15, 0.10)))
-MONOLITH_SLAB = (270, 40)
+MONOLITH_SLAB = (20, 10)
 PLATE_SIZE = 40
 MONOLITH_MARK = "monolith_awake"
 
