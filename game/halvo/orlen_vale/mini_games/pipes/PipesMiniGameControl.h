@@ -102,6 +102,9 @@ class PipesMiniGameControl : public halvo::mobrin::Control {
   std::string scene_name_() const;
 
   PipesMiniGameSceneObject* owner_;
+  // The button pictures, kept alive while the buttons (declared after them)
+  // point at them.
+  std::vector<std::shared_ptr<Kovra::DDImage>> button_images_;
   std::shared_ptr<halvo::mobrin::ImagePushButton> submit_button_;
   Holder submit_holder_;
   std::shared_ptr<halvo::mobrin::ImagePushButton> failed_submit_button_;
@@ -116,8 +119,6 @@ class PipesMiniGameControl : public halvo::mobrin::Control {
   halvo::mobrin_game::ControllerManager controllers_;
   halvo::mobrin_game::RenderableLayers layers_;
   Holder holder_;
-  // The button pictures stay alive while the buttons show them.
-  std::vector<std::shared_ptr<Kovra::DDImage>> button_images_;
 };
 
 }  // namespace halvo::orlen_vale

@@ -177,9 +177,10 @@ void PipesMiniGameSceneObject::update(float seconds) {
   if (control_ && !fade_out_ && complete_) start_closing_fade();
   if (finished_ && scene()) {
     run_actions(actions_, game_scene());
-    // Held until this update returns: the removal may drop the scene's
-    // last reference.
-    const auto self = scene() ? scene()->remove_object(this) : nullptr;
+    // The actions may have taken the object out already. What the removal
+    // returns is held until this update returns: it may be the last
+    // reference.
+    if (auto* owner = scene()) const auto self = owner->remove_object(this);
   }
 }
 

@@ -271,4 +271,31 @@ TEST_F(PipesControlTest, TheTilePicturesAreTheTablesEntries) {
   EXPECT_EQ(picture->image()->GetBits()[1 * kTile + (kTile - 1)], kMark);
 }
 
+TEST_F(PipesControlTest, BothButtonsSubmitShareOnePlaceAndPlayTheirStateSoundsThroughTheScene) {
+  StartChain();
+  for (m::ImagePushButton* button : {&control->submit_button(), &control->failed_submit_button()})
+    EXPECT_EQ(button->parent(), control);
+  SetLevelValue(Path("/submit"), "position", "300; 200");
+  EXPECT_EQ(control->submit_button().position(), halvo::math::Point2<int>(300, 200));
+  EXPECT_EQ(control->failed_submit_button().position(), halvo::math::Point2<int>(300, 200));
+
+  const auto press = [](m::ImagePushButton& button) {
+    button.set_selected(true);
+    button.set_selected(false);
+  };
+  press(control->failed_submit_button());
+  EXPECT_FALSE(pipes->complete()) << "an unsolved board";
+  const auto sounds_of = [this](const std::string& prefix) {
+    size_t count = 0;
+    for (const std::string& name : played) count += name.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+  };
+  EXPECT_GT(sounds_of("sounds/submit_button/failed_submit_"), 0u);
+
+  EXPECT_TRUE(Click(CentreX(1), CentreY(0)));
+  press(control->submit_button());
+  EXPECT_TRUE(pipes->complete());
+  EXPECT_GT(sounds_of("sounds/submit_button/submit_"), 0u);
+}
+
 }  // namespace

@@ -14,11 +14,13 @@
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
 #include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
+#include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/script/SceneActions.h"
 #include "pipes_test_support.h"
 
 namespace {
 
+namespace ov = halvo::orlen_vale;
 namespace pipes = halvo::mobrin_game::pipes;
 namespace logic = halvo::mobrin_game::logic;
 using pipes::Node;
@@ -51,8 +53,8 @@ class PipesSceneObjectTest : public pipes_test::PipesFixture {
   void Start() {
     StartBattery();
     Listen();
-    input = std::make_shared<ov::OrlenValeSceneInputHandler>();
-    Add(input);
+    input = ov::find_scene_input_handler(*world->scene);
+    if (!input) input = Add(std::make_shared<ov::OrlenValeSceneInputHandler>());
     pipes = std::make_shared<ov::PipesMiniGameSceneObject>(kName);
     Add(pipes);
     for (int i = 0; i < 3 && !pipes->control(); ++i) Update();
@@ -66,6 +68,16 @@ class PipesSceneObjectTest : public pipes_test::PipesFixture {
         if (!fade->is_removed()) fade->update(0.01f);
       Update();
     }
+  }
+  // The game saved, out of the scene, and read back into a new object that
+  // is not yet in the scene; the recorders start afresh.
+  void SaveAndLoad() {
+    const std::string saved = Written(*pipes);
+    world->scene->remove_object(pipes.get());
+    records.clear();
+    fades.clear();
+    pipes = std::make_shared<ov::PipesMiniGameSceneObject>();
+    ASSERT_TRUE(Read(saved, *pipes));
   }
   bool InScene() const { return world->scene->find_object(pipes.get()) != nullptr; }
   size_t Records(const std::string& name) const {
@@ -256,13 +268,7 @@ TEST_F(PipesSceneObjectTest, LoadedMidGameShowsTheSavedBoardAtOnce) {
   Start();
   Update();
   control->rotate_cell(1, {1, 0});
-  const std::string saved = Written(*pipes);
-  world->scene->remove_object(pipes.get());
-  records.clear();
-  fades.clear();
-
-  pipes = std::make_shared<ov::PipesMiniGameSceneObject>();
-  ASSERT_TRUE(Read(saved, *pipes));
+  ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
   EXPECT_TRUE(pipes->loaded());
   EXPECT_EQ(pipes->name(), kName);
   Add(pipes);
@@ -276,22 +282,25 @@ TEST_F(PipesSceneObjectTest, LoadedMidGameShowsTheSavedBoardAtOnce) {
   EXPECT_FALSE(pipes->complete());
 }
 
-TEST_F(PipesSceneObjectTest, SavedDuringTheClosingFadeItFadesOutAndFinishesAgain) {
+TEST_F(PipesSceneObjectTest, SavedDuringTheClosingFadeItWaitsThenFadesOutAndFinishesAgain) {
+  WriteTile("lr", 1, 1, kMark);
   WriteChainGame();
   Start();
   control->rotate_cell(1, {1, 0});
   pipes->submit();
   Update();
   ASSERT_TRUE(pipes->fade_out());
-  const std::string saved = Written(*pipes);
-  world->scene->remove_object(pipes.get());
-  records.clear();
-  fades.clear();
-
-  pipes = std::make_shared<ov::PipesMiniGameSceneObject>();
-  ASSERT_TRUE(Read(saved, *pipes));
+  ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
   EXPECT_TRUE(pipes->complete());
+  // The scene's resources are being loaded again: the game waits.
+  world->scene->remove_object(resources.get());
+  resources = Add(std::make_shared<ov::SceneResourcesObject>());
+  ASSERT_LT(resources->loaded_count(), resources->resource_count());
   Add(pipes);
+  Update();
+  EXPECT_FALSE(pipes->control());
+  EXPECT_TRUE(fades.empty());
+  resources->load_all();
   Update();
   ASSERT_TRUE(pipes->control());
   ASSERT_TRUE(pipes->fade_out());

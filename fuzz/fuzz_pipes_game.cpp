@@ -1,0 +1,312 @@
+// The pipes mini-game running in a scene under arbitrary records, designers'
+// edits and clicks. The game comes from a saved record read through the
+// class factory (or is made fresh), is built in a running scene with a
+// scene input handler and a hint battery, and then takes edits of its
+// dimension, chain and connector texts through the property manager (so its
+// updaters run), clicks, submits, hints, updates and trips out of the scene
+// and back, in any order. Never a crash, hang, sanitizer report or giant
+// allocation; the board stays within 20 x 20 with at most 5 chains, what the
+// game writes reads back to the same bytes, and a game out of its scene has
+// given the scene's clicks and the battery back.
+//
+// Input layout (a missing byte reads as 0):
+//   byte 0        the stream's exceptions: 13, 5 or 0 by its value mod 3
+//   bytes 1, 2    L, little-endian, at most the bytes left
+//   L bytes       an object stream (header first) holding a shared reference
+//                 to the game, as a saved scene holds it; L = 0 makes a fresh
+//                 game named "p"
+//   then records until the input ends (at most 256), an op byte and:
+//     op mod 7 = 0  which byte (mod 6: board "dimensions", chains "count",
+//                   a cell's "connectors" at column and row bytes mod 22,
+//                   "start", "end" or "type" of target_<1 + byte mod 6>), text
+//                1  update of the game (and its fades) by byte / 32 seconds
+//                2  a turn: quarter turns (byte mod 9 - 4), column and row
+//                   (byte mod 24 - 2 each) through the control
+//                3  submit
+//                4  the battery asks for a hint
+//                5  the game leaves its scene and comes back
+//                6  the game is saved and a loaded copy takes its place
+//   A text is a byte: below 200 one of the pool texts, else a length byte
+//   (mod 32) and that many raw bytes.
+//
+// The seeds in fuzz/corpus/fuzz_pipes_game are written by the pipes game's
+// seed test:
+//   HALVO_WRITE_FUZZ_SEEDS=1 build/bin/halvo_minigames_1_tests
+//   --gtest_filter='PipesGameFuzzSeeds*'
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "halvo/Exception.h"
+#include "halvo/RefsIo.h"
+#include "halvo/mobrin/properties/MobrinPropertyManager.h"
+#include "halvo/mobrin/properties/PropertyManagerRegistry.h"
+#include "halvo/mobrin_game/actions/ActionDispatcher.h"
+#include "halvo/mobrin_game/actions/ActionNames.h"
+#include "halvo/mobrin_game/actions/BaseAction.h"
+#include "halvo/mobrin_game/render/BaseRenderable.h"
+#include "halvo/mobrin_game/session/BaseGameSession.h"
+#include "halvo/orlen_vale/game/OrlenValeGame.h"
+#include "halvo/orlen_vale/hints/HintGameObject.h"
+#include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameControl.h"
+#include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
+#include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
+#include "halvo/orlen_vale/scene_objects/TakeableSceneObject.h"
+#include "halvo/properties/Properties.h"
+#include "halvo/properties/Property.h"
+#include "halvo/stream.h"
+
+namespace {
+
+namespace ov = halvo::orlen_vale;
+namespace logic = halvo::mobrin_game::logic;
+
+constexpr const char* kTarget = "fuzz_pipes_game";
+constexpr size_t kMaxRecords = 256;
+
+const char* const kPool[] = {"",         "0",          "1",           "-1",         "5",
+                             "7",        "20",         "25",          "2147483647", "-2147483648",
+                             "3; 2",     "25; 3",      "-3; 4",       "20; 20",     "1; 1",
+                             "0; 0",     "-1; -1",     "2; 0",        "1; 0; 1; 0", "0; 1; 0; 1",
+                             "1; 1; 1; 1", "2; 0; 2; 0", "1; 0; 1",   "1;1;1;1;1",  "abc",
+                             ";;;",      "1e30",       "99999999999; 1"};
+constexpr size_t kPoolSize = sizeof(kPool) / sizeof(kPool[0]);
+
+std::string scratch_file(const char* name, const std::string& text) {
+  const std::string path = fuzz_support::ScratchFolder(kTarget) + name;
+  fuzz_support::WriteFile(kTarget, path, text.data(), text.size());
+  return path;
+}
+
+// Sets an existing or new property of the scene's level, running its
+// updaters.
+void set_property(const std::string& path, const std::string& name, const std::string& value) {
+  halvo::properties::PropertyManager* manager = halvo::mobrin::find_property_manager("room");
+  if (manager == nullptr) return;
+  halvo::properties::Properties* set = manager->find_properties(path);
+  if (set == nullptr) set = manager->add_properties(path);
+  if (halvo::properties::Property* property = set->find_own(name))
+    property->set_value(value);
+  else
+    set->add_property(std::make_shared<halvo::properties::Property>(name, value));
+}
+
+// The running session: the scene "room" current, its (empty) resources
+// loaded, its input handler, the hint battery and a takeable to hint at.
+struct World {
+  World() {
+    game->add_object(scene);
+    game->set_current_scene(scene);
+    session.set_game(game);
+    scene->add_object(resources);
+    resources->load_all();
+    scene->add_object(input);
+    scene->add_object(item);
+    game->add_object(battery);
+    session.actions().subscribe(
+        halvo::mobrin_game::action_names::add_renderable, [this](const logic::BaseAction& action) {
+          fades.push_back(action.parameter<logic::AddRenderableParameter>().renderable);
+        });
+  }
+  ~World() { session.remove_game(); }
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  void update(float seconds) {
+    for (const auto& fade : std::vector(fades))
+      if (!fade->is_removed()) fade->update(seconds);
+    std::erase_if(fades, [](const auto& fade) { return fade->is_removed(); });
+    game->update(seconds);
+  }
+  bool holds(const logic::BaseSceneObject* object) const {
+    return scene->find_object(object) != nullptr;
+  }
+
+  logic::BaseGameSession session;
+  std::shared_ptr<ov::OrlenValeGame> game = std::make_shared<ov::OrlenValeGame>();
+  std::shared_ptr<ov::OrlenValeScene> scene = std::make_shared<ov::OrlenValeScene>("room");
+  std::shared_ptr<ov::SceneResourcesObject> resources = std::make_shared<ov::SceneResourcesObject>();
+  std::shared_ptr<ov::OrlenValeSceneInputHandler> input =
+      std::make_shared<ov::OrlenValeSceneInputHandler>();
+  std::shared_ptr<ov::TakeableSceneObject> item = std::make_shared<ov::TakeableSceneObject>("key", 1);
+  std::shared_ptr<ov::HintGameObject> battery = std::make_shared<ov::HintGameObject>();
+  std::vector<std::shared_ptr<halvo::mobrin_game::BaseRenderable>> fades;
+};
+
+std::string written(const ov::PipesMiniGameSceneObject& game) {
+  std::stringbuf buffer(std::ios_base::out | std::ios_base::binary);
+  halvo::io::OStream out(&buffer);
+  out.write_header();
+  game.write(out);
+  fuzz_support::Check(out.good(), kTarget, "writing to memory failed");
+  return buffer.str();
+}
+
+// A copy read from what the game writes; the copy writes the same bytes.
+std::shared_ptr<ov::PipesMiniGameSceneObject> saved_and_loaded(
+    const ov::PipesMiniGameSceneObject& game) {
+  const std::string first = written(game);
+  std::stringbuf buffer(first, std::ios_base::in | std::ios_base::binary);
+  halvo::io::IStream in(&buffer);
+  in.read_header();
+  auto copy = std::make_shared<ov::PipesMiniGameSceneObject>();
+  copy->read(in);
+  fuzz_support::Check(in.good(), kTarget, "what was written does not read");
+  fuzz_support::Check(written(*copy) == first, kTarget, "writing back is not stable");
+  return copy;
+}
+
+void check_board(const ov::PipesMiniGameSceneObject& game) {
+  const auto& board = game.board();
+  fuzz_support::Check(board.width() <= 20 && board.height() <= 20 && board.chain_count() <= 5,
+                      kTarget, "the board is larger than the game allows");
+}
+
+void check_released(const World& world) {
+  fuzz_support::Check(world.input->block_count() == 0 && !world.battery->has_hint_handler(),
+                      kTarget, "a game out of its scene kept the clicks or the battery");
+}
+
+void run(World& world, std::shared_ptr<ov::PipesMiniGameSceneObject> game, const uint8_t* data,
+         size_t size) {
+  size_t pos = 0;
+  auto next = [&]() -> uint8_t { return pos < size ? data[pos++] : 0; };
+  auto text = [&]() -> std::string {
+    const uint8_t pick = next();
+    if (pick < 200) return kPool[pick % kPoolSize];
+    const size_t length = next() % 32;
+    std::string raw;
+    for (size_t i = 0; i < length; ++i) raw.push_back(static_cast<char>(next()));
+    return raw;
+  };
+  world.scene->add_object(game);
+  for (int i = 0; i < 2; ++i) world.update(0.01f);
+  for (size_t r = 0; r < kMaxRecords && pos < size; ++r) {
+    const std::string base = "root/scenes/room/mini_games/" + game->name();
+    switch (next() % 7) {
+      case 0: {
+        const uint8_t which = next() % 6;
+        if (which == 0) {
+          set_property(base + "/board", "dimensions", text());
+        } else if (which == 1) {
+          set_property(base + "/target_chains", "count", text());
+        } else if (which == 2) {
+          const int x = next() % 22, y = next() % 22;
+          set_property(base + "/board/y_" + std::to_string(y) + "/x_" + std::to_string(x),
+                       "connectors", text());
+        } else {
+          static const char* const kChainNames[] = {"start", "end", "type"};
+          const std::string chain = base + "/target_chains/target_" + std::to_string(1 + next() % 6);
+          set_property(chain, kChainNames[which - 3], text());
+        }
+        break;
+      }
+      case 1:
+        world.update(static_cast<float>(next()) / 32.0f);
+        break;
+      case 2: {
+        const int32_t turns = next() % 9 - 4;
+        const int32_t x = next() % 24 - 2, y = next() % 24 - 2;
+        if (game->control()) game->control()->rotate_cell(turns, {x, y});
+        break;
+      }
+      case 3:
+        game->submit();
+        break;
+      case 4:
+        world.battery->set_level(1.0f);
+        world.battery->want_hint(world.item);
+        break;
+      case 5:
+        if (world.holds(game.get())) {
+          world.scene->remove_object(game.get());
+          check_released(world);
+        }
+        world.scene->add_object(game);
+        break;
+      default: {
+        auto copy = saved_and_loaded(*game);
+        if (world.holds(game.get())) world.scene->remove_object(game.get());
+        check_released(world);
+        game = std::move(copy);
+        world.scene->add_object(game);
+        break;
+      }
+    }
+    check_board(*game);
+    // A finished game has left: the run goes on with a fresh one.
+    if (!world.holds(game.get())) {
+      check_released(world);
+      game = std::make_shared<ov::PipesMiniGameSceneObject>("p");
+      world.scene->add_object(game);
+    }
+  }
+  world.update(0.01f);
+  check_board(*game);
+  saved_and_loaded(*game);
+  world.scene->remove_object(game.get());
+  check_released(world);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_support::SilenceLogs();
+  if (size < 1) return 0;
+  static constexpr int32_t masks[] = {13, 5, 0};
+  const int32_t exceptions = masks[data[0] % 3];
+  size_t pos = 1;
+  size_t length = 0;
+  if (pos < size) length = data[pos++];
+  if (pos < size) length |= static_cast<size_t>(data[pos++]) << 8;
+  length = std::min(length, size - pos);
+
+  halvo::mobrin::PropertyManagerRegistry registry;
+  registry.disable_saving();
+  halvo::mobrin::set_property_manager_registry(&registry);
+  registry.add_manager("room", scratch_file("room.xml",
+                                            "<root><scenes><room><mini_games><p>"
+                                            "<board dimensions=\"3; 1\"><y_0>"
+                                            "<x_1 connectors=\"1; 0; 1; 0\"/></y_0></board>"
+                                            "<target_chains count=\"1\"><target_1 start=\"0; 0\" "
+                                            "end=\"2; 0\"/></target_chains>"
+                                            "<actions actions=\"show_interface\"/>"
+                                            "</p></mini_games></room></scenes></root>"));
+  registry.add_manager(halvo::mobrin::common_property_manager_id,
+                       scratch_file("properties.xml", "<root/>"));
+  registry.add_manager(halvo::mobrin::lang_property_manager_id,
+                       scratch_file("properties_en.xml", "<root/>"));
+  {
+    std::shared_ptr<ov::PipesMiniGameSceneObject> game;
+    bool read = true;
+    if (length == 0) {
+      game = std::make_shared<ov::PipesMiniGameSceneObject>("p");
+    } else {
+      const std::string bytes(reinterpret_cast<const char*>(data) + pos, length);
+      std::stringbuf buffer(bytes, std::ios_base::in | std::ios_base::binary);
+      halvo::io::IStream in(&buffer);
+      in.set_exceptions(exceptions);
+      try {
+        in.read_header();
+        if (in.good()) in >> game;
+        read = in.good() && game;
+      } catch (const halvo::Exception&) {
+        fuzz_support::Check(exceptions != 0, kTarget, "a failure was raised with exceptions off");
+        read = false;
+      }
+    }
+    if (read) {
+      World world;
+      run(world, game, data + pos + length, size - pos - length);
+    }
+  }
+  halvo::mobrin::set_property_manager_registry(nullptr);
+  return 0;
+}
