@@ -42,6 +42,15 @@ bool link_classes() {
   return true;
 }
 
+std::string write_circles(const Circles& circles) {
+  std::stringbuf buffer(std::ios_base::out | std::ios_base::binary);
+  halvo::io::OStream out(&buffer);
+  out.write_header();
+  out << circles;
+  fuzz_support::Check(out.good(), kTarget, "writing to memory failed");
+  return buffer.str();
+}
+
 // Null when the stream failed (with or without a throw).
 Circles read_circles(std::unique_ptr<std::streambuf> buffer, int32_t exceptions) {
   halvo::io::IStream in(buffer.get());
@@ -55,15 +64,6 @@ Circles read_circles(std::unique_ptr<std::streambuf> buffer, int32_t exceptions)
     return nullptr;
   }
   return in.good() ? circles : nullptr;
-}
-
-std::string write_circles(const Circles& circles) {
-  std::stringbuf buffer(std::ios_base::out | std::ios_base::binary);
-  halvo::io::OStream out(&buffer);
-  out.write_header();
-  out << circles;
-  fuzz_support::Check(out.good(), kTarget, "writing to memory failed");
-  return buffer.str();
 }
 
 }  // namespace

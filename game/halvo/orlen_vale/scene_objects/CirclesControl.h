@@ -22,10 +22,7 @@ struct CirclesArea {
 class BaseCirclesControl : public halvo::mobrin::Control {
  public:
   // The puzzle's states.
-  static constexpr int32_t closed = 0;
-  static constexpr int32_t opening = 1;
-  static constexpr int32_t closing = 2;
-  static constexpr int32_t opened = 3;
+  enum State : int32_t { closed = 0, opening = 1, closing = 2, opened = 3 };
 
   BaseCirclesControl() = default;
 

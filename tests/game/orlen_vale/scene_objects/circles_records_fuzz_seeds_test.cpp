@@ -102,6 +102,9 @@ test_support::Seeds seeds() {
       {"huge_removal_count", seed(Replaced(bare, counts + 4, 4, Bytes().i32(kHuge)))},
       {"huge_marked_removal_count",
        seed(Replaced(bare, counts + 4, 4, Bytes().i32(-2).i32(kHuge)))},
+      // Where the bytes left cannot be told beforehand.
+      {"huge_sequential_removal_count",
+       std::string(1, 1) + Replaced(bare, counts + 4, 4, Bytes().i32(kHuge))},
   };
 }
 
