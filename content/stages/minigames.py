@@ -13,7 +13,7 @@ import math
 from lib import png, wav, xml
 from stages.clicks import BUTTON_SOUND_STATES, _add_object, _beep
 from stages.hints import _chimes, _list
-from stages.tasks import CELLAR, HALL, _add_picture, _object_names
+from stages.tasks import CELLAR, HALL, _add_picture, _object_names, _star
 
 HALL_LEVEL = "xml/levels/hall.xml"
 CELLAR_LEVEL = "xml/levels/cellar.xml"
@@ -186,12 +186,12 @@ def _plate(name, shine):
         image.fill_ellipse(c, c, 10, 10, ink)
         image.fill_ellipse(c + 5, c - 3, 8, 8, (0, 0, 0, 0) if shine else (76, 78, 88, 255))
     else:
-        points = []
-        for i in range(10):
-            radius = 12 if i % 2 == 0 else 5
-            angle = -math.pi / 2 + i * math.pi / 5
-            points.append((c + radius * math.cos(angle), c + radius * math.sin(angle)))
-        image.fill_polygon(points, ink)
+        star = _star(26, ink)
+        at = (PLATE_SIZE - star.width) // 2
+        for y in range(star.height):
+            for x in range(star.width):
+                if star.get(x, y)[3]:
+                    image.set(at + x, at + y, star.get(x, y))
     return image
 
 
