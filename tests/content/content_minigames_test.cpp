@@ -340,6 +340,10 @@ TEST_F(SampleMiniGamesPlay, ThePipesBoardIsMendedByClicksAfterAWrongSubmit) {
       EXPECT_EQ(control->cell(x, y) != nullptr, !board.is_chain_end(NodePosition{x, y}))
           << x << ", " << y;
 
+  // The battery's hint finds the board's hint picture and costs the price
+  // of a direct hint.
+  EXPECT_FLOAT_EQ(pipes->give_hint(), 1.0f);
+
   // Submitted as it starts: the wrong-submit list runs, the game stays.
   ASSERT_FALSE(board.all_chains_connected());
   EXPECT_FALSE(control->submit_button().is_visible());
