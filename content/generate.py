@@ -18,10 +18,11 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from lib import pack, xml  # noqa: E402
-from stages import clicks, handled, hints, inventory, menus, scenes, startup, tasks  # noqa: E402
+from stages import (clicks, handled, hints, inventory, menus, minigames, scenes,  # noqa: E402
+                    startup, tasks)
 
 # The stages in order; each later one adds its own table of files.
-STAGES = (startup, scenes, clicks, tasks, handled, inventory, hints, menus)
+STAGES = (startup, scenes, clicks, tasks, handled, inventory, hints, menus, minigames)
 
 
 def main(argv=None):

@@ -59,6 +59,7 @@
 #include "halvo/orlen_vale/scene_objects/ButtonSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/CatSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/CirclesSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/DarknessSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/DynamicSceneObject.h"
@@ -650,6 +651,8 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
         EXPECT_TRUE(typeid(made_object) == typeid(ov::ItemByTypeSceneObject));
       else if (type == "camera")
         EXPECT_TRUE(typeid(made_object) == typeid(ov::CameraSceneObject));
+      else if (type == "circles")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::CirclesSceneObject));
       else
         ADD_FAILURE() << "type " << type;
       if (object_name == "image") {

@@ -1,0 +1,509 @@
+// The generated sample game's mini-games played headless, off the scenes'
+// main path. In the hall: the pipe panel starts the pipes board, which fades
+// in and runs its start list; a submit of the scrambled board runs the
+// wrong-submit list; left and right clicks at the tiles' places on the
+// screen mend the run (the second click on a tile waits for its turn to
+// end), the submit fades the board out over 2 s, then the closing list
+// swaps the panel for the mended one and the game leaves the scene. The
+// stone dial is the circles puzzle's frame: clicked, it opens its (empty)
+// puzzle. In the cellar: the key stone starts the rune monolith, whose two
+// phases are repeated plate by plate; one wrong click plays "miss_plate"
+// and replays the phase, and the won game opens the monolith.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content/content_support.h"
+#include "framework/app/KovraAppBase.h"
+#include "framework/app/app_test_support.h"
+#include "framework/pak/PakInterface.h"
+#include "framework/pak/pak_test_support.h"
+#include "framework/resources/ResourceManager.h"
+#include "framework/sound/recording_sounds.h"
+#include "halvo/mobrin/Paths.h"
+#include "halvo/mobrin/Sound.h"
+#include "halvo/mobrin/controls/Buttons.h"
+#include "halvo/mobrin/gui/Events.h"
+#include "halvo/mobrin/properties/PropertyManagerRegistry.h"
+#include "halvo/mobrin/skin/Skin.h"
+#include "halvo/mobrin_game/actions/ActionDispatcher.h"
+#include "halvo/mobrin_game/actions/ActionNames.h"
+#include "halvo/mobrin_game/actions/BaseAction.h"
+#include "halvo/mobrin_game/pipes/Board.h"
+#include "halvo/mobrin_game/render/BaseRenderable.h"
+#include "halvo/mobrin_game/resources/GameResources.h"
+#include "halvo/mobrin_game/users/User.h"
+#include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/game/OrlenValeGame.h"
+#include "halvo/orlen_vale/input/CameraInputHandler.h"
+#include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/mini_games/monolith/MonolithMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameControl.h"
+#include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
+#include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
+#include "halvo/orlen_vale/scenario/NextScenePreparer.h"
+#include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
+#include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/CirclesControl.h"
+#include "halvo/orlen_vale/scene_objects/CirclesSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
+#include "halvo/orlen_vale/session/OrlenValeGameSession.h"
+#include "halvo/orlen_vale/tutorial/TutorialProfileObject.h"
+#include "platform/fake_window.h"
+#include "platform/fs.h"
+#include "platform/sound_device.h"
+
+namespace {
+
+namespace ov = halvo::orlen_vale;
+namespace m = halvo::mobrin;
+using halvo::mobrin_game::logic::BaseAction;
+using halvo::mobrin_game::pipes::NodePosition;
+
+const char* const kPackages[] = {"xml", "xml_en", "data", "data_en", "data_logo"};
+constexpr float kDt = 0.01f;
+constexpr int kPatience = 5000;
+
+class SampleMiniGamesPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::set_manual_output(true);
+    const std::string folder = env.root() + "/game";
+    ASSERT_EQ(content_support::Generate(folder), 0);
+    platform::fs::set_current_directory(folder);
+    m::detail::reset_paths_for_tests();
+    ASSERT_TRUE(m::set_path_postfix("Halvo77/ContentMiniGames/quillfern"));
+    ov::reset_path_caches_for_tests();
+    for (const char* package : kPackages)
+      ASSERT_TRUE(pak.AddPakFile(std::string("packages/") + package + ".pak")) << package;
+    app = std::make_unique<Kovra::KovraAppBase>();
+    sounds = new sound_test::RecordingSounds(&window, false);
+    sounds->SetCacheFolder(env.root() + "/cached");
+    app->soundManager = sounds;
+    registry.disable_saving();
+    m::set_property_manager_registry(&registry);
+    registry.add_manager(ov::common_scene_name(),
+                         ov::OrlenValeGameScenario::level_file(ov::common_scene_name()));
+    registry.add_manager(m::common_property_manager_id, "xml/properties.xml");
+    registry.add_manager(m::lang_property_manager_id, "xml_en/properties_en.xml");
+    skin_resources = std::make_unique<Kovra::ResourceManager>(app.get());
+    m::set_skin_texts_file("xml_en/en.xml");
+    m::set_skin_values_file("xml_en/properties_en.xml");
+    m::set_common_skin_values_file("xml/properties.xml");
+    m::create_skin(skin_resources.get());
+    m::create_common_skin(skin_resources.get());
+    session = std::make_unique<ov::OrlenValeGameSession>();
+    game_resources = std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en", "fonts",
+                                                                         "gui", "sounds");
+    game_resources->scan();
+    game_resources->load_all();
+    session->set_game_resources(game_resources);
+    // A player who has been through the tutorial: no dialog stands between
+    // the scene and the mini-games.
+    user = session->user_manager().create_user(L"Sorrel");
+    session->set_user(user);
+    const auto tutorial = std::dynamic_pointer_cast<ov::TutorialProfileObject>(
+        user->profile_objects().at(ov::TutorialProfileObject::profile_key));
+    ASSERT_NE(tutorial, nullptr);
+    tutorial->set_dialog_seen(true);
+    tutorial->set_task_panel_shown(true);
+    tutorial->set_inventory_shown(true);
+    tutorial->set_container_shown(true);
+    tutorial->set_battery_shown(true);
+    session->actions().subscribe(
+        halvo::mobrin_game::action_names::add_renderable, [this](const BaseAction& action) {
+          if (const auto* payload =
+                  action.find_parameter<halvo::mobrin_game::logic::AddRenderableParameter>())
+            renderables.push_back(payload->renderable);
+        });
+  }
+
+  void TearDown() override {
+    if (session && session->game()) session->set_game(nullptr);
+    if (session) session->set_user(nullptr);
+    game.reset();
+    session.reset();
+    renderables.clear();
+    game_resources.reset();
+    m::destroy_skin();
+    m::destroy_common_skin();
+    m::set_skin_texts_file("");
+    m::set_skin_values_file("");
+    m::set_common_skin_values_file("");
+    skin_resources.reset();
+    m::set_property_manager_registry(nullptr);
+    m::detail::release_all_sounds_for_tests();
+    app.reset();
+    ov::reset_path_caches_for_tests();
+    m::detail::reset_paths_for_tests();
+  }
+
+  // One update of the session and of the announced renderables, then one
+  // resource of the scene loaded, as the game screen does between updates.
+  void Step() {
+    session->update(kDt);
+    for (size_t i = 0; i < renderables.size(); ++i)
+      if (renderables[i] && !renderables[i]->is_removed()) renderables[i]->update(kDt);
+    std::erase_if(renderables, [](const auto& r) { return !r || r->is_removed(); });
+    const auto& scene = game->current_scene();
+    if (!scene || !scene->scene_resources()) return;
+    ov::SceneResourcesObject* table = scene->scene_resources().get();
+    ov::NextScenePreparer::LoadingClaim claim(table);
+    if (claim && table->loaded_count() < table->resource_count()) table->load_next();
+  }
+  void Steps(int count) {
+    for (int i = 0; i < count; ++i) Step();
+  }
+  template <class Condition>
+  bool StepUntil(Condition condition) {
+    for (int i = 0; i < kPatience; ++i) {
+      if (condition()) return true;
+      Step();
+    }
+    return condition();
+  }
+
+  // A new game entered at the scenario's scene, stepped until the scene has
+  // run its start list; null (with the failure noted) when it does not.
+  std::shared_ptr<ov::OrlenValeScene> Enter(int index, const std::string& name) {
+    game = std::make_shared<ov::OrlenValeGame>();
+    game->set_scenario("root/orlen_vale/scenario");
+    if (!game->start_scene(index)) {
+      ADD_FAILURE() << "the scenario's scene " << index << " does not start";
+      return nullptr;
+    }
+    session->set_game(game);
+    const bool entered = StepUntil([&] {
+      const auto& scene = game->current_scene();
+      return scene && scene->name() == name && scene->resources_loaded() &&
+             game->has_global_mark(name + "_started");
+    });
+    if (!entered) ADD_FAILURE() << name << " did not start";
+    // The scene's sounds were loaded into its table: count plays from here.
+    sounds->asked.clear();
+    return entered ? game->current_scene() : nullptr;
+  }
+
+  // The hall, once its find-the-camera mode has been left by a click on the
+  // camera and the scene takes clicks.
+  std::shared_ptr<ov::OrlenValeScene> EnterHall() {
+    const auto hall = Enter(0, "hall");
+    if (!hall) return nullptr;
+    if (const auto camera = Find<ov::CameraSceneObject>()) {
+      if (!StepUntil([&] { return camera->entered() && camera->camera_input_handler(); })) {
+        ADD_FAILURE() << "the camera mode did not start";
+        return nullptr;
+      }
+      Press(*camera->camera_input_handler(), "camera");
+      if (!StepUntil([&] { return Named("camera") == nullptr; })) {
+        ADD_FAILURE() << "the camera was not taken";
+        return nullptr;
+      }
+    }
+    if (!StepUntil([&] {
+          const auto handler = ov::find_scene_input_handler(*hall);
+          return handler && handler->block_count() == 0 &&
+                 !hall->dialog_manager().current_dialog();
+        })) {
+      ADD_FAILURE() << "the hall does not take clicks";
+      return nullptr;
+    }
+    return hall;
+  }
+
+  // A press and release through the handler at the first point (on a
+  // 2-pixel grid over the named object) where the scene picks the object,
+  // then one update.
+  template <class Handler>
+  void Press(Handler& handler, const std::string& name) {
+    const auto& scene = game->current_scene();
+    ASSERT_NE(scene, nullptr);
+    const auto target = std::dynamic_pointer_cast<ov::MaterialSceneObject>(Named(name));
+    ASSERT_NE(target, nullptr) << name;
+    const auto origin = target->position();
+    const auto size = target->dimensions();
+    for (int y = 0; y < size.height; y += 2) {
+      for (int x = 0; x < size.width; x += 2) {
+        const halvo::math::Point2<int> point{origin.x + x, origin.y + y};
+        if (ov::pick_material_object(*scene, point) != target) continue;
+        handler.set_cursor_position(point);
+        handler.select_press();
+        handler.select_release();
+        Step();
+        return;
+      }
+    }
+    FAIL() << "no point of " << name << " picks it";
+  }
+  void Click(const std::string& name) {
+    const auto handler = ov::find_scene_input_handler(*game->current_scene());
+    ASSERT_NE(handler, nullptr);
+    Press(*handler, name);
+  }
+
+  std::shared_ptr<ov::RenderableSceneObject> Named(const std::string& name) const {
+    const auto& scene = *game->current_scene();
+    for (size_t i = 0; i < scene.object_count(); ++i)
+      if (auto object = std::dynamic_pointer_cast<ov::RenderableSceneObject>(scene.object_at(i)))
+        if (object->name() == name && object->sub_scene().empty()) return object;
+    return nullptr;
+  }
+  template <class T>
+  std::shared_ptr<T> Find() const {
+    const auto& scene = *game->current_scene();
+    for (size_t i = 0; i < scene.object_count(); ++i)
+      if (auto found = std::dynamic_pointer_cast<T>(scene.object_at(i))) return found;
+    return nullptr;
+  }
+  int BlockCount() const {
+    const auto handler = ov::find_scene_input_handler(*game->current_scene());
+    return handler ? handler->block_count() : -1;
+  }
+
+  // How often a scene sound of the name has been played: every play loads
+  // the file ("...\sounds\<name>") first.
+  int Played(const std::string& name) const {
+    const std::string tail = "\\sounds\\" + name;
+    return static_cast<int>(std::count_if(sounds->asked.begin(), sounds->asked.end(),
+                                           [&](const std::string& asked) {
+                                             return asked.size() >= tail.size() &&
+                                                    asked.compare(asked.size() - tail.size(),
+                                                                  tail.size(), tail) == 0;
+                                           }));
+  }
+
+  app_test::AppEnvironment env;
+  platform::FakeWindow window{platform::WindowConfig{}};
+  PakInterface pak;
+  pak_test::Published published{&pak};
+  std::unique_ptr<Kovra::KovraAppBase> app;
+  sound_test::RecordingSounds* sounds = nullptr;  // owned by the application
+  std::unique_ptr<Kovra::ResourceManager> skin_resources;
+  std::shared_ptr<halvo::mobrin_game::GameResources> game_resources;
+  m::PropertyManagerRegistry registry;
+  std::unique_ptr<ov::OrlenValeGameSession> session;
+  std::shared_ptr<halvo::mobrin_game::logic::User> user;
+  std::shared_ptr<ov::OrlenValeGame> game;
+  std::vector<std::shared_ptr<halvo::mobrin_game::BaseRenderable>> renderables;
+};
+
+// A press on the control at the middle of the tile's place on the screen:
+// left (select) turns clockwise, right (context) counter-clockwise.
+template <class Event>
+void PressTile(ov::PipesMiniGameControl& control, int x, int y) {
+  const auto at = control.absolute_position();
+  const auto& offset = control.board_offset();
+  const auto& cell = control.cell_size();
+  m::Input input;
+  input.set_position({at.x + offset.x + cell.width * x + cell.width / 2,
+                      at.y + offset.y + cell.height * y + cell.height / 2});
+  Event event(input);
+  control.handle_event(event);
+}
+
+TEST_F(SampleMiniGamesPlay, ThePipesBoardIsMendedByClicksAfterAWrongSubmit) {
+  const auto hall = EnterHall();
+  ASSERT_NE(hall, nullptr);
+  ASSERT_EQ(Find<ov::PipesMiniGameSceneObject>(), nullptr);
+  const auto panel = Named("pipe_panel");
+  const auto mended = Named("pipe_panel_mended");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(mended, nullptr);
+  EXPECT_FALSE(mended->is_visible());
+
+  // The panel starts the game: the board fades in over 2 s, the scene's
+  // clicks are taken once, and the start list runs after the build.
+  Click("pipe_panel");
+  const auto pipes = Find<ov::PipesMiniGameSceneObject>();
+  ASSERT_NE(pipes, nullptr);
+  EXPECT_EQ(pipes->name(), "water_pipes");
+  ASSERT_TRUE(StepUntil([&] { return pipes->control() && !pipes->fade_in(); }));
+  EXPECT_TRUE(game->has_global_mark("pipes_opened"));
+  EXPECT_EQ(BlockCount(), 1);
+  const auto control = pipes->control();
+  ASSERT_TRUE(control->is_visible());
+  const auto& board = pipes->board();
+  ASSERT_EQ(board.width(), 4);
+  ASSERT_EQ(board.height(), 3);
+  ASSERT_EQ(board.chain_count(), 1u);
+  EXPECT_EQ(control->cell_size().width, 64);
+  EXPECT_EQ(control->cell_size().height, 64);
+  // Every tile but the chain's two ends has its picture.
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(control->cell(x, y) != nullptr, !board.is_chain_end(NodePosition{x, y}))
+          << x << ", " << y;
+
+  // The battery's hint finds the board's hint picture and costs the price
+  // of a direct hint.
+  EXPECT_FLOAT_EQ(pipes->give_hint(), 1.0f);
+
+  // Submitted as it starts: the wrong-submit list runs, the game stays.
+  ASSERT_FALSE(board.all_chains_connected());
+  EXPECT_FALSE(control->submit_button().is_visible());
+  ASSERT_TRUE(control->failed_submit_button().is_visible());
+  EXPECT_FALSE(game->has_global_mark("pipes_leaked"));
+  control->failed_submit_button().set_selected(true);
+  EXPECT_TRUE(game->has_global_mark("pipes_leaked"));
+  EXPECT_EQ(Played("pipes_leak"), 1);
+  EXPECT_EQ(Played("submit_button\\failed_submit_selected"), 1);
+  EXPECT_FALSE(pipes->complete());
+  Steps(10);
+  EXPECT_FALSE(pipes->fade_out());
+
+  // The run mended tile by tile at the tiles' places on the screen; a
+  // second turn of a tile waits until its picture has turned.
+  const std::vector<std::pair<NodePosition, int>> turns = {
+      {{1, 0}, 1}, {{1, 1}, 1}, {{2, 1}, -1}, {{2, 2}, 1}, {{2, 2}, 1}};
+  int rotations = 0;
+  for (const auto& [cell, quarter] : turns) {
+    SCOPED_TRACE(testing::Message() << cell.x << ", " << cell.y << " by " << quarter);
+    EXPECT_FALSE(board.all_chains_connected());
+    if (quarter > 0)
+      PressTile<m::SelectPressEvent>(*control, cell.x, cell.y);
+    else
+      PressTile<m::ContextPressEvent>(*control, cell.x, cell.y);
+    EXPECT_EQ(Played("pipe_rotate"), ++rotations);
+    EXPECT_TRUE(control->is_busy(cell.x, cell.y));
+    Steps(20);
+    EXPECT_FALSE(control->is_busy(cell.x, cell.y));
+  }
+  ASSERT_TRUE(board.all_chains_connected());
+  ASSERT_TRUE(control->submit_button().is_visible());
+  EXPECT_FALSE(control->failed_submit_button().is_visible());
+
+  // The submit: the board fades out over 2 s, then the closing list runs
+  // and the game leaves, giving the scene's clicks back.
+  control->submit_button().set_selected(true);
+  EXPECT_TRUE(pipes->complete());
+  EXPECT_EQ(Played("pipes_leak"), 1);
+  Step();
+  ASSERT_NE(pipes->fade_out(), nullptr);
+  EXPECT_FALSE(control->is_visible());
+  int fading = 0;
+  ASSERT_TRUE(StepUntil([&] {
+    ++fading;
+    return Find<ov::PipesMiniGameSceneObject>() == nullptr;
+  }));
+  EXPECT_NEAR(fading * kDt, 2.0f, 0.1f);
+  EXPECT_TRUE(game->has_global_mark("pipes_mended"));
+  EXPECT_EQ(BlockCount(), 0);
+  ASSERT_TRUE(StepUntil([&] { return !panel->is_visible() && mended->is_visible(); }));
+}
+
+TEST_F(SampleMiniGamesPlay, TheStoneDialOpensItsCirclesPuzzle) {
+  const auto hall = EnterHall();
+  ASSERT_NE(hall, nullptr);
+  const auto dial = std::dynamic_pointer_cast<ov::CirclesSceneObject>(Named("dial"));
+  ASSERT_NE(dial, nullptr);
+  ASSERT_EQ(dial->items(), std::vector<std::string>{"dial"});
+  const auto control = dial->control();
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->owner(), dial.get());
+  EXPECT_EQ(control->area().size.width, 50);
+  EXPECT_EQ(control->area().size.height, 50);
+  std::vector<std::string> clicked;
+  const auto subscription = session->actions().subscribe(
+      halvo::mobrin_game::action_names::click_material_object, [&](const BaseAction& action) {
+        if (const auto* object = action.find_parameter<
+                std::shared_ptr<halvo::mobrin_game::logic::BaseSceneObject>>())
+          if (const auto* named = dynamic_cast<const ov::RenderableSceneObject*>(object->get()))
+            clicked.push_back(named->name());
+      });
+  // The click reaches the dial, which lists itself among its items: the
+  // puzzle opens (its play is empty, so it stays in its first state), and
+  // nothing else starts.
+  Click("dial");
+  EXPECT_EQ(clicked, std::vector<std::string>{"dial"});
+  EXPECT_EQ(dial->control(), control);
+  EXPECT_EQ(control->state(), ov::BaseCirclesControl::closed);
+  EXPECT_TRUE(dial->placed_items().empty());
+  EXPECT_EQ(Find<ov::PipesMiniGameSceneObject>(), nullptr);
+  EXPECT_EQ(BlockCount(), 0);
+  session->actions().unsubscribe(subscription);
+}
+
+TEST_F(SampleMiniGamesPlay, TheMonolithIsRepeatedThroughBothPhasesWithOneWrongClick) {
+  const auto cellar = Enter(1, "cellar");
+  ASSERT_NE(cellar, nullptr);
+  const auto open = Named("monolith_open");
+  ASSERT_NE(open, nullptr);
+  EXPECT_FALSE(open->is_visible());
+  ASSERT_EQ(Find<ov::MonolithMiniGameSceneObject>(), nullptr);
+
+  // The key stone starts the game and sinks away.
+  Click("monolith_key");
+  const auto monolith = Find<ov::MonolithMiniGameSceneObject>();
+  ASSERT_NE(monolith, nullptr);
+  // It takes no clicks from the scene: the plates are the scene's own.
+  EXPECT_EQ(BlockCount(), 0);
+  EXPECT_EQ(monolith->phase_index(), 0);
+  EXPECT_GT(monolith->show_timer(), 0.0f);
+  const int missed_on_start = Played("miss_plate");
+
+  // Waits until the phase's sequence has been shown: each plate's sound
+  // heard as many more times as it lights in the sequence.
+  const auto shown = [&](const std::vector<std::string>& sequence) {
+    std::vector<std::pair<std::string, int>> expected;
+    for (const auto& plate : sequence) {
+      const auto found = std::find_if(expected.begin(), expected.end(),
+                                      [&](const auto& e) { return e.first == plate; });
+      if (found == expected.end())
+        expected.emplace_back(plate, Played(plate) + 1);
+      else
+        ++found->second;
+    }
+    const bool heard = StepUntil([&] {
+      return monolith->show_timer() <= 0.0f && monolith->pending_sounds().empty() &&
+             std::all_of(expected.begin(), expected.end(),
+                         [&](const auto& e) { return Played(e.first) >= e.second; });
+    });
+    // The last light goes out and the show timer ends.
+    Steps(100);
+    return heard;
+  };
+  const auto repeat = [&](const std::vector<std::string>& sequence) {
+    for (const auto& plate : sequence) {
+      SCOPED_TRACE(plate);
+      const int before = Played(plate);
+      Click(plate);
+      EXPECT_EQ(Played(plate), before + 1);
+      EXPECT_TRUE(StepUntil([&] { return Named(plate + "_shine")->is_visible(); }));
+    }
+  };
+
+  const std::vector<std::string> first = {"plate_sun", "plate_moon"};
+  const std::vector<std::string> second = {"plate_star", "plate_sun", "plate_moon"};
+  ASSERT_TRUE(shown(first));
+  EXPECT_EQ(Played("miss_plate"), missed_on_start);
+  // One right plate, then a wrong one: "miss_plate" and the phase again.
+  repeat({"plate_sun"});
+  EXPECT_EQ(monolith->correct_clicks(), 1);
+  Click("plate_star");
+  EXPECT_EQ(Played("miss_plate"), missed_on_start + 1);
+  EXPECT_EQ(monolith->correct_clicks(), 0);
+  EXPECT_GT(monolith->show_timer(), 0.0f);
+  ASSERT_TRUE(shown(first));
+  repeat(first);
+  // The pause, then the second phase's show.
+  EXPECT_GT(monolith->phase_pause(), 0.0f);
+  ASSERT_TRUE(shown(second));
+  EXPECT_EQ(monolith->phase_index(), 1);
+  EXPECT_FALSE(game->has_global_mark("monolith_awake"));
+  repeat(second);
+  ASSERT_TRUE(StepUntil([&] { return Find<ov::MonolithMiniGameSceneObject>() == nullptr; }));
+  EXPECT_TRUE(game->has_global_mark("monolith_awake"));
+  EXPECT_EQ(Played("miss_plate"), missed_on_start + 1);
+  EXPECT_TRUE(StepUntil([&] {
+    return open->is_visible() && !Named("plate_sun_shine")->is_visible() &&
+           !Named("plate_moon_shine")->is_visible() && !Named("plate_star_shine")->is_visible();
+  }));
+}
+
+}  // namespace
