@@ -66,48 +66,15 @@ namespace m = halvo::mobrin;
 using halvo::mobrin_game::logic::BaseAction;
 using halvo::mobrin_game::pipes::NodePosition;
 
-const char* const kPackages[] = {"xml", "xml_en", "data", "data_en", "data_logo"};
-constexpr float kDt = 0.01f;
-constexpr int kPatience = 5000;
-
-class SampleMiniGamesPlay : public ::testing::Test {
+class SampleMiniGamesPlay : public content_support::SampleWorld<sound_test::RecordingSounds> {
  protected:
+  SampleMiniGamesPlay() : SampleWorld("Halvo77/ContentMiniGames/quillfern", L"Sorrel") {}
+
   void SetUp() override {
-    platform::set_manual_output(true);
-    const std::string folder = env.root() + "/game";
-    ASSERT_EQ(content_support::Generate(folder), 0);
-    platform::fs::set_current_directory(folder);
-    m::detail::reset_paths_for_tests();
-    ASSERT_TRUE(m::set_path_postfix("Halvo77/ContentMiniGames/quillfern"));
-    ov::reset_path_caches_for_tests();
-    for (const char* package : kPackages)
-      ASSERT_TRUE(pak.AddPakFile(std::string("packages/") + package + ".pak")) << package;
-    app = std::make_unique<Kovra::KovraAppBase>();
-    sounds = new sound_test::RecordingSounds(&window, false);
-    sounds->SetCacheFolder(env.root() + "/cached");
-    app->soundManager = sounds;
-    registry.disable_saving();
-    m::set_property_manager_registry(&registry);
-    registry.add_manager(ov::common_scene_name(),
-                         ov::OrlenValeGameScenario::level_file(ov::common_scene_name()));
-    registry.add_manager(m::common_property_manager_id, "xml/properties.xml");
-    registry.add_manager(m::lang_property_manager_id, "xml_en/properties_en.xml");
-    skin_resources = std::make_unique<Kovra::ResourceManager>(app.get());
-    m::set_skin_texts_file("xml_en/en.xml");
-    m::set_skin_values_file("xml_en/properties_en.xml");
-    m::set_common_skin_values_file("xml/properties.xml");
-    m::create_skin(skin_resources.get());
-    m::create_common_skin(skin_resources.get());
-    session = std::make_unique<ov::OrlenValeGameSession>();
-    game_resources = std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en", "fonts",
-                                                                         "gui", "sounds");
-    game_resources->scan();
-    game_resources->load_all();
-    session->set_game_resources(game_resources);
+    SampleWorld::SetUp();
+    if (HasFatalFailure()) return;
     // A player who has been through the tutorial: no dialog stands between
     // the scene and the mini-games.
-    user = session->user_manager().create_user(L"Sorrel");
-    session->set_user(user);
     const auto tutorial = std::dynamic_pointer_cast<ov::TutorialProfileObject>(
         user->profile_objects().at(ov::TutorialProfileObject::profile_key));
     ASSERT_NE(tutorial, nullptr);
@@ -116,57 +83,6 @@ class SampleMiniGamesPlay : public ::testing::Test {
     tutorial->set_inventory_shown(true);
     tutorial->set_container_shown(true);
     tutorial->set_battery_shown(true);
-    session->actions().subscribe(
-        halvo::mobrin_game::action_names::add_renderable, [this](const BaseAction& action) {
-          if (const auto* payload =
-                  action.find_parameter<halvo::mobrin_game::logic::AddRenderableParameter>())
-            renderables.push_back(payload->renderable);
-        });
-  }
-
-  void TearDown() override {
-    if (session && session->game()) session->set_game(nullptr);
-    if (session) session->set_user(nullptr);
-    game.reset();
-    session.reset();
-    renderables.clear();
-    game_resources.reset();
-    m::destroy_skin();
-    m::destroy_common_skin();
-    m::set_skin_texts_file("");
-    m::set_skin_values_file("");
-    m::set_common_skin_values_file("");
-    skin_resources.reset();
-    m::set_property_manager_registry(nullptr);
-    m::detail::release_all_sounds_for_tests();
-    app.reset();
-    ov::reset_path_caches_for_tests();
-    m::detail::reset_paths_for_tests();
-  }
-
-  // One update of the session and of the announced renderables, then one
-  // resource of the scene loaded, as the game screen does between updates.
-  void Step() {
-    session->update(kDt);
-    for (size_t i = 0; i < renderables.size(); ++i)
-      if (renderables[i] && !renderables[i]->is_removed()) renderables[i]->update(kDt);
-    std::erase_if(renderables, [](const auto& r) { return !r || r->is_removed(); });
-    const auto& scene = game->current_scene();
-    if (!scene || !scene->scene_resources()) return;
-    ov::SceneResourcesObject* table = scene->scene_resources().get();
-    ov::NextScenePreparer::LoadingClaim claim(table);
-    if (claim && table->loaded_count() < table->resource_count()) table->load_next();
-  }
-  void Steps(int count) {
-    for (int i = 0; i < count; ++i) Step();
-  }
-  template <class Condition>
-  bool StepUntil(Condition condition) {
-    for (int i = 0; i < kPatience; ++i) {
-      if (condition()) return true;
-      Step();
-    }
-    return condition();
   }
 
   // A new game entered at the scenario's scene, stepped until the scene has
@@ -226,20 +142,8 @@ class SampleMiniGamesPlay : public ::testing::Test {
     ASSERT_NE(scene, nullptr);
     const auto target = std::dynamic_pointer_cast<ov::MaterialSceneObject>(Named(name));
     ASSERT_NE(target, nullptr) << name;
-    const auto origin = target->position();
-    const auto size = target->dimensions();
-    for (int y = 0; y < size.height; y += 2) {
-      for (int x = 0; x < size.width; x += 2) {
-        const halvo::math::Point2<int> point{origin.x + x, origin.y + y};
-        if (ov::pick_material_object(*scene, point) != target) continue;
-        handler.set_cursor_position(point);
-        handler.select_press();
-        handler.select_release();
-        Step();
-        return;
-      }
-    }
-    FAIL() << "no point of " << name << " picks it";
+    if (!PressWhereScenePicks(handler, *scene, target))
+      FAIL() << "no point of " << name << " picks it";
   }
   void Click(const std::string& name) {
     const auto handler = ov::find_scene_input_handler(*game->current_scene());
@@ -252,13 +156,6 @@ class SampleMiniGamesPlay : public ::testing::Test {
     for (size_t i = 0; i < scene.object_count(); ++i)
       if (auto object = std::dynamic_pointer_cast<ov::RenderableSceneObject>(scene.object_at(i)))
         if (object->name() == name && object->sub_scene().empty()) return object;
-    return nullptr;
-  }
-  template <class T>
-  std::shared_ptr<T> Find() const {
-    const auto& scene = *game->current_scene();
-    for (size_t i = 0; i < scene.object_count(); ++i)
-      if (auto found = std::dynamic_pointer_cast<T>(scene.object_at(i))) return found;
     return nullptr;
   }
   int BlockCount() const {
@@ -277,20 +174,6 @@ class SampleMiniGamesPlay : public ::testing::Test {
                                                                   tail.size(), tail) == 0;
                                            }));
   }
-
-  app_test::AppEnvironment env;
-  platform::FakeWindow window{platform::WindowConfig{}};
-  PakInterface pak;
-  pak_test::Published published{&pak};
-  std::unique_ptr<Kovra::KovraAppBase> app;
-  sound_test::RecordingSounds* sounds = nullptr;  // owned by the application
-  std::unique_ptr<Kovra::ResourceManager> skin_resources;
-  std::shared_ptr<halvo::mobrin_game::GameResources> game_resources;
-  m::PropertyManagerRegistry registry;
-  std::unique_ptr<ov::OrlenValeGameSession> session;
-  std::shared_ptr<halvo::mobrin_game::logic::User> user;
-  std::shared_ptr<ov::OrlenValeGame> game;
-  std::vector<std::shared_ptr<halvo::mobrin_game::BaseRenderable>> renderables;
 };
 
 // A press on the control at the middle of the tile's place on the screen:

@@ -108,68 +108,19 @@ namespace ov = halvo::orlen_vale;
 namespace m = halvo::mobrin;
 using halvo::mobrin_game::logic::BaseAction;
 
-const char* const kPackages[] = {"xml", "xml_en", "data", "data_en", "data_logo"};
-
-// The game's fixed update step.
-constexpr float kDt = 0.01f;
-// More updates than any stage of the play needs.
-constexpr int kPatience = 5000;
-
-using content_support::Generate;
-
-class SampleContentPlay : public ::testing::Test {
+class SampleContentPlay : public content_support::SampleWorld<Kovra::DSoundManager> {
  protected:
+  SampleContentPlay() : SampleWorld("Halvo77/ContentPlay/quillfern", L"Wren") {}
+
   void SetUp() override {
-    platform::set_manual_output(true);
-    const std::string folder = env.root() + "/game";
-    ASSERT_EQ(Generate(folder), 0);
-    platform::fs::set_current_directory(folder);
-    halvo::mobrin::detail::reset_paths_for_tests();
-    ASSERT_TRUE(halvo::mobrin::set_path_postfix("Halvo77/ContentPlay/quillfern"));
-    ov::reset_path_caches_for_tests();
-    for (const char* package : kPackages)
-      ASSERT_TRUE(pak.AddPakFile(std::string("packages/") + package + ".pak")) << package;
-    app = std::make_unique<Kovra::KovraAppBase>();
-    sounds = new Kovra::DSoundManager(&window, false);
-    sounds->SetCacheFolder(env.root() + "/cached");
-    app->soundManager = sounds;
-    // The levels stay as packed: nothing the play changes is written back.
-    registry.disable_saving();
-    halvo::mobrin::set_property_manager_registry(&registry);
-    registry.add_manager(ov::common_scene_name(),
-                         ov::OrlenValeGameScenario::level_file(ov::common_scene_name()));
-    registry.add_manager(m::common_property_manager_id, "xml/properties.xml");
-    registry.add_manager(m::lang_property_manager_id, "xml_en/properties_en.xml");
-    // The skins the close-ups' texts and frames read, as the program makes them.
-    skin_resources = std::make_unique<Kovra::ResourceManager>(app.get());
-    m::set_skin_texts_file("xml_en/en.xml");
-    m::set_skin_values_file("xml_en/properties_en.xml");
-    m::set_common_skin_values_file("xml/properties.xml");
-    m::create_skin(skin_resources.get());
-    m::create_common_skin(skin_resources.get());
-    session = std::make_unique<ov::OrlenValeGameSession>();
-    // The game's gui pictures, fonts and sounds, as the game screen's
-    // loader gives them to the session.
-    game_resources = std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en", "fonts",
-                                                                         "gui", "sounds");
-    game_resources->scan();
-    game_resources->load_all();
-    session->set_game_resources(game_resources);
-    user = session->user_manager().create_user(L"Wren");
-    session->set_user(user);
+    SampleWorld::SetUp();
+    if (HasFatalFailure()) return;
     screen = std::make_unique<Kovra::MemoryImage>();
     {
       const std::vector<uint32_t> black(1024u * 768u, 0xFF000000u);
       screen->SetBits(black.data(), 1024, 768);
     }
     canvas = std::make_unique<Kovra::Graphics>(screen.get());
-    // What the game screen does with the renderables it is given.
-    session->actions().subscribe(
-        halvo::mobrin_game::action_names::add_renderable, [this](const BaseAction& action) {
-          if (const auto* payload =
-                  action.find_parameter<halvo::mobrin_game::logic::AddRenderableParameter>())
-            renderables.push_back(payload->renderable);
-        });
     session->actions().subscribe(
         ov::game_action_names::scenario_complete, [this](const BaseAction& action) {
           const auto* payload = action.find_parameter<ov::ScenarioCompleteParameter>();
@@ -178,62 +129,18 @@ class SampleContentPlay : public ::testing::Test {
   }
 
   void TearDown() override {
-    // A game still attached leaves the session first: its subscriptions
-    // end on a live dispatcher.
-    if (session && session->game()) session->set_game(nullptr);
-    // So does the player: its profile objects' subscriptions end too.
-    if (session) session->set_user(nullptr);
-    game.reset();
-    session.reset();
-    renderables.clear();
+    LeaveGame();
     canvas.reset();
     screen.reset();
-    game_resources.reset();
-    m::destroy_skin();
-    m::destroy_common_skin();
-    m::set_skin_texts_file("");
-    m::set_skin_values_file("");
-    m::set_common_skin_values_file("");
-    skin_resources.reset();
-    halvo::mobrin::set_property_manager_registry(nullptr);
-    halvo::mobrin::detail::release_all_sounds_for_tests();
-    app.reset();
-    ov::reset_path_caches_for_tests();
-    halvo::mobrin::detail::reset_paths_for_tests();
+    ReleaseWorld();
   }
 
-  // One update of the session, then one resource of the current scene
-  // loaded, as the game screen's loader does between updates (it leaves a
-  // table a preparer is loading to the preparer).
-  void Step() {
-    session->update(kDt);
-    ++steps;
-    // The renderables' step, as the game screen's layers run it.
-    for (size_t i = 0; i < renderables.size(); ++i)
-      if (renderables[i] && !renderables[i]->is_removed()) renderables[i]->update(kDt);
-    std::erase_if(renderables,
-                  [](const auto& renderable) { return !renderable || renderable->is_removed(); });
-    // The task panel drawn, as the game screen draws the controls the lists
-    // attach (the panel lays its names out as it draws).
+  // The task panel drawn, as the game screen draws the controls the lists
+  // attach (the panel lays its names out as it draws).
+  void Draw() override {
     if (game && game->current_scene())
       if (const auto list = Find<ov::NecessaryObjectsByNameSceneObject>())
         if (const auto& panel = list->task_panel()) panel->on_draw(*canvas);
-    if (!game) return;
-    const auto& scene = game->current_scene();
-    if (!scene || !scene->scene_resources()) return;
-    ov::SceneResourcesObject* table = scene->scene_resources().get();
-    ov::NextScenePreparer::LoadingClaim claim(table);
-    if (claim && table->loaded_count() < table->resource_count()) table->load_next();
-  }
-
-  // Steps until the condition holds; false when it never did.
-  template <class Condition>
-  bool StepUntil(Condition condition) {
-    for (int i = 0; i < kPatience; ++i) {
-      if (condition()) return true;
-      Step();
-    }
-    return condition();
   }
 
   bool OnLoadedScene(const std::string& name) const {
@@ -250,20 +157,8 @@ class SampleContentPlay : public ::testing::Test {
     ASSERT_NE(handler, nullptr);
     const auto target = std::dynamic_pointer_cast<ov::MaterialSceneObject>(Named(*scene, name));
     ASSERT_NE(target, nullptr) << name;
-    const halvo::math::Point2<int> origin = target->position();
-    const auto size = target->dimensions();
-    for (int y = 0; y < size.height; y += 2) {
-      for (int x = 0; x < size.width; x += 2) {
-        const halvo::math::Point2<int> point{origin.x + x, origin.y + y};
-        if (ov::pick_material_object(*scene, point) != target) continue;
-        handler->set_cursor_position(point);
-        handler->select_press();
-        handler->select_release();
-        Step();
-        return;
-      }
-    }
-    FAIL() << "no point of " << name << " picks it";
+    if (!PressWhereScenePicks(*handler, *scene, target))
+      FAIL() << "no point of " << name << " picks it";
   }
 
   // The player has no tutorial, or has read its task-panel dialog to the
@@ -349,21 +244,9 @@ class SampleContentPlay : public ::testing::Test {
       if (auto object = std::dynamic_pointer_cast<ov::MaterialSceneObject>(scene->object_at(i)))
         if (object->name() == name && object->sub_scene().empty()) target = object;
     ASSERT_NE(target, nullptr) << name;
-    const halvo::math::Point2<int> origin = target->position();
-    const auto size = target->dimensions();
-    ASSERT_GT(size.width, 0) << name;
-    for (int y = 0; y < size.height; y += 2) {
-      for (int x = 0; x < size.width; x += 2) {
-        const halvo::math::Point2<int> point{origin.x + x, origin.y + y};
-        if (ov::pick_material_object(*scene, point) != target) continue;
-        handler->set_cursor_position(point);
-        handler->select_press();
-        handler->select_release();
-        Step();
-        return;
-      }
-    }
-    FAIL() << "no point of " << name << " picks it";
+    ASSERT_GT(target->dimensions().width, 0) << name;
+    if (!PressWhereScenePicks(*handler, *scene, target))
+      FAIL() << "no point of " << name << " picks it";
   }
 
   // The scene's object of the name (outside sub-scenes), or null.
@@ -375,14 +258,6 @@ class SampleContentPlay : public ::testing::Test {
     return nullptr;
   }
 
-  // The current scene's first object of the type, or null.
-  template <class T>
-  std::shared_ptr<T> Find() const {
-    const auto& scene = *game->current_scene();
-    for (size_t i = 0; i < scene.object_count(); ++i)
-      if (auto found = std::dynamic_pointer_cast<T>(scene.object_at(i))) return found;
-    return nullptr;
-  }
   // Whether the current scene still holds an object of the name.
   bool InScene(const std::string& name) const {
     const auto& scene = *game->current_scene();
@@ -485,21 +360,7 @@ class SampleContentPlay : public ::testing::Test {
         [&] { return OnLoadedScene("cellar") && game->has_global_mark("cellar_started"); });
   }
 
-  app_test::AppEnvironment env;
-  platform::FakeWindow window{platform::WindowConfig{}};
-  PakInterface pak;
-  pak_test::Published published{&pak};
-  std::unique_ptr<Kovra::KovraAppBase> app;
-  Kovra::DSoundManager* sounds = nullptr;
-  std::unique_ptr<Kovra::ResourceManager> skin_resources;
-  std::shared_ptr<halvo::mobrin_game::GameResources> game_resources;
-  halvo::mobrin::PropertyManagerRegistry registry;
-  std::unique_ptr<ov::OrlenValeGameSession> session;
-  std::shared_ptr<halvo::mobrin_game::logic::User> user;
-  std::shared_ptr<ov::OrlenValeGame> game;
   std::optional<float> completed_with;
-  int steps = 0;
-  std::vector<std::shared_ptr<halvo::mobrin_game::BaseRenderable>> renderables;
   std::unique_ptr<Kovra::MemoryImage> screen;
   std::unique_ptr<Kovra::Graphics> canvas;
 };

@@ -786,9 +786,7 @@ TEST(ContentPlayThroughChild, TheProgramEndedInPlayLeavesASaveThatLoads) {
   ASSERT_EQ(Generate(root + "/game"), 0);
   // The player, made as the program makes players, in the folders the child
   // is given.
-  m::detail::reset_paths_for_tests();
-  ASSERT_TRUE(m::set_path_postfix("Halvo77/Mistlock Manor/Quillfern Games"));
-  ov::reset_path_caches_for_tests();
+  ASSERT_TRUE(content_support::UsePathPostfix("Halvo77/Mistlock Manor/Quillfern Games"));
   std::string save;
   {
     ov::OrlenValeGameSession session;
@@ -846,16 +844,9 @@ TEST(ContentPlayThroughChild, TheProgramEndedInPlayLeavesASaveThatLoads) {
   pak_test::Published published{&paks};
   for (const char* package : {"xml", "xml_en", "data", "data_en", "data_logo"})
     ASSERT_TRUE(paks.AddPakFile(std::string("packages/") + package + ".pak")) << package;
-  m::detail::reset_paths_for_tests();
-  ASSERT_TRUE(m::set_path_postfix("Halvo77/Mistlock Manor/Quillfern Games"));
-  ov::reset_path_caches_for_tests();
+  ASSERT_TRUE(content_support::UsePathPostfix("Halvo77/Mistlock Manor/Quillfern Games"));
   m::PropertyManagerRegistry registry;
-  registry.disable_saving();
-  m::set_property_manager_registry(&registry);
-  registry.add_manager(ov::common_scene_name(),
-                       ov::OrlenValeGameScenario::level_file(ov::common_scene_name()));
-  registry.add_manager(m::common_property_manager_id, "xml/properties.xml");
-  registry.add_manager(m::lang_property_manager_id, "xml_en/properties_en.xml");
+  content_support::UseLevelProperties(registry);
   const auto loaded = ov::OrlenValeGameSession::read_saved_game(on_exit, save);
   m::set_property_manager_registry(nullptr);
   m::detail::reset_paths_for_tests();
