@@ -784,6 +784,9 @@ TEST(ContentPlayThroughChild, TheProgramEndedInPlayLeavesASaveThatLoads) {
   app_test::AppEnvironment env;
   const std::string root = env.root();
   ASSERT_EQ(Generate(root + "/game"), 0);
+  // The game's folder from the start: making a player reads (and, when
+  // missing, writes) the language file of the current folder.
+  platform::fs::set_current_directory(root + "/game");
   // The player, made as the program makes players, in the folders the child
   // is given.
   ASSERT_TRUE(content_support::UsePathPostfix("Halvo77/Mistlock Manor/Quillfern Games"));
