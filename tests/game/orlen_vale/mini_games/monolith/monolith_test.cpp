@@ -56,7 +56,9 @@ class MonolithTest : public SceneObjectsFixture {
     for (size_t p = 0; p < phases.size(); ++p)
       SetLevelValue(std::string(kConfig) + "/pahse_" + std::to_string(p), "plates", phases[p]);
     MakeWorld();
-    notes = std::make_unique<task_lists_test::SoundNotes>(*app, env.root() + "/cached");
+    // One sound manager for the fixture's life: the application owns it, so
+    // a second one would leak the first.
+    if (!notes) notes = std::make_unique<task_lists_test::SoundNotes>(*app, env.root() + "/cached");
     for (const char* name : {"a", "b", "c", "stone"})
       plates[name] = Add(scene_test::material(name, 1));
     LoadResources();
