@@ -167,6 +167,42 @@ TEST(BlitSimdTest, RandomRowsOfOddWidthsMatch) {
   }
 }
 
+// Rows made of runs of one alpha class (transparent, opaque, translucent)
+// so that whole groups of four transparent pixels, which the tinted kernel
+// skips, fall at every place in the row, the last group included; over an
+// opaque destination, a translucent one, and one whose opaque and
+// translucent stretches alternate (groups taking either form of the
+// arithmetic).
+TEST(BlitSimdTest, TintedRowsWithTransparentRunsMatch) {
+  std::mt19937 rng(67);
+  struct Case {
+    const char* name;
+    int destKind;  // 0 opaque, 1 translucent, 2 alternating stretches
+  };
+  const Case cases[] = {{"opaque destination", 0},
+                        {"translucent destination", 1},
+                        {"alternating destination", 2}};
+  for (const auto& k : TintKernels()) {
+    for (const Case& c : cases) {
+      for (size_t width = 1; width <= 45; ++width) {
+        std::vector<uint32_t> dest(width), src(width);
+        for (size_t i = 0; i < width;) {
+          const uint32_t cls = rng() % 3;
+          for (size_t n = 1 + rng() % 12; n > 0 && i < width; --n, ++i) {
+            const uint32_t a = cls == 0 ? 0 : cls == 1 ? 255 : 1 + rng() % 254;
+            src[i] = a << 24 | (rng() & 0xFFFFFF);
+          }
+        }
+        for (size_t i = 0; i < width; ++i) {
+          const bool opaque = c.destKind == 0 || (c.destKind == 2 && (i / 5) % 2 == 0);
+          dest[i] = (opaque ? 0xFFu : rng() & 0xFF) << 24 | (rng() & 0xFFFFFF);
+        }
+        ExpectSame(k, dest, src.data(), c.name);
+      }
+    }
+  }
+}
+
 std::unique_ptr<Kovra::MemoryImage> MakeImage(int w, int h, const std::vector<uint32_t>& px) {
   auto img = std::make_unique<Kovra::MemoryImage>(nullptr);
   img->SetBits(px.data(), w, h, true);
