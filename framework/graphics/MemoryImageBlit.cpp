@@ -607,6 +607,16 @@ void RunLengthRows(const Walk& wk, const Src& src, const uint8_t* runs) {
   }
 }
 
+// The run-length path for a source whose every pixel is opaque: each row
+// is the one span ArgbRunLengthRows would gather, copied without reading
+// the run table.
+void OpaqueRows(const Walk& wk, const uint32_t* px) {
+  for (size_t j = 0; j < wk.h; ++j) {
+    CopySpan(wk.dst + (wk.y0 + j) * wk.dstStride + wk.x0, px + (wk.sy + j) * wk.srcStride + wk.sx,
+             wk.w);
+  }
+}
+
 template <class Src>
 void NormalRows(const Walk& wk, const Src& src, const Tint& c, bool white, bool runPath,
                 const uint8_t* runs) {
@@ -763,6 +773,19 @@ void MemoryImage::BlitNormalKernel(Image* source, int x, int y, const Rect& srcR
     NormalRows(pr.walk, PaletteSource{src->colorIndices.get(), src->colorTable.get()}, c, white,
                runPath, runs);
   } else {
+    if (runPath && !pr.walk.mirror && !pr.walk.selfSource) {
+      // Alpha flags from a scan of the pixels (not set by hand, and with no
+      // native copy the run table could have been made from) that show no
+      // transparent or translucent pixel: every row is one opaque span.
+      const uint32_t* px = src->GetBits();
+      if (px == nullptr) return;
+      src->CommitBits();
+      if (!src->Forced && !src->HasTrans && !src->HasAlpha && !src->nativeAlphaData) {
+        OpaqueRows(pr.walk, px);
+        BitsChanged();
+        return;
+      }
+    }
     const uint8_t* runs = runPath ? src->GetRLAlphaData() : nullptr;
     // Building the run table may have changed nothing but the tables; the
     // pixels are read afresh in case the source had to make them.

@@ -179,9 +179,8 @@ TEST(BlitSimdTest, TintedRowsWithTransparentRunsMatch) {
     const char* name;
     int destKind;  // 0 opaque, 1 translucent, 2 alternating stretches
   };
-  const Case cases[] = {{"opaque destination", 0},
-                        {"translucent destination", 1},
-                        {"alternating destination", 2}};
+  const Case cases[] = {
+      {"opaque destination", 0}, {"translucent destination", 1}, {"alternating destination", 2}};
   for (const auto& k : TintKernels()) {
     for (const Case& c : cases) {
       for (size_t width = 1; width <= 45; ++width) {
@@ -316,6 +315,58 @@ TEST(BlitSimdTest, OpaqueSpansMatchThePlainKernels) {
     dest->Blit(src.get(), c.x, c.y, c.srcRect, Kovra::Color::White, 0);
     const std::vector<uint32_t> want =
         PlainBlit(destPx, kW, kH, srcPx, kSw, c.srcRect, c.x, c.y, false, true);
+    const uint32_t* got = dest->bits.get();
+    for (size_t i = 0; i < want.size(); ++i) {
+      ASSERT_EQ(got[i], want[i]) << c.name << ", pixel " << i % kW << ", " << i / kW;
+    }
+  }
+}
+
+// A wholly opaque picture onto an opaque destination is copied row by row;
+// the copy is taken only when a scan of the pixels shows them opaque: flags
+// set by hand, and pixels changed since the last scan, still give the
+// blend of the plain kernels.
+TEST(BlitSimdTest, OpaquePicturesAreCopiedOnlyWhenScannedOpaque) {
+  std::mt19937 rng(71);
+  constexpr int kSw = 90, kSh = 7, kW = 80, kH = 9;
+  std::vector<uint32_t> opaquePx(kSw * kSh);
+  for (auto& p : opaquePx) p = 0xFF000000u | (rng() & 0xFFFFFF);
+  std::vector<uint32_t> mixedPx = opaquePx;
+  for (auto& p : mixedPx)
+    if (rng() % 3 == 0) p = (rng() % 2 == 0 ? 0u : (1 + rng() % 254) << 24) | (p & 0xFFFFFF);
+  std::vector<uint32_t> destPx(kW * kH);
+  for (auto& p : destPx) p = 0xFF000000u | (rng() & 0xFFFFFF);
+
+  enum class Source { kScannedOpaque, kFlagsSetByHand, kChangedAfterScan };
+  struct Case {
+    const char* name;
+    Source source;
+    Kovra::Rect srcRect;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"opaque, inside", Source::kScannedOpaque, Kovra::Rect(3, 1, 70, 5), 4, 2},
+      {"opaque, clipped left, right and bottom", Source::kScannedOpaque,
+       Kovra::Rect(0, 0, kSw, kSh), -6, 5},
+      {"opaque, narrow", Source::kScannedOpaque, Kovra::Rect(10, 0, 3, kSh), 77, 0},
+      {"flags set by hand", Source::kFlagsSetByHand, Kovra::Rect(0, 0, kSw, kSh), -3, 1},
+      {"changed after the scan", Source::kChangedAfterScan, Kovra::Rect(2, 0, 75, kSh), 1, 2},
+  };
+  for (const Case& c : cases) {
+    auto dest = MakeImage(kW, kH, destPx);
+    dest->SetAlphaFlags(false, false);
+    const bool opaque = c.source == Source::kScannedOpaque;
+    auto src = MakeImage(kSw, kSh, opaque ? opaquePx : mixedPx);
+    if (c.source == Source::kFlagsSetByHand) src->SetAlphaFlags(false, false);
+    if (c.source == Source::kChangedAfterScan) {
+      src = MakeImage(kSw, kSh, opaquePx);
+      src->CommitBits();
+      std::copy(mixedPx.begin(), mixedPx.end(), src->GetBits());
+      src->BitsChanged();
+    }
+    dest->Blit(src.get(), c.x, c.y, c.srcRect, Kovra::Color::White, 0);
+    const std::vector<uint32_t> want = PlainBlit(destPx, kW, kH, opaque ? opaquePx : mixedPx, kSw,
+                                                 c.srcRect, c.x, c.y, false, true);
     const uint32_t* got = dest->bits.get();
     for (size_t i = 0; i < want.size(); ++i) {
       ASSERT_EQ(got[i], want[i]) << c.name << ", pixel " << i % kW << ", " << i / kW;

@@ -240,8 +240,8 @@ TEST(BlitRotated, AngleZeroMatchesTheGeneralRule) {
           const std::vector<uint32_t> got = dst.Pixels();
           for (size_t i = 0; i < got.size(); ++i) {
             ASSERT_EQ(got[i], want.px[i])
-                << at.name << ", tint " << tint.red << "," << tint.green << "," << tint.blue
-                << " a" << tint.alpha << ", mode " << mode << ", destination kind " << destKind
+                << at.name << ", tint " << tint.red << "," << tint.green << "," << tint.blue << " a"
+                << tint.alpha << ", mode " << mode << ", destination kind " << destKind
                 << ", pixel " << i % kDw << "," << i / kDw;
           }
         }
