@@ -17,6 +17,7 @@
 #include "framework/base/Rect.h"
 #include "framework/graphics/BlitKernels.h"
 #include "framework/graphics/MemoryImage.h"
+#include "blit_test_support.h"
 #include "reference_model.h"
 
 namespace {
@@ -145,16 +146,7 @@ TEST(BlitSimdTest, EveryAlphaPairMatches) {
 // each word offset within a vector.
 TEST(BlitSimdTest, RandomRowsOfOddWidthsMatch) {
   std::mt19937 rng(11);
-  auto alpha = [&rng]() -> uint32_t {
-    switch (rng() % 4) {
-      case 0:
-        return 0;
-      case 1:
-        return 255;
-      default:
-        return rng() & 0xFF;
-    }
-  };
+  auto alpha = [&rng] { return blit_test::RandomAlpha(rng); };
   for (const auto& k : AllKernels()) {
     for (size_t width = 0; width <= 41; ++width) {
       for (size_t offset = 0; offset < 4; ++offset) {
@@ -388,16 +380,7 @@ TEST(BlitSimdTest, TintedBlitsMatchTheReferenceModel) {
   tints.emplace_back(200, 60, 255, 128);
   tints.emplace_back(static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
                      static_cast<int>(rng() % 256), static_cast<int>(rng() % 256));
-  auto alpha = [&rng]() -> uint32_t {
-    switch (rng() % 4) {
-      case 0:
-        return 0;
-      case 1:
-        return 255;
-      default:
-        return rng() & 0xFF;
-    }
-  };
+  auto alpha = [&rng] { return blit_test::RandomAlpha(rng); };
   constexpr int kH = 3;
   for (const Kovra::Color& tint : tints) {
     for (bool opaqueDest : {false, true}) {

@@ -184,16 +184,7 @@ TEST(BlitRotated, PaletteSourceGivesTheSameAsArgb) {
 // well, so that the rows that cannot take the shortcut are held to the same.
 TEST(BlitRotated, AngleZeroMatchesTheGeneralRule) {
   std::mt19937 rng(83);
-  auto alpha = [&rng]() -> uint32_t {
-    switch (rng() % 4) {
-      case 0:
-        return 0;
-      case 1:
-        return 255;
-      default:
-        return rng() & 0xFF;
-    }
-  };
+  auto alpha = [&rng] { return blit_test::RandomAlpha(rng); };
   constexpr int kSw = 17, kSh = 11, kDw = 23, kDh = 19;
   refmodel::RImage srcModel(kSw, kSh);
   for (auto& p : srcModel.px) p = alpha() << 24 | (rng() & 0xFFFFFF);
