@@ -284,59 +284,115 @@ inline __m128i Over4(__m128i d, __m128i s) {
 // than scaling first, ((s k) >> 8) w: all three for a colour tint, green
 // alone for a grey one.
 struct Tint4 {
-  __m128i ca;       // the tint's alpha in every 32-bit lane
-  __m128i k16;      // b, g, r, 0 for each of two pixels
-  __m128i product;  // all ones in the lanes that take the single product
+  __m128i ca;    // the tint's alpha in every 32-bit lane
+  __m128i ca16;  // the tint's alpha in every 16-bit lane
+  __m128i k16;   // b, g, r, 0 for each of two pixels
+  // Per 16-bit lane: 0xFFFF where the single product is taken, 0xFF00 where
+  // the channel is scaled first (its low byte, dropped by the >> 8, cleared).
+  __m128i keep16;
 };
 
-// Two tinted pixels in 16-bit lanes. s k fits 16 bits (at most 65025);
-// (s k w) >> 8 is the high half of s k times w << 8 (w at most 255). Every
-// sum stays below 65536 as in Mix2, and blue's low byte is cleared to give
-// its two-halves rounding.
-inline __m128i TintMix2(__m128i d16, __m128i s16, __m128i w16, __m128i iw16, const Tint4& t) {
+// Two tinted pixels in 16-bit lanes, given the weight already shifted up by
+// 8 (w8 = w << 8, w at most 255). s k fits 16 bits (at most 65025); the high
+// half of s k times w8 is (s k w) >> 8, and of (s k & 0xFF00) times w8 it is
+// ((s k) >> 8) w: one multiply gives either rounding, as keep16 chooses.
+// Every sum stays below 65536 as in Mix2, and blue's low byte is cleared to
+// give its two-halves rounding.
+[[gnu::always_inline]] inline __m128i TintMix2(__m128i d16, __m128i s16, __m128i w8, __m128i iw16,
+                                               const Tint4& t) {
   const __m128i blueLowByte =
       _mm_set_epi16(-1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00));
-  const __m128i sk = _mm_mullo_epi16(s16, t.k16);
-  const __m128i byProduct = _mm_mulhi_epu16(sk, _mm_slli_epi16(w16, 8));
-  const __m128i byScaled = _mm_mullo_epi16(_mm_srli_epi16(sk, 8), w16);
-  const __m128i ps = _mm_and_si128(
-      _mm_or_si128(_mm_and_si128(t.product, byProduct), _mm_andnot_si128(t.product, byScaled)),
-      blueLowByte);
+  const __m128i sk = _mm_and_si128(_mm_mullo_epi16(s16, t.k16), t.keep16);
+  const __m128i ps = _mm_and_si128(_mm_mulhi_epu16(sk, w8), blueLowByte);
   return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d16, iw16), ps), 8);
 }
 
-// Four pixels through the tinted over operator. The effective alpha
-// a ca / 255 (a ca at most 65025) is taken as (x + 1 + (x >> 8)) >> 8,
-// which equals x / 255 for every x up to 65535.
+// Four tinted pixels over an opaque destination, worked in 16-bit lanes
+// throughout: each pixel's alpha is spread over its channel lanes, and its
+// effective alpha a ca / 255 (a ca at most 65025) taken there as
+// (x + 1 + (x >> 8)) >> 8, which equals x / 255 for every x up to 65535 and
+// whose sum stays below 65536. The result is opaque and the weight is the
+// effective alpha itself, as in OverWeights; a weight of 0 gives the
+// destination back unchanged.
+[[gnu::always_inline]] inline __m128i TintOverOpaque4(__m128i d, __m128i s, const Tint4& t) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i k256 = _mm_set1_epi16(256);
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
+  const __m128i sLo = _mm_unpacklo_epi8(s, zero);
+  const __m128i sHi = _mm_unpackhi_epi8(s, zero);
+  const __m128i xLo =
+      _mm_mullo_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xFF), 0xFF), t.ca16);
+  const __m128i xHi =
+      _mm_mullo_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xFF), 0xFF), t.ca16);
+  // e << 8: the sum with its low byte cleared.
+  const __m128i e8Lo =
+      _mm_and_si128(_mm_add_epi16(_mm_add_epi16(xLo, one), _mm_srli_epi16(xLo, 8)), high);
+  const __m128i e8Hi =
+      _mm_and_si128(_mm_add_epi16(_mm_add_epi16(xHi, one), _mm_srli_epi16(xHi, 8)), high);
+  const __m128i iwLo = _mm_sub_epi16(k256, _mm_srli_epi16(e8Lo, 8));
+  const __m128i iwHi = _mm_sub_epi16(k256, _mm_srli_epi16(e8Hi, 8));
+  const __m128i lo = TintMix2(_mm_unpacklo_epi8(d, zero), sLo, e8Lo, iwLo, t);
+  const __m128i hi = TintMix2(_mm_unpackhi_epi8(d, zero), sHi, e8Hi, iwHi, t);
+  return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// Four pixels through the tinted over operator, the destination's alpha
+// taken into account. The effective alpha is computed as in
+// TintOverOpaque4, in 32-bit lanes. A lane whose effective alpha is 0 gets
+// weight 0 and the result alpha of its destination, so the arithmetic gives
+// the destination pixel back unchanged without a separate choice.
 [[gnu::always_inline]] inline __m128i TintOver4(__m128i d, __m128i s, const Tint4& t) {
   const __m128i zero = _mm_setzero_si128();
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(d, _mm_set1_epi32(0x00FFFFFF)),
+                                        _mm_set1_epi32(-1))) == 0xFFFF) {
+    return TintOverOpaque4(d, s, t);
+  }
   const __m128i x = _mm_mullo_epi16(_mm_srli_epi32(s, 24), t.ca);
   const __m128i e =
       _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8);
-  const __m128i keep = _mm_cmpeq_epi32(e, zero);
-  // Four transparent pixels (the margins of a soft-edged picture).
-  if (_mm_movemask_epi8(keep) == 0xFFFF) return d;
   __m128i outA, w;
   OverWeights4(_mm_srli_epi32(d, 24), e, outA, w);
   const __m128i iw = _mm_sub_epi32(_mm_set1_epi32(256), w);
   __m128i wLo, wHi, iwLo, iwHi;
   SpreadWeights(w, wLo, wHi);
   SpreadWeights(iw, iwLo, iwHi);
-  const __m128i lo = TintMix2(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), wLo, iwLo, t);
-  const __m128i hi = TintMix2(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), wHi, iwHi, t);
-  const __m128i rgb = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
-  const __m128i mixed = _mm_or_si128(rgb, _mm_slli_epi32(outA, 24));
-  return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, mixed));
+  // Shifted after spreading: the spread's signed pack would clip w << 8.
+  const __m128i lo = TintMix2(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero),
+                              _mm_slli_epi16(wLo, 8), iwLo, t);
+  const __m128i hi = TintMix2(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero),
+                              _mm_slli_epi16(wHi, 8), iwHi, t);
+  const __m128i rgb = _mm_andnot_si128(opaque, _mm_packus_epi16(lo, hi));
+  return _mm_or_si128(rgb, _mm_slli_epi32(outA, 24));
 }
 
-// TintOver4 as Row4's kernel, kept inline in the row loop: called once per
-// four pixels, a call would cost as much as the arithmetic.
-struct TintKernel4 {
-  const Tint4& t;
-  [[gnu::always_inline]] __m128i operator()(__m128i d, __m128i s) const {
-    return TintOver4(d, s, t);
+// Whether any of four source pixels has a non-zero alpha. Four transparent
+// pixels (the margins of a soft-edged picture) leave the destination as it
+// is, and are neither computed nor stored.
+inline bool AnyAlpha4(__m128i s) {
+  const __m128i alpha = _mm_and_si128(s, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) != 0xFFFF;
+}
+
+// The tinted row, four pixels at a time, shaped as Row4 (the last group,
+// overlapping the one before, computed first and stored last) but with
+// transparent groups skipped.
+template <ptrdiff_t kStep>
+void TintRow4(uint32_t* dst, const uint32_t* src, size_t n, const Tint4& t) {
+  const size_t last = n - 4;
+  uint32_t* const lastDst = dst + kStep * static_cast<ptrdiff_t>(last);
+  const __m128i lastSrc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + last));
+  const bool lastDrawn = AnyAlpha4(lastSrc);
+  const __m128i lastOut = lastDrawn ? TintOver4(LoadDest4(lastDst, kStep), lastSrc, t) : lastSrc;
+  for (size_t k = 0; k < last; k += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+    if (!AnyAlpha4(s)) continue;
+    uint32_t* const d = dst + kStep * static_cast<ptrdiff_t>(k);
+    StoreDest4(d, kStep, TintOver4(LoadDest4(d, kStep), s, t));
   }
-};
+  if (lastDrawn) StoreDest4(lastDst, kStep, lastOut);
+}
 
 // Runs a four-pixel kernel along a row. Each result depends only on its own
 // destination and source pixel, so a row whose length is not a multiple of
@@ -392,9 +448,15 @@ void TintOverRowVector(uint32_t* dst, ptrdiff_t dstStep, const uint32_t* src, si
   const bool grey = tint.r == tint.g && tint.g == tint.b;
   const auto r = static_cast<short>(tint.r), g = static_cast<short>(tint.g),
              b = static_cast<short>(tint.b);
-  const Tint4 t{_mm_set1_epi32(static_cast<int>(tint.a)), _mm_set_epi16(0, r, g, b, 0, r, g, b),
-                grey ? _mm_set_epi16(0, 0, -1, 0, 0, 0, -1, 0) : _mm_set1_epi16(-1)};
-  Row4(dst, dstStep, src, n, TintKernel4{t});
+  const auto high = static_cast<short>(0xFF00);
+  const Tint4 t{_mm_set1_epi32(static_cast<int>(tint.a)),
+                _mm_set1_epi16(static_cast<short>(tint.a)), _mm_set_epi16(0, r, g, b, 0, r, g, b),
+                grey ? _mm_set_epi16(0, high, -1, high, 0, high, -1, high) : _mm_set1_epi16(-1)};
+  if (dstStep > 0) {
+    TintRow4<1>(dst, src, n, t);
+  } else {
+    TintRow4<-1>(dst, src, n, t);
+  }
 }
 
 #else
@@ -542,6 +604,16 @@ void RunLengthRows(const Walk& wk, const Src& src, const uint8_t* runs) {
       }
       i += run;
     }
+  }
+}
+
+// The run-length path for a source whose every pixel is opaque: each row
+// is the one span ArgbRunLengthRows would gather, copied without reading
+// the run table.
+void OpaqueRows(const Walk& wk, const uint32_t* px) {
+  for (size_t j = 0; j < wk.h; ++j) {
+    CopySpan(wk.dst + (wk.y0 + j) * wk.dstStride + wk.x0, px + (wk.sy + j) * wk.srcStride + wk.sx,
+             wk.w);
   }
 }
 
@@ -701,6 +773,19 @@ void MemoryImage::BlitNormalKernel(Image* source, int x, int y, const Rect& srcR
     NormalRows(pr.walk, PaletteSource{src->colorIndices.get(), src->colorTable.get()}, c, white,
                runPath, runs);
   } else {
+    if (runPath && !pr.walk.mirror && !pr.walk.selfSource) {
+      // Alpha flags from a scan of the pixels (not set by hand, and with no
+      // native copy the run table could have been made from) that show no
+      // transparent or translucent pixel: every row is one opaque span.
+      const uint32_t* px = src->GetBits();
+      if (px == nullptr) return;
+      src->CommitBits();
+      if (!src->Forced && !src->HasTrans && !src->HasAlpha && !src->nativeAlphaData) {
+        OpaqueRows(pr.walk, px);
+        BitsChanged();
+        return;
+      }
+    }
     const uint8_t* runs = runPath ? src->GetRLAlphaData() : nullptr;
     // Building the run table may have changed nothing but the tables; the
     // pixels are read afresh in case the source had to make them.

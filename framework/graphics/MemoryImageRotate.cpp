@@ -35,6 +35,14 @@ Tint MakeTint(const Color& color) {
 uint32_t Composite(uint32_t d, uint32_t T, const Channels& p) {
   if (T > 250) return 0xFF000000u | (p.r << 16) | (p.g << 8) | p.b;
   const uint32_t da = d >> 24;
+  if (da == 255) {
+    // Over an opaque pixel outA is 256 for every T: the division is a shift.
+    auto channel = [T](uint32_t pc, uint32_t dc) {
+      return ((256 * pc + (256 - T) * ((dc * 255) >> 8)) >> 8) & 0xFF;
+    };
+    return 0xFF000000u | (channel(p.r, (d >> 16) & 0xFF) << 16) |
+           (channel(p.g, (d >> 8) & 0xFF) << 8) | channel(p.b, d & 0xFF);
+  }
   const uint32_t outA = 256 - (((256 - T) * (256 - da)) >> 8);
   auto channel = [&](uint32_t pc, uint32_t dc) {
     return ((256 * pc + (256 - T) * ((dc * da) >> 8)) / outA) & 0xFF;

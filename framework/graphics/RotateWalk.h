@@ -180,6 +180,23 @@ void Walk(const RotateSource& job, RowAt rowAt, Pixel pixel) {
     E += first * sinStep;
 
     auto* row = rowAt(Y0 + i, X0);
+    if (cosStep == kOne && sinStep == 0 && (static_cast<uint32_t>(F) & 0xFFFE) == 0 &&
+        (static_cast<uint32_t>(E) & 0xFFFE) == 0) {
+      // Unturned at a whole-pixel position (the particles' usual case): with
+      // fx = fy = 1 the three other taps weigh (65535 * 1) >> 16 = 0, so
+      // each column samples one source pixel, the next along the row, and
+      // the per-column coordinates and the unused taps are left out. The
+      // sample the pixel gets is the one the general loop below gives.
+      const uint32_t f00 = (65535u * 65535u) >> 16;
+      const int64_t at = (E >> 16) * job.srcPitch + (F >> 16) - first;
+      for (int64_t column = first; column <= last; ++column) {
+        Sample s{};
+        s.s00 = fetch(at + column);
+        s.w00 = ((s.s00 >> 24) * f00) >> 16;
+        pixel(row[column], s);
+      }
+      continue;
+    }
     for (int64_t column = first; column <= last; ++column, F += cosStep, E += sinStep) {
       const int64_t at = (E >> 16) * job.srcPitch + (F >> 16);
       Sample s;

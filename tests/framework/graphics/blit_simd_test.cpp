@@ -17,6 +17,7 @@
 #include "framework/base/Rect.h"
 #include "framework/graphics/BlitKernels.h"
 #include "framework/graphics/MemoryImage.h"
+#include "blit_test_support.h"
 #include "reference_model.h"
 
 namespace {
@@ -145,16 +146,7 @@ TEST(BlitSimdTest, EveryAlphaPairMatches) {
 // each word offset within a vector.
 TEST(BlitSimdTest, RandomRowsOfOddWidthsMatch) {
   std::mt19937 rng(11);
-  auto alpha = [&rng]() -> uint32_t {
-    switch (rng() % 4) {
-      case 0:
-        return 0;
-      case 1:
-        return 255;
-      default:
-        return rng() & 0xFF;
-    }
-  };
+  auto alpha = [&rng] { return blit_test::RandomAlpha(rng); };
   for (const auto& k : AllKernels()) {
     for (size_t width = 0; width <= 41; ++width) {
       for (size_t offset = 0; offset < 4; ++offset) {
@@ -162,6 +154,41 @@ TEST(BlitSimdTest, RandomRowsOfOddWidthsMatch) {
         for (auto& p : dest) p = alpha() << 24 | (rng() & 0xFFFFFF);
         for (auto& p : srcBuf) p = alpha() << 24 | (rng() & 0xFFFFFF);
         ExpectSame(k, dest, srcBuf.data() + offset, "random row", (offset + 1) % 4);
+      }
+    }
+  }
+}
+
+// Rows made of runs of one alpha class (transparent, opaque, translucent)
+// so that whole groups of four transparent pixels, which the tinted kernel
+// skips, fall at every place in the row, the last group included; over an
+// opaque destination, a translucent one, and one whose opaque and
+// translucent stretches alternate (groups taking either form of the
+// arithmetic).
+TEST(BlitSimdTest, TintedRowsWithTransparentRunsMatch) {
+  std::mt19937 rng(67);
+  struct Case {
+    const char* name;
+    int destKind;  // 0 opaque, 1 translucent, 2 alternating stretches
+  };
+  const Case cases[] = {
+      {"opaque destination", 0}, {"translucent destination", 1}, {"alternating destination", 2}};
+  for (const auto& k : TintKernels()) {
+    for (const Case& c : cases) {
+      for (size_t width = 1; width <= 45; ++width) {
+        std::vector<uint32_t> dest(width), src(width);
+        for (size_t i = 0; i < width;) {
+          const uint32_t cls = rng() % 3;
+          for (size_t n = 1 + rng() % 12; n > 0 && i < width; --n, ++i) {
+            const uint32_t a = cls == 0 ? 0 : cls == 1 ? 255 : 1 + rng() % 254;
+            src[i] = a << 24 | (rng() & 0xFFFFFF);
+          }
+        }
+        for (size_t i = 0; i < width; ++i) {
+          const bool opaque = c.destKind == 0 || (c.destKind == 2 && (i / 5) % 2 == 0);
+          dest[i] = (opaque ? 0xFFu : rng() & 0xFF) << 24 | (rng() & 0xFFFFFF);
+        }
+        ExpectSame(k, dest, src.data(), c.name);
       }
     }
   }
@@ -287,6 +314,58 @@ TEST(BlitSimdTest, OpaqueSpansMatchThePlainKernels) {
   }
 }
 
+// A wholly opaque picture onto an opaque destination is copied row by row;
+// the copy is taken only when a scan of the pixels shows them opaque: flags
+// set by hand, and pixels changed since the last scan, still give the
+// blend of the plain kernels.
+TEST(BlitSimdTest, OpaquePicturesAreCopiedOnlyWhenScannedOpaque) {
+  std::mt19937 rng(71);
+  constexpr int kSw = 90, kSh = 7, kW = 80, kH = 9;
+  std::vector<uint32_t> opaquePx(kSw * kSh);
+  for (auto& p : opaquePx) p = 0xFF000000u | (rng() & 0xFFFFFF);
+  std::vector<uint32_t> mixedPx = opaquePx;
+  for (auto& p : mixedPx)
+    if (rng() % 3 == 0) p = (rng() % 2 == 0 ? 0u : (1 + rng() % 254) << 24) | (p & 0xFFFFFF);
+  std::vector<uint32_t> destPx(kW * kH);
+  for (auto& p : destPx) p = 0xFF000000u | (rng() & 0xFFFFFF);
+
+  enum class Source { kScannedOpaque, kFlagsSetByHand, kChangedAfterScan };
+  struct Case {
+    const char* name;
+    Source source;
+    Kovra::Rect srcRect;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"opaque, inside", Source::kScannedOpaque, Kovra::Rect(3, 1, 70, 5), 4, 2},
+      {"opaque, clipped left, right and bottom", Source::kScannedOpaque,
+       Kovra::Rect(0, 0, kSw, kSh), -6, 5},
+      {"opaque, narrow", Source::kScannedOpaque, Kovra::Rect(10, 0, 3, kSh), 77, 0},
+      {"flags set by hand", Source::kFlagsSetByHand, Kovra::Rect(0, 0, kSw, kSh), -3, 1},
+      {"changed after the scan", Source::kChangedAfterScan, Kovra::Rect(2, 0, 75, kSh), 1, 2},
+  };
+  for (const Case& c : cases) {
+    auto dest = MakeImage(kW, kH, destPx);
+    dest->SetAlphaFlags(false, false);
+    const bool opaque = c.source == Source::kScannedOpaque;
+    auto src = MakeImage(kSw, kSh, opaque ? opaquePx : mixedPx);
+    if (c.source == Source::kFlagsSetByHand) src->SetAlphaFlags(false, false);
+    if (c.source == Source::kChangedAfterScan) {
+      src = MakeImage(kSw, kSh, opaquePx);
+      src->CommitBits();
+      std::copy(mixedPx.begin(), mixedPx.end(), src->GetBits());
+      src->BitsChanged();
+    }
+    dest->Blit(src.get(), c.x, c.y, c.srcRect, Kovra::Color::White, 0);
+    const std::vector<uint32_t> want = PlainBlit(destPx, kW, kH, opaque ? opaquePx : mixedPx, kSw,
+                                                 c.srcRect, c.x, c.y, false, true);
+    const uint32_t* got = dest->bits.get();
+    for (size_t i = 0; i < want.size(); ++i) {
+      ASSERT_EQ(got[i], want[i]) << c.name << ", pixel " << i % kW << ", " << i / kW;
+    }
+  }
+}
+
 // Tinted blits through the public drawing call, plain and mirrored, at
 // every width from 1 to 37 (so that every tail length of the vector rows
 // is drawn) and at tint alphas around each rounding step, against the
@@ -301,16 +380,7 @@ TEST(BlitSimdTest, TintedBlitsMatchTheReferenceModel) {
   tints.emplace_back(200, 60, 255, 128);
   tints.emplace_back(static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
                      static_cast<int>(rng() % 256), static_cast<int>(rng() % 256));
-  auto alpha = [&rng]() -> uint32_t {
-    switch (rng() % 4) {
-      case 0:
-        return 0;
-      case 1:
-        return 255;
-      default:
-        return rng() & 0xFF;
-    }
-  };
+  auto alpha = [&rng] { return blit_test::RandomAlpha(rng); };
   constexpr int kH = 3;
   for (const Kovra::Color& tint : tints) {
     for (bool opaqueDest : {false, true}) {

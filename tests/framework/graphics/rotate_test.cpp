@@ -15,6 +15,7 @@
 #include "framework/graphics/MemoryImage.h"
 
 #include "blit_test_support.h"
+#include "reference_model.h"
 
 namespace {
 
@@ -169,6 +170,73 @@ TEST(BlitRotated, PaletteSourceGivesTheSameAsArgb) {
       b.BlitRotated(&palette, 2.25f, 3.5f, Rect(0, 0, 6, 6), Rect(0, 0, 12, 12), color, mode, 0.7,
                     3, 3);
       EXPECT_EQ(a.Pixels(), b.Pixels());
+    }
+  }
+}
+
+// Unturned at whole-pixel positions the blit samples one source pixel per
+// destination pixel; it must give the pixels of the general bilinear rule,
+// here the per-pixel model's: odd sizes, a source rectangle inside a larger
+// picture, positions cut by the destination's edges and by the clip, every
+// alpha class in the source and the destination, white, faded, grey and
+// colour tints, both draw modes. Half-pixel and quarter-pixel positions and
+// a tiny angle (which still steps one source pixel per column) take part as
+// well, so that the rows that cannot take the shortcut are held to the same.
+TEST(BlitRotated, AngleZeroMatchesTheGeneralRule) {
+  std::mt19937 rng(83);
+  auto alpha = [&rng] { return blit_test::RandomAlpha(rng); };
+  constexpr int kSw = 17, kSh = 11, kDw = 23, kDh = 19;
+  refmodel::RImage srcModel(kSw, kSh);
+  for (auto& p : srcModel.px) p = alpha() << 24 | (rng() & 0xFFFFFF);
+  TestImage src(kSw, kSh, srcModel.px);
+  struct Place {
+    const char* name;
+    float x, y;
+    Rect srcRect;
+    Rect clip;
+    double angle;
+  };
+  const Place places[] = {
+      {"inside", 3, 2, Rect(0, 0, kSw, kSh), Rect(0, 0, kDw, kDh), 0.0},
+      {"part of the source", 5, 4, Rect(2, 1, 9, 7), Rect(0, 0, kDw, kDh), 0.0},
+      {"cut left and top", -4, -3, Rect(1, 2, 13, 9), Rect(0, 0, kDw, kDh), 0.0},
+      {"cut right and bottom", 15, 12, Rect(0, 0, kSw, kSh), Rect(0, 0, kDw, kDh), 0.0},
+      {"cut by the clip", 2, 1, Rect(0, 0, kSw, kSh), Rect(5, 3, 7, 5), 0.0},
+      {"one column", 4, 4, Rect(3, 3, 3, 3), Rect(0, 0, kDw, kDh), 0.0},
+      {"half pixel across", 3.5f, 2, Rect(0, 0, kSw, kSh), Rect(0, 0, kDw, kDh), 0.0},
+      {"quarter pixel down", 3, 2.25f, Rect(0, 0, kSw, kSh), Rect(0, 0, kDw, kDh), 0.0},
+      {"tiny angle", 3, 2, Rect(0, 0, kSw, kSh), Rect(0, 0, kDw, kDh), 1e-9},
+  };
+  const Color tints[] = {Color::White, Color(255, 255, 255, 200), Color(255, 255, 255, 1),
+                         Color(90, 90, 90, 255), Color(200, 60, 255, 128)};
+  for (const Place& at : places) {
+    for (const Color& tint : tints) {
+      for (int mode : {0, 1}) {
+        for (int destKind = 0; destKind < 3; ++destKind) {
+          refmodel::RImage want(kDw, kDh);
+          for (auto& p : want.px) {
+            const uint32_t a = destKind == 0 ? 255 : destKind == 1 ? alpha() : 0;
+            p = a << 24 | (rng() & 0xFFFFFF);
+          }
+          TestImage dst(kDw, kDh, want.px);
+          const float cx = static_cast<float>(at.srcRect.width / 2);
+          const float cy = static_cast<float>(at.srcRect.height / 2);
+          dst.BlitRotated(&src, at.x, at.y, at.srcRect, at.clip, tint, mode, at.angle, cx, cy);
+          refmodel::BlitRotated(
+              want, srcModel, at.x, at.y,
+              refmodel::RRect{at.srcRect.x, at.srcRect.y, at.srcRect.width, at.srcRect.height},
+              refmodel::RRect{at.clip.x, at.clip.y, at.clip.width, at.clip.height},
+              refmodel::RColor{tint.red, tint.green, tint.blue, tint.alpha}, mode, at.angle, cx,
+              cy);
+          const std::vector<uint32_t> got = dst.Pixels();
+          for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i], want.px[i])
+                << at.name << ", tint " << tint.red << "," << tint.green << "," << tint.blue << " a"
+                << tint.alpha << ", mode " << mode << ", destination kind " << destKind
+                << ", pixel " << i % kDw << "," << i / kDw;
+          }
+        }
+      }
     }
   }
 }
