@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/fs.h"
 #include "halvo/Exception.h"
 #include "halvo/RefsIo.h"
 #include "halvo/mobrin/properties/MobrinPropertyManager.h"
@@ -78,10 +79,15 @@ const char* const kPool[] = {"",         "0",          "1",           "-1",     
                              "1; 1; 1; 1", "2; 0; 2; 0", "1; 0; 1",   "1;1;1;1;1",  "abc",
                              ";;;",      "1e30",       "99999999999; 1"};
 
-std::string scratch_file(const char* name, const std::string& text) {
-  const std::string path = fuzz_support::ScratchFolder(kTarget) + name;
-  fuzz_support::WriteFile(kTarget, path, text.data(), text.size());
-  return path;
+std::string scratch_file(const char* name, const char* text) {
+  return fuzz_support::ScratchTextFile(kTarget, name, text);
+}
+
+// The game reads (and, when missing, writes) its language file in the
+// current folder: the scratch folder is the current one.
+void enter_scratch_folder() {
+  static const bool entered = platform::fs::set_current_directory(fuzz_support::ScratchFolder(kTarget));
+  fuzz_support::Check(entered, kTarget, "cannot enter the scratch folder");
 }
 
 // Sets an existing or new property of the scene's level, running its
@@ -251,6 +257,7 @@ void run(World& world, std::shared_ptr<ov::PipesMiniGameSceneObject> game, const
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
+  enter_scratch_folder();
   if (size < 1) return 0;
   static constexpr int32_t masks[] = {13, 5, 0};
   const int32_t exceptions = masks[data[0] % 3];
