@@ -23,6 +23,7 @@
 #include "platform/surface.h"
 #include "platform/window.h"
 
+#include "bench_app.h"
 #include "bench_common.h"
 
 namespace {
@@ -46,15 +47,7 @@ struct Scene {
   bool ok = false;
 
   explicit Scene(bool threeD) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    unsetenv("HALVO_3D");
-    platform::set_backend(platform::Backend::Sdl);
-    platform::set_display_depth(32);
-    app = std::make_unique<Kovra::KovraAppBase>();
-    app->width = kW;
-    app->height = kH;
-    app->threeDWanted = threeD;
-    app->CreateMainWindow();
+    app = bench_app::MakeScreenApp(kW, kH, threeD);
     if (app->Is3DActive() != threeD || app->ddInterface->GetScreenImage() == nullptr) return;
 
     sprite = std::make_unique<Kovra::DDImage>(app->ddInterface);

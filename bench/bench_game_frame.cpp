@@ -29,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_app.h"
 #include "bench_common.h"
 #include "framework/app/KovraAppBase.h"
 #include "framework/display/DDImage.h"
@@ -205,15 +206,7 @@ struct Device {
   bool ok = false;
 
   Device() {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    unsetenv("HALVO_3D");
-    platform::set_backend(platform::Backend::Sdl);
-    platform::set_display_depth(32);
-    app = std::make_unique<Kovra::KovraAppBase>();
-    app->width = kW;
-    app->height = kH;
-    app->threeDWanted = true;
-    app->CreateMainWindow();
+    app = bench_app::MakeScreenApp(kW, kH, true);
     if (!app->Is3DActive() || app->ddInterface->GetScreenImage() == nullptr) return;
     for (const Picture& p : TheFrame().pictures) {
       auto image = std::make_unique<Kovra::DDImage>(app->ddInterface);

@@ -42,7 +42,6 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/fs.h"
 #include "halvo/Exception.h"
 #include "halvo/RefsIo.h"
 #include "halvo/mobrin/properties/MobrinPropertyManager.h"
@@ -63,6 +62,7 @@
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
 #include "halvo/stream.h"
+#include "platform/fs.h"
 
 namespace {
 
@@ -72,21 +72,19 @@ namespace logic = halvo::mobrin_game::logic;
 constexpr const char* kTarget = "fuzz_pipes_game";
 constexpr size_t kMaxRecords = 256;
 
-const char* const kPool[] = {"",         "0",          "1",           "-1",         "5",
-                             "7",        "20",         "25",          "2147483647", "-2147483648",
-                             "3; 2",     "25; 3",      "-3; 4",       "20; 20",     "1; 1",
-                             "0; 0",     "-1; -1",     "2; 0",        "1; 0; 1; 0", "0; 1; 0; 1",
-                             "1; 1; 1; 1", "2; 0; 2; 0", "1; 0; 1",   "1;1;1;1;1",  "abc",
-                             ";;;",      "1e30",       "99999999999; 1"};
-
-std::string scratch_file(const char* name, const char* text) {
-  return fuzz_support::ScratchTextFile(kTarget, name, text);
-}
+const char* const kPool[] = {"",           "0",           "1",          "-1",
+                             "5",          "7",           "20",         "25",
+                             "2147483647", "-2147483648", "3; 2",       "25; 3",
+                             "-3; 4",      "20; 20",      "1; 1",       "0; 0",
+                             "-1; -1",     "2; 0",        "1; 0; 1; 0", "0; 1; 0; 1",
+                             "1; 1; 1; 1", "2; 0; 2; 0",  "1; 0; 1",    "1;1;1;1;1",
+                             "abc",        ";;;",         "1e30",       "99999999999; 1"};
 
 // The game reads (and, when missing, writes) its language file in the
 // current folder: the scratch folder is the current one.
 void enter_scratch_folder() {
-  static const bool entered = platform::fs::set_current_directory(fuzz_support::ScratchFolder(kTarget));
+  static const bool entered =
+      platform::fs::set_current_directory(fuzz_support::ScratchFolder(kTarget));
   fuzz_support::Check(entered, kTarget, "cannot enter the scratch folder");
 }
 
@@ -137,10 +135,12 @@ struct World {
   logic::BaseGameSession session;
   std::shared_ptr<ov::OrlenValeGame> game = std::make_shared<ov::OrlenValeGame>();
   std::shared_ptr<ov::OrlenValeScene> scene = std::make_shared<ov::OrlenValeScene>("room");
-  std::shared_ptr<ov::SceneResourcesObject> resources = std::make_shared<ov::SceneResourcesObject>();
+  std::shared_ptr<ov::SceneResourcesObject> resources =
+      std::make_shared<ov::SceneResourcesObject>();
   std::shared_ptr<ov::OrlenValeSceneInputHandler> input =
       std::make_shared<ov::OrlenValeSceneInputHandler>();
-  std::shared_ptr<ov::TakeableSceneObject> item = std::make_shared<ov::TakeableSceneObject>("key", 1);
+  std::shared_ptr<ov::TakeableSceneObject> item =
+      std::make_shared<ov::TakeableSceneObject>("key", 1);
   std::shared_ptr<ov::HintGameObject> battery = std::make_shared<ov::HintGameObject>();
   std::vector<std::shared_ptr<halvo::mobrin_game::BaseRenderable>> fades;
 };
@@ -201,7 +201,8 @@ void run(World& world, std::shared_ptr<ov::PipesMiniGameSceneObject> game, const
                        "connectors", text());
         } else {
           static const char* const kChainNames[] = {"start", "end", "type"};
-          const std::string chain = base + "/target_chains/target_" + std::to_string(1 + next() % 6);
+          const std::string chain =
+              base + "/target_chains/target_" + std::to_string(1 + next() % 6);
           set_property(chain, kChainNames[which - 3], text());
         }
         break;
@@ -270,7 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   halvo::mobrin::PropertyManagerRegistry registry;
   registry.disable_saving();
   halvo::mobrin::set_property_manager_registry(&registry);
-  registry.add_manager("room", scratch_file("room.xml",
+  registry.add_manager(
+      "room", fuzz_support::ScratchTextFile(kTarget, "room.xml",
                                             "<root><scenes><room><mini_games><p>"
                                             "<board dimensions=\"3; 1\"><y_0>"
                                             "<x_1 connectors=\"1; 0; 1; 0\"/></y_0></board>"
@@ -279,9 +281,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                             "<actions actions=\"show_interface\"/>"
                                             "</p></mini_games></room></scenes></root>"));
   registry.add_manager(halvo::mobrin::common_property_manager_id,
-                       scratch_file("properties.xml", "<root/>"));
+                       fuzz_support::ScratchTextFile(kTarget, "properties.xml", "<root/>"));
   registry.add_manager(halvo::mobrin::lang_property_manager_id,
-                       scratch_file("properties_en.xml", "<root/>"));
+                       fuzz_support::ScratchTextFile(kTarget, "properties_en.xml", "<root/>"));
   {
     std::shared_ptr<ov::PipesMiniGameSceneObject> game;
     bool read = true;

@@ -45,7 +45,7 @@ void SceneClickBlock::give_back() {
   handler_.reset();
 }
 
-float install_hint_handler(const BaseSceneObject& object, MiniGameHintHandler handler) {
+float install_hint_handler(const BaseSceneObject& object, HintGameObject::HintHandler handler) {
   const auto battery = hint_battery_of(object);
   if (!battery) return 0.0f;
   battery->set_hint_handler(std::move(handler));

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "halvo/orlen_vale/hints/HintGameObject.h"
+
 namespace halvo::mobrin {
 class Control;
 }  // namespace halvo::mobrin
@@ -17,7 +19,6 @@ namespace halvo::orlen_vale {
 
 class AlphaFaderImageRenderable;
 class OrlenValeSceneInputHandler;
-class RenderableSceneObject;
 
 // Holds one block of the scene's clicks. The block goes back to the input
 // handler it was taken from, exactly once, however often give_back runs.
@@ -39,14 +40,11 @@ class SceneClickBlock {
   bool held_ = false;
 };
 
-// Called by the hint battery instead of its ordinary hint; returns the charge
-// spent (taken off the battery level).
-using MiniGameHintHandler = std::function<float(const std::shared_ptr<RenderableSceneObject>&)>;
-
-// Installs the handler in the hint battery of the object's game and returns
-// the battery's direct hint price; 0 when there is no battery.
+// Installs the handler in the hint battery of the object's game (called in
+// place of the ordinary hint; what it returns is taken off the battery) and
+// returns the battery's direct hint price; 0 when there is no battery.
 float install_hint_handler(const halvo::mobrin_game::logic::BaseSceneObject& object,
-                           MiniGameHintHandler handler);
+                           HintGameObject::HintHandler handler);
 // Clears the hint handler of the object's game, if it has a battery.
 void clear_hint_handler(const halvo::mobrin_game::logic::BaseSceneObject& object);
 
