@@ -34,14 +34,19 @@ class StarSkyMiniGameControl;
 // half-open rectangle from position to position + dimensions).
 class StarSkyStar {
  public:
+  // Positions and sizes are held within this many pixels, so that sums of
+  // them stay far from the ends of int whatever a designer types.
+  static constexpr int coordinate_limit = 1 << 20;
+
   explicit StarSkyStar(std::string name) : name_(std::move(name)) {}
 
   const std::string& name() const { return name_; }
   const math::Point2<int>& position() const { return position_; }
   const math::Dimensions2<int>& dimensions() const { return dimensions_; }
-  // Bound as the updaters of the star's "position" and "dimensions".
-  void set_position(const math::Point2<int>& position) { position_ = position; }
-  void set_dimensions(const math::Dimensions2<int>& dimensions) { dimensions_ = dimensions; }
+  // Bound as the updaters of the star's "position" and "dimensions";
+  // values beyond the limit are cut to it, negative sizes to 0.
+  void set_position(const math::Point2<int>& position);
+  void set_dimensions(const math::Dimensions2<int>& dimensions);
 
  private:
   std::string name_;
@@ -160,9 +165,6 @@ class StarSkyMiniGameSceneObject : public halvo::mobrin_game::logic::BaseSceneOb
   std::vector<std::shared_ptr<StarData>> stars_;
   std::vector<Constellation> constellations_;
   bool loaded_ = false;
-  // Read complete from a saved game: leaves without running the closing
-  // actions a second time.
-  bool loaded_complete_ = false;
   std::shared_ptr<halvo::mobrin::MobrinPropertyHolder> stars_holder_;
   std::string constellations_path_;
   SceneClickBlock click_block_;
