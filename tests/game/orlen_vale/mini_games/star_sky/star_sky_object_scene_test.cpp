@@ -8,10 +8,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/base/MersenneTwister.h"
 #include "game/orlen_vale/scene_objects/record_round_trip.h"
+#include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin/properties/RectanglePropertyHolders.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/orlen_vale/SaveRecords.h"
@@ -190,22 +192,51 @@ TEST_F(StarSkyObjectTest, WithoutFiguresTheFirstUpdateClosesTheGameOnce) {
   EXPECT_EQ(input->block_count(), 0);
 }
 
-TEST_F(StarSkyObjectTest, LinkingEveryFigureClosesTheGame) {
+TEST_F(StarSkyObjectTest, TheGameClosesOnceTheControlsAnimationsHaveEnded) {
   WriteTwoFigures();
   Start();
   RunFades(2.1f);
-  auto& bear = sky->constellation_at(Index("bear"));
-  auto& cup = sky->constellation_at(Index("cup"));
-  ASSERT_TRUE(bear.add_link("s2", "s10"));
-  ASSERT_TRUE(cup.add_link("c1", "c2"));
-  // The control's completion animations hold the close back.
-  for (int i = 0; i < 300 && !sky->fade_out(); ++i) RunFades(0.01f);
+  // Apart, 10 x 10 each, in a control large enough to hold them.
+  SetLevelValue(Path(), "position", "0; 0");
+  SetLevelValue(Path(), "dimensions", "800; 600");
+  for (const auto& [star, position] :
+       std::vector<std::pair<std::string, std::string>>{{"c1", "200; 200"},
+                                                        {"c2", "300; 200"},
+                                                        {"s2", "200; 300"},
+                                                        {"s10", "300; 300"},
+                                                        {"x1", "500; 500"}}) {
+    SetLevelValue(Path("/stars/") + star, "position", position);
+    SetLevelValue(Path("/stars/") + star, "dimensions", "10; 10");
+  }
+  const auto click = [this](int x, int y) {
+    halvo::mobrin::Input input;
+    input.set_position({x, y});
+    halvo::mobrin::SelectPressEvent event(input);
+    return static_cast<bool>(sky->control()->handle_event(event));
+  };
+  ASSERT_TRUE(click(305, 305));  // s10
+  ASSERT_TRUE(click(205, 305));  // s2: bear complete
+  ASSERT_TRUE(click(205, 205));  // c1
+  ASSERT_TRUE(click(305, 205));  // c2: cup complete
+  EXPECT_TRUE(sky->all_constellations_complete());
+  // The lines grow and the figures' completion plays first.
+  Update();
+  EXPECT_FALSE(sky->control()->is_idle());
+  EXPECT_FALSE(sky->fade_out());
+  EXPECT_EQ(Records("hide_interface"), 0u);
+  int frames = 0;
+  while (!sky->fade_out() && frames < 400) {
+    RunFades(0.01f);
+    ++frames;
+  }
   ASSERT_TRUE(sky->fade_out());
+  EXPECT_GE(frames, 90);
   EXPECT_TRUE(sky->control()->is_idle());
   EXPECT_EQ(Records("hide_interface"), 1u);
   RunFades(2.1f);
   EXPECT_FALSE(InScene());
   EXPECT_EQ(Records("hide_interface"), 1u);
+  EXPECT_EQ(input->block_count(), 0);
 }
 
 TEST_F(StarSkyObjectTest, HintsDrawUnfinishedFiguresOnly) {
