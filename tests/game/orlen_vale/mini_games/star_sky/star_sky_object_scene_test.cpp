@@ -154,6 +154,7 @@ TEST_F(StarSkyObjectTest, TheSkyFadesInAndTakesTheClicksWhileItRuns) {
   EXPECT_EQ(fades[0]->duration(), 2.0f);
   EXPECT_FALSE(sky->control()->is_visible());
   EXPECT_EQ(input->block_count(), 1);
+  EXPECT_TRUE(battery->has_hint_handler());
   EXPECT_GT(sky->hint_price(), 0.0f);
   RunFades(2.1f);
   EXPECT_TRUE(sky->control()->is_visible());
@@ -164,6 +165,7 @@ TEST_F(StarSkyObjectTest, TheSkyFadesInAndTakesTheClicksWhileItRuns) {
   world->scene->remove_object(sky.get());
   world->scene->remove_object(sky.get());
   EXPECT_EQ(input->block_count(), 0);
+  EXPECT_FALSE(battery->has_hint_handler());
   EXPECT_FALSE(sky->control());
   EXPECT_EQ(sky->star_count(), 0u);
 }
@@ -322,6 +324,9 @@ TEST_F(StarSkyObjectTest, AGameSavedWhileClosingLeavesWithoutRunningItsActionsAg
   EXPECT_EQ(saved.back(), '\1');
   auto loaded = SaveAndLoad();
   EXPECT_TRUE(loaded->complete());
+  EXPECT_FALSE(battery->has_hint_handler());
+  // Another game's hint handler is not this one's to clear.
+  battery->set_hint_handler([](const std::shared_ptr<ov::RenderableSceneObject>&) { return 0.5f; });
   sky = loaded;
   Add(sky);
   EXPECT_EQ(input->block_count(), 0);
@@ -331,6 +336,7 @@ TEST_F(StarSkyObjectTest, AGameSavedWhileClosingLeavesWithoutRunningItsActionsAg
   EXPECT_EQ(Records("hide_interface"), 0u);
   EXPECT_TRUE(fades.empty());
   EXPECT_EQ(input->block_count(), 0);
+  EXPECT_TRUE(battery->has_hint_handler());
 }
 
 TEST_F(StarSkyObjectTest, StartMiniGameMakesTheKindAndTheFactoryItsClass) {
