@@ -20,6 +20,7 @@
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/mini_games/monolith/MonolithMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/shoot_bats/ShootBatsMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
@@ -47,6 +48,8 @@ std::map<std::string, MiniGameCreator>& mini_game_creators() {
        [](const std::string& name) { return std::make_shared<PipesMiniGameSceneObject>(name); }},
       {"monolith_plate",
        [](const std::string& name) { return std::make_shared<MonolithMiniGameSceneObject>(name); }},
+      {"shoot_bats",
+       [](const std::string& name) { return std::make_shared<ShootBatsMiniGameSceneObject>(name); }},
   };
   return creators;
 }
