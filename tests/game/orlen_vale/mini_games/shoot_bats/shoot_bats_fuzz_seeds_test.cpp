@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "halvo/Exception.h"
+#include "game/orlen_vale/scene_objects/record_round_trip.h"
 #include "halvo/RefsIo.h"
 #include "halvo/mobrin_game/logic/BaseObject.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
@@ -41,14 +41,8 @@ std::string Record(const Object& handler, int32_t bat_count, const Object& fligh
 
 bool Reads(const std::string& record) {
   Bats bats;
-  std::stringbuf buffer(record, std::ios_base::in | std::ios_base::binary);
-  halvo::io::IStream in(&buffer);
-  try {
-    bats.read(in);
-  } catch (const halvo::Exception&) {
-    return false;
-  }
-  return in.good() && bats.flights().size() == 1 && bats.bats().size() == 2;
+  return scene_object_records::Read(record, bats) && bats.flights().size() == 1 &&
+         bats.bats().size() == 2;
 }
 
 std::string Seed(const std::string& record, const std::string& ops) {
