@@ -10,6 +10,7 @@
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin/properties/RectanglePropertyHolders.h"
 #include "halvo/mobrin/spots/BasicSpot.h"
+#include "halvo/mobrin_game/logic/BaseScene.h"
 #include "halvo/mobrin_game/render/ImageRenderable.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/mobrin_game/utils/ImageHitTest.h"
@@ -78,7 +79,9 @@ FindDifferenciesMiniGameControl::FindDifferenciesMiniGameControl(
     if (spot && spot->renderable()) layers_.add(spot->renderable(), 0);
   }
 
-  const std::shared_ptr<game::GameResources> resources = game_resources_of(game);
+  const auto* scene = game.scene();
+  const std::shared_ptr<game::GameResources> resources =
+      scene ? game_resources_of(*scene) : nullptr;
   std::shared_ptr<Kovra::DDImage> cursor_image =
       resources ? resources->image("cursors/find_differencies_second_cursor") : nullptr;
   if (cursor_image) {
