@@ -36,9 +36,10 @@ class FdCursorTest : public FdControlFixture, public ::testing::WithParamInterfa
 
 TEST_P(FdCursorTest, TheSecondCursorMirrorsTheCursorBetweenTheBoardsPlusTheOffset) {
   const CursorCase& c = GetParam();
+  SCOPED_TRACE(c.what);
   WriteElement("dot", Picture(4, 4, kRed));
   WriteGame(std::string("position='") + c.control_position + "' second_cursor_offset='10; -5'",
-            c.boards + "<objects><dot position='0; 0' diff='1'/></objects>");
+            c.boards + "<objects><dot position='0; 0' diff='true'/></objects>");
   StartFd();
   ASSERT_TRUE(control->second_cursor());
   Move(c.x, c.y, c.taken);
@@ -80,7 +81,7 @@ class FdCursorDrawTest : public FdControlFixture {};
 TEST_F(FdCursorDrawTest, TheCursorIsDrawnAboveThePicturesAndFollowsOffsetEdits) {
   WriteElement("dot", Picture(40, 20, kRed));
   WriteGame("second_cursor_offset='10; -5'",
-            Boards("0; 0", "20; 0", 20) + "<objects><dot position='0; 0' diff='1'/></objects>");
+            Boards("0; 0", "20; 0", 20) + "<objects><dot position='0; 0' diff='true'/></objects>");
   StartFd();
   Move(3, 8);
   auto canvas = Draw(40, 20);
@@ -104,7 +105,7 @@ TEST_F(FdCursorDrawTest, TheCursorIsDrawnAboveThePicturesAndFollowsOffsetEdits) 
 
 TEST_F(FdCursorDrawTest, WithoutItsPictureThereIsNoSecondCursorAndClicksStillFind) {
   WriteElement("dot", Picture(4, 4, kRed));
-  WriteGame("", Boards("0; 0", "20; 0", 20) + "<objects><dot position='0; 0' diff='1'/></objects>");
+  WriteGame("", Boards("0; 0", "20; 0", 20) + "<objects><dot position='0; 0' diff='true'/></objects>");
   StartFd(/*with_cursor=*/false);
   EXPECT_FALSE(control->second_cursor());
   Move(3, 3);
@@ -119,7 +120,7 @@ TEST_F(FdCursorDrawTest, WithoutItsPictureThereIsNoSecondCursorAndClicksStillFin
 TEST_F(FdCursorDrawTest, TheBoardsAndTheControlFollowTheirProperties) {
   WriteElement("dot", Picture(4, 4, kRed));
   WriteGame("position='7; 8' dimensions='300; 200'",
-            Boards("1; 2", "40; 2", 20) + "<objects><dot position='0; 0' diff='1'/></objects>");
+            Boards("1; 2", "40; 2", 20) + "<objects><dot position='0; 0' diff='true'/></objects>");
   StartFd();
   EXPECT_EQ(control->position(), halvo::math::Point2<int>(7, 8));
   EXPECT_EQ(control->dimensions(), halvo::math::Dimensions2<int>(300, 200));
