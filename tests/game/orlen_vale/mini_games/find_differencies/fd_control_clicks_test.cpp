@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,8 @@ struct ShiftCase {
   int x, y;
   bool found;
 };
+
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.what; }
 
 class FdClickShiftTest : public FdControlFixture,
                          public ::testing::WithParamInterface<ShiftCase> {};

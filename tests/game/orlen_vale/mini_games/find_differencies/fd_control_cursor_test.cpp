@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "fd_control_test_support.h"
@@ -31,6 +32,8 @@ struct CursorCase {
   bool shown;
   int cx, cy;    // where the second cursor then is, when shown
 };
+
+void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.what; }
 
 class FdCursorTest : public FdControlFixture, public ::testing::WithParamInterface<CursorCase> {};
 
