@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -133,6 +134,31 @@ TEST_F(FdCursorDrawTest, TheBoardsAndTheControlFollowTheirProperties) {
   EXPECT_EQ(control->first_board().dimensions(), halvo::math::Dimensions2<int>(20, 20));
   // Untouched defaults: the offset is 0; 0.
   EXPECT_EQ(control->second_cursor_offset(), halvo::math::Vector2<int>(0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FdCursorDrawTest, FarPositionsAndOffsetsAreHeldToTheIntRange) {
+  WriteElement("dot", Picture(4, 4, kRed));
+  WriteGame("second_cursor_offset='2000000000; -2000000000'",
+            "<first_board position='0; 0' dimensions='2147483647; 2147483647'/>"
+            "<second_board position='2000000000; -2000000000' dimensions='10; 10'/>"
+            "<objects><dot position='0; 0' diff='true'/></objects>");
+  StartFd();
+  Move(2000000000, 5);
+  Draw(4, 4);
+  ASSERT_TRUE(control->second_cursor()->is_visible());
+  EXPECT_EQ(control->second_cursor()->position(),
+            halvo::math::Point2<int>(std::numeric_limits<int>::max(),
+                                     std::numeric_limits<int>::min()));
+  // Clicks that far test no picture; the dot is still found where it lies.
+  Click(std::numeric_limits<int>::max(), std::numeric_limits<int>::min());
+  Click(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  EXPECT_EQ(fd->found_count(), 0u);
+  Click(1, 1);
+  EXPECT_EQ(fd->found_count(), 1u);
 }
 
 }  // namespace
