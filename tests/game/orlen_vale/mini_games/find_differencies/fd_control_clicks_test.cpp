@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
       return "case" + std::to_string(info.index);
     });
 
-TEST_F(FdClicksTest, ATakenClickAndOtherEventsFindNothingYetAreAllHandled) {
+TEST_F(FdClicksTest, ATakenClickAndOtherEventsFindNothingYetAreAllHandledAndAFindLeavesThePicture) {
   WriteElement("dot", Picture(4, 4, kRed));
   WriteGame("", "<objects>" + Element("dot", "0; 0", 1, true) + "</objects>");
   StartFd();
@@ -168,8 +168,12 @@ TEST_F(FdClicksTest, ATakenClickAndOtherEventsFindNothingYetAreAllHandled) {
   EXPECT_TRUE(control->handle_event(context));
   EXPECT_EQ(fd->found_count(), 0u);
   EXPECT_EQ(Played("find_differencies"), 0u);
+  EXPECT_TRUE(fd_control_test::same_colour(Draw(4, 4).at(1, 1), kRed));
   Click(1, 1);
   EXPECT_EQ(fd->found_count(), 1u);
+  // The found picture leaves the drawing with the layers' next update.
+  control->update_layers(0.0f);
+  EXPECT_EQ(Draw(4, 4).at(1, 1), 0u);
 }
 
 TEST_F(FdClicksTest, RandomClicksAndMovesWithSpotsVanishingBetweenThemAreSafe) {
@@ -218,6 +222,42 @@ TEST_F(FdClicksTest, RandomClicksAndMovesWithSpotsVanishingBetweenThemAreSafe) {
     }
     ASSERT_LE(fd->found_count(), fd->total_count());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FdClicksTest, LayerFilePlacesLevelsAndShadowsThatDrawingAndClicksFollow) {
+  constexpr uint32_t kShade = 0xFF008000u;
+  WriteElement("low", Picture(4, 4, kRed));
+  WriteElement("high", Picture(4, 4, kBlue));
+  WriteShadow("high", Picture(4, 4, kShade));
+  // Layer keys are the lower-cased names; the shadow's record gives the offset.
+  WriteLayers(
+      "<low position=\"10; 5\" deep_level=\"2\"/><high position=\"10; 5\" deep_level=\"7\"/>"
+      "<high_shadow position=\"13; 7\"/>");
+  WriteGame("", "<objects><low diff='true'/><high diff='true'/></objects>");
+  StartFd();
+  ASSERT_EQ(Spots(), (std::vector<std::string>{"low", "high"}));
+  auto canvas = Draw(20, 14);
+  struct Expect {
+    int x, y;
+    uint32_t colour;
+  };
+  for (const Expect& e : {Expect{11, 6, kBlue}, Expect{13, 7, kBlue}, Expect{15, 9, kShade},
+                          Expect{14, 6, 0u}, Expect{12, 9, 0u}, Expect{9, 5, 0u}})
+    EXPECT_TRUE(fd_control_test::same_colour(canvas.at(e.x, e.y), e.colour))
+        << e.x << ", " << e.y << ": " << std::hex << canvas.at(e.x, e.y);
+  // The higher level is found first; its shadow goes with it.
+  Click(11, 6);
+  EXPECT_EQ(Spots(), std::vector<std::string>{"low"});
+  control->update_layers(0.0f);
+  canvas = Draw(20, 14);
+  EXPECT_TRUE(fd_control_test::same_colour(canvas.at(11, 6), kRed));
+  EXPECT_EQ(canvas.at(15, 9), 0u);
+  Click(11, 6);
+  EXPECT_TRUE(Spots().empty());
 }
 
 }  // namespace
