@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "game/orlen_vale/scene_objects/record_round_trip.h"
+#include "halvo/mobrin/gui/Control.h"
+#include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin_game/render/ImageRenderable.h"
 #include "halvo/orlen_vale/hints/HintRenderable.h"
 #include "halvo/orlen_vale/renderables/DelayLoadSimpleImageRenderable.h"
@@ -83,6 +85,38 @@ TEST_F(StarSkyControlTest, AClickPicksTheStarUnderItOrTheNearestCentreWithinTenP
   }
   // Outside the control nothing is taken.
   EXPECT_FALSE(Click(5000, 5000));
+}
+
+TEST_F(StarSkyControlTest, TheControlTakesCursorEventsOnItAndPressesNoOneTookBefore) {
+  StartFigures();
+  namespace m = halvo::mobrin;
+  m::Input input;
+  struct Case {
+    const char* what;
+    int x, y;
+    bool press;         // a press, else a cursor move
+    bool already_taken;  // another control handled it first
+    bool handled;
+    const char* selected;
+  } cases[] = {
+      {"a move on the sky", 102, 102, false, false, true, "<none>"},
+      {"a move off the control", 5000, 10, false, false, false, "<none>"},
+      {"a press taken by another control", 102, 102, true, true, false, "<none>"},
+      {"a press on a star", 102, 102, true, false, true, "a"},
+  };
+  halvo::mobrin::Control other;
+  for (const Case& c : cases) {
+    input.set_position({c.x, c.y});
+    m::SelectPressEvent press(input);
+    m::PositionEvent move(input, {1, 0});
+    m::events::Event& event = c.press ? static_cast<m::events::Event&>(press) : move;
+    if (c.already_taken) event.set_handler(&other);
+    EXPECT_TRUE(control->accepts_event(event)) << c.what;
+    EXPECT_EQ(static_cast<bool>(control->handle_event(event)), c.handled) << c.what;
+    EXPECT_EQ(Active(), c.selected) << c.what;
+  }
+  m::KeyPressEvent key(input, 'A', false);
+  EXPECT_FALSE(control->accepts_event(key)) << "only the cursor's events";
 }
 
 TEST_F(StarSkyControlTest, HighlightFadesInOverHalfASecondAndOutOverAlphaTimesAQuarter) {

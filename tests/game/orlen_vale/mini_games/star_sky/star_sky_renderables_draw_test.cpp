@@ -176,7 +176,7 @@ TEST_F(StarSkyRenderablesTest, FadesMoveEveryChannelLinearlyAndFadeToTheCurrentC
 // The dots as every step from 0 while i < L would draw them, each clipped
 // to the clip rectangle: what the narrowed walk must match.
 void DrawEveryDot(Kovra::MemoryImage& dest, Kovra::Image& dot, double ax, double ay, double bx,
-                  double by, int tx, int ty, const Kovra::Rect& clip) {
+                  double by, int tx, int ty, const Kovra::Rect& clip, const Kovra::Color& colour) {
   const double vx = bx - ax, vy = by - ay;
   const auto length = static_cast<float>(std::sqrt(vx * vx + vy * vy));
   for (uint64_t i = 0; length > static_cast<float>(i); ++i) {
@@ -186,7 +186,7 @@ void DrawEveryDot(Kovra::MemoryImage& dest, Kovra::Image& dot, double ax, double
     const Kovra::Rect box = Kovra::Rect(x, y, dot.GetWidth(), dot.GetHeight()).Intersection(clip);
     if (box.width <= 0 || box.height <= 0) continue;
     dest.Blit(&dot, box.x, box.y, Kovra::Rect(box.x - x, box.y - y, box.width, box.height),
-              Kovra::Color::White, 0);
+              colour, 0);
   }
 }
 
@@ -204,8 +204,11 @@ TEST_F(StarSkyRenderablesTest, OnlyTheDotsThatReachTheClipAreWalkedAndNoneOfThem
       {"along the clip's edge", -50, 12, 300, 12},
       {"wholly outside", -300, -300, -10, -200},
   };
+  // Faint dots: each one missing or doubled shows where they overlap.
+  const Kovra::Color faint(255, 255, 255, 60);
   for (const Case& c : cases) {
     auto line = MakeLine(StarAt(c.fx, c.fy), StarAt(c.tx, c.ty), 0.0f, "ui/dot5");
+    line->set_color(faint);
     auto ours = Black(64, 64);
     {
       Kovra::Graphics g(ours.get());
@@ -214,12 +217,12 @@ TEST_F(StarSkyRenderablesTest, OnlyTheDotsThatReachTheClipAreWalkedAndNoneOfThem
       line->draw_if_visible(g);
     }
     auto every = Black(64, 64);
-    DrawEveryDot(*every, *dot, c.fx, c.fy, c.tx, c.ty, 3, -2, Kovra::Rect(3, 12, 50, 40));
+    DrawEveryDot(*every, *dot, c.fx, c.fy, c.tx, c.ty, 3, -2, Kovra::Rect(3, 12, 50, 40), faint);
     int differing = 0;
     for (size_t i = 0; i < size_t{64} * 64; ++i)
       differing += ours->GetBits()[i] != every->GetBits()[i] ? 1 : 0;
     EXPECT_EQ(differing, 0) << c.what;
-    EXPECT_EQ(CountPixels(*ours, kWhite) == 0, c.fx < -10 && c.fy < -10) << c.what;
+    EXPECT_EQ(CountPixels(*ours, kBlack) == 64 * 64, c.fx < -10 && c.fy < -10) << c.what;
   }
 }
 
