@@ -250,6 +250,41 @@ TEST_F(StarSkyControlTest, ACompletedFigureTurnsItsLinesFadesItsTitlesInAndSwaps
   EXPECT_EQ(sky_title->image()->GetHeight(), 4);
 }
 
+TEST_F(StarSkyControlTest, DesignersSeeThumbnailAndTitleBoxesOfTheirPicturesAndMoveThemLive) {
+  LoadDebug(true, false);
+  WriteInterface();
+  WriteStars({{"a", 100, 100, 4, 4, "one"}, {"b", 200, 100, 40, 40, "one"}});
+  // The level's thumbnail box (20 x 20) gives way to the picture's (8 x 8).
+  WriteGame(Figures("<one stars='a; b'><thumb image_id='ui/thumb' position='300; 10'"
+                    " dimensions='20; 20'/><on_sky_title title_key='AB'/></one>"));
+  StartSky();
+  const std::string figure = Path("/constellations/one");
+  EXPECT_EQ(LevelValue(figure + "/thumb", "dimensions"), "8; 8");
+  const auto task_title = control->task_title("one");
+  ASSERT_TRUE(task_title);
+  // Placed before the box took the picture's size: under the 20 x 20 box
+  // until the next move.
+  EXPECT_EQ(task_title->position(), halvo::math::Point2<int>(307, 30));
+
+  SetLevelValue(figure + "/thumb", "position", "320; 40");
+  EXPECT_EQ(control->thumb("one")->position(), halvo::math::Point2<int>(320, 40));
+  EXPECT_EQ(task_title->position(), halvo::math::Point2<int>(321, 48)) << "under the box";
+
+  // Completed: the title on the sky gets the box of its picture and follows
+  // its (language) position.
+  Click(102, 102);
+  Click(205, 110);
+  control->update_game(0.0f);
+  ASSERT_EQ(control->sky_title_images().size(), 1u);
+  const auto* box = halvo::mobrin::lang_property_manager()
+                        ->find_properties(figure + "/on_sky_title")
+                        ->find_own("dimensions");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->value(), "6; 4");
+  SetProperty(false, figure + "/on_sky_title", "position", "40; 50");
+  EXPECT_EQ(control->sky_title_images()[0]->position(), halvo::math::Point2<int>(40, 50));
+}
+
 TEST_F(StarSkyControlTest, AHintDrawsEachPairOnceFadesInAndOutAndGoes) {
   StartFigures(Figure("one", "a; b; a; c") + Figure("two", "c; d"));
   control->show_hint(0);
