@@ -9,11 +9,13 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_common.h"
@@ -100,34 +102,38 @@ std::shared_ptr<StarSkyStar> StarAt(int x, int y) {
   return star;
 }
 
-void BM_StarSkyLines(benchmark::State& state) {
+// The game's side: the lines over the dot of a resource table, drawing
+// into a memory image of the screen.
+struct Ours {
+  Ours() {
+    screen.Create(kW, kH);
+    for (const Ends& e : LineEnds()) {
+      stars.push_back(StarAt(e.ax, e.ay));
+      stars.push_back(StarAt(e.bx, e.by));
+      auto line = std::make_shared<StarSkyStarConnectionRenderable>(
+          dots.table, "dot", stars[stars.size() - 2], stars.back(), 0.0f);
+      line->set_color(kColour);
+      line->update(0.0f);  // fetches the dot
+      if (!line->has_dot()) std::abort();
+      lines.push_back(std::move(line));
+    }
+    Clear();
+  }
+  void Clear() {
+    const auto background = bench_common::OpaquePixels(kW, kH, 3);
+    std::copy(background.begin(), background.end(), screen.GetBits());
+    screen.CommitBits();
+  }
+  void Draw() {
+    Kovra::Graphics g(&screen);
+    for (const auto& line : lines) line->draw_if_visible(g);
+  }
+
   DotTable dots;
   std::vector<std::shared_ptr<StarSkyStar>> stars;
   std::vector<std::shared_ptr<StarSkyStarConnectionRenderable>> lines;
-  for (const Ends& e : LineEnds()) {
-    stars.push_back(StarAt(e.ax, e.ay));
-    stars.push_back(StarAt(e.bx, e.by));
-    auto line = std::make_shared<StarSkyStarConnectionRenderable>(
-        dots.table, "dot", stars[stars.size() - 2], stars.back(), 0.0f);
-    line->set_color(kColour);
-    line->update(0.0f);  // fetches the dot
-    if (!line->has_dot()) state.SkipWithError("no dot");
-    lines.push_back(std::move(line));
-  }
   Kovra::MemoryImage screen;
-  screen.Create(kW, kH);
-  const auto background = bench_common::OpaquePixels(kW, kH, 3);
-  std::copy(background.begin(), background.end(), screen.GetBits());
-  screen.CommitBits();
-  Kovra::Graphics g(&screen);
-  int64_t dots_drawn = 0;
-  for (auto _ : state) {
-    for (const auto& line : lines) line->draw_if_visible(g);
-    benchmark::DoNotOptimize(screen.GetBits());
-    dots_drawn += kLines * static_cast<int64_t>(kLength);
-  }
-  state.SetItemsProcessed(dots_drawn);
-}
+};
 
 // The dots' top-left corners as the line renderable places them.
 std::vector<std::pair<int, int>> DotPlaces() {
@@ -144,40 +150,82 @@ std::vector<std::pair<int, int>> DotPlaces() {
   return places;
 }
 
-void BM_StarSkyLinesPixman(benchmark::State& state) {
-  // The tint folded into the premultiplied dot, as pixman takes it; the
-  // alpha goes through the solid mask.
-  auto px = DotPixels();
-  for (auto& p : px) {
-    const uint32_t r = ((p >> 16) & 0xFF) * kColour.red / 255;
-    const uint32_t gr = ((p >> 8) & 0xFF) * kColour.green / 255;
-    const uint32_t b = (p & 0xFF) * kColour.blue / 255;
-    p = (p & 0xFF000000u) | (r << 16) | (gr << 8) | b;
+// pixman's side: the tint folded into the premultiplied dot, as pixman
+// takes it; the alpha goes through a solid mask.
+struct Theirs {
+  Theirs() : dot(TintedDot()), screenPx(bench_common::OpaquePixels(kW, kH, 3)) {
+    dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, screenPx.data(), kW * 4);
+    src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kDot, kDot, dot.data(), kDot * 4);
+    const auto a = static_cast<uint16_t>(kColour.alpha * 0x101);
+    const pixman_color_t colour = {a, a, a, a};
+    mask = pixman_image_create_solid_fill(&colour);
   }
-  auto dot = bench_common::Premultiplied(px);
-  auto screen = bench_common::OpaquePixels(kW, kH, 3);
-  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, screen.data(), kW * 4);
-  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kDot, kDot, dot.data(), kDot * 4);
-  const auto a = static_cast<uint16_t>(kColour.alpha * 0x101);
-  const pixman_color_t colour = {a, a, a, a};
-  pixman_image_t* mask = pixman_image_create_solid_fill(&colour);
-  const auto places = DotPlaces();
-  int64_t dots_drawn = 0;
-  for (auto _ : state) {
+  ~Theirs() {
+    pixman_image_unref(mask);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+  }
+  static std::vector<uint32_t> TintedDot() {
+    auto px = DotPixels();
+    for (auto& p : px) {
+      const uint32_t r = ((p >> 16) & 0xFF) * kColour.red / 255;
+      const uint32_t gr = ((p >> 8) & 0xFF) * kColour.green / 255;
+      const uint32_t b = (p & 0xFF) * kColour.blue / 255;
+      p = (p & 0xFF000000u) | (r << 16) | (gr << 8) | b;
+    }
+    return bench_common::Premultiplied(px);
+  }
+  void Draw() {
     for (const auto& [x, y] : places)
       pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, x, y, kDot, kDot);
-    benchmark::DoNotOptimize(screen.data());
-    dots_drawn += kLines * static_cast<int64_t>(kLength);
   }
-  state.SetItemsProcessed(dots_drawn);
-  pixman_image_unref(mask);
-  pixman_image_unref(src);
-  pixman_image_unref(dst);
+
+  std::vector<uint32_t> dot;
+  std::vector<uint32_t> screenPx;
+  std::vector<std::pair<int, int>> places = DotPlaces();
+  pixman_image_t* dst = nullptr;
+  pixman_image_t* src = nullptr;
+  pixman_image_t* mask = nullptr;
+};
+
+void BM_StarSkyLines(benchmark::State& state) {
+  Ours ours;
+  for (auto _ : state) {
+    ours.Draw();
+    benchmark::DoNotOptimize(ours.screen.GetBits());
+  }
+  state.SetItemsProcessed(state.iterations() * kLines * static_cast<int64_t>(kLength));
+}
+
+void BM_StarSkyLinesPixman(benchmark::State& state) {
+  Theirs theirs;
+  for (auto _ : state) {
+    theirs.Draw();
+    benchmark::DoNotOptimize(theirs.screenPx.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kLines * static_cast<int64_t>(kLength));
 }
 
 const bench_common::AddComparison kRow{
     {"BM_StarSkyLines", "BM_StarSkyLinesPixman",
      "star sky lines (40 x 300 px of 5 x 5 tinted dots into 1024 x 768), ours over pixman", 2.0}};
+
+// Both sides draw one frame over the same screen; the blends round
+// differently and every pixel of a line is met by about five dots.
+class Reporter : public bench_common::ComparisonReporter {
+ public:
+  void Finalize() override {
+    ComparisonReporter::Finalize();
+    Ours ours;
+    Theirs theirs;
+    ours.Draw();
+    theirs.Draw();
+    const bench_common::FrameDifference d = bench_common::CompareFrames(
+        ours.screen.GetBits(), theirs.screenPx.data(), theirs.screenPx.size());
+    std::printf("the two frames: %d of %d pixels more than 3 apart, at most %d\n", d.far, kW * kH,
+                d.largest);
+  }
+};
 
 }  // namespace
 
@@ -185,6 +233,6 @@ BENCHMARK(BM_StarSkyLinesPixman)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StarSkyLines)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-  bench_common::ComparisonReporter reporter;
+  Reporter reporter;
   return bench_common::Main(argc, argv, reporter);
 }
