@@ -269,6 +269,14 @@ TEST_F(StarSkyControlTest, DesignersSeeThumbnailAndTitleBoxesOfTheirPicturesAndM
   SetLevelValue(figure + "/thumb", "position", "320; 40");
   EXPECT_EQ(control->thumb("one")->position(), halvo::math::Point2<int>(320, 40));
   EXPECT_EQ(task_title->position(), halvo::math::Point2<int>(321, 48)) << "under the box";
+  SetLevelValue(figure + "/thumb", "image_id", "ui/thumb_complete");
+  control->update_game(0.0f);
+  ASSERT_TRUE(control->thumb("one")->image());
+  EXPECT_EQ(star_sky_test::PixelAt(*control->thumb("one")->image(), 0, 0),
+            star_sky_test::kThumbComplete);
+  // The line colours follow their properties too; new lines take them.
+  SetLevelValue(Path(), "not_connected_line_color", "1; 2; 3; 255");
+  EXPECT_EQ(control->not_connected_line_color(), Kovra::Color(1, 2, 3, 255));
 
   // Completed: the title on the sky gets the box of its picture and follows
   // its (language) position.
