@@ -205,14 +205,17 @@ TEST_F(FdObjectGameTest, ClicksFindOnlyTheTopOpaqueDifferenceAndTheSecondBoardSh
   EXPECT_EQ(titles.size(), 4u);
 }
 
-TEST_F(FdObjectGameTest, AnUnknownNameChangesNothing) {
+TEST_F(FdObjectGameTest, OnlyADifferencesNameCountsAsAFind) {
   WriteGame("", {{"a", true, 0, 0, 0}, {"p", false, 0, 0, 0}});
   StartFd();
-  game_object->difference_found("nobody");
-  game_object->difference_found("");
+  // A plain element is no difference: it stays, and found never passes total.
+  for (const char* name : {"nobody", "", "p", "P"}) game_object->difference_found(name);
   EXPECT_EQ(game_object->found_count(), 0u);
   EXPECT_EQ(game_object->spot_count(), 2u);
+  EXPECT_EQ(SceneSpots().size(), 2u);
   EXPECT_TRUE(titles.empty());
+  game_object->difference_found("a");
+  EXPECT_EQ(game_object->found_count(), 1u);
 }
 
 TEST_F(FdObjectGameTest, HintsMarkOneDifferenceReplaceItsMarkerAndAFindFadesIt) {
