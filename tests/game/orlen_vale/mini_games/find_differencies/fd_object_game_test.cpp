@@ -247,6 +247,21 @@ TEST_F(FdObjectGameTest, HintsMarkOneDifferenceReplaceItsMarkerAndAFindFadesIt) 
   EXPECT_FALSE(second->is_removed());
 }
 
+TEST_F(FdObjectGameTest, TheBatteryAsksTheGameWhileItRunsAndTheSceneAgainAfterwards) {
+  WriteGame("", {{"a", true, 10, 20, 0}, {"b", true, 40, 20, 0}});
+  StartFd();
+  Update();
+  ASSERT_TRUE(battery->has_hint_handler());
+  battery->set_level(1.0f);
+  Want(AddTakeable("key", 1));
+  EXPECT_EQ(game_object->hint_marker_count(), 1u) << "the game answered";
+  EXPECT_LT(battery->level(), 1.0f);
+  world->scene->remove_object(game_object.get());
+  EXPECT_FALSE(battery->has_hint_handler());
+  EXPECT_EQ(game_object->hint_marker_count(), 0u);
+  EXPECT_TRUE(markers.back()->is_removed()) << "its markers leave with it";
+}
+
 TEST_F(FdObjectGameTest, AHintWithNothingLeftCostsNothingAndShowsNoMarker) {
   WriteGame("", {{"a", true, 0, 0, 0}}, "<actions actions='hide_interface'/>");
   StartFd();
