@@ -8,8 +8,13 @@
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
 #include "halvo/orlen_vale/inventory/InventoryItemGameObject.h"
 #include "halvo/orlen_vale/inventory/InventoryItemsByTypeGameObject.h"
+#include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesSpotSceneObject.h"
 #include "halvo/orlen_vale/mini_games/monolith/MonolithMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/shoot_bats/ShootBatsMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ButtonSceneObject.h"
@@ -104,8 +109,13 @@ struct FactoryTable {
   GameFactory<DialogPageSceneActionDispatcher> dialog_page_scene_action_dispatcher{DialogPageSceneActionDispatcher::factory_name};
   GameFactory<DialogResources> dialog_resources{DialogResources::factory_name};
   GameFactory<BaseMiniGameSceneObject> base_mini_game_scene_object{BaseMiniGameSceneObject::factory_name};
+  GameFactory<FindDifferenciesMiniGameSceneObject> find_differencies_mini_game_scene_object{FindDifferenciesMiniGameSceneObject::factory_name};
   GameFactory<PipesMiniGameSceneObject> pipes_mini_game_scene_object{PipesMiniGameSceneObject::factory_name};
+  GameFactory<FindDifferenciesSpotSceneObject> find_differencies_spot_scene_object{FindDifferenciesSpotSceneObject::factory_name};
   GameFactory<FindDifferenciesSceneObject> find_differencies_scene_object{FindDifferenciesSceneObject::factory_name};
+  GameFactory<StarSkyMiniGameSceneObject> star_sky_mini_game_scene_object{StarSkyMiniGameSceneObject::factory_name};
+  GameFactory<ShootBatsMiniGameSceneObject> shoot_bats_mini_game_scene_object{ShootBatsMiniGameSceneObject::factory_name};
+  GameFactory<ShyupMiniGameSceneObject> shyup_mini_game_scene_object{ShyupMiniGameSceneObject::factory_name};
   GameFactory<PasswordHolderSceneObject> password_holder_scene_object{PasswordHolderSceneObject::factory_name};
   GameFactory<NotePadPrintPasswordHolderSceneObject> note_pad_print_password_holder_scene_object{NotePadPrintPasswordHolderSceneObject::factory_name};
   GameFactory<MonolithMiniGameSceneObject> monolith_mini_game_scene_object{MonolithMiniGameSceneObject::factory_name};
@@ -158,8 +168,13 @@ struct FactoryTable {
       {dialog_page_scene_action_dispatcher.name().c_str(), &dialog_page_scene_action_dispatcher},
       {dialog_resources.name().c_str(), &dialog_resources},
       {base_mini_game_scene_object.name().c_str(), &base_mini_game_scene_object},
+      {find_differencies_mini_game_scene_object.name().c_str(), &find_differencies_mini_game_scene_object},
       {pipes_mini_game_scene_object.name().c_str(), &pipes_mini_game_scene_object},
+      {find_differencies_spot_scene_object.name().c_str(), &find_differencies_spot_scene_object},
       {find_differencies_scene_object.name().c_str(), &find_differencies_scene_object},
+      {star_sky_mini_game_scene_object.name().c_str(), &star_sky_mini_game_scene_object},
+      {shoot_bats_mini_game_scene_object.name().c_str(), &shoot_bats_mini_game_scene_object},
+      {shyup_mini_game_scene_object.name().c_str(), &shyup_mini_game_scene_object},
       {password_holder_scene_object.name().c_str(), &password_holder_scene_object},
       {note_pad_print_password_holder_scene_object.name().c_str(), &note_pad_print_password_holder_scene_object},
       {monolith_mini_game_scene_object.name().c_str(), &monolith_mini_game_scene_object},

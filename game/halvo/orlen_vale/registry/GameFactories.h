@@ -36,7 +36,7 @@ class GameFactory final
 };
 
 // The game's factories, in the order they are made at start-up.
-inline constexpr size_t game_factory_count = 52;
+inline constexpr size_t game_factory_count = 57;
 const FactoryEntry* game_factories();
 
 }  // namespace halvo::orlen_vale

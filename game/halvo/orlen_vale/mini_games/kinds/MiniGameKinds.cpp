@@ -1,7 +1,11 @@
 #include "halvo/orlen_vale/mini_games/kinds/MiniGameKinds.h"
 
+#include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/monolith/MonolithMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/shoot_bats/ShootBatsMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameSceneObject.h"
 
 namespace halvo::orlen_vale {
 
@@ -14,19 +18,16 @@ std::shared_ptr<BaseSceneObject> make(const std::string& name) {
   return std::make_shared<T>(name);
 }
 
-// PENDING: the kinds whose classes are still being written make nothing yet.
-std::shared_ptr<BaseSceneObject> nothing(const std::string&) { return nullptr; }
-
 }  // namespace
 
 const std::array<MiniGameKind, 6>& mini_game_kinds() {
   static const std::array<MiniGameKind, 6> kinds{{
-      {"find_differencies", nothing},
+      {"find_differencies", make<FindDifferenciesMiniGameSceneObject>},
       {"pipes", make<PipesMiniGameSceneObject>},
       {"monolith_plate", make<MonolithMiniGameSceneObject>},
-      {"star_sky", nothing},
-      {"shoot_bats", nothing},
-      {"shyup", nothing},
+      {"star_sky", make<StarSkyMiniGameSceneObject>},
+      {"shoot_bats", make<ShootBatsMiniGameSceneObject>},
+      {"shyup", make<ShyupMiniGameSceneObject>},
   }};
   return kinds;
 }

@@ -2,8 +2,8 @@
 
 #include "halvo/math/Conversions.h"
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene/PacketRenderables.h"
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
@@ -12,8 +12,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<ShootBatsMiniGameSceneObject> factory{
-    ShootBatsMiniGameSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 }  // namespace
 
 ShootBatsMiniGameSceneObject::ShootBatsMiniGameSceneObject() = default;
