@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "halvo/RefsIo.h"
 #include "halvo/mobrin_game/logic/BaseGameObject.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
 #include "halvo/mobrin_game/logic/BaseSceneObject.h"

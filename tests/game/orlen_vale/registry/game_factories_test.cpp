@@ -11,6 +11,8 @@
 #include <typeinfo>
 
 #include "halvo/AbstractFactory.h"
+#include "halvo/RefsIo.h"
+#include "halvo/orlen_vale/dialogs/DialogResources.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
@@ -177,8 +179,11 @@ TEST(GameFactories, AClassOutsideTheTableFailsTheReadCleanly) {
 TEST(GameFactories, CopiesGoThroughTheCopyConstructorWhereTheClassHasOne) {
   // The logic objects (game, scenes, their members) have no copy: a copy
   // would claim its owner's back pointer. Their factories refuse and
-  // construct nothing; the plain records copy field by field.
-  const std::set<std::string> copyable = {"class halvo::orlen_vale::ItemsByType"};
+  // construct nothing; the rest copy member by member.
+  const std::set<std::string> copyable = {
+      "class halvo::orlen_vale::TutorialProfileObject", "class halvo::orlen_vale::ItemsByType",
+      "class halvo::orlen_vale::DialogPageSceneActionDispatcher",
+      "class halvo::orlen_vale::DialogResources"};
   const ov::FactoryEntry* entries = ov::game_factories();
   for (size_t i = 0; i < ov::game_factory_count; ++i) {
     SCOPED_TRACE(entries[i].name);
@@ -197,6 +202,17 @@ TEST(GameFactories, CopiesGoThroughTheCopyConstructorWhereTheClassHasOne) {
       ::operator delete(storage);
     }
   }
+  // A copy refers to the very objects its source refers to.
+  auto scene = std::make_shared<ov::OrlenValeScene>("hall");
+  const ov::DialogPageSceneActionDispatcher dispatcher(scene);
+  auto& dispatchers = *halvo::find_factory(ov::DialogPageSceneActionDispatcher::factory_name);
+  const std::unique_ptr<ov::DialogPageSceneActionDispatcher> copied(
+      static_cast<ov::DialogPageSceneActionDispatcher*>(static_cast<Object*>(
+          dispatchers.uninitialized_copy(dispatchers.allocate(),
+                                         static_cast<const Object*>(&dispatcher)))));
+  EXPECT_EQ(copied->scene().lock(), scene);
+  EXPECT_EQ(dispatcher.scene().lock(), scene);
+
   // A copy holds the source's values, not the defaults.
   auto& factory = *halvo::find_factory(ov::ItemsByType::factory_name);
   const ov::ItemsByType source("lamp", 5, 3);

@@ -15,6 +15,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "halvo/RefsIo.h"
 #include "halvo/orlen_vale/SaveRecords.h"
 #include "halvo/orlen_vale/input/CameraInputHandler.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"

@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "halvo/AbstractFactory.h"
+#include "halvo/RefsIo.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
