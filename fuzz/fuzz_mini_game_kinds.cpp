@@ -25,31 +25,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "halvo/AbstractFactory.h"
-#include "halvo/RefsIo.h"
-#include "halvo/mobrin_game/actions/BaseAction.h"
-#include "halvo/mobrin_game/actions/NamedProperties.h"
-#include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
-#include "halvo/orlen_vale/script/SceneActions.h"
-#include "halvo/stream.h"
+#include "tests/game/orlen_vale/mini_games/kinds/kinds_test_support.h"
 
 namespace {
 
 namespace ov = halvo::orlen_vale;
-namespace logic = halvo::mobrin_game::logic;
 
 constexpr const char* kTarget = "fuzz_mini_game_kinds";
 constexpr size_t kMaxRecords = 256;
-const char* const kKinds[] = {"find_differencies", "pipes", "monolith_plate", "star_sky",
-                              "shoot_bats", "shyup", "Pipes", "", "circles"};
+const char* const kKinds[] = {"find_differencies",
+                              "pipes",
+                              "monolith_plate",
+                              "star_sky",
+                              "shoot_bats",
+                              "shyup",
+                              "Pipes",
+                              "",
+                              "circles"};
 const char* const kNames[] = {"a", "b", "c", ""};
 
 struct Reader {
@@ -71,19 +71,6 @@ std::vector<std::string> described(const ov::OrlenValeScene& scene) {
   return text;
 }
 
-std::shared_ptr<ov::OrlenValeScene> saved_and_loaded(
-    const std::shared_ptr<ov::OrlenValeScene>& scene) {
-  std::stringbuf buffer(std::ios_base::in | std::ios_base::out | std::ios_base::binary);
-  halvo::io::OStream out(&buffer);
-  out.write_header();
-  out << scene;
-  halvo::io::IStream in(&buffer);
-  in.read_header();
-  std::shared_ptr<ov::OrlenValeScene> loaded;
-  in >> loaded;
-  return loaded;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,20 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t records = 0; !input.done() && records < kMaxRecords; ++records) {
     const uint8_t op = input.byte() % 3;
     if (op == 0) {
-      halvo::mobrin_game::NamedProperties record("start_mini_game");
-      record.set("type", kKinds[input.byte() % std::size(kKinds)]);
-      record.set("name", kNames[input.byte() % std::size(kNames)]);
+      const char* kind = kKinds[input.byte() % std::size(kKinds)];
+      const char* name = kNames[input.byte() % std::size(kNames)];
       const size_t before = scene->object_count();
-      ov::run_scene_record(*scene, record);
+      kinds_test::start(*scene, kind, name);
       fuzz_support::Check(scene->object_count() <= before + 1, kTarget,
                           "a start added more than one object");
     } else if (op == 1) {
-      ov::handle_scene_action(
-          *scene, logic::BaseAction::make(ov::game_action_names::hide_mini_game,
-                                          std::string(kNames[input.byte() % std::size(kNames)])));
+      kinds_test::hide(*scene, kNames[input.byte() % std::size(kNames)]);
     } else {
       const std::vector<std::string> before = described(*scene);
-      auto loaded = saved_and_loaded(scene);
+      auto loaded = kinds_test::saved_and_loaded(scene);
       fuzz_support::Check(loaded != nullptr, kTarget, "the scene did not read back");
       if (!loaded) break;
       fuzz_support::Check(described(*loaded) == before, kTarget,

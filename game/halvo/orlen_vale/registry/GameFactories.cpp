@@ -66,59 +66,89 @@ struct FactoryTable {
   GameFactory<TutorialProfileObject> tutorial_profile_object{TutorialProfileObject::factory_name};
   GameFactory<OrlenValeScene> orlen_vale_scene{OrlenValeScene::factory_name};
   GameFactory<InventoryGameObject> inventory_game_object{InventoryGameObject::factory_name};
-  GameFactory<InventoryItemGameObject> inventory_item_game_object{InventoryItemGameObject::factory_name};
-  GameFactory<GlobalInventoryItemGameObject> global_inventory_item_game_object{GlobalInventoryItemGameObject::factory_name};
-  GameFactory<InventoryItemsByTypeGameObject> inventory_items_by_type_game_object{InventoryItemsByTypeGameObject::factory_name};
+  GameFactory<InventoryItemGameObject> inventory_item_game_object{
+      InventoryItemGameObject::factory_name};
+  GameFactory<GlobalInventoryItemGameObject> global_inventory_item_game_object{
+      GlobalInventoryItemGameObject::factory_name};
+  GameFactory<InventoryItemsByTypeGameObject> inventory_items_by_type_game_object{
+      InventoryItemsByTypeGameObject::factory_name};
   GameFactory<HintGameObject> hint_game_object{HintGameObject::factory_name};
   GameFactory<ZoomedContentFactory> zoomed_content_factory{ZoomedContentFactory::factory_name};
   GameFactory<OVSceneObject> ov_scene_object{OVSceneObject::factory_name};
   GameFactory<RenderableSceneObject> renderable_scene_object{RenderableSceneObject::factory_name};
   GameFactory<MaterialSceneObject> material_scene_object{MaterialSceneObject::factory_name};
   GameFactory<CirclesSceneObject> circles_scene_object{CirclesSceneObject::factory_name};
-  GameFactory<ObjectInHandSceneObject> object_in_hand_scene_object{ObjectInHandSceneObject::factory_name};
+  GameFactory<ObjectInHandSceneObject> object_in_hand_scene_object{
+      ObjectInHandSceneObject::factory_name};
   GameFactory<ButtonSceneObject> button_scene_object{ButtonSceneObject::factory_name};
   GameFactory<ContainerSceneObject> container_scene_object{ContainerSceneObject::factory_name};
-  GameFactory<ClickNotifyMaterialSceneObject> click_notify_material_scene_object{ClickNotifyMaterialSceneObject::factory_name};
-  GameFactory<ContainerFaderSceneObject> container_fader_scene_object{ContainerFaderSceneObject::factory_name};
+  GameFactory<ClickNotifyMaterialSceneObject> click_notify_material_scene_object{
+      ClickNotifyMaterialSceneObject::factory_name};
+  GameFactory<ContainerFaderSceneObject> container_fader_scene_object{
+      ContainerFaderSceneObject::factory_name};
   GameFactory<TakeableSceneObject> takeable_scene_object{TakeableSceneObject::factory_name};
   GameFactory<ItemByNameSceneObject> item_by_name_scene_object{ItemByNameSceneObject::factory_name};
   GameFactory<ItemByTypeSceneObject> item_by_type_scene_object{ItemByTypeSceneObject::factory_name};
-  GameFactory<ItemByContourSceneObject> item_by_contour_scene_object{ItemByContourSceneObject::factory_name};
-  GameFactory<MultiItemByNameSceneObject> multi_item_by_name_scene_object{MultiItemByNameSceneObject::factory_name};
-  GameFactory<InventoryItemSceneObject> inventory_item_scene_object{InventoryItemSceneObject::factory_name};
-  GameFactory<GlobalInventoryItemSceneObject> global_inventory_item_scene_object{GlobalInventoryItemSceneObject::factory_name};
-  GameFactory<UltraVioletSceneObject> ultra_violet_scene_object{UltraVioletSceneObject::factory_name};
+  GameFactory<ItemByContourSceneObject> item_by_contour_scene_object{
+      ItemByContourSceneObject::factory_name};
+  GameFactory<MultiItemByNameSceneObject> multi_item_by_name_scene_object{
+      MultiItemByNameSceneObject::factory_name};
+  GameFactory<InventoryItemSceneObject> inventory_item_scene_object{
+      InventoryItemSceneObject::factory_name};
+  GameFactory<GlobalInventoryItemSceneObject> global_inventory_item_scene_object{
+      GlobalInventoryItemSceneObject::factory_name};
+  GameFactory<UltraVioletSceneObject> ultra_violet_scene_object{
+      UltraVioletSceneObject::factory_name};
   GameFactory<DarknessSceneObject> darkness_scene_object{DarknessSceneObject::factory_name};
   GameFactory<LanternSceneObject> lantern_scene_object{LanternSceneObject::factory_name};
-  GameFactory<UltraVioletLanternSceneObject> ultra_violet_lantern_scene_object{UltraVioletLanternSceneObject::factory_name};
+  GameFactory<UltraVioletLanternSceneObject> ultra_violet_lantern_scene_object{
+      UltraVioletLanternSceneObject::factory_name};
   GameFactory<DynamicSceneObject> dynamic_scene_object{DynamicSceneObject::factory_name};
   GameFactory<TriggerSceneObject> trigger_scene_object{TriggerSceneObject::factory_name};
-  GameFactory<ItemsByNameGroupManagerSceneObject> items_by_name_group_manager_scene_object{ItemsByNameGroupManagerSceneObject::factory_name};
+  GameFactory<ItemsByNameGroupManagerSceneObject> items_by_name_group_manager_scene_object{
+      ItemsByNameGroupManagerSceneObject::factory_name};
   GameFactory<CameraSceneObject> camera_scene_object{CameraSceneObject::factory_name};
   GameFactory<CatSceneObject> cat_scene_object{CatSceneObject::factory_name};
   GameFactory<KeyHolderSceneObject> key_holder_scene_object{KeyHolderSceneObject::factory_name};
   GameFactory<SoundsSceneObject> sounds_scene_object{SoundsSceneObject::factory_name};
-  GameFactory<NecessaryObjectsByNameSceneObject> necessary_objects_by_name_scene_object{NecessaryObjectsByNameSceneObject::factory_name};
-  GameFactory<NecessaryObjectsByTypeSceneObject> necessary_objects_by_type_scene_object{NecessaryObjectsByTypeSceneObject::factory_name};
-  GameFactory<NecessaryObjectsByContourSceneObject> necessary_objects_by_contour_scene_object{NecessaryObjectsByContourSceneObject::factory_name};
-  GameFactory<CompleteConditionSceneObject> complete_condition_scene_object{CompleteConditionSceneObject::factory_name};
-  GameFactory<OrlenValeSceneInputHandler> orlen_vale_scene_input_handler{OrlenValeSceneInputHandler::factory_name};
+  GameFactory<NecessaryObjectsByNameSceneObject> necessary_objects_by_name_scene_object{
+      NecessaryObjectsByNameSceneObject::factory_name};
+  GameFactory<NecessaryObjectsByTypeSceneObject> necessary_objects_by_type_scene_object{
+      NecessaryObjectsByTypeSceneObject::factory_name};
+  GameFactory<NecessaryObjectsByContourSceneObject> necessary_objects_by_contour_scene_object{
+      NecessaryObjectsByContourSceneObject::factory_name};
+  GameFactory<CompleteConditionSceneObject> complete_condition_scene_object{
+      CompleteConditionSceneObject::factory_name};
+  GameFactory<OrlenValeSceneInputHandler> orlen_vale_scene_input_handler{
+      OrlenValeSceneInputHandler::factory_name};
   GameFactory<CameraInputHandler> camera_input_handler{CameraInputHandler::factory_name};
   GameFactory<ItemsByType> items_by_type{ItemsByType::factory_name};
   GameFactory<SceneResourcesObject> scene_resources_object{SceneResourcesObject::factory_name};
-  GameFactory<DialogPageSceneActionDispatcher> dialog_page_scene_action_dispatcher{DialogPageSceneActionDispatcher::factory_name};
+  GameFactory<DialogPageSceneActionDispatcher> dialog_page_scene_action_dispatcher{
+      DialogPageSceneActionDispatcher::factory_name};
   GameFactory<DialogResources> dialog_resources{DialogResources::factory_name};
-  GameFactory<BaseMiniGameSceneObject> base_mini_game_scene_object{BaseMiniGameSceneObject::factory_name};
-  GameFactory<FindDifferenciesMiniGameSceneObject> find_differencies_mini_game_scene_object{FindDifferenciesMiniGameSceneObject::factory_name};
-  GameFactory<PipesMiniGameSceneObject> pipes_mini_game_scene_object{PipesMiniGameSceneObject::factory_name};
-  GameFactory<FindDifferenciesSpotSceneObject> find_differencies_spot_scene_object{FindDifferenciesSpotSceneObject::factory_name};
-  GameFactory<FindDifferenciesSceneObject> find_differencies_scene_object{FindDifferenciesSceneObject::factory_name};
-  GameFactory<StarSkyMiniGameSceneObject> star_sky_mini_game_scene_object{StarSkyMiniGameSceneObject::factory_name};
-  GameFactory<ShootBatsMiniGameSceneObject> shoot_bats_mini_game_scene_object{ShootBatsMiniGameSceneObject::factory_name};
-  GameFactory<ShyupMiniGameSceneObject> shyup_mini_game_scene_object{ShyupMiniGameSceneObject::factory_name};
-  GameFactory<PasswordHolderSceneObject> password_holder_scene_object{PasswordHolderSceneObject::factory_name};
-  GameFactory<NotePadPrintPasswordHolderSceneObject> note_pad_print_password_holder_scene_object{NotePadPrintPasswordHolderSceneObject::factory_name};
-  GameFactory<MonolithMiniGameSceneObject> monolith_mini_game_scene_object{MonolithMiniGameSceneObject::factory_name};
+  GameFactory<BaseMiniGameSceneObject> base_mini_game_scene_object{
+      BaseMiniGameSceneObject::factory_name};
+  GameFactory<FindDifferenciesMiniGameSceneObject> find_differencies_mini_game_scene_object{
+      FindDifferenciesMiniGameSceneObject::factory_name};
+  GameFactory<PipesMiniGameSceneObject> pipes_mini_game_scene_object{
+      PipesMiniGameSceneObject::factory_name};
+  GameFactory<FindDifferenciesSpotSceneObject> find_differencies_spot_scene_object{
+      FindDifferenciesSpotSceneObject::factory_name};
+  GameFactory<FindDifferenciesSceneObject> find_differencies_scene_object{
+      FindDifferenciesSceneObject::factory_name};
+  GameFactory<StarSkyMiniGameSceneObject> star_sky_mini_game_scene_object{
+      StarSkyMiniGameSceneObject::factory_name};
+  GameFactory<ShootBatsMiniGameSceneObject> shoot_bats_mini_game_scene_object{
+      ShootBatsMiniGameSceneObject::factory_name};
+  GameFactory<ShyupMiniGameSceneObject> shyup_mini_game_scene_object{
+      ShyupMiniGameSceneObject::factory_name};
+  GameFactory<PasswordHolderSceneObject> password_holder_scene_object{
+      PasswordHolderSceneObject::factory_name};
+  GameFactory<NotePadPrintPasswordHolderSceneObject> note_pad_print_password_holder_scene_object{
+      NotePadPrintPasswordHolderSceneObject::factory_name};
+  GameFactory<MonolithMiniGameSceneObject> monolith_mini_game_scene_object{
+      MonolithMiniGameSceneObject::factory_name};
 
   FactoryEntry entries[game_factory_count] = {
       {orlen_vale_game.name().c_str(), &orlen_vale_game},
@@ -152,14 +182,18 @@ struct FactoryTable {
       {ultra_violet_lantern_scene_object.name().c_str(), &ultra_violet_lantern_scene_object},
       {dynamic_scene_object.name().c_str(), &dynamic_scene_object},
       {trigger_scene_object.name().c_str(), &trigger_scene_object},
-      {items_by_name_group_manager_scene_object.name().c_str(), &items_by_name_group_manager_scene_object},
+      {items_by_name_group_manager_scene_object.name().c_str(),
+       &items_by_name_group_manager_scene_object},
       {camera_scene_object.name().c_str(), &camera_scene_object},
       {cat_scene_object.name().c_str(), &cat_scene_object},
       {key_holder_scene_object.name().c_str(), &key_holder_scene_object},
       {sounds_scene_object.name().c_str(), &sounds_scene_object},
-      {necessary_objects_by_name_scene_object.name().c_str(), &necessary_objects_by_name_scene_object},
-      {necessary_objects_by_type_scene_object.name().c_str(), &necessary_objects_by_type_scene_object},
-      {necessary_objects_by_contour_scene_object.name().c_str(), &necessary_objects_by_contour_scene_object},
+      {necessary_objects_by_name_scene_object.name().c_str(),
+       &necessary_objects_by_name_scene_object},
+      {necessary_objects_by_type_scene_object.name().c_str(),
+       &necessary_objects_by_type_scene_object},
+      {necessary_objects_by_contour_scene_object.name().c_str(),
+       &necessary_objects_by_contour_scene_object},
       {complete_condition_scene_object.name().c_str(), &complete_condition_scene_object},
       {orlen_vale_scene_input_handler.name().c_str(), &orlen_vale_scene_input_handler},
       {camera_input_handler.name().c_str(), &camera_input_handler},
@@ -168,7 +202,8 @@ struct FactoryTable {
       {dialog_page_scene_action_dispatcher.name().c_str(), &dialog_page_scene_action_dispatcher},
       {dialog_resources.name().c_str(), &dialog_resources},
       {base_mini_game_scene_object.name().c_str(), &base_mini_game_scene_object},
-      {find_differencies_mini_game_scene_object.name().c_str(), &find_differencies_mini_game_scene_object},
+      {find_differencies_mini_game_scene_object.name().c_str(),
+       &find_differencies_mini_game_scene_object},
       {pipes_mini_game_scene_object.name().c_str(), &pipes_mini_game_scene_object},
       {find_differencies_spot_scene_object.name().c_str(), &find_differencies_spot_scene_object},
       {find_differencies_scene_object.name().c_str(), &find_differencies_scene_object},
@@ -176,7 +211,8 @@ struct FactoryTable {
       {shoot_bats_mini_game_scene_object.name().c_str(), &shoot_bats_mini_game_scene_object},
       {shyup_mini_game_scene_object.name().c_str(), &shyup_mini_game_scene_object},
       {password_holder_scene_object.name().c_str(), &password_holder_scene_object},
-      {note_pad_print_password_holder_scene_object.name().c_str(), &note_pad_print_password_holder_scene_object},
+      {note_pad_print_password_holder_scene_object.name().c_str(),
+       &note_pad_print_password_holder_scene_object},
       {monolith_mini_game_scene_object.name().c_str(), &monolith_mini_game_scene_object},
   };
 };

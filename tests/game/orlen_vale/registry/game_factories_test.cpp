@@ -195,8 +195,7 @@ TEST(GameFactories, CopiesGoThroughTheCopyConstructorWhereTheClassHasOne) {
     if (copyable.count(entries[i].name)) {
       void* copy = factory.uninitialized_copy(storage, source.get());
       ASSERT_NE(copy, nullptr);
-      EXPECT_EQ(bytes_of(std::shared_ptr<Object>(static_cast<Object*>(copy))),
-                bytes_of(source));
+      EXPECT_EQ(bytes_of(std::shared_ptr<Object>(static_cast<Object*>(copy))), bytes_of(source));
     } else {
       EXPECT_THROW(factory.uninitialized_copy(storage, source.get()), halvo::FactoryExc);
       ::operator delete(storage);
@@ -207,9 +206,9 @@ TEST(GameFactories, CopiesGoThroughTheCopyConstructorWhereTheClassHasOne) {
   const ov::DialogPageSceneActionDispatcher dispatcher(scene);
   auto& dispatchers = *halvo::find_factory(ov::DialogPageSceneActionDispatcher::factory_name);
   const std::unique_ptr<ov::DialogPageSceneActionDispatcher> copied(
-      static_cast<ov::DialogPageSceneActionDispatcher*>(static_cast<Object*>(
-          dispatchers.uninitialized_copy(dispatchers.allocate(),
-                                         static_cast<const Object*>(&dispatcher)))));
+      static_cast<ov::DialogPageSceneActionDispatcher*>(
+          static_cast<Object*>(dispatchers.uninitialized_copy(
+              dispatchers.allocate(), static_cast<const Object*>(&dispatcher)))));
   EXPECT_EQ(copied->scene().lock(), scene);
   EXPECT_EQ(dispatcher.scene().lock(), scene);
 

@@ -71,8 +71,8 @@ TEST(TemplateInstances, SharedAndWeakPointersOfEachCountedClass) {
               by_type1, spot1, weak1, name2] =
       round_trip(by_name, by_contour, by_type, group, inventory, scene_input, camera_input,
                  by_name_task, by_type_task, spot, weak, by_name);
-  ASSERT_TRUE(name1 && contour1 && type1 && group1 && inventory1 && scene_input1 &&
-              camera_input1 && by_name1 && by_type1 && spot1);
+  ASSERT_TRUE(name1 && contour1 && type1 && group1 && inventory1 && scene_input1 && camera_input1 &&
+              by_name1 && by_type1 && spot1);
   EXPECT_EQ(name1->name(), "key");
   EXPECT_EQ(contour1->name(), "vase");
   EXPECT_EQ(type1->name(), "coin");
@@ -135,9 +135,9 @@ TEST(TemplateInstances, ContainersOfTheGamesElementTypes) {
               name_contexts1, groups1, type_flags1, particles1, cat_stages1, plates1, spots1,
               constellations1, links1, shyup_items1] =
       round_trip(group_counts, weak_names, contour_vector, contour_list, contour_flags,
-                 contour_contexts, name_vector, name_list, material_list, name_flags,
-                 name_contexts, groups, type_flags, particles, cat_stages, plates, spots,
-                 constellations, links, shyup_items);
+                 contour_contexts, name_vector, name_list, material_list, name_flags, name_contexts,
+                 groups, type_flags, particles, cat_stages, plates, spots, constellations, links,
+                 shyup_items);
 
   EXPECT_EQ(group_counts1, group_counts);
   EXPECT_EQ(plates1, plates);
@@ -158,7 +158,8 @@ TEST(TemplateInstances, ContainersOfTheGamesElementTypes) {
   EXPECT_FALSE(name_flags1.begin()->second);
   ASSERT_EQ(name_contexts1.count("desk"), 1u);
   EXPECT_EQ(name_contexts1.at("desk").task_list, std::vector<Ptr<ov::ItemByNameSceneObject>>{n1r});
-  EXPECT_EQ(name_contexts1.at("desk").pending_items, std::list<Ptr<ov::ItemByNameSceneObject>>{n2r});
+  EXPECT_EQ(name_contexts1.at("desk").pending_items,
+            std::list<Ptr<ov::ItemByNameSceneObject>>{n2r});
 
   ASSERT_EQ(contour_vector1.size(), 1u);
   const auto c1r = contour_vector1[0];

@@ -130,7 +130,8 @@ class SceneActionsTest : public ::testing::Test,
   static size_t Monoliths(ov::OrlenValeScene& scene) {
     size_t count = 0;
     for (size_t i = 0; i < scene.object_count(); ++i)
-      count += std::dynamic_pointer_cast<ov::MonolithMiniGameSceneObject>(scene.object_at(i)) != nullptr;
+      count += std::dynamic_pointer_cast<ov::MonolithMiniGameSceneObject>(scene.object_at(i)) !=
+               nullptr;
     return count;
   }
 

@@ -63,7 +63,7 @@ TEST(SavedGameSeeds, FuzzCorpusIsWhatTheWriterWritesAndHoldsEveryClass) {
   for (const std::string& name : names) {
     if (held_by_nothing.count(name)) continue;
     halvo::AbstractFactory* factory = halvo::find_factory(name);
-    ASSERT_TRUE(factory) << name << " is not linked: add it to the class table (registry/GameFactories)";
+    ASSERT_TRUE(factory) << name << " is not linked: add it to registry/GameFactories";
     std::unique_ptr<halvo::io::Object> object(
         static_cast<halvo::io::Object*>(factory->create_obj()));
     if (dynamic_cast<halvo::mobrin_game::logic::BaseProfileObject*>(object.get())) continue;

@@ -1,7 +1,8 @@
 // The seed corpus of fuzz/fuzz_mini_game_kinds.cpp: every kind started, a
 // shyup hidden and resumed under another kind, hidden games saved and loaded,
 // and the kinds and names that make nothing. Rewrite it with
-//   HALVO_WRITE_FUZZ_SEEDS=1 build/bin/halvo_minigames_3_tests --gtest_filter='MiniGameKindsFuzzSeeds*'
+//   HALVO_WRITE_FUZZ_SEEDS=1 build/bin/halvo_minigames_3_tests
+//   --gtest_filter='MiniGameKindsFuzzSeeds*'
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,13 +26,12 @@ TEST(MiniGameKindsFuzzSeeds, CorpusIsWhatTheGeneratorWrites) {
   const test_support::Seeds seeds = {
       {"every_kind_saved", every_kind + save_load()},
       {"shyup_hidden_resumed_as_pipes", start(shyup, a) + hide(a) + start(pipes, a)},
-      {"hidden_saved_then_resumed",
-       start(shyup, a) + start(shyup, b) + hide(a) + hide(b) + save_load() + start(sky, b) +
-           save_load()},
+      {"hidden_saved_then_resumed", start(shyup, a) + start(shyup, b) + hide(a) + hide(b) +
+                                        save_load() + start(sky, b) + save_load()},
       {"hide_names_no_named_game",
        start(pipes, a) + start(bats, b) + hide(a) + hide(b) + hide(c) + hide(empty_name)},
-      {"makes_nothing",
-       start(capital_pipes, a) + start(empty_kind, a) + start(unknown, b) + start(shyup, empty_name)},
+      {"makes_nothing", start(capital_pipes, a) + start(empty_kind, a) + start(unknown, b) +
+                            start(shyup, empty_name)},
       {"same_name_twice", start(shyup, c) + start(shyup, c) + hide(c) + hide(c) + save_load()},
       {"truncated", std::string{char(0), char(shyup)}},
   };

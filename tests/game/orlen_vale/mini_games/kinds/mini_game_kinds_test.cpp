@@ -6,22 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <typeinfo>
 
+#include "game/orlen_vale/mini_games/kinds/kinds_test_support.h"
 #include "halvo/AbstractFactory.h"
-#include "halvo/RefsIo.h"
-#include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
-#include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/mini_games/kinds/MiniGameKinds.h"
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/script/SceneActions.h"
-#include "halvo/stream.h"
 
 namespace {
 
@@ -29,31 +25,9 @@ namespace ov = halvo::orlen_vale;
 namespace logic = halvo::mobrin_game::logic;
 using halvo::mobrin_game::NamedProperties;
 
-void start(ov::OrlenValeScene& scene, const std::string& kind, const std::string& name) {
-  NamedProperties record;
-  record.set_name("start_mini_game");
-  record.set("type", kind);
-  record.set("name", name);
-  ov::run_scene_record(scene, record);
-}
-
-void hide(ov::OrlenValeScene& scene, const std::string& name) {
-  ov::handle_scene_action(
-      scene, logic::BaseAction::make(ov::game_action_names::hide_mini_game, name));
-}
-
-std::shared_ptr<ov::OrlenValeScene> saved_and_loaded(
-    const std::shared_ptr<ov::OrlenValeScene>& scene) {
-  std::stringbuf buffer(std::ios_base::in | std::ios_base::out | std::ios_base::binary);
-  halvo::io::OStream out(&buffer);
-  out.write_header();
-  out << scene;
-  halvo::io::IStream in(&buffer);
-  in.read_header();
-  std::shared_ptr<ov::OrlenValeScene> loaded;
-  in >> loaded;
-  return loaded;
-}
+using kinds_test::hide;
+using kinds_test::saved_and_loaded;
+using kinds_test::start;
 
 std::string class_of(const std::shared_ptr<logic::BaseSceneObject>& object) {
   return object ? halvo::type_name_of(typeid(*object)) : "none";
