@@ -11,7 +11,8 @@
 // a game out of its scene has given the scene's clicks and the battery back.
 //
 // Input layout (a missing byte reads as 0):
-//   byte 0        the stream's exceptions: 13, 5 or 0 by its value mod 3
+//   byte 0        the stream's exceptions: 13, 5 or 0 by its value mod 3;
+//                 the whole byte seeds the shared generator (the draws)
 //   bytes 1, 2    L, little-endian, at most the bytes left
 //   L bytes       an object stream (header first) holding a vector of shared
 //                 references to scene objects, as a saved scene holds them;
@@ -49,6 +50,7 @@
 #include <vector>
 
 #include "framework/app/KovraAppBase.h"
+#include "framework/base/MersenneTwister.h"
 #include "framework/imagelib/ImageLib.h"
 #include "fuzz/fuzz_support.h"
 #include "halvo/Exception.h"
@@ -317,6 +319,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static constexpr int32_t masks[] = {13, 5, 0};
   const int32_t exceptions = masks[data[0] % 3];
+  // Each input draws the same differences however the runs before it drew.
+  Kovra::SeedSharedRand(data[0]);
   size_t pos = 1;
   size_t length = 0;
   if (pos < size) length = data[pos++];
