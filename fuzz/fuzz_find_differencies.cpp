@@ -211,11 +211,7 @@ void run(World& world, const ObjectList& loaded, const uint8_t* data, size_t siz
         game->difference_found(input.text(kPool));
         break;
       case 6:
-        if (world.holds(game.get())) {
-          world.scene->remove_object(game.get());
-          world.check_released(kTarget);
-        }
-        world.scene->add_object(game);
+        world.leave_and_return(game, kTarget);
         break;
       default: {
         const ObjectList objects = saved_objects(world, game.get());
@@ -230,18 +226,12 @@ void run(World& world, const ObjectList& loaded, const uint8_t* data, size_t siz
     }
     check_counts(*game, from_record);
     // A finished game has left: the run goes on with a fresh one.
-    if (!world.holds(game.get())) {
-      world.check_released(kTarget);
-      game = std::make_shared<ov::FindDifferenciesMiniGameSceneObject>("f");
-      from_record = false;
-      world.scene->add_object(game);
-    }
+    if (world.replace_finished(game, kTarget, "f")) from_record = false;
   }
   world.update(0.01f);
   check_counts(*game, from_record);
   fgs::SavedAndLoaded(kTarget, saved_objects(world, game.get()));
-  world.scene->remove_object(game.get());
-  world.check_released(kTarget);
+  world.finish(game.get(), kTarget);
 }
 
 }  // namespace

@@ -175,6 +175,17 @@ bool ReadSaved(const char* target, const uint8_t* data, const SavedHead& head, V
   }
 }
 
+// The game read from the head's object stream, or a fresh one of that name
+// when the stream is empty; null when the stream does not read to a game.
+template <class T>
+std::shared_ptr<T> SavedOrFresh(const char* target, const uint8_t* data, const SavedHead& head,
+                                const std::string& fresh_name) {
+  if (head.length == 0) return std::make_shared<T>(fresh_name);
+  std::shared_ptr<T> game;
+  if (!ReadSaved(target, data, head, game)) return nullptr;
+  return game;
+}
+
 // What write puts on a stream after its header.
 template <class Write>
 std::string Written(const char* target, Write&& write) {
@@ -271,6 +282,40 @@ struct World {
   void check_released(const char* target) const {
     fuzz_support::Check(input->block_count() == 0 && !battery->has_hint_handler(), target,
                         "a game out of its scene kept the clicks or the battery");
+  }
+  // The game leaves its scene (when in it) and comes back.
+  void leave_and_return(const std::shared_ptr<halvo::mobrin_game::logic::BaseSceneObject>& game,
+                        const char* target) {
+    if (holds(game.get())) {
+      scene->remove_object(game.get());
+      check_released(target);
+    }
+    scene->add_object(game);
+  }
+  // The game is saved and a loaded copy takes its place.
+  template <class T>
+  void reload(std::shared_ptr<T>& game, const char* target) {
+    auto copy = SavedAndLoaded(target, *game);
+    if (holds(game.get())) scene->remove_object(game.get());
+    check_released(target);
+    game = std::move(copy);
+    scene->add_object(game);
+  }
+  // A finished game has left: a fresh one of that name takes its place.
+  // Whether it did.
+  template <class T>
+  bool replace_finished(std::shared_ptr<T>& game, const char* target,
+                        const std::string& fresh_name) {
+    if (holds(game.get())) return false;
+    check_released(target);
+    game = std::make_shared<T>(fresh_name);
+    scene->add_object(game);
+    return true;
+  }
+  // The game leaves for good.
+  void finish(halvo::mobrin_game::logic::BaseSceneObject* game, const char* target) {
+    scene->remove_object(game);
+    check_released(target);
   }
 
   halvo::mobrin_game::logic::BaseGameSession session;

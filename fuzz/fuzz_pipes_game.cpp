@@ -142,34 +142,20 @@ void run(World& world, std::shared_ptr<ov::PipesMiniGameSceneObject> game, const
         world.battery->want_hint(world.item);
         break;
       case 5:
-        if (world.holds(game.get())) {
-          world.scene->remove_object(game.get());
-          world.check_released(kTarget);
-        }
-        world.scene->add_object(game);
+        world.leave_and_return(game, kTarget);
         break;
-      default: {
-        auto copy = fgs::SavedAndLoaded(kTarget, *game);
-        if (world.holds(game.get())) world.scene->remove_object(game.get());
-        world.check_released(kTarget);
-        game = std::move(copy);
-        world.scene->add_object(game);
+      default:
+        world.reload(game, kTarget);
         break;
-      }
     }
     check_board(*game);
     // A finished game has left: the run goes on with a fresh one.
-    if (!world.holds(game.get())) {
-      world.check_released(kTarget);
-      game = std::make_shared<ov::PipesMiniGameSceneObject>("p");
-      world.scene->add_object(game);
-    }
+    world.replace_finished(game, kTarget, "p");
   }
   world.update(0.01f);
   check_board(*game);
   fgs::SavedAndLoaded(kTarget, *game);
-  world.scene->remove_object(game.get());
-  world.check_released(kTarget);
+  world.finish(game.get(), kTarget);
 }
 
 }  // namespace
@@ -190,13 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                     "<actions actions=\"show_interface\"/>"
                                     "</p></mini_games></room></scenes></root>"));
   level.add_empty_common_and_language(kTarget);
-  std::shared_ptr<ov::PipesMiniGameSceneObject> game;
-  bool read = true;
-  if (head.length == 0)
-    game = std::make_shared<ov::PipesMiniGameSceneObject>("p");
-  else
-    read = fgs::ReadSaved(kTarget, data, head, game) && game;
-  if (read) {
+  if (auto game = fgs::SavedOrFresh<ov::PipesMiniGameSceneObject>(kTarget, data, head, "p")) {
     World world;
     run(world, game, data + head.rest(), size - head.rest());
   }

@@ -225,37 +225,23 @@ void run(World& world, std::shared_ptr<Sky> game, const uint8_t* data, size_t si
         world.battery->want_hint(world.item);
         break;
       case 5:
-        if (world.holds(game.get())) {
-          world.scene->remove_object(game.get());
-          world.check_released(kTarget);
-        }
-        world.scene->add_object(game);
+        world.leave_and_return(game, kTarget);
         break;
-      case 6: {
-        auto copy = fgs::SavedAndLoaded(kTarget, *game);
-        if (world.holds(game.get())) world.scene->remove_object(game.get());
-        world.check_released(kTarget);
-        game = std::move(copy);
-        world.scene->add_object(game);
+      case 6:
+        world.reload(game, kTarget);
         break;
-      }
       default:
         draw(*game);
         break;
     }
     check_stars(*game);
     // A finished game has left: the run goes on with a fresh one.
-    if (!world.holds(game.get())) {
-      world.check_released(kTarget);
-      game = std::make_shared<Sky>("g");
-      world.scene->add_object(game);
-    }
+    world.replace_finished(game, kTarget, "g");
   }
   update(world, 0.01f);
   draw(*game);
   fgs::SavedAndLoaded(kTarget, *game);
-  world.scene->remove_object(game.get());
-  world.check_released(kTarget);
+  world.finish(game.get(), kTarget);
 }
 
 }  // namespace
@@ -273,13 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                     "<on_complete actions=\"show_interface\"/>"
                                     "</g></mini_games></room></scenes></root>"));
   level.add_empty_common_and_language(kTarget);
-  std::shared_ptr<Sky> game;
-  bool read = true;
-  if (head.length == 0)
-    game = std::make_shared<Sky>("g");
-  else
-    read = fgs::ReadSaved(kTarget, data, head, game) && game;
-  if (read) {
+  if (auto game = fgs::SavedOrFresh<Sky>(kTarget, data, head, "g")) {
     World world;
     run(world, game, data + head.rest(), size - head.rest());
   }
