@@ -34,6 +34,7 @@
 #include "framework/app/KovraAppBase.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
+#include "fuzz/fuzz_game_support.h"
 #include "fuzz/fuzz_support.h"
 #include "halvo/mobrin/properties/MobrinPropertyManager.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
@@ -153,13 +154,7 @@ struct Environment {
 // Sets an existing or new property of the common manager, running its
 // updaters.
 void SetProperty(const std::string& path, const std::string& name, const std::string& value) {
-  halvo::properties::PropertyManager* manager = halvo::mobrin::property_manager(true);
-  halvo::properties::Properties* set = manager->find_properties(path);
-  if (set == nullptr) set = manager->add_properties(path);
-  if (halvo::properties::Property* property = set->find_own(name))
-    property->set_value(value);
-  else
-    set->add_property(std::make_shared<halvo::properties::Property>(name, value));
+  fuzz_game_support::SetProperty(*halvo::mobrin::property_manager(true), path, name, value);
 }
 
 void CheckPicture(const halvo::orlen_vale::BaloonHint& balloon) {

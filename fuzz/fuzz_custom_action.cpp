@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_game_support.h"
 #include "fuzz/fuzz_support.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
@@ -42,6 +43,8 @@ namespace {
 
 namespace logic = halvo::mobrin_game::logic;
 namespace ov = halvo::orlen_vale;
+namespace fgs = fuzz_game_support;
+using fgs::Game;
 using halvo::mobrin_game::NamedProperties;
 
 constexpr const char* kTarget = "fuzz_custom_action";
@@ -53,13 +56,6 @@ constexpr const char* kLevel =
     "<show_object name=\"a; b\"/><hide_object_1 name=\"c\" action_delay=\"0.5\"/></list>"
     "<loop actions=\"execute\"><execute name=\"loop\"/></loop>"
     "</stored_actions></room></scenes></root>";
-
-class Game : public logic::BaseGame {};
-
-const std::string& level_file() {
-  static const std::string file = fuzz_support::ScratchTextFile(kTarget, "room.xml", kLevel);
-  return file;
-}
 
 // One record of a line: the name, then tab-separated "key=value" fields.
 NamedProperties parse_record(std::string_view line) {
@@ -105,10 +101,7 @@ std::shared_ptr<ov::OrlenValeScene> make_scene() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
 
-  halvo::mobrin::PropertyManagerRegistry registry;
-  registry.disable_saving();
-  halvo::mobrin::set_property_manager_registry(&registry);
-  registry.add_manager("room", level_file());
+  const fgs::LevelRegistry level(fgs::LevelFile(kTarget, kLevel));
   {
     logic::BaseGameSession session;
     auto game = std::make_shared<Game>();
@@ -136,6 +129,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game->remove_object(scene.get());
     session.remove_game();
   }
-  halvo::mobrin::set_property_manager_registry(nullptr);
   return 0;
 }

@@ -52,6 +52,7 @@
 #include "framework/app/KovraAppBase.h"
 #include "framework/base/MersenneTwister.h"
 #include "framework/imagelib/ImageLib.h"
+#include "fuzz/fuzz_game_support.h"
 #include "fuzz/fuzz_support.h"
 #include "halvo/Exception.h"
 #include "halvo/RefsIo.h"
@@ -81,7 +82,9 @@ namespace {
 
 namespace ov = halvo::orlen_vale;
 namespace logic = halvo::mobrin_game::logic;
-using ObjectList = std::vector<std::shared_ptr<logic::BaseSceneObject>>;
+namespace fgs = fuzz_game_support;
+using fgs::ObjectList;
+using fgs::World;
 
 constexpr const char* kTarget = "fuzz_find_differencies";
 constexpr size_t kMaxRecords = 256;
@@ -130,86 +133,16 @@ void enter_scratch_folder() {
   fuzz_support::Check(entered, kTarget, "cannot enter the scratch folder");
 }
 
-// The running session: the scene "room" current, its resources loaded, its
-// input handler, the hint battery and a takeable to hint at.
-struct World {
-  World() {
-    game->add_object(scene);
-    game->set_current_scene(scene);
-    session.set_game(game);
-    scene->add_object(resources);
-    resources->load_all();
-    scene->add_object(input);
-    scene->add_object(item);
-    game->add_object(battery);
-    session.actions().subscribe(
-        halvo::mobrin_game::action_names::add_renderable, [this](const logic::BaseAction& action) {
-          fades.push_back(action.parameter<logic::AddRenderableParameter>().renderable);
-        });
+// The game and the spots of the scene, in scene order.
+ObjectList saved_objects(const World& world, const logic::BaseSceneObject* played) {
+  ObjectList objects;
+  for (size_t i = 0; i < world.scene->object_count(); ++i) {
+    const auto& object = world.scene->object_at(i);
+    if (object.get() == played ||
+        std::dynamic_pointer_cast<ov::FindDifferenciesSpotSceneObject>(object))
+      objects.push_back(object);
   }
-  ~World() { session.remove_game(); }
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
-
-  void update(float seconds) {
-    for (const auto& fade : std::vector(fades))
-      if (!fade->is_removed()) fade->update(seconds);
-    std::erase_if(fades, [](const auto& fade) { return fade->is_removed(); });
-    game->update(seconds);
-  }
-  bool holds(const logic::BaseSceneObject* object) const {
-    return scene->find_object(object) != nullptr;
-  }
-  // The game and the spots of the scene, in scene order.
-  ObjectList saved_objects(const logic::BaseSceneObject* played) const {
-    ObjectList objects;
-    for (size_t i = 0; i < scene->object_count(); ++i) {
-      const auto& object = scene->object_at(i);
-      if (object.get() == played ||
-          std::dynamic_pointer_cast<ov::FindDifferenciesSpotSceneObject>(object))
-        objects.push_back(object);
-    }
-    return objects;
-  }
-
-  logic::BaseGameSession session;
-  std::shared_ptr<ov::OrlenValeGame> game = std::make_shared<ov::OrlenValeGame>();
-  std::shared_ptr<ov::OrlenValeScene> scene = std::make_shared<ov::OrlenValeScene>("room");
-  std::shared_ptr<ov::SceneResourcesObject> resources =
-      std::make_shared<ov::SceneResourcesObject>();
-  std::shared_ptr<ov::OrlenValeSceneInputHandler> input =
-      std::make_shared<ov::OrlenValeSceneInputHandler>();
-  std::shared_ptr<ov::TakeableSceneObject> item =
-      std::make_shared<ov::TakeableSceneObject>("key", 1);
-  std::shared_ptr<ov::HintGameObject> battery = std::make_shared<ov::HintGameObject>();
-  std::vector<std::shared_ptr<halvo::mobrin_game::BaseRenderable>> fades;
-};
-
-std::string written(const ObjectList& objects) {
-  std::stringbuf buffer(std::ios_base::out | std::ios_base::binary);
-  halvo::io::OStream out(&buffer);
-  out.write_header();
-  out << objects;
-  fuzz_support::Check(out.good(), kTarget, "writing to memory failed");
-  return buffer.str();
-}
-
-// Copies read from what the objects write; the copies write the same bytes.
-ObjectList saved_and_loaded(const ObjectList& objects) {
-  const std::string first = written(objects);
-  std::stringbuf buffer(first, std::ios_base::in | std::ios_base::binary);
-  halvo::io::IStream in(&buffer);
-  in.read_header();
-  ObjectList copies;
-  in >> copies;
-  fuzz_support::Check(in.good(), kTarget, "what was written does not read");
-  fuzz_support::Check(written(copies) == first, kTarget, "writing back is not stable");
-  return copies;
-}
-
-void check_released(const World& world) {
-  fuzz_support::Check(world.input->block_count() == 0 && !world.battery->has_hint_handler(),
-                      kTarget, "a game out of its scene kept the clicks or the battery");
+  return objects;
 }
 
 void check_counts(const ov::FindDifferenciesMiniGameSceneObject& game, bool from_record) {
@@ -278,17 +211,13 @@ void run(World& world, const ObjectList& loaded, const uint8_t* data, size_t siz
         game->difference_found(input.text(kPool));
         break;
       case 6:
-        if (world.holds(game.get())) {
-          world.scene->remove_object(game.get());
-          check_released(world);
-        }
-        world.scene->add_object(game);
+        world.leave_and_return(game, kTarget);
         break;
       default: {
-        const ObjectList objects = world.saved_objects(game.get());
-        ObjectList copies = saved_and_loaded(objects);
+        const ObjectList objects = saved_objects(world, game.get());
+        ObjectList copies = fgs::SavedAndLoaded(kTarget, objects);
         for (const auto& object : objects) world.scene->remove_object(object.get());
-        check_released(world);
+        world.check_released(kTarget);
         for (const auto& copy : copies) world.scene->add_object(copy);
         if (auto copy = first_game(copies)) game = copy;
         else world.scene->add_object(game);
@@ -297,18 +226,12 @@ void run(World& world, const ObjectList& loaded, const uint8_t* data, size_t siz
     }
     check_counts(*game, from_record);
     // A finished game has left: the run goes on with a fresh one.
-    if (!world.holds(game.get())) {
-      check_released(world);
-      game = std::make_shared<ov::FindDifferenciesMiniGameSceneObject>("f");
-      from_record = false;
-      world.scene->add_object(game);
-    }
+    if (world.replace_finished(game, kTarget, "f")) from_record = false;
   }
   world.update(0.01f);
   check_counts(*game, from_record);
-  saved_and_loaded(world.saved_objects(game.get()));
-  world.scene->remove_object(game.get());
-  check_released(world);
+  fgs::SavedAndLoaded(kTarget, saved_objects(world, game.get()));
+  world.finish(game.get(), kTarget);
 }
 
 }  // namespace
@@ -317,66 +240,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
   enter_scratch_folder();
   if (size < 1) return 0;
-  static constexpr int32_t masks[] = {13, 5, 0};
-  const int32_t exceptions = masks[data[0] % 3];
+  const fgs::SavedHead head(data, size);
   // Each input draws the same differences however the runs before it drew.
   Kovra::SeedSharedRand(data[0]);
-  size_t pos = 1;
-  size_t length = 0;
-  if (pos < size) length = data[pos++];
-  if (pos < size) length |= static_cast<size_t>(data[pos++]) << 8;
-  length = std::min(length, size - pos);
 
-  halvo::mobrin::PropertyManagerRegistry registry;
-  registry.disable_saving();
-  halvo::mobrin::set_property_manager_registry(&registry);
-  registry.add_manager(
-      "room", fuzz_support::ScratchTextFile(
-                  kTarget, "room.xml",
-                  "<root><scenes><room><mini_games><f diff_count=\"2\" "
-                  "second_cursor_offset=\"10; -5\">"
-                  "<first_board position=\"0; 0\" dimensions=\"200; 100\"/>"
-                  "<second_board position=\"200; 0\" dimensions=\"200; 100\"/>"
-                  "<objects><a diff=\"true\" position=\"4; 4\" deep_level=\"1\"/>"
-                  "<b diff=\"true\" position=\"10; 10\" deep_level=\"2\"/>"
-                  "<c diff=\"true\" position=\"40; 4\"/>"
-                  "<p position=\"8; 8\" deep_level=\"3\" shadow_offset=\"2; 2\"/></objects>"
-                  "<actions actions=\"show_interface\"/>"
-                  "</f></mini_games></room></scenes></root>"));
-  registry.add_manager(halvo::mobrin::common_property_manager_id,
-                       fuzz_support::ScratchTextFile(kTarget, "properties.xml", "<root/>"));
-  registry.add_manager(halvo::mobrin::lang_property_manager_id,
-                       fuzz_support::ScratchTextFile(kTarget, "properties_en.xml", "<root/>"));
-  {
-    ObjectList loaded;
-    bool read = true;
-    if (length > 0) {
-      const std::string bytes(reinterpret_cast<const char*>(data) + pos, length);
-      std::stringbuf buffer(bytes, std::ios_base::in | std::ios_base::binary);
-      halvo::io::IStream in(&buffer);
-      in.set_exceptions(exceptions);
-      try {
-        in.read_header();
-        if (in.good()) in >> loaded;
-        read = in.good();
-      } catch (const halvo::Exception&) {
-        fuzz_support::Check(exceptions != 0, kTarget, "a failure was raised with exceptions off");
-        read = false;
-      }
-      // A failed read hands out nothing half made.
-      if (!read) loaded.clear();
-    }
-    if (read) {
-      // Only the game's own kinds join the scene (it has its handler and
-      // resources already).
-      std::erase_if(loaded, [](const auto& object) {
-        return !std::dynamic_pointer_cast<ov::FindDifferenciesMiniGameSceneObject>(object) &&
-               !std::dynamic_pointer_cast<ov::FindDifferenciesSpotSceneObject>(object);
-      });
-      World world;
-      run(world, loaded, data + pos + length, size - pos - length);
-    }
-  }
-  halvo::mobrin::set_property_manager_registry(nullptr);
+  fgs::LevelRegistry level(fuzz_support::ScratchTextFile(
+      kTarget, "room.xml",
+      "<root><scenes><room><mini_games><f diff_count=\"2\" "
+      "second_cursor_offset=\"10; -5\">"
+      "<first_board position=\"0; 0\" dimensions=\"200; 100\"/>"
+      "<second_board position=\"200; 0\" dimensions=\"200; 100\"/>"
+      "<objects><a diff=\"true\" position=\"4; 4\" deep_level=\"1\"/>"
+      "<b diff=\"true\" position=\"10; 10\" deep_level=\"2\"/>"
+      "<c diff=\"true\" position=\"40; 4\"/>"
+      "<p position=\"8; 8\" deep_level=\"3\" shadow_offset=\"2; 2\"/></objects>"
+      "<actions actions=\"show_interface\"/>"
+      "</f></mini_games></room></scenes></root>"));
+  level.add_empty_common_and_language(kTarget);
+  ObjectList loaded;
+  const bool read = head.length == 0 || fgs::ReadSaved(kTarget, data, head, loaded);
+  // A record that does not read is not played.
+  if (!read) return 0;
+  // Only the game's own kinds join the scene (it has its handler and
+  // resources already).
+  std::erase_if(loaded, [](const auto& object) {
+    return !std::dynamic_pointer_cast<ov::FindDifferenciesMiniGameSceneObject>(object) &&
+           !std::dynamic_pointer_cast<ov::FindDifferenciesSpotSceneObject>(object);
+  });
+  World world;
+  run(world, loaded, data + head.rest(), size - head.rest());
   return 0;
 }

@@ -25,8 +25,10 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_game_support.h"
 #include "fuzz/fuzz_support.h"
 #include "halvo/AbstractFactory.h"
+#include "halvo/mobrin/properties/MobrinPropertyManager.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
@@ -39,12 +41,13 @@
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
-#include "halvo/mobrin/properties/MobrinPropertyManager.h"
 
 namespace {
 
 namespace logic = halvo::mobrin_game::logic;
 namespace ov = halvo::orlen_vale;
+namespace fgs = fuzz_game_support;
+using fgs::Game;
 using Monolith = ov::MonolithMiniGameSceneObject;
 
 constexpr const char* kTarget = "fuzz_monolith";
@@ -57,68 +60,14 @@ constexpr const char* kLevel =
     "wait_next_time=\"0.1\"/><pahse_1 plates=\"c\"/>"
     "</mono></mini_games></room></scenes></root>";
 
-class Game : public logic::BaseGame {};
-
-const std::string& level_file() {
-  static const std::string file = fuzz_support::ScratchTextFile(kTarget, "room.xml", kLevel);
-  return file;
-}
-
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-  std::string text() {
-    const size_t length = byte() % 32;
-    std::string out;
-    for (size_t i = 0; i < length && at < size; ++i) out.push_back(static_cast<char>(data[at++]));
-    return out;
-  }
-};
-
-// The object the class factory makes, its record read from the bytes.
-std::shared_ptr<Monolith> from_record(const std::string& bytes) {
-  halvo::AbstractFactory* factory = halvo::find_factory(Monolith::factory_name);
-  fuzz_support::Check(factory != nullptr, kTarget, "no factory");
-  auto* object = static_cast<halvo::io::Object*>(factory->create_obj());
-  std::shared_ptr<Monolith> monolith(dynamic_cast<Monolith*>(object));
-  fuzz_support::Check(monolith != nullptr, kTarget, "the factory made another class");
-  const auto buffer = fuzz_support::MemoryBuffer(true, bytes);
-  halvo::io::IStream in(buffer.get());
-  try {
-    monolith->read(in);
-  } catch (const std::exception&) {
-  }
-  if (!in.good()) return std::make_shared<Monolith>("mono");
-  return monolith;
-}
-
-void set_level(const std::string& path, const std::string& name, const std::string& value) {
-  halvo::properties::PropertyManager* level = halvo::mobrin::find_property_manager("room");
-  if (level == nullptr) return;
-  halvo::properties::Properties* set = level->find_properties(path);
-  if (set == nullptr) set = level->add_properties(path);
-  if (halvo::properties::Property* property = set->find_own(name))
-    property->set_value(value);
-  else
-    set->add_property(std::make_shared<halvo::properties::Property>(name, value));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
-  Input input{data, size};
-  const size_t length = (input.byte() | (size_t{input.byte()} << 8)) % (kMaxRecordBytes + 1);
-  std::string record;
-  for (size_t i = 0; i < length && input.at < size; ++i)
-    record.push_back(static_cast<char>(data[input.at++]));
+  fgs::RecordInput input{data, size};
+  const std::string record = input.record(kMaxRecordBytes);
 
-  halvo::mobrin::PropertyManagerRegistry registry;
-  registry.disable_saving();
-  halvo::mobrin::set_property_manager_registry(&registry);
-  registry.add_manager("room", level_file());
+  const fgs::LevelRegistry level(fgs::LevelFile(kTarget, kLevel));
   {
     logic::BaseGameSession session;
     auto game = std::make_shared<Game>();
@@ -133,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene->add_object(std::make_shared<ov::SceneResourcesObject>(
         std::make_shared<halvo::mobrin_game::ResourcesLoader>()));
     game->add_object(scene);
-    const std::shared_ptr<Monolith> monolith = from_record(record);
+    const std::shared_ptr<Monolith> monolith = fgs::FromRecord<Monolith>(kTarget, record, "mono");
     scene->add_object(monolith);
 
     for (size_t records = 0; input.at < size && records < kMaxRecords; ++records) {
@@ -148,11 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         }
         case 2:
-          set_level(kConfig, "phases_count", input.text());
+          fgs::SetLevelProperty(kConfig, "phases_count", input.text());
           break;
         case 3: {
           const std::string set = std::string(kConfig) + "/pahse_" + std::to_string(input.byte() % 3);
-          set_level(set, "plates", input.text());
+          fgs::SetLevelProperty(set, "plates", input.text());
           break;
         }
         default:
@@ -167,6 +116,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game->remove_object(scene.get());
     session.remove_game();
   }
-  halvo::mobrin::set_property_manager_registry(nullptr);
   return 0;
 }

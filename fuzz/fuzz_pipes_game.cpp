@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_game_support.h"
 #include "fuzz/fuzz_support.h"
 #include "halvo/Exception.h"
 #include "halvo/RefsIo.h"
@@ -68,6 +69,8 @@ namespace {
 
 namespace ov = halvo::orlen_vale;
 namespace logic = halvo::mobrin_game::logic;
+namespace fgs = fuzz_game_support;
+using fgs::World;
 
 constexpr const char* kTarget = "fuzz_pipes_game";
 constexpr size_t kMaxRecords = 256;
@@ -88,95 +91,10 @@ void enter_scratch_folder() {
   fuzz_support::Check(entered, kTarget, "cannot enter the scratch folder");
 }
 
-// Sets an existing or new property of the scene's level, running its
-// updaters.
-void set_property(const std::string& path, const std::string& name, const std::string& value) {
-  halvo::properties::PropertyManager* manager = halvo::mobrin::find_property_manager("room");
-  if (manager == nullptr) return;
-  halvo::properties::Properties* set = manager->find_properties(path);
-  if (set == nullptr) set = manager->add_properties(path);
-  if (halvo::properties::Property* property = set->find_own(name))
-    property->set_value(value);
-  else
-    set->add_property(std::make_shared<halvo::properties::Property>(name, value));
-}
-
-// The running session: the scene "room" current, its (empty) resources
-// loaded, its input handler, the hint battery and a takeable to hint at.
-struct World {
-  World() {
-    game->add_object(scene);
-    game->set_current_scene(scene);
-    session.set_game(game);
-    scene->add_object(resources);
-    resources->load_all();
-    scene->add_object(input);
-    scene->add_object(item);
-    game->add_object(battery);
-    session.actions().subscribe(
-        halvo::mobrin_game::action_names::add_renderable, [this](const logic::BaseAction& action) {
-          fades.push_back(action.parameter<logic::AddRenderableParameter>().renderable);
-        });
-  }
-  ~World() { session.remove_game(); }
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
-
-  void update(float seconds) {
-    for (const auto& fade : std::vector(fades))
-      if (!fade->is_removed()) fade->update(seconds);
-    std::erase_if(fades, [](const auto& fade) { return fade->is_removed(); });
-    game->update(seconds);
-  }
-  bool holds(const logic::BaseSceneObject* object) const {
-    return scene->find_object(object) != nullptr;
-  }
-
-  logic::BaseGameSession session;
-  std::shared_ptr<ov::OrlenValeGame> game = std::make_shared<ov::OrlenValeGame>();
-  std::shared_ptr<ov::OrlenValeScene> scene = std::make_shared<ov::OrlenValeScene>("room");
-  std::shared_ptr<ov::SceneResourcesObject> resources =
-      std::make_shared<ov::SceneResourcesObject>();
-  std::shared_ptr<ov::OrlenValeSceneInputHandler> input =
-      std::make_shared<ov::OrlenValeSceneInputHandler>();
-  std::shared_ptr<ov::TakeableSceneObject> item =
-      std::make_shared<ov::TakeableSceneObject>("key", 1);
-  std::shared_ptr<ov::HintGameObject> battery = std::make_shared<ov::HintGameObject>();
-  std::vector<std::shared_ptr<halvo::mobrin_game::BaseRenderable>> fades;
-};
-
-std::string written(const ov::PipesMiniGameSceneObject& game) {
-  std::stringbuf buffer(std::ios_base::out | std::ios_base::binary);
-  halvo::io::OStream out(&buffer);
-  out.write_header();
-  game.write(out);
-  fuzz_support::Check(out.good(), kTarget, "writing to memory failed");
-  return buffer.str();
-}
-
-// A copy read from what the game writes; the copy writes the same bytes.
-std::shared_ptr<ov::PipesMiniGameSceneObject> saved_and_loaded(
-    const ov::PipesMiniGameSceneObject& game) {
-  const std::string first = written(game);
-  std::stringbuf buffer(first, std::ios_base::in | std::ios_base::binary);
-  halvo::io::IStream in(&buffer);
-  in.read_header();
-  auto copy = std::make_shared<ov::PipesMiniGameSceneObject>();
-  copy->read(in);
-  fuzz_support::Check(in.good(), kTarget, "what was written does not read");
-  fuzz_support::Check(written(*copy) == first, kTarget, "writing back is not stable");
-  return copy;
-}
-
 void check_board(const ov::PipesMiniGameSceneObject& game) {
   const auto& board = game.board();
   fuzz_support::Check(board.width() <= 20 && board.height() <= 20 && board.chain_count() <= 5,
                       kTarget, "the board is larger than the game allows");
-}
-
-void check_released(const World& world) {
-  fuzz_support::Check(world.input->block_count() == 0 && !world.battery->has_hint_handler(),
-                      kTarget, "a game out of its scene kept the clicks or the battery");
 }
 
 void run(World& world, std::shared_ptr<ov::PipesMiniGameSceneObject> game, const uint8_t* data,
@@ -192,18 +110,18 @@ void run(World& world, std::shared_ptr<ov::PipesMiniGameSceneObject> game, const
       case 0: {
         const uint8_t which = next() % 6;
         if (which == 0) {
-          set_property(base + "/board", "dimensions", text());
+          fgs::SetLevelProperty(base + "/board", "dimensions", text());
         } else if (which == 1) {
-          set_property(base + "/target_chains", "count", text());
+          fgs::SetLevelProperty(base + "/target_chains", "count", text());
         } else if (which == 2) {
           const int x = next() % 22, y = next() % 22;
-          set_property(base + "/board/y_" + std::to_string(y) + "/x_" + std::to_string(x),
-                       "connectors", text());
+          fgs::SetLevelProperty(base + "/board/y_" + std::to_string(y) + "/x_" + std::to_string(x),
+                                "connectors", text());
         } else {
           static const char* const kChainNames[] = {"start", "end", "type"};
           const std::string chain =
               base + "/target_chains/target_" + std::to_string(1 + next() % 6);
-          set_property(chain, kChainNames[which - 3], text());
+          fgs::SetLevelProperty(chain, kChainNames[which - 3], text());
         }
         break;
       }
@@ -224,34 +142,20 @@ void run(World& world, std::shared_ptr<ov::PipesMiniGameSceneObject> game, const
         world.battery->want_hint(world.item);
         break;
       case 5:
-        if (world.holds(game.get())) {
-          world.scene->remove_object(game.get());
-          check_released(world);
-        }
-        world.scene->add_object(game);
+        world.leave_and_return(game, kTarget);
         break;
-      default: {
-        auto copy = saved_and_loaded(*game);
-        if (world.holds(game.get())) world.scene->remove_object(game.get());
-        check_released(world);
-        game = std::move(copy);
-        world.scene->add_object(game);
+      default:
+        world.reload(game, kTarget);
         break;
-      }
     }
     check_board(*game);
     // A finished game has left: the run goes on with a fresh one.
-    if (!world.holds(game.get())) {
-      check_released(world);
-      game = std::make_shared<ov::PipesMiniGameSceneObject>("p");
-      world.scene->add_object(game);
-    }
+    world.replace_finished(game, kTarget, "p");
   }
   world.update(0.01f);
   check_board(*game);
-  saved_and_loaded(*game);
-  world.scene->remove_object(game.get());
-  check_released(world);
+  fgs::SavedAndLoaded(kTarget, *game);
+  world.finish(game.get(), kTarget);
 }
 
 }  // namespace
@@ -260,54 +164,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
   enter_scratch_folder();
   if (size < 1) return 0;
-  static constexpr int32_t masks[] = {13, 5, 0};
-  const int32_t exceptions = masks[data[0] % 3];
-  size_t pos = 1;
-  size_t length = 0;
-  if (pos < size) length = data[pos++];
-  if (pos < size) length |= static_cast<size_t>(data[pos++]) << 8;
-  length = std::min(length, size - pos);
+  const fgs::SavedHead head(data, size);
 
-  halvo::mobrin::PropertyManagerRegistry registry;
-  registry.disable_saving();
-  halvo::mobrin::set_property_manager_registry(&registry);
-  registry.add_manager(
-      "room", fuzz_support::ScratchTextFile(kTarget, "room.xml",
-                                            "<root><scenes><room><mini_games><p>"
-                                            "<board dimensions=\"3; 1\"><y_0>"
-                                            "<x_1 connectors=\"1; 0; 1; 0\"/></y_0></board>"
-                                            "<target_chains count=\"1\"><target_1 start=\"0; 0\" "
-                                            "end=\"2; 0\"/></target_chains>"
-                                            "<actions actions=\"show_interface\"/>"
-                                            "</p></mini_games></room></scenes></root>"));
-  registry.add_manager(halvo::mobrin::common_property_manager_id,
-                       fuzz_support::ScratchTextFile(kTarget, "properties.xml", "<root/>"));
-  registry.add_manager(halvo::mobrin::lang_property_manager_id,
-                       fuzz_support::ScratchTextFile(kTarget, "properties_en.xml", "<root/>"));
-  {
-    std::shared_ptr<ov::PipesMiniGameSceneObject> game;
-    bool read = true;
-    if (length == 0) {
-      game = std::make_shared<ov::PipesMiniGameSceneObject>("p");
-    } else {
-      const std::string bytes(reinterpret_cast<const char*>(data) + pos, length);
-      std::stringbuf buffer(bytes, std::ios_base::in | std::ios_base::binary);
-      halvo::io::IStream in(&buffer);
-      in.set_exceptions(exceptions);
-      try {
-        in.read_header();
-        if (in.good()) in >> game;
-        read = in.good() && game;
-      } catch (const halvo::Exception&) {
-        fuzz_support::Check(exceptions != 0, kTarget, "a failure was raised with exceptions off");
-        read = false;
-      }
-    }
-    if (read) {
-      World world;
-      run(world, game, data + pos + length, size - pos - length);
-    }
+  fgs::LevelRegistry level(
+      fuzz_support::ScratchTextFile(kTarget, "room.xml",
+                                    "<root><scenes><room><mini_games><p>"
+                                    "<board dimensions=\"3; 1\"><y_0>"
+                                    "<x_1 connectors=\"1; 0; 1; 0\"/></y_0></board>"
+                                    "<target_chains count=\"1\"><target_1 start=\"0; 0\" "
+                                    "end=\"2; 0\"/></target_chains>"
+                                    "<actions actions=\"show_interface\"/>"
+                                    "</p></mini_games></room></scenes></root>"));
+  level.add_empty_common_and_language(kTarget);
+  if (auto game = fgs::SavedOrFresh<ov::PipesMiniGameSceneObject>(kTarget, data, head, "p")) {
+    World world;
+    run(world, game, data + head.rest(), size - head.rest());
   }
-  halvo::mobrin::set_property_manager_registry(nullptr);
   return 0;
 }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "framework/graphics/MemoryImage.h"
+#include "fuzz/fuzz_game_support.h"
 #include "fuzz/fuzz_support.h"
 #include "halvo/AbstractFactory.h"
 #include "halvo/mobrin/a3d/Animation.h"
@@ -52,6 +53,8 @@ namespace {
 
 namespace logic = halvo::mobrin_game::logic;
 namespace ov = halvo::orlen_vale;
+namespace fgs = fuzz_game_support;
+using fgs::Game;
 namespace a3d = halvo::mobrin::a3d;
 using Bats = ov::ShootBatsMiniGameSceneObject;
 
@@ -61,20 +64,6 @@ constexpr size_t kMaxRecordBytes = 2048;
 constexpr const char* kLevel =
     "<root><scenes><room><mini_games><hunt bats=\"bat1; bat2;ghost\"/></mini_games>"
     "</room></scenes></root>";
-
-class Game : public logic::BaseGame {};
-
-const std::string& level_file() {
-  static const std::string file = fuzz_support::ScratchTextFile(kTarget, "room.xml", kLevel);
-  return file;
-}
-
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-};
 
 // An opaque textured 40 x 30 rectangle whose drawn box starts at (x, 10).
 std::shared_ptr<a3d::Animation> bat_animation(float x) {
@@ -96,39 +85,14 @@ std::shared_ptr<a3d::Animation> bat_animation(float x) {
   return animation;
 }
 
-// The object the class factory makes, its record read from the bytes.
-std::shared_ptr<Bats> from_record(const std::string& bytes) {
-  halvo::AbstractFactory* factory = halvo::find_factory(Bats::factory_name);
-  fuzz_support::Check(factory != nullptr, kTarget, "no factory");
-  auto* object = static_cast<halvo::io::Object*>(factory->create_obj());
-  std::shared_ptr<Bats> bats(dynamic_cast<Bats*>(object));
-  fuzz_support::Check(bats != nullptr, kTarget, "the factory made another class");
-  {
-    const auto buffer = fuzz_support::MemoryBuffer(true, bytes);
-    halvo::io::IStream in(buffer.get());
-    try {
-      bats->read(in);
-    } catch (const std::exception&) {
-    }
-    if (in.good()) return bats;
-  }
-  return std::make_shared<Bats>("hunt");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
-  Input input{data, size};
-  const size_t length = (input.byte() | (size_t{input.byte()} << 8)) % (kMaxRecordBytes + 1);
-  std::string record;
-  for (size_t i = 0; i < length && input.at < size; ++i)
-    record.push_back(static_cast<char>(data[input.at++]));
+  fgs::RecordInput input{data, size};
+  const std::string record = input.record(kMaxRecordBytes);
 
-  halvo::mobrin::PropertyManagerRegistry registry;
-  registry.disable_saving();
-  halvo::mobrin::set_property_manager_registry(&registry);
-  registry.add_manager("room", level_file());
+  const fgs::LevelRegistry level(fgs::LevelFile(kTarget, kLevel));
   {
     logic::BaseGameSession session;
     std::vector<std::shared_ptr<halvo::mobrin_game::BaseRenderable>> shown;
@@ -164,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       items[i]->set_position({60, 60});
       items[i]->set_visible(true);
     }
-    const std::shared_ptr<Bats> bats = from_record(record);
+    const std::shared_ptr<Bats> bats = fgs::FromRecord<Bats>(kTarget, record, "hunt");
     scene->add_object(bats);
 
     for (size_t records = 0; input.at < size && records < kMaxRecords; ++records) {
@@ -210,6 +174,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game->remove_object(scene.get());
     session.remove_game();
   }
-  halvo::mobrin::set_property_manager_registry(nullptr);
   return 0;
 }

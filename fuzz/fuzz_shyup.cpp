@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_game_support.h"
 #include "fuzz/fuzz_support.h"
 #include "halvo/AbstractFactory.h"
 #include "halvo/mobrin/gui/Events.h"
@@ -53,6 +54,8 @@ namespace {
 
 namespace logic = halvo::mobrin_game::logic;
 namespace ov = halvo::orlen_vale;
+namespace fgs = fuzz_game_support;
+using fgs::Game;
 namespace m = halvo::mobrin;
 using Shyup = ov::ShyupMiniGameSceneObject;
 
@@ -69,57 +72,6 @@ constexpr const char* kLevel =
     "<target position=\"200; 100\" dimensions=\"20; 20\"/></item_2></game>"
     "<target position=\"0; 200\" dimensions=\"20; 20\"/>"
     "<on_complete actions=\"hide_interface\"/></shy></mini_games></room></scenes></root>";
-
-class Game : public logic::BaseGame {};
-
-const std::string& level_file() {
-  static const std::string file = fuzz_support::ScratchTextFile(kTarget, "room.xml", kLevel);
-  return file;
-}
-
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-  halvo::math::Point2<int> point() {
-    const int x = byte() * 4;
-    return {x, byte() * 4};
-  }
-  std::string text() {
-    const size_t length = byte() % 32;
-    std::string out;
-    for (size_t i = 0; i < length && at < size; ++i) out.push_back(static_cast<char>(data[at++]));
-    return out;
-  }
-};
-
-std::shared_ptr<Shyup> from_record(const std::string& bytes) {
-  halvo::AbstractFactory* factory = halvo::find_factory(Shyup::factory_name);
-  fuzz_support::Check(factory != nullptr, kTarget, "no factory");
-  auto* object = static_cast<halvo::io::Object*>(factory->create_obj());
-  std::shared_ptr<Shyup> shyup(dynamic_cast<Shyup*>(object));
-  fuzz_support::Check(shyup != nullptr, kTarget, "the factory made another class");
-  const auto buffer = fuzz_support::MemoryBuffer(true, bytes);
-  halvo::io::IStream in(buffer.get());
-  try {
-    shyup->read(in);
-  } catch (const std::exception&) {
-  }
-  if (!in.good()) return std::make_shared<Shyup>("shy");
-  return shyup;
-}
-
-void set_level(const std::string& path, const std::string& name, const std::string& value) {
-  halvo::properties::PropertyManager* level = halvo::mobrin::find_property_manager("room");
-  if (level == nullptr) return;
-  halvo::properties::Properties* set = level->find_properties(path);
-  if (set == nullptr) set = level->add_properties(path);
-  if (halvo::properties::Property* property = set->find_own(name))
-    property->set_value(value);
-  else
-    set->add_property(std::make_shared<halvo::properties::Property>(name, value));
-}
 
 // The running shyup of the scene, if any.
 std::shared_ptr<Shyup> running(const ov::OrlenValeScene& scene) {
@@ -141,16 +93,10 @@ void send(const std::shared_ptr<Shyup>& shyup, const halvo::math::Point2<int>& a
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
-  Input input{data, size};
-  const size_t length = (input.byte() | (size_t{input.byte()} << 8)) % (kMaxRecordBytes + 1);
-  std::string record;
-  for (size_t i = 0; i < length && input.at < size; ++i)
-    record.push_back(static_cast<char>(data[input.at++]));
+  fgs::RecordInput input{data, size};
+  const std::string record = input.record(kMaxRecordBytes);
 
-  halvo::mobrin::PropertyManagerRegistry registry;
-  registry.disable_saving();
-  halvo::mobrin::set_property_manager_registry(&registry);
-  registry.add_manager("room", level_file());
+  const fgs::LevelRegistry level(fgs::LevelFile(kTarget, kLevel));
   {
     logic::BaseGameSession session;
     auto game = std::make_shared<Game>();
@@ -166,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene->add_object(std::make_shared<ov::SceneResourcesObject>(
         std::make_shared<halvo::mobrin_game::ResourcesLoader>()));
     game->add_object(scene);
-    scene->add_object(from_record(record));
+    scene->add_object(fgs::FromRecord<Shyup>(kTarget, record, "shy"));
 
     for (size_t records = 0; input.at < size && records < kMaxRecords; ++records) {
       const std::shared_ptr<Shyup> shyup = running(*scene);
@@ -193,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           send<m::SelectReleaseEvent>(shyup, input.point());
           break;
         case 4:
-          set_level(kGame, "items_count", input.text());
+          fgs::SetLevelProperty(kGame, "items_count", input.text());
           break;
         default: {
           halvo::mobrin_game::NamedProperties start("start_mini_game");
@@ -212,6 +158,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game->remove_object(scene.get());
     session.remove_game();
   }
-  halvo::mobrin::set_property_manager_registry(nullptr);
   return 0;
 }

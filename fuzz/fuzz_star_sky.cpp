@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_game_support.h"
 #include "fuzz/fuzz_support.h"
 #include "halvo/Exception.h"
 #include "halvo/RefsIo.h"
@@ -77,6 +78,8 @@ namespace {
 
 namespace ov = halvo::orlen_vale;
 namespace logic = halvo::mobrin_game::logic;
+namespace fgs = fuzz_game_support;
+using fgs::World;
 using Sky = ov::StarSkyMiniGameSceneObject;
 
 constexpr const char* kTarget = "fuzz_star_sky";
@@ -134,91 +137,12 @@ void enter_scratch_folder() {
   fuzz_support::Check(entered, kTarget, "cannot enter the scratch folder");
 }
 
-// Sets an existing or new property of the scene's level, running its
-// updaters.
-void set_property(const std::string& path, const std::string& name, const std::string& value) {
-  halvo::properties::PropertyManager* manager = halvo::mobrin::find_property_manager("room");
-  if (manager == nullptr) return;
-  halvo::properties::Properties* set = manager->find_properties(path);
-  if (set == nullptr) set = manager->add_properties(path);
-  if (halvo::properties::Property* property = set->find_own(name))
-    property->set_value(value);
-  else
-    set->add_property(std::make_shared<halvo::properties::Property>(name, value));
-}
-
-// The running session: the scene "room" current, its (empty) resources
-// loaded, its input handler, the hint battery and a takeable to hint at.
-struct World {
-  World() {
-    game->add_object(scene);
-    game->set_current_scene(scene);
-    session.set_game(game);
-    scene->add_object(resources);
-    resources->load_all();
-    scene->add_object(input);
-    scene->add_object(item);
-    game->add_object(battery);
-    session.actions().subscribe(
-        halvo::mobrin_game::action_names::add_renderable, [this](const logic::BaseAction& action) {
-          fades.push_back(action.parameter<logic::AddRenderableParameter>().renderable);
-        });
-  }
-  ~World() { session.remove_game(); }
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
-
-  void update(float seconds) {
-    const auto start = std::chrono::steady_clock::now();
-    for (const auto& fade : std::vector(fades))
-      if (!fade->is_removed()) fade->update(seconds);
-    std::erase_if(fades, [](const auto& fade) { return fade->is_removed(); });
-    game->update(seconds);
-    fuzz_support::Check(std::chrono::steady_clock::now() - start < kFrameLimit, kTarget,
-                        "an update took too long");
-  }
-  bool holds(const logic::BaseSceneObject* object) const {
-    return scene->find_object(object) != nullptr;
-  }
-
-  logic::BaseGameSession session;
-  std::shared_ptr<ov::OrlenValeGame> game = std::make_shared<ov::OrlenValeGame>();
-  std::shared_ptr<ov::OrlenValeScene> scene = std::make_shared<ov::OrlenValeScene>("room");
-  std::shared_ptr<ov::SceneResourcesObject> resources =
-      std::make_shared<ov::SceneResourcesObject>();
-  std::shared_ptr<ov::OrlenValeSceneInputHandler> input =
-      std::make_shared<ov::OrlenValeSceneInputHandler>();
-  std::shared_ptr<ov::TakeableSceneObject> item =
-      std::make_shared<ov::TakeableSceneObject>("key", 1);
-  std::shared_ptr<ov::HintGameObject> battery = std::make_shared<ov::HintGameObject>();
-  std::vector<std::shared_ptr<halvo::mobrin_game::BaseRenderable>> fades;
-};
-
-std::string written(const Sky& game) {
-  std::stringbuf buffer(std::ios_base::out | std::ios_base::binary);
-  halvo::io::OStream out(&buffer);
-  out.write_header();
-  game.write(out);
-  fuzz_support::Check(out.good(), kTarget, "writing to memory failed");
-  return buffer.str();
-}
-
-// A copy read from what the game writes; the copy writes the same bytes.
-std::shared_ptr<Sky> saved_and_loaded(const Sky& game) {
-  const std::string first = written(game);
-  std::stringbuf buffer(first, std::ios_base::in | std::ios_base::binary);
-  halvo::io::IStream in(&buffer);
-  in.read_header();
-  auto copy = std::make_shared<Sky>();
-  copy->read(in);
-  fuzz_support::Check(in.good(), kTarget, "what was written does not read");
-  fuzz_support::Check(written(*copy) == first, kTarget, "writing back is not stable");
-  return copy;
-}
-
-void check_released(const World& world) {
-  fuzz_support::Check(world.input->block_count() == 0 && !world.battery->has_hint_handler(),
-                      kTarget, "a game out of its scene kept the clicks or the battery");
+// Updates the world; no update takes longer than the limit.
+void update(World& world, float seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  world.update(seconds);
+  fuzz_support::Check(std::chrono::steady_clock::now() - start < kFrameLimit, kTarget,
+                      "an update took too long");
 }
 
 void check_stars(const Sky& game) {
@@ -258,28 +182,29 @@ void run(World& world, std::shared_ptr<Sky> game, const uint8_t* data, size_t si
     return (low | (next() << 8)) - 0x8000;
   };
   world.scene->add_object(game);
-  world.update(0.01f);
+  update(world, 0.01f);
   for (size_t r = 0; r < kMaxRecords && input.more(); ++r) {
     const std::string base = "root/scenes/room/mini_games/" + game->name();
     switch (next() % 8) {
       case 0: {
         const uint8_t which = next() % 6;
         if (which == 0) {
-          set_property(base + "/stars", "folder", text());
+          fgs::SetLevelProperty(base + "/stars", "folder", text());
         } else if (which <= 2) {
           const std::string star = base + "/stars/s" + std::to_string(1 + next() % 5);
-          set_property(star, which == 1 ? "position" : "dimensions", text());
+          fgs::SetLevelProperty(star, which == 1 ? "position" : "dimensions", text());
         } else if (which == 3) {
-          set_property(base + "/constellations/" + (next() % 2 ? "b" : "a"), "stars", text());
+          fgs::SetLevelProperty(base + "/constellations/" + (next() % 2 ? "b" : "a"), "stars",
+                                text());
         } else if (which == 4) {
-          set_property(base + "/on_complete", "actions", text());
+          fgs::SetLevelProperty(base + "/on_complete", "actions", text());
         } else {
-          set_property(base, "dimensions", text());
+          fgs::SetLevelProperty(base, "dimensions", text());
         }
         break;
       }
       case 1:
-        world.update(static_cast<float>(next()) / 32.0f);
+        update(world, static_cast<float>(next()) / 32.0f);
         break;
       case 2: {
         const int x = word();
@@ -300,37 +225,23 @@ void run(World& world, std::shared_ptr<Sky> game, const uint8_t* data, size_t si
         world.battery->want_hint(world.item);
         break;
       case 5:
-        if (world.holds(game.get())) {
-          world.scene->remove_object(game.get());
-          check_released(world);
-        }
-        world.scene->add_object(game);
+        world.leave_and_return(game, kTarget);
         break;
-      case 6: {
-        auto copy = saved_and_loaded(*game);
-        if (world.holds(game.get())) world.scene->remove_object(game.get());
-        check_released(world);
-        game = std::move(copy);
-        world.scene->add_object(game);
+      case 6:
+        world.reload(game, kTarget);
         break;
-      }
       default:
         draw(*game);
         break;
     }
     check_stars(*game);
     // A finished game has left: the run goes on with a fresh one.
-    if (!world.holds(game.get())) {
-      check_released(world);
-      game = std::make_shared<Sky>("g");
-      world.scene->add_object(game);
-    }
+    world.replace_finished(game, kTarget, "g");
   }
-  world.update(0.01f);
+  update(world, 0.01f);
   draw(*game);
-  saved_and_loaded(*game);
-  world.scene->remove_object(game.get());
-  check_released(world);
+  fgs::SavedAndLoaded(kTarget, *game);
+  world.finish(game.get(), kTarget);
 }
 
 }  // namespace
@@ -339,51 +250,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
   enter_scratch_folder();
   if (size < 1) return 0;
-  static constexpr int32_t masks[] = {13, 5, 0};
-  const int32_t exceptions = masks[data[0] % 3];
-  size_t pos = 1;
-  size_t length = 0;
-  if (pos < size) length = data[pos++];
-  if (pos < size) length |= static_cast<size_t>(data[pos++]) << 8;
-  length = std::min(length, size - pos);
+  const fgs::SavedHead head(data, size);
 
-  halvo::mobrin::PropertyManagerRegistry registry;
-  registry.disable_saving();
-  halvo::mobrin::set_property_manager_registry(&registry);
-  registry.add_manager(
-      "room", fuzz_support::ScratchTextFile(kTarget, "room.xml",
-                                            "<root><scenes><room><mini_games><g>"
-                                            "<stars folder=\"stars\"/>"
-                                            "<on_complete actions=\"show_interface\"/>"
-                                            "</g></mini_games></room></scenes></root>"));
-  registry.add_manager(halvo::mobrin::common_property_manager_id,
-                       fuzz_support::ScratchTextFile(kTarget, "properties.xml", "<root/>"));
-  registry.add_manager(halvo::mobrin::lang_property_manager_id,
-                       fuzz_support::ScratchTextFile(kTarget, "properties_en.xml", "<root/>"));
-  {
-    std::shared_ptr<Sky> game;
-    bool read = true;
-    if (length == 0) {
-      game = std::make_shared<Sky>("g");
-    } else {
-      const std::string bytes(reinterpret_cast<const char*>(data) + pos, length);
-      std::stringbuf buffer(bytes, std::ios_base::in | std::ios_base::binary);
-      halvo::io::IStream in(&buffer);
-      in.set_exceptions(exceptions);
-      try {
-        in.read_header();
-        if (in.good()) in >> game;
-        read = in.good() && game;
-      } catch (const halvo::Exception&) {
-        fuzz_support::Check(exceptions != 0, kTarget, "a failure was raised with exceptions off");
-        read = false;
-      }
-    }
-    if (read) {
-      World world;
-      run(world, game, data + pos + length, size - pos - length);
-    }
+  fgs::LevelRegistry level(
+      fuzz_support::ScratchTextFile(kTarget, "room.xml",
+                                    "<root><scenes><room><mini_games><g>"
+                                    "<stars folder=\"stars\"/>"
+                                    "<on_complete actions=\"show_interface\"/>"
+                                    "</g></mini_games></room></scenes></root>"));
+  level.add_empty_common_and_language(kTarget);
+  if (auto game = fgs::SavedOrFresh<Sky>(kTarget, data, head, "g")) {
+    World world;
+    run(world, game, data + head.rest(), size - head.rest());
   }
-  halvo::mobrin::set_property_manager_registry(nullptr);
   return 0;
 }

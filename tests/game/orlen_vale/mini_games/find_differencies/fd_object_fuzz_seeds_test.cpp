@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/stream_test_support.h"
+#include "game/orlen_vale/mini_games/mini_games_test_support.h"
 #include "halvo/RefsIo.h"
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesSpotSceneObject.h"
@@ -25,18 +26,12 @@
 namespace {
 
 namespace ov = halvo::orlen_vale;
+using mini_games_test::SavedHead;
 namespace logic = halvo::mobrin_game::logic;
 using ObjectList = std::vector<std::shared_ptr<logic::BaseSceneObject>>;
 
 enum Op : char { move = 0, click = 1, update = 2, remove = 3, hint = 4, find = 5, leave = 6, reload = 7 };
 
-// The header bytes: the exceptions choice, then the record's length and bytes.
-std::string Head(const std::string& record, char exceptions = 2) {
-  std::string bytes(1, exceptions);
-  bytes += static_cast<char>(record.size() & 0xFF);
-  bytes += static_cast<char>(record.size() >> 8);
-  return bytes + record;
-}
 // A cursor event at the point of the screen (stored as 2 * byte - 20, byte - 20).
 std::string At(Op op, int x, int y) {
   return std::string{op, static_cast<char>((x + 20) / 2), static_cast<char>(y + 20)};
@@ -116,15 +111,17 @@ test_support::Seeds seeds() {
   removals += std::string{reload} + Update(2.5f);
   const std::string saved = Saved(SavedGame(false, 0));
   test_support::Seeds seeds;
-  seeds.emplace_back("fresh_play", Head("") + play);
-  seeds.emplace_back("fresh_trips", Head("") + Update(0.1f) + trips);
-  seeds.emplace_back("fresh_removals", Head("") + removals);
-  seeds.emplace_back("saved_playing", Head(saved, 0) + play + trips);
-  seeds.emplace_back("saved_complete", Head(Saved(SavedGame(true, 2)), 1) + Update(0.1f) + Update(0.1f));
-  seeds.emplace_back("saved_over_counted", Head(Saved(SavedGame(false, 7))) + Update(0.1f) + play);
-  seeds.emplace_back("saved_removals", Head(saved) + removals);
-  seeds.emplace_back("foreign_spots", Head(ForeignSpots()));
-  seeds.emplace_back("cut_short", Head(saved.substr(0, saved.size() - 3), 1));
+  seeds.emplace_back("fresh_play", SavedHead("") + play);
+  seeds.emplace_back("fresh_trips", SavedHead("") + Update(0.1f) + trips);
+  seeds.emplace_back("fresh_removals", SavedHead("") + removals);
+  seeds.emplace_back("saved_playing", SavedHead(saved, 0) + play + trips);
+  seeds.emplace_back("saved_complete",
+                     SavedHead(Saved(SavedGame(true, 2)), 1) + Update(0.1f) + Update(0.1f));
+  seeds.emplace_back("saved_over_counted",
+                     SavedHead(Saved(SavedGame(false, 7))) + Update(0.1f) + play);
+  seeds.emplace_back("saved_removals", SavedHead(saved) + removals);
+  seeds.emplace_back("foreign_spots", SavedHead(ForeignSpots()));
+  seeds.emplace_back("cut_short", SavedHead(saved.substr(0, saved.size() - 3), 1));
   return seeds;
 }
 

@@ -15,6 +15,7 @@
 
 #include "framework/base/MersenneTwister.h"
 #include "game/orlen_vale/hints/hints_test_support.h"
+#include "game/orlen_vale/mini_games/mini_games_test_support.h"
 #include "halvo/mobrin/Sound.h"
 #include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
@@ -104,23 +105,10 @@ class FdFixture : public hints_test::HintsFixture {
     StartBattery();
     input = ov::find_scene_input_handler(*world->scene);
     if (!input) input = Add(std::make_shared<ov::OrlenValeSceneInputHandler>());
-    world->actions().subscribe(
-        halvo::mobrin_game::action_names::add_renderable, [this](const logic::BaseAction& action) {
-          const auto& added = action.parameter<logic::AddRenderableParameter>();
-          if (auto fade = std::dynamic_pointer_cast<ov::AlphaFaderImageRenderable>(added.renderable))
-            fades.push_back(fade);
-        });
-    world->actions().subscribe(halvo::mobrin_game::action_names::custom_action,
-                               [this](const logic::BaseAction& action) {
-                                 if (const auto* record =
-                                         action.find_parameter<halvo::mobrin_game::NamedProperties>())
-                                   records.push_back(record->name());
-                               });
-    world->actions().subscribe(halvo::mobrin_game::ActionName("item_by_name_change_title"),
-                               [this](const logic::BaseAction& action) {
-                                 if (const auto* text = action.find_parameter<std::string>())
-                                   titles.push_back(*text);
-                               });
+    mini_games_test::RecordFades(world->actions(), fades);
+    mini_games_test::RecordCustomActions(world->actions(), records);
+    mini_games_test::RecordTexts(
+        world->actions(), halvo::mobrin_game::ActionName("item_by_name_change_title"), titles);
   }
   // The game of that name added to the scene, not yet updated.
   void AddGame(const std::string& name = kName) {

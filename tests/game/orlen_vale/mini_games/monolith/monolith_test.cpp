@@ -12,17 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "game/orlen_vale/mini_games/mini_games_test_support.h"
 #include "game/orlen_vale/scene_objects/record_round_trip.h"
 #include "game/orlen_vale/scene_objects/scene_objects_test_support.h"
 #include "game/orlen_vale/scene_objects/task_lists_test_support.h"
 #include "game_base/mobrin_game/logic/game_test_classes.h"
-#include "support/FuzzCorpus.h"
-#include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/AbstractFactory.h"
+#include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/mini_games/monolith/MonolithMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/orlen_vale/script/SceneActions.h"
+#include "support/FuzzCorpus.h"
 
 namespace {
 
@@ -311,15 +312,9 @@ TEST_F(MonolithTest, TheFactoryAndStartMiniGameMakeIt) {
 // Seeds of fuzz_monolith: a length byte pair and a record, then op records
 // (see the target's header) using every op and the marked list form.
 std::string Seed(const Bytes& record, const std::string& ops) {
-  const auto size = static_cast<uint16_t>(record.data.size());
-  std::string out;
-  out.push_back(static_cast<char>(size & 0xFF));
-  out.push_back(static_cast<char>(size >> 8));
-  return out + record.data + ops;
+  return mini_games_test::RecordSeed(record.data, ops);
 }
-std::string Text(const std::string& text) {
-  return std::string(1, static_cast<char>(text.size())) + text;
-}
+constexpr auto Text = mini_games_test::LengthText;
 
 TEST(MonolithFuzzSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
   Bytes fresh;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/stream_test_support.h"
+#include "game/orlen_vale/mini_games/mini_games_test_support.h"
 #include "halvo/RefsIo.h"
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
@@ -20,22 +21,13 @@
 namespace {
 
 namespace ov = halvo::orlen_vale;
+using mini_games_test::Pool;
+using mini_games_test::Raw;
+using mini_games_test::SavedHead;
 
 enum Op : char { edit = 0, update = 1, turn = 2, submit = 3, hint = 4, leave = 5, reload = 6 };
 enum Which : char { dimensions = 0, count = 1, connectors = 2, start = 3, end = 4, type = 5 };
 
-// The header bytes: exceptions off, then the record's length and bytes.
-std::string Head(const std::string& record, char exceptions = 2) {
-  std::string bytes(1, exceptions);
-  bytes += static_cast<char>(record.size() & 0xFF);
-  bytes += static_cast<char>(record.size() >> 8);
-  return bytes + record;
-}
-// A pool text by index, or raw bytes.
-std::string Pool(int index) { return std::string(1, static_cast<char>(index)); }
-std::string Raw(const std::string& text) {
-  return std::string(1, static_cast<char>(200)) + static_cast<char>(text.size()) + text;
-}
 std::string Edit(Which which, const std::string& text, const std::string& extra = "") {
   return std::string{edit, which} + extra + text;
 }
@@ -46,13 +38,6 @@ std::string Turn(char quarter_turns, char x, char y) {
 }
 std::string Update(float seconds) {
   return std::string{update, static_cast<char>(static_cast<int>(seconds * 32.0f))};
-}
-
-template <class T>
-std::string Record(const std::shared_ptr<T>& object) {
-  halvo_test::Written written;
-  written.out << object;
-  return written.bytes();
 }
 
 std::shared_ptr<ov::PipesMiniGameSceneObject> SavedGame(bool complete) {
@@ -85,17 +70,19 @@ test_support::Seeds seeds() {
   const std::string trips = std::string{leave} + Update(0.1f) + std::string{reload} +
                             Update(0.1f) + Turn(1, 1, 0) + std::string{submit} + Update(2.5f) +
                             Update(0.1f);
-  const std::string saved = Record(SavedGame(false));
+  const std::string saved = mini_games_test::SharedRecord(SavedGame(false));
   test_support::Seeds seeds;
-  seeds.emplace_back("fresh_edits_and_play", Head("") + edits + play);
-  seeds.emplace_back("fresh_trips", Head("") + Update(0.1f) + trips);
-  seeds.emplace_back("saved_game_play", Head(saved, 0) + play + trips);
-  seeds.emplace_back("saved_complete", Head(Record(SavedGame(true)), 1) + Update(0.1f) +
-                                           Update(2.5f) + Update(0.1f));
-  seeds.emplace_back("saved_edits", Head(saved) + edits + std::string{reload} + play);
-  seeds.emplace_back("foreign_class",
-                     Head(Record(std::make_shared<ov::BaseMiniGameSceneObject>("p"))));
-  seeds.emplace_back("cut_short", Head(saved.substr(0, saved.size() - 3), 1));
+  seeds.emplace_back("fresh_edits_and_play", SavedHead("") + edits + play);
+  seeds.emplace_back("fresh_trips", SavedHead("") + Update(0.1f) + trips);
+  seeds.emplace_back("saved_game_play", SavedHead(saved, 0) + play + trips);
+  seeds.emplace_back("saved_complete",
+                     SavedHead(mini_games_test::SharedRecord(SavedGame(true)), 1) + Update(0.1f) +
+                         Update(2.5f) + Update(0.1f));
+  seeds.emplace_back("saved_edits", SavedHead(saved) + edits + std::string{reload} + play);
+  seeds.emplace_back(
+      "foreign_class",
+      SavedHead(mini_games_test::SharedRecord(std::make_shared<ov::BaseMiniGameSceneObject>("p"))));
+  seeds.emplace_back("cut_short", SavedHead(saved.substr(0, saved.size() - 3), 1));
   return seeds;
 }
 
@@ -105,7 +92,7 @@ TEST(PipesGameFuzzSeeds, CorpusIsWhatTheGeneratorWrites) {
 
 TEST(PipesGameFuzzSeeds, SavedGamesReadThroughTheFactory) {
   for (const bool complete : {false, true}) {
-    halvo_test::Reading reading(Record(SavedGame(complete)), true, 0);
+    halvo_test::Reading reading(mini_games_test::SharedRecord(SavedGame(complete)), true, 0);
     std::shared_ptr<ov::PipesMiniGameSceneObject> game;
     reading.in >> game;
     ASSERT_TRUE(reading.in.good());
@@ -114,7 +101,8 @@ TEST(PipesGameFuzzSeeds, SavedGamesReadThroughTheFactory) {
     EXPECT_EQ(game->complete(), complete);
     EXPECT_EQ(game->board().width(), 3);
   }
-  halvo_test::Reading foreign(Record(std::make_shared<ov::BaseMiniGameSceneObject>("p")), true, 0);
+  halvo_test::Reading foreign(
+      mini_games_test::SharedRecord(std::make_shared<ov::BaseMiniGameSceneObject>("p")), true, 0);
   std::shared_ptr<ov::PipesMiniGameSceneObject> game;
   foreign.in >> game;
   EXPECT_FALSE(foreign.in.good());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/graphics/MemoryImage.h"
+#include "game/orlen_vale/mini_games/mini_games_test_support.h"
 #include "game/orlen_vale/scene_objects/record_round_trip.h"
 #include "halvo/mobrin/controls/Buttons.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
@@ -42,12 +43,7 @@ class PipesSceneObjectTest : public pipes_test::PipesFixture {
             fades.push_back(fade);
           }
         });
-    world->actions().subscribe(halvo::mobrin_game::action_names::custom_action,
-                               [this](const logic::BaseAction& action) {
-                                 if (const auto* record =
-                                         action.find_parameter<halvo::mobrin_game::NamedProperties>())
-                                   records.push_back(record->name());
-                               });
+    mini_games_test::RecordCustomActions(world->actions(), records);
   }
   // Starts the game with the input handler of the scene and the recorders.
   void Start() {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "game/orlen_vale/mini_games/mini_games_test_support.h"
 #include "game/orlen_vale/scene_objects/record_round_trip.h"
 #include "halvo/RefsIo.h"
 #include "halvo/mobrin_game/logic/BaseObject.h"
@@ -45,13 +46,7 @@ bool Reads(const std::string& record) {
          bats.bats().size() == 2;
 }
 
-std::string Seed(const std::string& record, const std::string& ops) {
-  const auto size = static_cast<uint16_t>(record.size());
-  std::string out;
-  out.push_back(static_cast<char>(size & 0xFF));
-  out.push_back(static_cast<char>(size >> 8));
-  return out + record + ops;
-}
+constexpr auto Seed = mini_games_test::RecordSeed;
 
 TEST(ShootBatsFuzzSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
   const Object handler = std::make_shared<ov::OrlenValeSceneInputHandler>();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/orlen_vale/mini_games/mini_games_test_support.h"
 #include "game_base/mobrin_game/logic/game_test_classes.h"
 #include "support/FuzzCorpus.h"
 
@@ -14,15 +15,9 @@ namespace {
 using game_test::Bytes;
 
 std::string Seed(const Bytes& record, const std::string& ops) {
-  const auto size = static_cast<uint16_t>(record.data.size());
-  std::string out;
-  out.push_back(static_cast<char>(size & 0xFF));
-  out.push_back(static_cast<char>(size >> 8));
-  return out + record.data + ops;
+  return mini_games_test::RecordSeed(record.data, ops);
 }
-std::string Text(const std::string& text) {
-  return std::string(1, static_cast<char>(text.size())) + text;
-}
+constexpr auto Text = mini_games_test::LengthText;
 // One item record: version, path, value, placed, image id, position, size.
 Bytes& Item(Bytes& bytes, int n, int x, int y, bool placed) {
   return bytes.i32(0)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/orlen_vale/hints/hints_test_support.h"
+#include "game/orlen_vale/mini_games/mini_games_test_support.h"
 #include "game/orlen_vale/scene_objects/record_round_trip.h"
 #include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin/spots/TextSpot.h"
@@ -54,23 +55,9 @@ class ShyupTest : public hints_test::HintsFixture {
   }
 
   void Listen() {
-    world->actions().subscribe(
-        halvo::mobrin_game::action_names::add_renderable, [this](const logic::BaseAction& action) {
-          const auto& added = action.parameter<logic::AddRenderableParameter>();
-          if (auto fade = std::dynamic_pointer_cast<ov::AlphaFaderImageRenderable>(added.renderable))
-            fades.push_back(fade);
-        });
-    world->actions().subscribe(halvo::mobrin_game::action_names::custom_action,
-                               [this](const logic::BaseAction& action) {
-                                 if (const auto* record =
-                                         action.find_parameter<halvo::mobrin_game::NamedProperties>())
-                                   records.push_back(record->name());
-                               });
-    world->actions().subscribe(ov::game_action_names::hide_mini_game,
-                               [this](const logic::BaseAction& action) {
-                                 if (const auto* name = action.find_parameter<std::string>())
-                                   hides.push_back(*name);
-                               });
+    mini_games_test::RecordFades(world->actions(), fades);
+    mini_games_test::RecordCustomActions(world->actions(), records);
+    mini_games_test::RecordTexts(world->actions(), ov::game_action_names::hide_mini_game, hides);
   }
 
   void Begin(const std::string& count = "3") {

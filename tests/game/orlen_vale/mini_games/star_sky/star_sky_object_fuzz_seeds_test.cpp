@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/stream_test_support.h"
+#include "game/orlen_vale/mini_games/mini_games_test_support.h"
 #include "halvo/RefsIo.h"
 #include "halvo/orlen_vale/SaveRecords.h"
 #include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameSceneObject.h"
@@ -24,6 +25,9 @@
 namespace {
 
 namespace ov = halvo::orlen_vale;
+using mini_games_test::Pool;
+using mini_games_test::Raw;
+using mini_games_test::SavedHead;
 using Sky = ov::StarSkyMiniGameSceneObject;
 
 enum Op : char {
@@ -38,18 +42,6 @@ enum Op : char {
 };
 enum Which : char { folder = 0, position = 1, dimensions = 2, stars = 3, actions = 4, control = 5 };
 
-// The header bytes: the exceptions byte, then the record's length and bytes.
-std::string Head(const std::string& record, char exceptions = 2) {
-  std::string bytes(1, exceptions);
-  bytes += static_cast<char>(record.size() & 0xFF);
-  bytes += static_cast<char>(record.size() >> 8);
-  return bytes + record;
-}
-// A pool text by index, or raw bytes.
-std::string Pool(int index) { return std::string(1, static_cast<char>(index)); }
-std::string Raw(const std::string& text) {
-  return std::string(1, static_cast<char>(200)) + static_cast<char>(text.size()) + text;
-}
 std::string Edit(Which which, const std::string& text, const std::string& extra = "") {
   return std::string{edit, which} + extra + text;
 }
@@ -67,13 +59,6 @@ std::string Press(int x, int y) {
   return bytes;
 }
 std::string Link(char figure, char a, char b) { return std::string{link, figure, a, b}; }
-
-template <class T>
-std::string Record(const std::shared_ptr<T>& object) {
-  halvo_test::Written written;
-  written.out << object;
-  return written.bytes();
-}
 
 // A saved game with figure "a" of s1, s2 linked and "b" of s3, s4 open;
 // closing: both linked, saved during the closing fade.
@@ -109,21 +94,23 @@ test_support::Seeds seeds() {
                            std::string{draw} + Update(1.5f) + Update(2.5f) + Update(0.1f);
   const std::string trips = std::string{leave} + Update(0.1f) + std::string{reload} +
                             Update(0.1f) + Press(14, 14) + std::string{draw} + Update(2.5f);
-  const std::string saved = Record(SavedGame(false));
+  const std::string saved = mini_games_test::SharedRecord(SavedGame(false));
   test_support::Seeds seeds;
-  seeds.emplace_back("fresh_edits_and_play", Head("") + edits + play);
-  seeds.emplace_back("fresh_trips", Head("") + Update(0.1f) + trips);
-  seeds.emplace_back("huge_boxes_drawn",
-                     Head("") + Edit(control, Pool(25)) + Edit(position, Pool(11), std::string{0}) +
-                         Edit(position, Pool(10), std::string{1}) + Link(0, 1, 2) +
-                         std::string{draw} + Update(0.3f) + std::string{draw} + Press(0, 0));
-  seeds.emplace_back("saved_game_play", Head(saved, 0) + play + trips);
-  seeds.emplace_back("saved_closing", Head(Record(SavedGame(true)), 1) + Update(0.1f) +
-                                          Update(2.5f) + Update(0.1f));
-  seeds.emplace_back("saved_edits", Head(saved) + edits + std::string{reload} + play);
-  seeds.emplace_back("foreign_class",
-                     Head(Record(std::make_shared<ov::BaseMiniGameSceneObject>("g"))));
-  seeds.emplace_back("cut_short", Head(saved.substr(0, saved.size() - 3), 1));
+  seeds.emplace_back("fresh_edits_and_play", SavedHead("") + edits + play);
+  seeds.emplace_back("fresh_trips", SavedHead("") + Update(0.1f) + trips);
+  seeds.emplace_back("huge_boxes_drawn", SavedHead("") + Edit(control, Pool(25)) +
+                                             Edit(position, Pool(11), std::string{0}) +
+                                             Edit(position, Pool(10), std::string{1}) +
+                                             Link(0, 1, 2) + std::string{draw} + Update(0.3f) +
+                                             std::string{draw} + Press(0, 0));
+  seeds.emplace_back("saved_game_play", SavedHead(saved, 0) + play + trips);
+  seeds.emplace_back("saved_closing", SavedHead(mini_games_test::SharedRecord(SavedGame(true)), 1) +
+                                          Update(0.1f) + Update(2.5f) + Update(0.1f));
+  seeds.emplace_back("saved_edits", SavedHead(saved) + edits + std::string{reload} + play);
+  seeds.emplace_back(
+      "foreign_class",
+      SavedHead(mini_games_test::SharedRecord(std::make_shared<ov::BaseMiniGameSceneObject>("g"))));
+  seeds.emplace_back("cut_short", SavedHead(saved.substr(0, saved.size() - 3), 1));
   return seeds;
 }
 
@@ -133,7 +120,7 @@ TEST(StarSkyObjectFuzzSeeds, CorpusIsWhatTheGeneratorWrites) {
 
 TEST(StarSkyObjectFuzzSeeds, SavedGamesReadThroughTheFactory) {
   for (const bool closing : {false, true}) {
-    halvo_test::Reading reading(Record(SavedGame(closing)), true, 0);
+    halvo_test::Reading reading(mini_games_test::SharedRecord(SavedGame(closing)), true, 0);
     std::shared_ptr<Sky> game;
     reading.in >> game;
     ASSERT_TRUE(reading.in.good());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/orlen_vale/hints/hints_test_support.h"
+#include "game/orlen_vale/mini_games/mini_games_test_support.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameControl.h"
@@ -60,18 +61,8 @@ class StarSkyObjectFixture : public hints_test::HintsFixture {
   }
 
   void Listen() {
-    world->actions().subscribe(
-        halvo::mobrin_game::action_names::add_renderable, [this](const logic::BaseAction& action) {
-          const auto& added = action.parameter<logic::AddRenderableParameter>();
-          if (auto fade = std::dynamic_pointer_cast<ov::AlphaFaderImageRenderable>(added.renderable))
-            fades.push_back(fade);
-        });
-    world->actions().subscribe(halvo::mobrin_game::action_names::custom_action,
-                               [this](const logic::BaseAction& action) {
-                                 if (const auto* record =
-                                         action.find_parameter<halvo::mobrin_game::NamedProperties>())
-                                   records.push_back(record->name());
-                               });
+    mini_games_test::RecordFades(world->actions(), fades);
+    mini_games_test::RecordCustomActions(world->actions(), records);
   }
   // The game with the input handler and the recorders; then the sky (a new
   // one unless given) is added to the active scene.
