@@ -9,8 +9,11 @@
 // faster than the objects. The loaded game's destruction is not timed.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,6 +29,7 @@
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 #include "halvo/stream.h"
+#include "platform/fs.h"
 
 namespace {
 
@@ -124,6 +128,15 @@ class GrowthReporter : public bench_common::RateReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The game writes its language file into the current folder: keep it in a
+  // scratch folder of its own.
+  std::string scratch = platform::fs::private_temp_folder() + "bench_saved_game_load-XXXXXX";
+  if (!mkdtemp(scratch.data())) return 1;
+  std::filesystem::current_path(scratch);
   GrowthReporter reporter;
-  return bench_common::Main(argc, argv, reporter);
+  const int status = bench_common::Main(argc, argv, reporter);
+  std::filesystem::current_path("/");
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+  return status;
 }
