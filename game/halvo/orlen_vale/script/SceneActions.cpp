@@ -20,6 +20,7 @@
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/mini_games/monolith/MonolithMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
@@ -47,6 +48,7 @@ std::map<std::string, MiniGameCreator>& mini_game_creators() {
        [](const std::string& name) { return std::make_shared<PipesMiniGameSceneObject>(name); }},
       {"monolith_plate",
        [](const std::string& name) { return std::make_shared<MonolithMiniGameSceneObject>(name); }},
+      {"shyup", [](const std::string& name) { return std::make_shared<ShyupMiniGameSceneObject>(name); }},
   };
   return creators;
 }

@@ -1,0 +1,5 @@
+// The shyup puzzle under damaged records (work in progress).
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
