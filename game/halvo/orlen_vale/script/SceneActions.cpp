@@ -21,6 +21,7 @@
 #include "halvo/orlen_vale/mini_games/monolith/MonolithMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
@@ -49,6 +50,8 @@ std::map<std::string, MiniGameCreator>& mini_game_creators() {
       {"monolith_plate",
        [](const std::string& name) { return std::make_shared<MonolithMiniGameSceneObject>(name); }},
       {"shyup", [](const std::string& name) { return std::make_shared<ShyupMiniGameSceneObject>(name); }},
+      {"star_sky",
+       [](const std::string& name) { return std::make_shared<StarSkyMiniGameSceneObject>(name); }},
   };
   return creators;
 }

@@ -26,6 +26,7 @@
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ButtonSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
@@ -334,6 +335,7 @@ const std::vector<std::string>& OrlenValeGameSession::saved_classes() {
       type_name_of(typeid(PasswordHolderSceneObject)),
       type_name_of(typeid(PipesMiniGameSceneObject)),
       type_name_of(typeid(ShyupMiniGameSceneObject)),
+      type_name_of(typeid(StarSkyMiniGameSceneObject)),
       type_name_of(typeid(UltraVioletLanternSceneObject)),
       type_name_of(typeid(UltraVioletSceneObject)),
       type_name_of(typeid(TriggerSceneObject))};
