@@ -22,4 +22,8 @@ void FindDifferenciesSceneObject::read(io::IStream& stream) {
   ItemByNameSceneObject::read(stream);
 }
 
+std::wstring FindDifferenciesSceneObject::task_title() const {
+  return ItemByNameSceneObject::task_title();
+}
+
 }  // namespace halvo::orlen_vale

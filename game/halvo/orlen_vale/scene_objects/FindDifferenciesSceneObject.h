@@ -1,5 +1,6 @@
 #pragma once
-// A by-name item of the find-the-differences pictures.
+// A by-name item of the find-the-differences pictures: its task title shows
+// the progress of the game its group names.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -20,6 +21,11 @@ class FindDifferenciesSceneObject : public ItemByNameSceneObject {
   // int32 0, the ItemByNameSceneObject part.
   void write(halvo::io::OStream& stream) const override;
   void read(halvo::io::IStream& stream) override;
+
+  // The item's own text with "%found%" and "%total%" replaced by the counts
+  // of the game named by the item's group; without such a game, the text as
+  // it stands.
+  std::wstring task_title() const override;
 };
 
 }  // namespace halvo::orlen_vale

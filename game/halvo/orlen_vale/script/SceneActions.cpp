@@ -18,6 +18,7 @@
 #include "halvo/orlen_vale/editor/SceneDesignersTools.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/monolith/MonolithMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
@@ -45,6 +46,8 @@ using halvo::mobrin_game::logic::BaseSceneObject;
 
 std::map<std::string, MiniGameCreator>& mini_game_creators() {
   static auto& creators = *new std::map<std::string, MiniGameCreator>{
+      {"find_differencies",
+       [](const std::string& name) { return std::make_shared<FindDifferenciesMiniGameSceneObject>(name); }},
       {"pipes",
        [](const std::string& name) { return std::make_shared<PipesMiniGameSceneObject>(name); }},
       {"monolith_plate",

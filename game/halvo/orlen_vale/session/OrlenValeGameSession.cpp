@@ -24,6 +24,8 @@
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/mini_games/monolith/MonolithMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesSpotSceneObject.h"
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameSceneObject.h"
@@ -329,6 +331,8 @@ const std::vector<std::string>& OrlenValeGameSession::saved_classes() {
       type_name_of(typeid(DarknessSceneObject)),
       type_name_of(typeid(DynamicSceneObject)),
       type_name_of(typeid(FindDifferenciesSceneObject)),
+      type_name_of(typeid(FindDifferenciesMiniGameSceneObject)),
+      type_name_of(typeid(FindDifferenciesSpotSceneObject)),
       type_name_of(typeid(LanternSceneObject)),
       type_name_of(typeid(NotePadPrintPasswordHolderSceneObject)),
       type_name_of(typeid(ObjectInHandSceneObject)),
