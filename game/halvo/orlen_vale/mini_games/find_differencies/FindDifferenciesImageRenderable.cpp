@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "framework/graphics/MemoryImage.h"
 #include "halvo/mobrin/properties/RectanglePropertyHolders.h"
+#include "halvo/orlen_vale/config/Config.h"
 
 namespace halvo::orlen_vale {
 
@@ -19,6 +21,11 @@ FindDifferenciesImageRenderable::~FindDifferenciesImageRenderable() = default;
 
 void FindDifferenciesImageRenderable::update(float seconds) {
   DelayLoadImageWithShadowRenderable::update(seconds);
+  if (!holder_ || !image() || !is_design_mode()) return;
+  // Designers drag the rectangle they see: the picture's own.
+  const halvo::math::Dimensions2<int> size(image()->GetWidth(), image()->GetHeight());
+  const halvo::math::Dimensions2<int> stored = holder_->dimensions();
+  if (stored.width != size.width || stored.height != size.height) holder_->set_dimensions(size);
 }
 
 void FindDifferenciesImageRenderable::set_position(const halvo::math::Point2<int>& position) {
