@@ -23,6 +23,7 @@
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/shoot_bats/ShootBatsMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
@@ -55,6 +56,8 @@ std::map<std::string, MiniGameCreator>& mini_game_creators() {
       {"shyup", [](const std::string& name) { return std::make_shared<ShyupMiniGameSceneObject>(name); }},
       {"star_sky",
        [](const std::string& name) { return std::make_shared<StarSkyMiniGameSceneObject>(name); }},
+      {"shoot_bats",
+       [](const std::string& name) { return std::make_shared<ShootBatsMiniGameSceneObject>(name); }},
   };
   return creators;
 }

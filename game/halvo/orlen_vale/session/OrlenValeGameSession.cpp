@@ -29,6 +29,7 @@
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/shoot_bats/ShootBatsMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ButtonSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
@@ -340,6 +341,7 @@ const std::vector<std::string>& OrlenValeGameSession::saved_classes() {
       type_name_of(typeid(PipesMiniGameSceneObject)),
       type_name_of(typeid(ShyupMiniGameSceneObject)),
       type_name_of(typeid(StarSkyMiniGameSceneObject)),
+      type_name_of(typeid(ShootBatsMiniGameSceneObject)),
       type_name_of(typeid(UltraVioletLanternSceneObject)),
       type_name_of(typeid(UltraVioletSceneObject)),
       type_name_of(typeid(TriggerSceneObject))};
