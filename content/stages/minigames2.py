@@ -31,7 +31,7 @@ SKY_PATH = "root/scenes/observatory/mini_games/" + SKY
 SKY_MARK = "stars_joined"
 # The stars: their folder below the scene's, and per figure its stars'
 # top-left corners in the order the figure joins them.
-STARS_FOLDER = "stars"
+STARS_FOLDER = "mini_games/" + SKY + "/stars"
 STAR_SIZE = 20
 FIGURES = (
     ("lyre", ((300, 200), (360, 290), (300, 380))),

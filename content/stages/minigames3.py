@@ -26,18 +26,22 @@ BOARDS_MARK = "paintings_matched"
 # The easel: the task entry whose title counts the finds (its group names
 # the game).
 EASEL = "easel"
-PAINTING = (360, 280)
-FIRST_BOARD = (132, 170)
-SECOND_BOARD = (532, 170)
+# The game's control covers the screen; a click on the second board is
+# tested where it lies on the first, so the first board is the control's
+# top-left corner.
+PAINTING = (480, 360)
+FIRST_BOARD = (0, 0)
+SECOND_BOARD = (512, 0)
 SECOND_CURSOR_OFFSET = (10, -5)
 DIFF_COUNT = 3
-# The candidates: (name, board 0 or 1, place in the painting, shadow).
+# The candidates, drawn on the first board only: (name, place in the
+# painting, shadow).
 DIFFERENCES = (
-    ("diff_sun", 0, (286, 24), True),
-    ("diff_bird", 1, (150, 50), False),
-    ("diff_flower", 0, (60, 220), True),
-    ("diff_cloud", 1, (40, 30), False),
-    ("diff_apple", 0, (210, 140), False),
+    ("diff_sun", (380, 30), True),
+    ("diff_bird", (200, 60), False),
+    ("diff_flower", (80, 290), True),
+    ("diff_cloud", (50, 40), False),
+    ("diff_apple", (280, 190), False),
 )
 DIFF_SIZE = 40
 SHADOW = (4, 4)
@@ -46,7 +50,7 @@ BATS = "night_bats"
 BATS_PATH = "root/scenes/garden/mini_games/" + BATS
 BATS_GROUP = "garden_bats"
 # The bats' top-left corners and their still pictures' size.
-BAT_PLACES = ((200, 110), (500, 70), (800, 120))
+BAT_PLACES = ((200, 420), (500, 390), (780, 430))
 BAT_SIZE = (64, 40)
 
 
@@ -57,26 +61,20 @@ def _painting():
     width, height = PAINTING
     image = png.Image(width, height)
     image.vertical_gradient((120, 170, 220, 255), (190, 220, 240, 255))
-    image.fill_rect(0, 180, width, height - 180, (80, 140, 60, 255))
-    image.fill_ellipse(120, 190, 160, 40, (96, 156, 70, 255))
+    image.fill_rect(0, 240, width, height - 240, (80, 140, 60, 255))
+    image.fill_ellipse(160, 252, 210, 52, (96, 156, 70, 255))
     # A cottage and a tree.
-    image.fill_rect(220, 130, 90, 70, (200, 170, 130, 255))
-    image.fill_polygon([(210, 132), (320, 132), (265, 90)], (150, 60, 50, 255))
-    image.fill_rect(255, 165, 20, 35, (90, 60, 40, 255))
-    image.fill_rect(96, 110, 14, 90, (100, 70, 40, 255))
-    image.fill_ellipse(103, 100, 44, 40, (50, 110, 50, 255))
+    image.fill_rect(292, 172, 120, 94, (200, 170, 130, 255))
+    image.fill_polygon([(280, 176), (426, 176), (352, 120)], (150, 60, 50, 255))
+    image.fill_rect(340, 220, 26, 46, (90, 60, 40, 255))
+    image.fill_rect(128, 146, 18, 120, (100, 70, 40, 255))
+    image.fill_ellipse(137, 132, 58, 52, (50, 110, 50, 255))
     for x in range(0, width, 8):
-        image.fill_rect(x, 236, 4, 2, (60, 120, 50, 255))
-    return image
-
-
-def _frame():
-    """The backdrop the two paintings hang on."""
-    width = SECOND_BOARD[0] + PAINTING[0] - FIRST_BOARD[0] + 40
-    height = PAINTING[1] + 40
-    image = png.Image(width, height)
-    image.fill_rect(0, 0, width, height, (70, 50, 34, 255))
-    image.fill_rect(6, 6, width - 12, height - 12, (110, 84, 56, 255))
+        image.fill_rect(x, 314, 4, 2, (60, 120, 50, 255))
+    # A frame.
+    for x, y, w, h in ((0, 0, width, 8), (0, height - 8, width, 8), (0, 0, 8, height),
+                       (width - 8, 0, 8, height)):
+        image.fill_rect(x, y, w, h, (110, 84, 56, 255))
     return image
 
 
@@ -235,19 +233,15 @@ def _acorn():
 def _boards(content, level):
     base = FOLDER + "mini_games/" + BOARDS + "/"
     records = []
-    frame = _frame()
-    content.add(base + "backdrop.png", frame.encode())
-    records.append(xml.element("backdrop", {"position": "%d; %d" % (
-        FIRST_BOARD[0] - 20, FIRST_BOARD[1] - 20), "deep_level": 0}))
     painting = _painting().encode()
     for index, (x, y) in enumerate((FIRST_BOARD, SECOND_BOARD)):
         name = "painting_%d" % (index + 1)
         content.add(base + name + ".png", painting)
         records.append(xml.element(name, {"position": "%d; %d" % (x, y), "deep_level": 1}))
-    for depth, (name, board, (x, y), shadow) in enumerate(DIFFERENCES):
+    for depth, (name, (x, y), shadow) in enumerate(DIFFERENCES):
         picture = _difference(name)
         content.add(base + name + ".png", picture.encode())
-        bx, by = (FIRST_BOARD, SECOND_BOARD)[board]
+        bx, by = FIRST_BOARD
         attributes = {"position": "%d; %d" % (bx + x, by + y), "deep_level": 2 + depth}
         if shadow:
             content.add(base + "shadows/" + name + "_shadow.png", _shadow(picture).encode())
@@ -268,7 +262,9 @@ def _boards(content, level):
     _list(level, BOARDS_PATH + "/actions", [
         ("set_global_mark", {"name": BOARDS_MARK}),
         ("take_object", {"name": EASEL, "instantly": "true"}),
-        ("start_mini_game", {"type": "shoot_bats", "name": BATS})])
+        # A moment later: the game has left and given the scene's clicks
+        # back before the bats take the scene's input.
+        ("start_mini_game", {"type": "shoot_bats", "name": BATS, "action_delay": "0.10"})])
     level[OBJECTS + EASEL] = {"group": BOARDS}
 
 
