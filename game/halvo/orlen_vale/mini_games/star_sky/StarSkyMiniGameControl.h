@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "framework/base/Color.h"
-#include "halvo/Vitality.h"
 #include "halvo/math/Point2.h"
 #include "halvo/mobrin/gui/Control.h"
 #include "halvo/mobrin_game/controllers/ControllerManager.h"
@@ -57,7 +56,8 @@ std::shared_ptr<Kovra::MemoryImage> render_text_image(Kovra::Font& font, const K
 halvo::math::Point2<int> constellation_center(const StarSkyMiniGameSceneObject& owner,
                                               std::size_t constellation);
 
-class StarSkyMiniGameControl : public halvo::mobrin::Control, public halvo::VitalityInformer {
+// Control is a VitalityInformer already: events and holders check it lives.
+class StarSkyMiniGameControl : public halvo::mobrin::Control {
  public:
   using Line = std::shared_ptr<StarSkyStarConnectionRenderable>;
 

@@ -25,9 +25,10 @@ class StarSkyStarImageRenderable : public DelayLoadImageRenderable {
       int32_t deep_level);
   ~StarSkyStarImageRenderable() override;
 
-  // Drops the picture: the next update fetches the one of the new id.
+  // Drops the picture: the next update fetches the one of the new id. The
+  // "position" updater moves the picture through ImageRenderable's
+  // set_position.
   void set_image_id(const std::string& id);
-  void set_star_position(const halvo::math::Point2<int>& point);
 
   std::string image_id() const override { return image_id_; }
 
