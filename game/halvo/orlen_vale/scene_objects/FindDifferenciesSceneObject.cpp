@@ -2,7 +2,11 @@
 
 #include <cstdint>
 
+#include "halvo/mobrin/skin/Skin.h"
 #include "halvo/mobrin_game/logic/Factories.h"
+#include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameSceneObject.h"
+#include "halvo/orlen_vale/scene/OrlenValeScene.h"
 
 namespace halvo::orlen_vale {
 
@@ -23,7 +27,14 @@ void FindDifferenciesSceneObject::read(io::IStream& stream) {
 }
 
 std::wstring FindDifferenciesSceneObject::task_title() const {
-  return ItemByNameSceneObject::task_title();
+  const OrlenValeScene* scene = game_scene();
+  const auto game = scene ? find_mini_game_by_name(*scene, group()) : nullptr;
+  // Without its game the item shows its text as it stands.
+  if (!game) return ItemByNameSceneObject::task_title();
+  return halvo::mobrin::skin().formatted_text(
+      object_names_key(scene->name(), sub_scene(), name()),
+      {{L"%found%", std::to_wstring(game->found_count())},
+       {L"%total%", std::to_wstring(game->total_count())}});
 }
 
 }  // namespace halvo::orlen_vale

@@ -103,7 +103,7 @@ class FindDifferenciesMiniGameSceneObject : public halvo::mobrin_game::logic::Ba
 
  private:
   void build_game();
-  void build_control(float seconds);
+  void build_control();
   void start_closing();
   void reload_actions(const std::string& text);
   void drop_built();
