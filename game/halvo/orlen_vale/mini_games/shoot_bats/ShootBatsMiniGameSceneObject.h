@@ -14,13 +14,19 @@
 #include "halvo/math/Vector2.h"
 #include "halvo/mobrin_game/logic/BaseInputHandler.h"
 
+namespace Kovra {
+class MemoryImage;
+}  // namespace Kovra
+
 namespace halvo::mobrin {
 class MobrinPropertyHolder;
 }  // namespace halvo::mobrin
 
 namespace halvo::orlen_vale {
 
+class Animation3dSceneObjectRenderable;
 class ItemByNameSceneObject;
+class NecessaryObjectsByNameSceneObject;
 class OrlenValeScene;
 class OrlenValeSceneInputHandler;
 class PacketRenderables;
@@ -84,6 +90,13 @@ class ShootBatsMiniGameSceneObject : public halvo::mobrin_game::logic::BaseInput
 
  private:
   OrlenValeScene* game_scene() const;
+  // The shot: the picture flies from the bat's box into the entry's cell
+  // (taken at once when no cell shows the entry), the bat's state actions
+  // run, the bat hides and its name leaves the list.
+  void shoot(const BatPtr& bat, const BatPtr& entry,
+             const Animation3dSceneObjectRenderable& animation,
+             std::shared_ptr<Kovra::MemoryImage> picture,
+             const NecessaryObjectsByNameSceneObject& list);
 
   std::string name_;
   std::map<BatPtr, bool> flights_;
