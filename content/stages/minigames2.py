@@ -272,7 +272,8 @@ def _shyup(content, level, lang):
     lang[CHART_PATH + "/meter_text"] = dict(spot, **style)
     _list(level, CHART_PATH + "/on_complete", [
         ("set_global_mark", {"name": CHART_MARK}),
-        ("take_object", {"name": FIND, "instantly": "true"})])
+        # Once the board has faded out: the find ends the scene.
+        ("take_object", {"name": FIND, "instantly": "true", "action_delay": "2.10"})])
     _list(level, OBJECTS + DESK + "/actions",
           [("start_mini_game", {"type": "shyup", "name": CHART})])
 

@@ -165,7 +165,9 @@ def bat_description(texture, seconds=1.0, steps=8):
     lines += ["triangle 0 1 2", "triangle 0 2 3"]
     for i in range(steps + 1):
         t = seconds * i / steps
-        lines.append("position %.6f %g %g 0" % (t, hw, hh + 3 * math.sin(2 * math.pi * i / steps)))
+        # The animation's y axis points up: the box lies below the bat's
+        # corner at a negative y.
+        lines.append("position %.6f %g %g 0" % (t, hw, -hh - 3 * math.sin(2 * math.pi * i / steps)))
         lines.append("scale %.6f %.6f 1 1" % (t, 1.0 - 0.25 * abs(math.sin(math.pi * i / steps))))
     return "\n".join(lines) + "\n"
 

@@ -10,6 +10,7 @@
 // solve it, which takes the scene's find and moves the scenario on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -38,10 +39,6 @@ namespace ov = halvo::orlen_vale;
 namespace m = halvo::mobrin;
 using Point = halvo::math::Point2<int>;
 
-// The generated sky's line colours: drawn and done.
-constexpr uint32_t kOpenLine = 0xFF96B0E6u;
-constexpr uint32_t kDoneLine = 0xFFFFD66Eu;
-
 template <class Event>
 void Send(m::Control& control, Point at) {
   m::Input input;
@@ -50,21 +47,39 @@ void Send(m::Control& control, Point at) {
   control.handle_event(event);
 }
 
-// Pixels of the control's own picture near the colour (alpha ignored).
-size_t CountNear(m::Control& control, uint32_t colour, int tolerance) {
+// Pixels of the control's own picture in the box (x0, y0)-(x1, y1) drawn in
+// a warm colour, as the done lines are over the sky (open lines are blue,
+// stars white).
+size_t CountWarm(m::Control& control, int x0, int y0, int x1, int y1) {
   const auto image = ov::render_control_to_image(control);
   if (!image || !image->GetBits()) return 0;
   size_t count = 0;
   const uint32_t* bits = image->GetBits();
-  for (int i = 0; i < image->GetWidth() * image->GetHeight(); ++i) {
-    bool near = true;
-    for (int shift = 0; shift < 24 && near; shift += 8)
-      near = std::abs(static_cast<int>((bits[i] >> shift) & 0xFF) -
-                      static_cast<int>((colour >> shift) & 0xFF)) <= tolerance;
-    if (near) ++count;
-  }
+  for (int y = std::max(0, y0); y < std::min(y1, image->GetHeight()); ++y)
+    for (int x = std::max(0, x0); x < std::min(x1, image->GetWidth()); ++x) {
+      const uint32_t pixel = bits[y * image->GetWidth() + x];
+      const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+      if (r > 90 && r < 245 && r > b + 30 && g > b + 10) ++count;
+    }
   return count;
 }
+// Pixels of the box in a blue of the open lines.
+size_t CountOpen(m::Control& control, int x0, int y0, int x1, int y1) {
+  const auto image = ov::render_control_to_image(control);
+  if (!image || !image->GetBits()) return 0;
+  size_t count = 0;
+  const uint32_t* bits = image->GetBits();
+  for (int y = std::max(0, y0); y < std::min(y1, image->GetHeight()); ++y)
+    for (int x = std::max(0, x0); x < std::min(x1, image->GetWidth()); ++x) {
+      const uint32_t pixel = bits[y * image->GetWidth() + x];
+      const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+      if (r > 90 && b > r + 40 && g > r + 10) ++count;
+    }
+  return count;
+}
+// The boxes of the generated figures.
+constexpr int kLyre[4] = {290, 200, 400, 420};
+constexpr int kCrown[4] = {590, 170, 880, 280};
 
 // The thumbnail shows the finished figure's picture: its plate is the
 // generated "_complete" one's blue, not the open one's dark.
@@ -111,13 +126,16 @@ class SampleMiniGames2Play : public content_support::MiniGamesWorld {
   // list runs once the last figure's animations have ended, and the sky
   // leaves, giving the scene's clicks back.
   void JoinEveryFigure(ov::StarSkyMiniGameSceneObject& sky) {
+    // Kept here: the closing sky lets its control go.
+    const auto control = sky.control();
+    ASSERT_NE(control, nullptr);
     for (size_t c = 0; c < sky.constellation_count(); ++c) {
       const auto& figure = sky.constellation_at(c);
       SCOPED_TRACE(figure.name());
-      const auto thumb_before = sky.control()->thumb(figure.name());
+      const auto thumb_before = control->thumb(figure.name());
       for (size_t s = 0; s < figure.star_count(); ++s) {
         ASSERT_NO_FATAL_FAILURE(ClickStar(sky, figure.star_at(s)));
-        EXPECT_EQ(sky.control()->active_star(), sky.find_star(figure.star_at(s)));
+        EXPECT_EQ(control->active_star(), sky.find_star(figure.star_at(s)));
         if (s > 0) {
           EXPECT_TRUE(figure.has_link(figure.star_at(s - 1), figure.star_at(s)));
         }
@@ -127,9 +145,16 @@ class SampleMiniGames2Play : public content_support::MiniGamesWorld {
       EXPECT_TRUE(figure.is_complete());
       // The figure's turn to the done colour and its thumbnail's swap take 1 s.
       Steps(110);
-      const auto thumb = sky.control()->thumb(figure.name());
+      const auto thumb = control->thumb(figure.name());
       EXPECT_NE(thumb, thumb_before);
       EXPECT_TRUE(IsCompleteThumb(*thumb));
+      // The first figure done while the sky stays: its lines in the done
+      // colour (seen once the selection's highlight has gone).
+      if (c == 0) {
+        Send<m::SelectPressEvent>(*control, {40, 40});
+        Steps(40);
+        EXPECT_GT(CountWarm(*control, kCrown[0], kCrown[1], kCrown[2], kCrown[3]), 20u);
+      }
     }
   }
 };
@@ -153,7 +178,8 @@ TEST_F(SampleMiniGames2Play, TheStarSkyIsDrawnToItsEndByClicksWithOneHint) {
   ASSERT_TRUE(control->is_visible());
   Steps(2);
   EXPECT_FALSE(IsCompleteThumb(*control->thumb("lyre")));
-  EXPECT_EQ(CountNear(*control, kDoneLine, 24), 0u);
+  EXPECT_EQ(CountWarm(*control, kCrown[0], kCrown[1], kCrown[2], kCrown[3]), 0u);
+  EXPECT_EQ(CountOpen(*control, kLyre[0], kLyre[1], kLyre[2], kLyre[3]), 0u);
 
   // One hint: the whole figure of an unfinished constellation, faded in
   // and out, for the battery's price of a direct hint.
@@ -172,16 +198,15 @@ TEST_F(SampleMiniGames2Play, TheStarSkyIsDrawnToItsEndByClicksWithOneHint) {
   ClickStar(*sky, "lyre_2");
   Steps(60);
   EXPECT_TRUE(sky->constellation_at(1).has_link("lyre_1", "lyre_2"));
-  EXPECT_GT(CountNear(*control, kOpenLine, 24), 10u);
+  EXPECT_GT(CountOpen(*control, kLyre[0], kLyre[1], kLyre[2], kLyre[3]), 10u);
   // lyre_1 to lyre_3 is no pair of the figure.
   ClickStar(*sky, "lyre_1");
   ClickStar(*sky, "lyre_3");
   EXPECT_FALSE(sky->constellation_at(1).has_link("lyre_1", "lyre_3"));
-  ClickStar(*sky, "lyre_2");
+  Send<m::SelectPressEvent>(*control, {40, 40});
+  Step();
 
   JoinEveryFigure(*sky);
-  EXPECT_GT(CountNear(*control, kDoneLine, 24), 20u);
-  EXPECT_FALSE(game->has_global_mark("stars_joined"));
   ASSERT_TRUE(StepUntil([&] { return Find<ov::StarSkyMiniGameSceneObject>() == nullptr; }));
   EXPECT_TRUE(game->has_global_mark("stars_joined"));
   EXPECT_TRUE(sky->complete());

@@ -82,7 +82,9 @@ TEST_F(SampleMiniGames3Play, TheDifferencesAndTheBatsArePlayedToTheGardensEnd) {
   const auto boards = Find<ov::FindDifferenciesMiniGameSceneObject>();
   ASSERT_NE(boards, nullptr);
   EXPECT_EQ(boards->name(), "twin_paintings");
-  // Three of the five candidates, among the two paintings, by deep level.
+  // Built once the scene's pictures are all in: three of the five
+  // candidates among the two paintings, by deep level; then it fades in.
+  ASSERT_TRUE(StepUntil([&] { return boards->control() && !boards->fade_in(); }));
   EXPECT_EQ(boards->total_count(), 3u);
   ASSERT_EQ(boards->spot_count(), 5u);
   EXPECT_EQ(boards->spot_at(0)->name(), "painting_1");
@@ -90,7 +92,6 @@ TEST_F(SampleMiniGames3Play, TheDifferencesAndTheBatsArePlayedToTheGardensEnd) {
   const std::vector<std::string> drawn = DrawnDifferences(*boards);
   ASSERT_EQ(drawn.size(), 3u);
   for (const auto& name : drawn) EXPECT_EQ(Differences().count(name), 1u) << name;
-  ASSERT_TRUE(StepUntil([&] { return boards->control() && !boards->fade_in(); }));
   const auto control = boards->control();
   EXPECT_TRUE(control->is_visible());
   EXPECT_EQ(BlockCount(), 1);
@@ -198,8 +199,14 @@ TEST_F(SampleMiniGames3Play, TheDifferencesAndTheBatsArePlayedToTheGardensEnd) {
       }
     ASSERT_TRUE(shot);
     EXPECT_FALSE(bat->is_visible());
-    EXPECT_EQ(bats->flights().size(), 1u);
-    ASSERT_TRUE(StepUntil([&] { return bats->flights().empty(); }));
+    // Its entry goes from the task list once the flight (to the entry's
+    // cell, when the panel shows one) has ended.
+    const auto listed = [&] {
+      for (size_t i = 0; i < list->task_item_count(); ++i)
+        if (list->task_item_at(i) == bat) return true;
+      return false;
+    };
+    ASSERT_TRUE(StepUntil([&] { return bats->flights().empty() && !listed(); }));
   }
 
   // The last take: the bats game leaves and the scene has its input back,
