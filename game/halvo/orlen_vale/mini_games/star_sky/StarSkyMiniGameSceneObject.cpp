@@ -210,6 +210,7 @@ void StarSkyMiniGameSceneObject::on_activate() {
   click_block_.take(*this);
   hint_price_ = install_hint_handler(
       *this, [this](const std::shared_ptr<RenderableSceneObject>&) { return give_hint(); });
+  hint_installed_ = true;
 }
 
 void StarSkyMiniGameSceneObject::on_deactivate() {
@@ -219,7 +220,9 @@ void StarSkyMiniGameSceneObject::on_deactivate() {
   // stars are read again at the next activation.
   stars_.clear();
   remove_fades();
-  clear_hint_handler(*this);
+  // A game read complete never installed one: another game's stays.
+  if (hint_installed_) clear_hint_handler(*this);
+  hint_installed_ = false;
   click_block_.give_back();
   BaseSceneObject::on_deactivate();
 }

@@ -60,8 +60,8 @@ class StarSkyMiniGameSceneObject : public halvo::mobrin_game::logic::BaseSceneOb
       "class halvo::orlen_vale::StarSkyMiniGameSceneObject";
   // Seconds of the opening and the closing fade.
   static constexpr float fade_seconds = 2.0f;
-  // Stars read from one folder at most; constellations and names in a list
-  // likewise (a saved record beyond that is cut).
+  // Stars read from one folder at most; likewise the figures made from the
+  // level and the names of one figure's list there.
   static constexpr size_t max_stars = 1024;
   static constexpr size_t max_constellations = 256;
   static constexpr size_t max_constellation_stars = 1024;
@@ -168,6 +168,8 @@ class StarSkyMiniGameSceneObject : public halvo::mobrin_game::logic::BaseSceneOb
   std::shared_ptr<halvo::mobrin::MobrinPropertyHolder> stars_holder_;
   std::string constellations_path_;
   SceneClickBlock click_block_;
+  // Set while this object's hint handler is in the battery.
+  bool hint_installed_ = false;
 };
 
 }  // namespace halvo::orlen_vale

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "framework/base/MersenneTwister.h"
+#include "framework/graphics/MemoryImage.h"
 #include "game/orlen_vale/scene_objects/record_round_trip.h"
 #include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin/properties/RectanglePropertyHolders.h"
@@ -127,9 +129,20 @@ TEST_F(StarSkyObjectTest, LiveEditsMoveTheStarAndHugeValuesAreCut) {
   SetLevelValue(Path("/stars/s2"), "dimensions", "2147483647; -9");
   EXPECT_EQ(star->position(), (Point{limit, -limit}));
   EXPECT_EQ(star->dimensions(), (Dimensions{limit, 0}));
-  // A link across the whole range still draws in a frame.
+  // A link across the whole range, restored as a loaded game restores it,
+  // still draws within a frame.
   ASSERT_TRUE(sky->constellation_at(0).add_link("s2", "s10"));
+  auto loaded = SaveAndLoad();
+  sky = loaded;
+  Add(sky);
+  SetLevelValue(Path("/stars/s2"), "position", "2147483647; -2147483648");
+  SetLevelValue(Path("/stars/s10"), "position", "-2147483648; 2147483647");
+  SetLevelValue(Path(), "dimensions", "320; 240");
   RunFades(0.1f);
+  const auto start = std::chrono::steady_clock::now();
+  const auto picture = ov::render_control_to_image(*sky->control());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ASSERT_NE(picture, nullptr);
 }
 
 TEST_F(StarSkyObjectTest, AFolderThatIsNoPlainRelativeNameReadsNoStar) {
@@ -154,6 +167,7 @@ TEST_F(StarSkyObjectTest, TheSkyFadesInAndTakesTheClicksWhileItRuns) {
   EXPECT_EQ(fades[0]->duration(), 2.0f);
   EXPECT_FALSE(sky->control()->is_visible());
   EXPECT_EQ(input->block_count(), 1);
+  EXPECT_TRUE(battery->has_hint_handler());
   EXPECT_GT(sky->hint_price(), 0.0f);
   RunFades(2.1f);
   EXPECT_TRUE(sky->control()->is_visible());
@@ -164,6 +178,7 @@ TEST_F(StarSkyObjectTest, TheSkyFadesInAndTakesTheClicksWhileItRuns) {
   world->scene->remove_object(sky.get());
   world->scene->remove_object(sky.get());
   EXPECT_EQ(input->block_count(), 0);
+  EXPECT_FALSE(battery->has_hint_handler());
   EXPECT_FALSE(sky->control());
   EXPECT_EQ(sky->star_count(), 0u);
 }
@@ -322,6 +337,9 @@ TEST_F(StarSkyObjectTest, AGameSavedWhileClosingLeavesWithoutRunningItsActionsAg
   EXPECT_EQ(saved.back(), '\1');
   auto loaded = SaveAndLoad();
   EXPECT_TRUE(loaded->complete());
+  EXPECT_FALSE(battery->has_hint_handler());
+  // Another game's hint handler is not this one's to clear.
+  battery->set_hint_handler([](const std::shared_ptr<ov::RenderableSceneObject>&) { return 0.5f; });
   sky = loaded;
   Add(sky);
   EXPECT_EQ(input->block_count(), 0);
@@ -331,6 +349,7 @@ TEST_F(StarSkyObjectTest, AGameSavedWhileClosingLeavesWithoutRunningItsActionsAg
   EXPECT_EQ(Records("hide_interface"), 0u);
   EXPECT_TRUE(fades.empty());
   EXPECT_EQ(input->block_count(), 0);
+  EXPECT_TRUE(battery->has_hint_handler());
 }
 
 TEST_F(StarSkyObjectTest, StartMiniGameMakesTheKindAndTheFactoryItsClass) {
