@@ -308,7 +308,6 @@ void StarSkyMiniGameControl::update_game(float seconds) {
 }
 
 void StarSkyMiniGameControl::update_completed_() {
-  const std::weak_ptr<SceneResourcesObject> resources = resources_();
   for (auto it = open_connections_.begin(); it != open_connections_.end();) {
     const std::size_t c = it->first;
     if (c >= owner_->constellation_count() || !owner_->constellation_at(c).is_complete()) {
@@ -327,7 +326,7 @@ void StarSkyMiniGameControl::update_completed_() {
       controllers_.add(std::move(fade_out));
       const std::string old_id = record.holder ? record.holder->get_string("image_id", "") : "";
       record.thumb =
-          std::make_shared<DelayLoadSimpleImageRenderable>(old_id + "_complete", resources, 0);
+          std::make_shared<DelayLoadSimpleImageRenderable>(old_id + "_complete", resources_(), 0);
       record.thumb->set_position(old_thumb->position());
       record.thumb->set_alpha(0.0f);
       controllers_.add(alpha_fade(record.thumb, 0.0f, 1.0f, complete_fade_time));
