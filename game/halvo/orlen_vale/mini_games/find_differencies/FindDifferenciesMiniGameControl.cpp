@@ -1,7 +1,9 @@
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameControl.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "framework/app/KovraAppBase.h"
@@ -30,6 +32,18 @@ namespace {
 // The client size of the game's window, when no application tells it.
 constexpr int default_client_width = 1024;
 constexpr int default_client_height = 768;
+
+using Point = mobrin::Control::Point;
+
+// point - from + to, held to the int range: positions come from events and
+// live-edited properties, so any sum must stay defined.
+Point moved(const Point& point, const Point& from, const Point& to) {
+  auto held = [](int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+  };
+  return Point(held(int64_t{point.x} - from.x + to.x), held(int64_t{point.y} - from.y + to.y));
+}
 
 // left <= x < left + width and top <= y < top + height, without overflow.
 bool board_contains(const mobrin::BasicSpot& board, const mobrin::Control::Point& point) {
@@ -107,8 +121,7 @@ mobrin::EventHandled FindDifferenciesMiniGameControl::handle_event(mobrin::event
   const mobrin::CursorEvent* cursor = event.as_cursor();
   if (cursor != nullptr) {
     if (event.kind() == mobrin::EventKind::position) {
-      const Point origin = absolute_position();
-      cursor_ = Point(cursor->position().x - origin.x, cursor->position().y - origin.y);
+      cursor_ = moved(cursor->position(), absolute_position(), Point(0, 0));
       cursor_taken_ = event.handler() != nullptr;
     } else if (event.kind() == mobrin::EventKind::select_press && event.handler() == nullptr) {
       click_(cursor->position());
@@ -118,12 +131,8 @@ mobrin::EventHandled FindDifferenciesMiniGameControl::handle_event(mobrin::event
 }
 
 void FindDifferenciesMiniGameControl::click_(const Point& position) {
-  const Point origin = absolute_position();
-  Point d(position.x - origin.x, position.y - origin.y);
-  if (board_contains(*second_board_, d)) {
-    const Point board = second_board_->position();
-    d = Point(d.x - board.x, d.y - board.y);
-  }
+  Point d = moved(position, absolute_position(), Point(0, 0));
+  if (board_contains(*second_board_, d)) d = moved(d, second_board_->position(), Point(0, 0));
   // From the top of the picture down: the first opaque pixel decides.
   for (size_t i = game_->spot_count(); i-- > 0;) {
     // Held while the game reacts: finding it takes the spot out of the game.
@@ -131,7 +140,7 @@ void FindDifferenciesMiniGameControl::click_(const Point& position) {
     if (!spot) continue;
     const std::shared_ptr<FindDifferenciesImageRenderable> picture = spot->renderable();
     if (!picture || !picture->image()) continue;
-    const Point p(d.x - picture->x(), d.y - picture->y());
+    const Point p = moved(d, picture->position(), Point(0, 0));
     if (!game::image_opaque_at(*picture->image(), p)) continue;
     if (spot->is_difference()) {
       if (const OrlenValeScene* scene = game_->game_scene())
@@ -151,9 +160,9 @@ void FindDifferenciesMiniGameControl::on_draw(Kovra::Graphics& graphics) {
     const Point second = second_board_->position();
     // Overlapping boards: the first one wins.
     if (board_contains(*first_board_, cursor_)) {
-      c = Point(cursor_.x - first.x + second.x, cursor_.y - first.y + second.y);
+      c = moved(cursor_, first, second);
     } else if (board_contains(*second_board_, cursor_)) {
-      c = Point(cursor_.x - second.x + first.x, cursor_.y - second.y + first.y);
+      c = moved(cursor_, second, first);
     } else {
       hidden = true;
     }
@@ -161,7 +170,7 @@ void FindDifferenciesMiniGameControl::on_draw(Kovra::Graphics& graphics) {
       second_cursor_->hide();
     } else {
       second_cursor_->set_position(
-          Point(c.x + second_cursor_offset_.x, c.y + second_cursor_offset_.y));
+          moved(c, Point(0, 0), Point(second_cursor_offset_.x, second_cursor_offset_.y)));
       second_cursor_->set_visible(true);
     }
   }

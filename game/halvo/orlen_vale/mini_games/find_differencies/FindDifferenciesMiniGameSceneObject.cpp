@@ -318,8 +318,11 @@ void FindDifferenciesMiniGameSceneObject::start_closing() {
 }
 
 void FindDifferenciesMiniGameSceneObject::difference_found(const std::string& object_name) {
-  const auto it = std::find_if(spots_.begin(), spots_.end(),
-                               [&](const SpotPtr& spot) { return spot->name() == object_name; });
+  // Only a difference counts: a plain element named here stays, else found
+  // could pass total and the game end with differences still shown.
+  const auto it = std::find_if(spots_.begin(), spots_.end(), [&](const SpotPtr& spot) {
+    return spot->is_difference() && spot->name() == object_name;
+  });
   if (it == spots_.end()) return;
   const SpotPtr spot = *it;
   if (const auto marker = hint_marker(object_name)) marker->fast_remove();

@@ -70,7 +70,8 @@ class FindDifferenciesMiniGameSceneObject : public halvo::mobrin_game::logic::Ba
   uint32_t found_count() const { return found_; }
 
   // The control's report of a click on the difference of that name: the
-  // spot leaves the scene and found grows. An unknown name changes nothing.
+  // spot leaves the scene and found grows. A name no difference bears (an
+  // unknown one, or a plain element's) changes nothing.
   void difference_found(const std::string& object_name);
   // The hint battery's handler: marks a random difference and returns the
   // price; 0 and no marker when no difference is left.

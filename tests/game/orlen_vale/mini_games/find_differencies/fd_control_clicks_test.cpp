@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ constexpr uint32_t kClear = 0x00000000u;
 // An element entry of the game's "objects" set.
 std::string Element(const std::string& name, const std::string& position, int deep, bool diff) {
   return "<" + name + " position='" + position + "' deep_level='" + std::to_string(deep) +
-         "' diff='" + (diff ? "1" : "0") + "'/>";
+         "' diff='" + (diff ? "true" : "false") + "'/>";
 }
 
 class FdClicksTest : public FdControlFixture {};
@@ -112,11 +113,14 @@ struct ShiftCase {
   bool found;
 };
 
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.what; }
+
 class FdClickShiftTest : public FdControlFixture,
                          public ::testing::WithParamInterface<ShiftCase> {};
 
 TEST_P(FdClickShiftTest, AClickOnTheSecondBoardIsTestedOnTheFirstFromWhereverTheControlLies) {
   const ShiftCase& c = GetParam();
+  SCOPED_TRACE(c.what);
   WriteElement("dot", Picture(4, 4, kRed));
   WriteGame(std::string("position='") + c.control_position + "'",
             c.boards + "<objects>" + Element("dot", "2; 2", 1, true) + "</objects>");
@@ -139,8 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
                   Boards("0; 0", "40; 0", 2), 43, 3, false},
         ShiftCase{"overlapping boards: shifted as on the second", "0; 0", kOverlapping, 12, 2,
                   true},
-        ShiftCase{"overlapping boards: the point itself is not tested", "0; 0", kOverlapping, 3,
-                  3, false},
+        ShiftCase{"overlapping boards: left of the second, unshifted", "0; 0", kOverlapping, 3, 3,
+                  true},
+        ShiftCase{"overlapping boards: in both, shifted off the picture", "0; 0", kOverlapping,
+                  25, 3, false},
         ShiftCase{"a moved control, second board", "100; 50", kApart, 143, 53, true},
         ShiftCase{"a moved control, the picture's screen point", "100; 50", kApart, 3, 3, false},
         ShiftCase{"no boards at all: nothing is shifted", "0; 0", "", 3, 3, true}),

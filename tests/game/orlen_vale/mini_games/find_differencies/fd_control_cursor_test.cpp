@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <ostream>
 #include <string>
 
 #include "fd_control_test_support.h"
@@ -32,13 +34,16 @@ struct CursorCase {
   int cx, cy;    // where the second cursor then is, when shown
 };
 
+void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.what; }
+
 class FdCursorTest : public FdControlFixture, public ::testing::WithParamInterface<CursorCase> {};
 
 TEST_P(FdCursorTest, TheSecondCursorMirrorsTheCursorBetweenTheBoardsPlusTheOffset) {
   const CursorCase& c = GetParam();
+  SCOPED_TRACE(c.what);
   WriteElement("dot", Picture(4, 4, kRed));
   WriteGame(std::string("position='") + c.control_position + "' second_cursor_offset='10; -5'",
-            c.boards + "<objects><dot position='0; 0' diff='1'/></objects>");
+            c.boards + "<objects><dot position='0; 0' diff='true'/></objects>");
   StartFd();
   ASSERT_TRUE(control->second_cursor());
   Move(c.x, c.y, c.taken);
@@ -80,7 +85,7 @@ class FdCursorDrawTest : public FdControlFixture {};
 TEST_F(FdCursorDrawTest, TheCursorIsDrawnAboveThePicturesAndFollowsOffsetEdits) {
   WriteElement("dot", Picture(40, 20, kRed));
   WriteGame("second_cursor_offset='10; -5'",
-            Boards("0; 0", "20; 0", 20) + "<objects><dot position='0; 0' diff='1'/></objects>");
+            Boards("0; 0", "20; 0", 20) + "<objects><dot position='0; 0' diff='true'/></objects>");
   StartFd();
   Move(3, 8);
   auto canvas = Draw(40, 20);
@@ -104,7 +109,7 @@ TEST_F(FdCursorDrawTest, TheCursorIsDrawnAboveThePicturesAndFollowsOffsetEdits) 
 
 TEST_F(FdCursorDrawTest, WithoutItsPictureThereIsNoSecondCursorAndClicksStillFind) {
   WriteElement("dot", Picture(4, 4, kRed));
-  WriteGame("", Boards("0; 0", "20; 0", 20) + "<objects><dot position='0; 0' diff='1'/></objects>");
+  WriteGame("", Boards("0; 0", "20; 0", 20) + "<objects><dot position='0; 0' diff='true'/></objects>");
   StartFd(/*with_cursor=*/false);
   EXPECT_FALSE(control->second_cursor());
   Move(3, 3);
@@ -119,7 +124,7 @@ TEST_F(FdCursorDrawTest, WithoutItsPictureThereIsNoSecondCursorAndClicksStillFin
 TEST_F(FdCursorDrawTest, TheBoardsAndTheControlFollowTheirProperties) {
   WriteElement("dot", Picture(4, 4, kRed));
   WriteGame("position='7; 8' dimensions='300; 200'",
-            Boards("1; 2", "40; 2", 20) + "<objects><dot position='0; 0' diff='1'/></objects>");
+            Boards("1; 2", "40; 2", 20) + "<objects><dot position='0; 0' diff='true'/></objects>");
   StartFd();
   EXPECT_EQ(control->position(), halvo::math::Point2<int>(7, 8));
   EXPECT_EQ(control->dimensions(), halvo::math::Dimensions2<int>(300, 200));
@@ -129,6 +134,31 @@ TEST_F(FdCursorDrawTest, TheBoardsAndTheControlFollowTheirProperties) {
   EXPECT_EQ(control->first_board().dimensions(), halvo::math::Dimensions2<int>(20, 20));
   // Untouched defaults: the offset is 0; 0.
   EXPECT_EQ(control->second_cursor_offset(), halvo::math::Vector2<int>(0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FdCursorDrawTest, FarPositionsAndOffsetsAreHeldToTheIntRange) {
+  WriteElement("dot", Picture(4, 4, kRed));
+  WriteGame("second_cursor_offset='2000000000; -2000000000'",
+            "<first_board position='0; 0' dimensions='2147483647; 2147483647'/>"
+            "<second_board position='2000000000; -2000000000' dimensions='10; 10'/>"
+            "<objects><dot position='0; 0' diff='true'/></objects>");
+  StartFd();
+  Move(2000000000, 5);
+  Draw(4, 4);
+  ASSERT_TRUE(control->second_cursor()->is_visible());
+  EXPECT_EQ(control->second_cursor()->position(),
+            halvo::math::Point2<int>(std::numeric_limits<int>::max(),
+                                     std::numeric_limits<int>::min()));
+  // Clicks that far test no picture; the dot is still found where it lies.
+  Click(std::numeric_limits<int>::max(), std::numeric_limits<int>::min());
+  Click(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  EXPECT_EQ(fd->found_count(), 0u);
+  Click(1, 1);
+  EXPECT_EQ(fd->found_count(), 1u);
 }
 
 }  // namespace

@@ -205,14 +205,17 @@ TEST_F(FdObjectGameTest, ClicksFindOnlyTheTopOpaqueDifferenceAndTheSecondBoardSh
   EXPECT_EQ(titles.size(), 4u);
 }
 
-TEST_F(FdObjectGameTest, AnUnknownNameChangesNothing) {
+TEST_F(FdObjectGameTest, OnlyADifferencesNameCountsAsAFind) {
   WriteGame("", {{"a", true, 0, 0, 0}, {"p", false, 0, 0, 0}});
   StartFd();
-  game_object->difference_found("nobody");
-  game_object->difference_found("");
+  // A plain element is no difference: it stays, and found never passes total.
+  for (const char* name : {"nobody", "", "p", "P"}) game_object->difference_found(name);
   EXPECT_EQ(game_object->found_count(), 0u);
   EXPECT_EQ(game_object->spot_count(), 2u);
+  EXPECT_EQ(SceneSpots().size(), 2u);
   EXPECT_TRUE(titles.empty());
+  game_object->difference_found("a");
+  EXPECT_EQ(game_object->found_count(), 1u);
 }
 
 TEST_F(FdObjectGameTest, HintsMarkOneDifferenceReplaceItsMarkerAndAFindFadesIt) {
@@ -242,6 +245,21 @@ TEST_F(FdObjectGameTest, HintsMarkOneDifferenceReplaceItsMarkerAndAFindFadesIt) 
   game_object->difference_found("a");
   EXPECT_TRUE(second->is_fast_removing());
   EXPECT_FALSE(second->is_removed());
+}
+
+TEST_F(FdObjectGameTest, TheBatteryAsksTheGameWhileItRunsAndTheSceneAgainAfterwards) {
+  WriteGame("", {{"a", true, 10, 20, 0}, {"b", true, 40, 20, 0}});
+  StartFd();
+  Update();
+  ASSERT_TRUE(battery->has_hint_handler());
+  battery->set_level(1.0f);
+  Want(AddTakeable("key", 1));
+  EXPECT_EQ(game_object->hint_marker_count(), 1u) << "the game answered";
+  EXPECT_LT(battery->level(), 1.0f);
+  world->scene->remove_object(game_object.get());
+  EXPECT_FALSE(battery->has_hint_handler());
+  EXPECT_EQ(game_object->hint_marker_count(), 0u);
+  EXPECT_TRUE(markers.back()->is_removed()) << "its markers leave with it";
 }
 
 TEST_F(FdObjectGameTest, AHintWithNothingLeftCostsNothingAndShowsNoMarker) {
