@@ -146,6 +146,7 @@ void FindDifferenciesMiniGameControl::click_(const Point& position) {
       if (const OrlenValeScene* scene = game_->game_scene())
         play_scene_sound("find_differencies", *scene);
       const std::string name = spot->name();
+      // Last: what the find sets off may release this control.
       game_->difference_found(name);
     }
     return;

@@ -50,7 +50,7 @@ TEST_F(FdClicksTest, TheTopmostOpaquePixelDecides) {
   WriteElement("floor", Picture(8, 8, kGreen));
   WriteElement("low", Picture(8, 8, kRed));
   WriteElement("high", Picture(8, 8, kBlue));
-  WriteGame("", "<objects>" + Element("under", "0; 0", 1, true) +
+  WriteGameSet("", "<objects>" + Element("under", "0; 0", 1, true) +
                     Element("cover", "0; 0", 2, false) + Element("holey", "20; 0", 3, true) +
                     Element("floor", "20; 0", 0, false) + Element("low", "40; 0", 1, true) +
                     Element("high", "40; 0", 2, true) + "</objects>");
@@ -75,14 +75,14 @@ TEST_F(FdClicksTest, TheTopmostOpaquePixelDecides) {
   };
   uint32_t found = 0;
   for (const Case& c : cases) {
-    const auto before = Spots();
+    const auto before = SpotNames();
     Click(c.x, c.y);
     control->update_layers(0.0f);
     const std::string gone = c.found;
     if (!gone.empty()) ++found;
     EXPECT_EQ(fd->found_count(), found) << c.what;
     EXPECT_EQ(Played("find_differencies"), found) << c.what;
-    EXPECT_EQ(Spots().size(), before.size() - (gone.empty() ? 0 : 1)) << c.what;
+    EXPECT_EQ(SpotNames().size(), before.size() - (gone.empty() ? 0 : 1)) << c.what;
     EXPECT_TRUE(gone.empty() || !HasSpot(gone)) << c.what;
   }
 }
@@ -90,7 +90,7 @@ TEST_F(FdClicksTest, TheTopmostOpaquePixelDecides) {
 TEST_F(FdClicksTest, OfTwoDifferencesOnOneLevelTheLaterInTheGameIsFound) {
   WriteElement("a", Picture(6, 6, kRed));
   WriteElement("b", Picture(6, 6, kBlue));
-  WriteGame("", "<objects>" + Element("a", "0; 0", 1, true) + Element("b", "0; 0", 1, true) +
+  WriteGameSet("", "<objects>" + Element("a", "0; 0", 1, true) + Element("b", "0; 0", 1, true) +
                     "</objects>");
   StartFd();
   ASSERT_EQ(fd->spot_count(), 2u);
@@ -98,9 +98,9 @@ TEST_F(FdClicksTest, OfTwoDifferencesOnOneLevelTheLaterInTheGameIsFound) {
   const std::string last = fd->spot_at(1)->name();
   const std::string first = fd->spot_at(0)->name();
   Click(2, 2);
-  EXPECT_EQ(Spots(), std::vector<std::string>{first});
+  EXPECT_EQ(SpotNames(), std::vector<std::string>{first});
   Click(2, 2);
-  EXPECT_TRUE(Spots().empty());
+  EXPECT_TRUE(SpotNames().empty());
   EXPECT_EQ(fd->found_count(), 2u);
 }
 
@@ -122,7 +122,7 @@ TEST_P(FdClickShiftTest, AClickOnTheSecondBoardIsTestedOnTheFirstFromWhereverThe
   const ShiftCase& c = GetParam();
   SCOPED_TRACE(c.what);
   WriteElement("dot", Picture(4, 4, kRed));
-  WriteGame(std::string("position='") + c.control_position + "'",
+  WriteGameSet(std::string("position='") + c.control_position + "'",
             c.boards + "<objects>" + Element("dot", "2; 2", 1, true) + "</objects>");
   StartFd();
   Click(c.x, c.y);
@@ -154,9 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
       return "case" + std::to_string(info.index);
     });
 
-TEST_F(FdClicksTest, ATakenClickAndOtherEventsFindNothingYetAreAllHandled) {
+TEST_F(FdClicksTest, ATakenClickAndOtherEventsFindNothingYetAreAllHandledAndAFindLeavesThePicture) {
   WriteElement("dot", Picture(4, 4, kRed));
-  WriteGame("", "<objects>" + Element("dot", "0; 0", 1, true) + "</objects>");
+  WriteGameSet("", "<objects>" + Element("dot", "0; 0", 1, true) + "</objects>");
   StartFd();
   Click(1, 1, /*taken=*/true);
   halvo::mobrin::Input input;
@@ -168,8 +168,12 @@ TEST_F(FdClicksTest, ATakenClickAndOtherEventsFindNothingYetAreAllHandled) {
   EXPECT_TRUE(control->handle_event(context));
   EXPECT_EQ(fd->found_count(), 0u);
   EXPECT_EQ(Played("find_differencies"), 0u);
+  EXPECT_TRUE(fd_control_test::same_colour(Draw(4, 4).at(1, 1), kRed));
   Click(1, 1);
   EXPECT_EQ(fd->found_count(), 1u);
+  // The found picture leaves the drawing with the layers' next update.
+  control->update_layers(0.0f);
+  EXPECT_EQ(Draw(4, 4).at(1, 1), 0u);
 }
 
 TEST_F(FdClicksTest, RandomClicksAndMovesWithSpotsVanishingBetweenThemAreSafe) {
@@ -183,7 +187,7 @@ TEST_F(FdClicksTest, RandomClicksAndMovesWithSpotsVanishingBetweenThemAreSafe) {
     objects += Element(name, std::to_string(i * 3) + "; " + std::to_string(i * 2), i % 4,
                        i % 2 == 0);
   }
-  WriteGame("", Boards("0; 0", "30; 0", 30) + "<objects>" + objects + "</objects>");
+  WriteGameSet("", Boards("0; 0", "30; 0", 30) + "<objects>" + objects + "</objects>");
   StartFd();
   Kovra::MersenneTwister rand(1234u);
   auto below = [&](uint32_t n) { return static_cast<int>(rand.Next() % n); };
@@ -218,6 +222,42 @@ TEST_F(FdClicksTest, RandomClicksAndMovesWithSpotsVanishingBetweenThemAreSafe) {
     }
     ASSERT_LE(fd->found_count(), fd->total_count());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FdClicksTest, LayerFilePlacesLevelsAndShadowsThatDrawingAndClicksFollow) {
+  constexpr uint32_t kShade = 0xFF008000u;
+  WriteElement("low", Picture(4, 4, kRed));
+  WriteElement("high", Picture(4, 4, kBlue));
+  WriteShadowPicture("high", Picture(4, 4, kShade));
+  // Layer keys are the lower-cased names; the shadow's record gives the offset.
+  WriteLayers(
+      "<low position=\"10; 5\" deep_level=\"2\"/><high position=\"10; 5\" deep_level=\"7\"/>"
+      "<high_shadow position=\"13; 7\"/>");
+  WriteGameSet("", "<objects><low diff='true'/><high diff='true'/></objects>");
+  StartFd();
+  ASSERT_EQ(SpotNames(), (std::vector<std::string>{"low", "high"}));
+  auto canvas = Draw(20, 14);
+  struct Expect {
+    int x, y;
+    uint32_t colour;
+  };
+  for (const Expect& e : {Expect{11, 6, kBlue}, Expect{13, 7, kBlue}, Expect{15, 9, kShade},
+                          Expect{14, 6, 0u}, Expect{12, 9, 0u}, Expect{9, 5, 0u}})
+    EXPECT_TRUE(fd_control_test::same_colour(canvas.at(e.x, e.y), e.colour))
+        << e.x << ", " << e.y << ": " << std::hex << canvas.at(e.x, e.y);
+  // The higher level is found first; its shadow goes with it.
+  Click(11, 6);
+  EXPECT_EQ(SpotNames(), std::vector<std::string>{"low"});
+  control->update_layers(0.0f);
+  canvas = Draw(20, 14);
+  EXPECT_TRUE(fd_control_test::same_colour(canvas.at(11, 6), kRed));
+  EXPECT_EQ(canvas.at(15, 9), 0u);
+  Click(11, 6);
+  EXPECT_TRUE(SpotNames().empty());
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_P(FdCursorTest, TheSecondCursorMirrorsTheCursorBetweenTheBoardsPlusTheOffse
   const CursorCase& c = GetParam();
   SCOPED_TRACE(c.what);
   WriteElement("dot", Picture(4, 4, kRed));
-  WriteGame(std::string("position='") + c.control_position + "' second_cursor_offset='10; -5'",
+  WriteGameSet(std::string("position='") + c.control_position + "' second_cursor_offset='10; -5'",
             c.boards + "<objects><dot position='0; 0' diff='true'/></objects>");
   StartFd();
   ASSERT_TRUE(control->second_cursor());
@@ -84,7 +84,7 @@ class FdCursorDrawTest : public FdControlFixture {};
 
 TEST_F(FdCursorDrawTest, TheCursorIsDrawnAboveThePicturesAndFollowsOffsetEdits) {
   WriteElement("dot", Picture(40, 20, kRed));
-  WriteGame("second_cursor_offset='10; -5'",
+  WriteGameSet("second_cursor_offset='10; -5'",
             Boards("0; 0", "20; 0", 20) + "<objects><dot position='0; 0' diff='true'/></objects>");
   StartFd();
   Move(3, 8);
@@ -109,7 +109,7 @@ TEST_F(FdCursorDrawTest, TheCursorIsDrawnAboveThePicturesAndFollowsOffsetEdits) 
 
 TEST_F(FdCursorDrawTest, WithoutItsPictureThereIsNoSecondCursorAndClicksStillFind) {
   WriteElement("dot", Picture(4, 4, kRed));
-  WriteGame("", Boards("0; 0", "20; 0", 20) + "<objects><dot position='0; 0' diff='true'/></objects>");
+  WriteGameSet("", Boards("0; 0", "20; 0", 20) + "<objects><dot position='0; 0' diff='true'/></objects>");
   StartFd(/*with_cursor=*/false);
   EXPECT_FALSE(control->second_cursor());
   Move(3, 3);
@@ -123,7 +123,7 @@ TEST_F(FdCursorDrawTest, WithoutItsPictureThereIsNoSecondCursorAndClicksStillFin
 
 TEST_F(FdCursorDrawTest, TheBoardsAndTheControlFollowTheirProperties) {
   WriteElement("dot", Picture(4, 4, kRed));
-  WriteGame("position='7; 8' dimensions='300; 200'",
+  WriteGameSet("position='7; 8' dimensions='300; 200'",
             Boards("1; 2", "40; 2", 20) + "<objects><dot position='0; 0' diff='true'/></objects>");
   StartFd();
   EXPECT_EQ(control->position(), halvo::math::Point2<int>(7, 8));
@@ -142,7 +142,7 @@ namespace {
 
 TEST_F(FdCursorDrawTest, FarPositionsAndOffsetsAreHeldToTheIntRange) {
   WriteElement("dot", Picture(4, 4, kRed));
-  WriteGame("second_cursor_offset='2000000000; -2000000000'",
+  WriteGameSet("second_cursor_offset='2000000000; -2000000000'",
             "<first_board position='0; 0' dimensions='2147483647; 2147483647'/>"
             "<second_board position='2000000000; -2000000000' dimensions='10; 10'/>"
             "<objects><dot position='0; 0' diff='true'/></objects>");

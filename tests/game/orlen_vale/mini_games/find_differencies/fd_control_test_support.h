@@ -1,10 +1,9 @@
 #pragma once
-// What the find-the-differences control tests share: the hint tests' running
-// game (scene "room", its resources loaded, the hint battery active), a game
-// "fd1" configured in the scene's level, generated element pictures (with
-// transparent areas and shadows) and layer files in its folder, the second
-// cursor among the game's resources, a recorder of the scene sounds played,
-// and cursor events sent straight to the control.
+// What the find-the-differences control tests share: the game tests' running
+// game and recorders, element pictures of any shape (transparent areas,
+// shadows) and layer files in the game's folder, the second cursor among the
+// game's resources, cursor events sent straight to the control and the
+// control drawn on a canvas.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +14,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
-#include "game/orlen_vale/hints/hints_test_support.h"
-#include "halvo/mobrin/Sound.h"
+#include "fd_object_test_support.h"
 #include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin/spots/BasicSpot.h"
 #include "halvo/mobrin_game/render/ImageRenderable.h"
@@ -53,30 +51,14 @@ inline std::string Boards(const std::string& first, const std::string& second, i
   return "<first_board position='" + first + size + "<second_board position='" + second + size;
 }
 
-class FdControlFixture : public hints_test::HintsFixture {
+class FdControlFixture : public fd_object_test::FdFixture {
  protected:
-  static constexpr const char* kName = "fd1";
-
-  FdControlFixture() {
-    // Every sound the scene plays asks the table first: the names asked are
-    // the sounds played.
-    ov::set_scene_sound_ids([this](const ov::SceneResourcesObject&, const std::string& name) {
-      played.push_back(name);
-      return halvo::mobrin::invalid_sound_id;
-    });
-  }
-  ~FdControlFixture() override { ov::set_scene_sound_ids(nullptr); }
-
-  static std::string Path(const std::string& sub = "") {
-    return std::string("root/scenes/room/mini_games/") + kName + sub;
-  }
-
-  // The element's picture "mini_games/fd1/<name>".
+  // The element's picture "mini_games/<game>/<name>".
   void WriteElement(const std::string& name, const Picture& picture) const {
     WritePicture(std::string("mini_games/") + kName + "/" + name, picture);
   }
-  // Its shadow "mini_games/fd1/shadows/<name>_shadow".
-  void WriteShadow(const std::string& name, const Picture& picture) const {
+  // Its shadow "mini_games/<game>/shadows/<name>_shadow".
+  void WriteShadowPicture(const std::string& name, const Picture& picture) const {
     WritePicture(std::string("mini_games/") + kName + "/shadows/" + name + "_shadow", picture);
   }
   // The game's layer file, the records inside its root.
@@ -86,9 +68,8 @@ class FdControlFixture : public hints_test::HintsFixture {
   }
   // The level with the game's set: `attributes` on the set, `inner` inside
   // it (boards, objects). Single quotes are taken as double ones.
-  void WriteGame(const std::string& attributes, const std::string& inner) {
-    WriteScene("<objects/><mini_games><" + std::string(kName) + " " + attributes + ">" + inner +
-               "</" + kName + "></mini_games>");
+  void WriteGameSet(const std::string& attributes, const std::string& inner) {
+    WriteGames("<" + std::string(kName) + " " + attributes + ">" + inner + "</" + kName + ">");
   }
   // The game resources: the second cursor's picture unless told otherwise,
   // and always the hint marker's.
@@ -108,16 +89,15 @@ class FdControlFixture : public hints_test::HintsFixture {
   // added and its control built with its pictures loaded.
   void StartFd(bool with_cursor = true) {
     WriteGameResources(with_cursor);
-    StartBattery();
+    Listen();
     game_resources = std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en", "fonts",
                                                                          "gui", "sounds");
     game_resources->scan();
     game_resources->load_all();
     world->session.set_game_resources(game_resources);
-    fd = std::make_shared<ov::FindDifferenciesMiniGameSceneObject>(kName);
-    Add(fd);
-    for (int i = 0; i < 3 && !fd->control(); ++i) Update();
-    ASSERT_TRUE(fd->control()) << "the control was not built";
+    AddGame();
+    fd = game_object;
+    UntilControl();
     control = fd->control().get();
     control->update_layers(0.0f);
   }
@@ -158,26 +138,14 @@ class FdControlFixture : public hints_test::HintsFixture {
     return {width, std::vector<uint32_t>(bits, bits + static_cast<size_t>(width) * height)};
   }
 
-  // The names of the spots still in the game, in its order.
-  std::vector<std::string> Spots() const {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < fd->spot_count(); ++i)
-      if (auto spot = fd->spot_at(i)) names.push_back(spot->name());
-    return names;
-  }
   bool HasSpot(const std::string& name) const {
-    const auto names = Spots();
+    const auto names = SpotNames();
     return std::find(names.begin(), names.end(), name) != names.end();
-  }
-  size_t Played(const std::string& sound) const {
-    return static_cast<size_t>(
-        std::count(played.begin(), played.end(), ov::scene_sound_resource_name(sound)));
   }
 
   std::shared_ptr<halvo::mobrin_game::GameResources> game_resources;
   std::shared_ptr<ov::FindDifferenciesMiniGameSceneObject> fd;
   ov::FindDifferenciesMiniGameControl* control = nullptr;
-  std::vector<std::string> played;
 };
 
 }  // namespace fd_control_test
