@@ -296,19 +296,12 @@ TEST_F(ShootBatsTest, AMarkerOnAnObjectNotDrawnAsAnAnimationRemovesItself) {
 TEST_F(ShootBatsTest, TheRecordRoundTripsAndEveryFlightReadIsFinished) {
   StartTwoBats();
   Click(PointIn("bat2"));
-  const std::string saved = game_test::written([&](halvo::io::OStream& out) { bats->write(out); }, true);
   Bats copy;
-  {
-    std::stringbuf buffer(saved, std::ios_base::in | std::ios_base::binary);
-    halvo::io::IStream in(&buffer);
-    in.read_header();
-    copy.read(in);
-    ASSERT_TRUE(in.good());
-    EXPECT_EQ(buffer.in_avail(), 0);
-  }
+  ASSERT_TRUE(Read(Written(*bats), copy));
   EXPECT_EQ(copy.name(), "hunt");
   EXPECT_EQ(copy.bats(), bats->bats());
   ASSERT_EQ(copy.flights().size(), 1u);
+  EXPECT_EQ(copy.flights().begin()->first->name(), "bat2");
   EXPECT_TRUE(copy.flights().begin()->second);
   EXPECT_NE(copy.scene_input_handler(), nullptr);
 }
@@ -336,24 +329,15 @@ TEST_F(ShootBatsTest, AReadOfAWrongClassReferenceOrABadCountFailsAndChangesNothi
       {"a bat count past the cap", handler, Bats::max_saved_entries + 1, item, false},
   };
   for (const Case& c : cases) {
-    const std::string bytes = game_test::written(
-        [&](halvo::io::OStream& out) {
-          out << int32_t{0} << std::string("other") << c.handler << c.bat_count;
-          for (int32_t i = 0; i < std::min(c.bat_count, 1); ++i) out << std::string("bat1");
-          out << int32_t{1} << c.flight << uint8_t{0};
-        },
-        true);
-    Bats copy("kept");
-    std::stringbuf buffer(bytes, std::ios_base::in | std::ios_base::binary);
-    halvo::io::IStream in(&buffer);
-    in.read_header();
-    try {
-      copy.read(in);
-    } catch (const halvo::Exception&) {
-      EXPECT_FALSE(c.good) << c.what;
-      continue;
+    std::stringbuf buffer(std::ios_base::out | std::ios_base::binary);
+    {
+      halvo::io::OStream out(&buffer);
+      out << int32_t{0} << std::string("other") << c.handler << c.bat_count;
+      for (int32_t i = 0; i < std::min(c.bat_count, 1); ++i) out << std::string("bat1");
+      out << int32_t{1} << c.flight << uint8_t{0};
     }
-    EXPECT_EQ(in.good(), c.good) << c.what;
+    Bats copy("kept");
+    EXPECT_EQ(Read(buffer.str(), copy), c.good) << c.what;
     EXPECT_EQ(copy.name(), c.good ? "other" : "kept") << c.what;
     if (!c.good) {
       EXPECT_TRUE(copy.bats().empty() && copy.flights().empty()) << c.what;
