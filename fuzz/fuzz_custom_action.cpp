@@ -104,13 +104,6 @@ std::shared_ptr<ov::OrlenValeScene> make_scene() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
-  static const bool creator_set = [] {
-    ov::set_mini_game_creator("pipes", [](const std::string& name) {
-      return std::make_shared<ov::BaseMiniGameSceneObject>(name);
-    });
-    return true;
-  }();
-  (void)creator_set;
 
   halvo::mobrin::PropertyManagerRegistry registry;
   registry.disable_saving();

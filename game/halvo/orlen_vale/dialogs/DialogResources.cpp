@@ -8,9 +8,9 @@
 #include "halvo/mobrin/a3d/Animation.h"
 #include "halvo/mobrin_game/logic/BaseGame.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/mobrin_game/session/BaseGameSession.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
@@ -19,10 +19,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<DialogResources> resources_factory{
-    DialogResources::factory_name};
-halvo::mobrin_game::logic::ObjectFactory<DialogPageSceneActionDispatcher> dispatcher_factory{
-    DialogPageSceneActionDispatcher::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 }  // namespace
 
 DialogResources::Links DialogResources::links() const {

@@ -16,7 +16,6 @@
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/builder/HiddenObjectsSceneBuilder.h"
 #include "halvo/orlen_vale/ambient/AmbientSoundsManager.h"
@@ -25,6 +24,7 @@
 #include "halvo/orlen_vale/hints/HintGameObject.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/ShowSceneRenderable.h"
 #include "halvo/orlen_vale/scenario/NextScenePreparer.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
@@ -43,7 +43,8 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-halvo::mobrin_game::logic::ObjectFactory<OrlenValeGame> factory{OrlenValeGame::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 using halvo::mobrin_game::NamedProperties;
 using halvo::mobrin_game::logic::BaseAction;

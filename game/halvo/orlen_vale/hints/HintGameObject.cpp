@@ -13,7 +13,6 @@
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
 #include "halvo/mobrin_game/logic/BaseGame.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/config/Paths.h"
@@ -24,6 +23,7 @@
 #include "halvo/orlen_vale/inventory/InventoryShowController.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene/PacketRenderables.h"
 #include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
@@ -44,7 +44,8 @@ namespace base_names = halvo::mobrin_game::action_names;
 
 namespace {
 
-halvo::mobrin_game::logic::ObjectFactory<HintGameObject> factory{HintGameObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 float clamp_level(float level) { return level >= 0.0f ? std::min(level, 1.0f) : 0.0f; }
 

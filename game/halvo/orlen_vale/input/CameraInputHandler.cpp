@@ -8,9 +8,9 @@
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/mobrin_game/logic/ObjectQueries.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/stream.h"
@@ -19,8 +19,8 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-halvo::mobrin_game::logic::ObjectFactory<CameraInputHandler> factory{
-    CameraInputHandler::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 int32_t render_layer_of(const MaterialSceneObject& object) {
   const OrlenValeScene* scene = object.game_scene();

@@ -9,7 +9,6 @@
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
 #include "halvo/mobrin_game/logic/BaseGame.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
@@ -18,6 +17,7 @@
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/inventory/ItemInHandTargetHintRenderable.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
@@ -40,8 +40,8 @@ namespace {
 using mobrin_game::logic::BaseAction;
 namespace names = game_action_names;
 
-halvo::mobrin_game::logic::ObjectFactory<OrlenValeSceneInputHandler> factory{
-    OrlenValeSceneInputHandler::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 LogChannel& input_log() {
   static LogChannel channel("OrlenVale.input", log_kind::warning, 0);

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "halvo/RefsIo.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/InventoryItemSceneObject.h"
 #include "halvo/stream.h"
@@ -12,10 +12,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<InventoryItemGameObject> item_factory{
-    InventoryItemGameObject::factory_name};
-halvo::mobrin_game::logic::ObjectFactory<GlobalInventoryItemGameObject> global_factory{
-    GlobalInventoryItemGameObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 const std::string& empty_text() {
   static const std::string empty;

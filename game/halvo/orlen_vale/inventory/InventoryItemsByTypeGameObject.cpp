@@ -3,15 +3,15 @@
 #include <cstdint>
 
 #include "halvo/RefsIo.h"
-#include "halvo/mobrin_game/logic/Factories.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/tasks/ItemsByType.h"
 #include "halvo/stream.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<InventoryItemsByTypeGameObject> factory{
-    InventoryItemsByTypeGameObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 const std::string& empty_text() {
   static const std::string empty;

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/SceneObjectRenderable.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
@@ -15,8 +15,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<ButtonSceneObject> factory{
-    ButtonSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 }  // namespace
 
 ButtonSceneObject::ButtonSceneObject() = default;

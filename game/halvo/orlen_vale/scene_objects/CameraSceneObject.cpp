@@ -15,7 +15,6 @@
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
 #include "halvo/mobrin_game/logic/BaseGame.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/mobrin_game/logic/ObjectQueries.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
@@ -25,6 +24,7 @@
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/FindCameraTaskRenderable.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByNameSceneObject.h"
@@ -37,8 +37,8 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-halvo::mobrin_game::logic::ObjectFactory<CameraSceneObject> factory{
-    CameraSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 using halvo::mobrin_game::logic::BaseAction;
 using halvo::properties::make_property_value_updater;

@@ -13,13 +13,13 @@
 #include "halvo/mobrin_game/actions/ActionNames.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/editor/ObjectPicker.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/SceneObjectRenderable.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
@@ -32,10 +32,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<ContainerSceneObject> container_factory{
-    ContainerSceneObject::factory_name};
-halvo::mobrin_game::logic::ObjectFactory<ContainerFaderSceneObject> fader_factory{
-    ContainerFaderSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 using halvo::mobrin::MobrinPropertyHolder;
 using halvo::mobrin_game::NamedProperties;

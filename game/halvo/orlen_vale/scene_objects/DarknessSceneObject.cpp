@@ -2,14 +2,15 @@
 
 #include <utility>
 
-#include "halvo/mobrin_game/logic/Factories.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/LightRenderables.h"
 #include "halvo/orlen_vale/scene_objects/LanternSceneObject.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<DarknessSceneObject> factory{DarknessSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 }  // namespace
 
 DarknessSceneObject::DarknessSceneObject() : LightPictureSceneObject("lantern_on", "lantern_off") {}

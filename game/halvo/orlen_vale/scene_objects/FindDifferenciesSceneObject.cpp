@@ -3,16 +3,16 @@
 #include <cstdint>
 
 #include "halvo/mobrin/skin/Skin.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameSceneObject.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<FindDifferenciesSceneObject> factory{
-    FindDifferenciesSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 }  // namespace
 
 void FindDifferenciesSceneObject::write(io::OStream& stream) const {

@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-#include "halvo/mobrin_game/logic/Factories.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/stream.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<GlobalInventoryItemSceneObject> factory{
-    GlobalInventoryItemSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 }  // namespace
 
 void GlobalInventoryItemSceneObject::write(io::OStream& stream) const {

@@ -6,16 +6,16 @@
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/properties/PropertyValueUpdater.h"
 #include "halvo/stream.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<InventoryItemSceneObject> factory{
-    InventoryItemSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 }  // namespace
 
 InventoryItemSceneObject::InventoryItemSceneObject(std::string name, int32_t deep_level)

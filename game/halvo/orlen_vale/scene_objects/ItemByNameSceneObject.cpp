@@ -5,9 +5,9 @@
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin/properties/ValueSelecterRegistry.h"
 #include "halvo/mobrin/skin/Skin.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/editor/ObjectPicker.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
 #include "halvo/properties/PropertyValueUpdater.h"
@@ -16,8 +16,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<ItemByNameSceneObject> factory{
-    ItemByNameSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 std::set<std::string> to_set(const std::string& text) {
   const std::vector<std::string> list = split_list(text);

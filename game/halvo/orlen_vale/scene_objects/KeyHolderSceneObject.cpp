@@ -6,13 +6,13 @@
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
-#include "halvo/mobrin_game/logic/Factories.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<KeyHolderSceneObject> factory{
-    KeyHolderSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 }  // namespace
 
 KeyHolderSceneObject::KeyHolderSceneObject() = default;

@@ -9,11 +9,11 @@
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/mobrin_game/utils/ImageHitTest.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/editor/EditorValueSelecters.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
@@ -24,8 +24,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<MaterialSceneObject> factory{
-    MaterialSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 std::string state_actions_path(const std::string& object_path, const std::string& state) {
   return state == "normal" ? object_path + "/actions"

@@ -8,16 +8,16 @@
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/EmptySceneObjectRenderable.h"
 #include "halvo/stream.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<MultiItemByNameSceneObject> factory{
-    MultiItemByNameSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 }  // namespace
 
 MultiItemByNameSceneObject::MultiItemByNameSceneObject() = default;

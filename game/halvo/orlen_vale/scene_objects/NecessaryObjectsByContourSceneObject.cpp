@@ -10,10 +10,10 @@
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
 #include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 #include "halvo/orlen_vale/scene/PacketRenderables.h"
@@ -25,8 +25,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<NecessaryObjectsByContourSceneObject> factory{
-    NecessaryObjectsByContourSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 namespace names = game_action_names;
 using halvo::mobrin_game::logic::BaseAction;

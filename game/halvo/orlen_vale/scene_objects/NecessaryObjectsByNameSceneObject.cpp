@@ -12,9 +12,9 @@
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/TakeObjectRenderable.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene/PacketRenderables.h"
@@ -30,8 +30,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<NecessaryObjectsByNameSceneObject> factory{
-    NecessaryObjectsByNameSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 using halvo::mobrin_game::NamedProperties;
 using halvo::mobrin_game::logic::BaseAction;

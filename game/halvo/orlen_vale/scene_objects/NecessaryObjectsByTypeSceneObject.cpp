@@ -11,7 +11,6 @@
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
 #include "halvo/mobrin_game/logic/BaseGame.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/config/Paths.h"
@@ -24,6 +23,7 @@
 #include "halvo/orlen_vale/inventory/InventoryShowController.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 #include "halvo/orlen_vale/renderables/TakeItemParticlesRenderable.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
@@ -40,8 +40,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<NecessaryObjectsByTypeSceneObject> factory{
-    NecessaryObjectsByTypeSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 namespace names = game_action_names;
 using halvo::mobrin_game::logic::BaseAction;

@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "halvo/mobrin_game/logic/BaseScene.h"
-#include "halvo/mobrin_game/logic/Factories.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene_objects/PasswordHolderSceneObject.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<NotePadPrintPasswordHolderSceneObject> factory{
-    NotePadPrintPasswordHolderSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 }  // namespace
 
 void NotePadPrintPasswordHolderSceneObject::write(io::OStream& stream) const {

@@ -2,14 +2,15 @@
 
 #include <cstdint>
 
-#include "halvo/mobrin_game/logic/Factories.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<OVSceneObject> factory{OVSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 }  // namespace
 
 void OVSceneObject::write(io::OStream& stream) const { stream << int32_t{0}; }

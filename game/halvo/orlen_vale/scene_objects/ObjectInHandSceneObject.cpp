@@ -5,10 +5,10 @@
 
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin/properties/ValueSelecterRegistry.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/editor/EditorValueSelecters.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene/SubSceneGroups.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
@@ -21,8 +21,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<ObjectInHandSceneObject> factory{
-    ObjectInHandSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 constexpr const char* carried_state = "in_hand";
 }  // namespace

@@ -16,11 +16,11 @@
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/Animation3dSceneObjectRenderable.h"
 #include "halvo/orlen_vale/renderables/EmptySceneObjectRenderable.h"
 #include "halvo/orlen_vale/renderables/ParticlesRenderable.h"
@@ -35,8 +35,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<RenderableSceneObject> factory{
-    RenderableSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 using halvo::properties::make_property_value_updater;
 

@@ -6,16 +6,16 @@
 #include "halvo/mobrin/Sound.h"
 #include "halvo/mobrin/a3d/Animation.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/mobrin_game/resources/ResourcesWalker.h"
 #include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<SceneResourcesObject> factory{
-    SceneResourcesObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 // Accompanies a level's pictures but is no resource of its own.
 constexpr const char* kLayerPositions = "layer_positions.xml";

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
 #include "halvo/orlen_vale/script/ScriptConditions.h"
@@ -14,8 +14,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<TriggerSceneObject> factory{
-    TriggerSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 }  // namespace
 
 TriggerSceneObject::TriggerSceneObject() = default;

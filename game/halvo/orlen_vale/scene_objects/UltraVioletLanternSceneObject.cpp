@@ -1,14 +1,14 @@
 #include "halvo/orlen_vale/scene_objects/UltraVioletLanternSceneObject.h"
 
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/mobrin_game/logic/ObjectQueries.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<UltraVioletLanternSceneObject> factory{
-    UltraVioletLanternSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 }  // namespace
 
 UltraVioletLanternSceneObject::UltraVioletLanternSceneObject()

@@ -1,8 +1,7 @@
 #include "halvo/orlen_vale/script/SceneActions.h"
 
-#include <algorithm>
-#include <cstring>
-#include <map>
+#include <array>
+#include <string>
 #include <vector>
 
 #include "framework/app/KovraAppBase.h"
@@ -18,12 +17,6 @@
 #include "halvo/orlen_vale/editor/SceneDesignersTools.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
-#include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameSceneObject.h"
-#include "halvo/orlen_vale/mini_games/monolith/MonolithMiniGameSceneObject.h"
-#include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
-#include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
-#include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameSceneObject.h"
-#include "halvo/orlen_vale/mini_games/shoot_bats/ShootBatsMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
@@ -44,28 +37,6 @@ using halvo::mobrin_game::ActionName;
 using halvo::mobrin_game::NamedProperties;
 using halvo::mobrin_game::logic::BaseAction;
 using halvo::mobrin_game::logic::BaseSceneObject;
-
-std::map<std::string, MiniGameCreator>& mini_game_creators() {
-  static auto& creators = *new std::map<std::string, MiniGameCreator>{
-      {"find_differencies",
-       [](const std::string& name) { return std::make_shared<FindDifferenciesMiniGameSceneObject>(name); }},
-      {"pipes",
-       [](const std::string& name) { return std::make_shared<PipesMiniGameSceneObject>(name); }},
-      {"monolith_plate",
-       [](const std::string& name) { return std::make_shared<MonolithMiniGameSceneObject>(name); }},
-      {"shyup", [](const std::string& name) { return std::make_shared<ShyupMiniGameSceneObject>(name); }},
-      {"star_sky",
-       [](const std::string& name) { return std::make_shared<StarSkyMiniGameSceneObject>(name); }},
-      {"shoot_bats",
-       [](const std::string& name) { return std::make_shared<ShootBatsMiniGameSceneObject>(name); }},
-  };
-  return creators;
-}
-
-bool is_mini_game_type(const std::string& type) {
-  const auto& types = mini_game_types();
-  return std::any_of(types.begin(), types.end(), [&](const char* known) { return type == known; });
-}
 
 // The object of the class named exactly so, in scene order.
 template <class T>
@@ -376,28 +347,6 @@ const std::array<std::pair<const char*, RecordHandler>, 23>& record_handlers() {
 }
 
 }  // namespace
-
-const std::array<const char*, 6>& mini_game_types() {
-  static const std::array<const char*, 6> types{"find_differencies", "pipes",      "monolith_plate",
-                                                "star_sky",          "shoot_bats", "shyup"};
-  return types;
-}
-
-void set_mini_game_creator(const std::string& type, MiniGameCreator creator) {
-  if (!is_mini_game_type(type)) return;
-  if (creator)
-    mini_game_creators()[type] = std::move(creator);
-  else
-    mini_game_creators().erase(type);
-}
-
-std::shared_ptr<BaseSceneObject> create_mini_game_object(const std::string& type,
-                                                         const std::string& name) {
-  if (name.empty() || !is_mini_game_type(type)) return nullptr;
-  const auto found = mini_game_creators().find(type);
-  if (found == mini_game_creators().end()) return nullptr;
-  return found->second(name);
-}
 
 void run_scene_record(OrlenValeScene& scene, const NamedProperties& record) {
   for (const auto& [name, handler] : record_handlers()) {

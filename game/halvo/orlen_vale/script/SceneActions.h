@@ -10,13 +10,12 @@
 // where one is refused or a name that finds no object of the class needed
 // makes the action do nothing. The one message is the design-mode warning of
 // a trigger started twice.
-#include <array>
-#include <functional>
 #include <memory>
-#include <string>
 #include <utility>
 
 #include "halvo/mobrin_game/actions/ActionName.h"
+// start_mini_game makes its objects through the kinds table.
+#include "halvo/orlen_vale/mini_games/kinds/MiniGameKinds.h"
 
 namespace halvo::mobrin_game {
 class NamedProperties;
@@ -38,22 +37,6 @@ class OrlenValeScene;
 // item in hand.
 using ClickWithInventoryItemParameter =
     std::pair<std::shared_ptr<MaterialSceneObject>, std::shared_ptr<InventoryItemGameObject>>;
-
-
-// The mini-game kinds, in their fixed order.
-const std::array<const char*, 6>& mini_game_types();
-// Makes the scene object of a mini-game of the kind from its configuration
-// name; null when it cannot.
-using MiniGameCreator = std::function<std::shared_ptr<halvo::mobrin_game::logic::BaseSceneObject>(
-    const std::string& name)>;
-// Registers the maker of a kind of mini_game_types() (replacing an earlier
-// one; an empty creator removes it). Any other kind is ignored. The kinds
-// built so far have their makers from the start.
-void set_mini_game_creator(const std::string& type, MiniGameCreator creator);
-// A new mini-game object of the kind and configuration name; null for a kind
-// outside mini_game_types(), an empty name or a kind without a creator.
-std::shared_ptr<halvo::mobrin_game::logic::BaseSceneObject> create_mini_game_object(
-    const std::string& type, const std::string& name);
 
 // The scene's handler of its nine subscribed names (OrlenValeScene::on_action).
 void handle_scene_action(OrlenValeScene& scene, const mobrin_game::logic::BaseAction& action);

@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <sstream>
-#include <typeinfo>
 #include <utility>
 
 #include "halvo/AbstractFactory.h"
@@ -15,58 +14,11 @@
 #include "halvo/mobrin_game/actions/PacketActionRegistrator.h"
 #include "halvo/mobrin_game/users/User.h"
 #include "halvo/orlen_vale/config/Paths.h"
-#include "halvo/orlen_vale/dialogs/DialogResources.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
-#include "halvo/orlen_vale/hints/HintGameObject.h"
-#include "halvo/orlen_vale/input/CameraInputHandler.h"
-#include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
-#include "halvo/orlen_vale/inventory/InventoryGameObject.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
-#include "halvo/orlen_vale/mini_games/monolith/MonolithMiniGameSceneObject.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
-#include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameSceneObject.h"
-#include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesSpotSceneObject.h"
-#include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
-#include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
-#include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameSceneObject.h"
-#include "halvo/orlen_vale/mini_games/shoot_bats/ShootBatsMiniGameSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/ButtonSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/CatSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/CirclesSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/ClickNotifyMaterialSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/CompleteConditionSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/DarknessSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/DynamicSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/FindDifferenciesSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/GlobalInventoryItemSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/InventoryItemSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/ItemByContourSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/ItemByTypeSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/ItemsByNameGroupManagerSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/KeyHolderSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/LanternSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/MultiItemByNameSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByContourSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByNameSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/NecessaryObjectsByTypeSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/NotePadPrintPasswordHolderSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/OVSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/ObjectInHandSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/PasswordHolderSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
-#include "halvo/orlen_vale/scene_objects/SoundsSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/TakeableSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/TriggerSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/UltraVioletLanternSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/UltraVioletSceneObject.h"
 #include "halvo/orlen_vale/tutorial/TutorialProfileObject.h"
-#include "halvo/orlen_vale/zoom/ZoomedContentFactory.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 
@@ -289,62 +241,12 @@ void OrlenValeGameSession::delete_saved_game(const UserPtr& user) {
 }
 
 const std::vector<std::string>& OrlenValeGameSession::saved_classes() {
-  static const std::vector<std::string> names = {
-      type_name_of(typeid(OrlenValeGame)),
-      type_name_of(typeid(OrlenValeScene)),
-      type_name_of(typeid(OrlenValeSceneInputHandler)),
-      type_name_of(typeid(CameraInputHandler)),
-      type_name_of(typeid(InventoryGameObject)),
-      type_name_of(typeid(InventoryItemGameObject)),
-      type_name_of(typeid(GlobalInventoryItemGameObject)),
-      type_name_of(typeid(InventoryItemsByTypeGameObject)),
-      type_name_of(typeid(HintGameObject)),
-      type_name_of(typeid(ZoomedContentFactory)),
-      type_name_of(typeid(DialogResources)),
-      type_name_of(typeid(DialogPageSceneActionDispatcher)),
-      type_name_of(typeid(BaseMiniGameSceneObject)),
-      type_name_of(typeid(MonolithMiniGameSceneObject)),
-      type_name_of(typeid(ClickNotifyMaterialSceneObject)),
-      type_name_of(typeid(ContainerFaderSceneObject)),
-      type_name_of(typeid(ContainerSceneObject)),
-      type_name_of(typeid(GlobalInventoryItemSceneObject)),
-      type_name_of(typeid(InventoryItemSceneObject)),
-      type_name_of(typeid(ItemByContourSceneObject)),
-      type_name_of(typeid(ItemByNameSceneObject)),
-      type_name_of(typeid(ItemByTypeSceneObject)),
-      type_name_of(typeid(ItemsByNameGroupManagerSceneObject)),
-      type_name_of(typeid(KeyHolderSceneObject)),
-      type_name_of(typeid(MaterialSceneObject)),
-      type_name_of(typeid(MultiItemByNameSceneObject)),
-      type_name_of(typeid(NecessaryObjectsByContourSceneObject)),
-      type_name_of(typeid(NecessaryObjectsByNameSceneObject)),
-      type_name_of(typeid(NecessaryObjectsByTypeSceneObject)),
-      type_name_of(typeid(OVSceneObject)),
-      type_name_of(typeid(RenderableSceneObject)),
-      type_name_of(typeid(SceneResourcesObject)),
-      type_name_of(typeid(SoundsSceneObject)),
-      type_name_of(typeid(TakeableSceneObject)),
-      type_name_of(typeid(ButtonSceneObject)),
-      type_name_of(typeid(CameraSceneObject)),
-      type_name_of(typeid(CatSceneObject)),
-      type_name_of(typeid(CirclesSceneObject)),
-      type_name_of(typeid(CompleteConditionSceneObject)),
-      type_name_of(typeid(DarknessSceneObject)),
-      type_name_of(typeid(DynamicSceneObject)),
-      type_name_of(typeid(FindDifferenciesSceneObject)),
-      type_name_of(typeid(FindDifferenciesMiniGameSceneObject)),
-      type_name_of(typeid(FindDifferenciesSpotSceneObject)),
-      type_name_of(typeid(LanternSceneObject)),
-      type_name_of(typeid(NotePadPrintPasswordHolderSceneObject)),
-      type_name_of(typeid(ObjectInHandSceneObject)),
-      type_name_of(typeid(PasswordHolderSceneObject)),
-      type_name_of(typeid(PipesMiniGameSceneObject)),
-      type_name_of(typeid(ShyupMiniGameSceneObject)),
-      type_name_of(typeid(StarSkyMiniGameSceneObject)),
-      type_name_of(typeid(ShootBatsMiniGameSceneObject)),
-      type_name_of(typeid(UltraVioletLanternSceneObject)),
-      type_name_of(typeid(UltraVioletSceneObject)),
-      type_name_of(typeid(TriggerSceneObject))};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> table;
+    const FactoryEntry* entries = game_factories();
+    for (size_t i = 0; i < game_factory_count; ++i) table.emplace_back(entries[i].name);
+    return table;
+  }();
   return names;
 }
 

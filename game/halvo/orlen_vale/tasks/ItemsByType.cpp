@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "halvo/AbstractFactory.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
-// Registered at start-up, so that saved games holding a by-type task find it.
-halvo::Factory<ItemsByType, 3> factory{ItemsByType::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 }  // namespace
 
 ItemsByType::ItemsByType(std::string type_name, uint32_t total, uint32_t limit)

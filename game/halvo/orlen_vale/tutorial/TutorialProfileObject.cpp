@@ -15,7 +15,6 @@
 #include "halvo/mobrin_game/dialogs/DialogPageBaloonSpot.h"
 #include "halvo/mobrin_game/dialogs/DialogPageImageSpot.h"
 #include "halvo/mobrin_game/logic/BaseGame.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/mobrin_game/logic/ObjectQueries.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/mobrin_game/session/BaseGameSession.h"
@@ -29,6 +28,7 @@
 #include "halvo/orlen_vale/inventory/InventoryShowController.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
@@ -48,8 +48,8 @@ using halvo::math::Point2;
 
 namespace {
 
-halvo::mobrin_game::logic::ObjectFactory<TutorialProfileObject> factory{
-    TutorialProfileObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 constexpr const char* task_panel_dialog = "tutorial_task_panel";
 constexpr const char* inventory_dialog = "tutorial_inventory";

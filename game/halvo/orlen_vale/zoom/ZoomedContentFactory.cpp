@@ -7,8 +7,8 @@
 #include "halvo/mobrin/controls/Statics.h"
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin_game/logic/BaseGame.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/zoom/ImageWithTextControl.h"
@@ -17,8 +17,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<ZoomedContentFactory> factory{
-    ZoomedContentFactory::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 std::shared_ptr<SceneResourcesObject> factory_scene_resources(const ZoomedContentFactory& factory) {
   const auto* game = factory.game();

@@ -22,6 +22,7 @@
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/mini_games/monolith/MonolithMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/BaseMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/scene_objects/SoundsSceneObject.h"
@@ -53,10 +54,6 @@ class SceneActionsTest : public ::testing::Test,
   SceneActionsTest() {
     Write("xml/room.xml", kRoomLevel);
     registry->add_manager("room", env.root() + "/xml/room.xml");
-    ov::set_mini_game_creator("shyup", [this](const std::string& name) {
-      notes.push_back("create " + name);
-      return std::make_shared<ov::BaseMiniGameSceneObject>(name);
-    });
     ov::set_scene_sound_ids([this](const ov::SceneResourcesObject&, const std::string& name) {
       notes.push_back("sound " + name);
       return -1;
@@ -64,7 +61,6 @@ class SceneActionsTest : public ::testing::Test,
     platform::clear_headless_message_boxes();
   }
   ~SceneActionsTest() override {
-    ov::set_mini_game_creator("shyup", nullptr);
     ov::set_scene_sound_ids(nullptr);
     platform::clear_headless_message_boxes();
     if (design_mode_loaded_) {
@@ -129,6 +125,14 @@ class SceneActionsTest : public ::testing::Test,
     ASSERT_TRUE(m::load_config_files(paths));
     ASSERT_EQ(ov::is_design_mode(), on);
     design_mode_loaded_ = true;
+  }
+
+  static size_t Monoliths(ov::OrlenValeScene& scene) {
+    size_t count = 0;
+    for (size_t i = 0; i < scene.object_count(); ++i)
+      count += std::dynamic_pointer_cast<ov::MonolithMiniGameSceneObject>(scene.object_at(i)) !=
+               nullptr;
+    return count;
   }
 
   static size_t CountNamed(ov::OrlenValeScene& scene, const std::string& name) {
@@ -305,12 +309,10 @@ TEST_F(SceneActionsTest, EachRecordGivesItsEffectAndNothingWithoutARequiredParam
          const auto& groups = room.sounds->groups();
          return groups.count("amb") == 1 && !groups.at("amb")->enabled;
        }},
-      {Record("start_mini_game", {{"type", "shyup"}, {"name", "mg"}}),
+      {Record("start_mini_game", {{"type", "monolith_plate"}, {"name", "mg"}}),
        {"type", "name"},
        nothing,
-       [](Room& room, const Notes& notes) {
-         return Has(notes, "create mg") && CountNamed(room.scene(), "mg") == 1;
-       }},
+       [](Room& room, const Notes&) { return Monoliths(room.scene()) == 1; }},
       {Record("drop_object", {{"name", "a"},
                               {"position", "100; 200"},
                               {"time", "1.00"},
@@ -440,18 +442,16 @@ TEST_F(SceneActionsTest, AHiddenMiniGameComesBackAsItWasThenAStartCreatesANewOne
   EXPECT_NE(room.scene().find_object(game.get()), nullptr);
   EXPECT_TRUE(notes.empty());
 
-  Send(room, Record("start_mini_game", {{"type", "shyup"}, {"name", "mg"}}));
-  EXPECT_EQ(notes, std::vector<std::string>{"create mg"});
-  EXPECT_EQ(CountNamed(room.scene(), "mg"), 2u);
+  // Nothing hidden under the name now: the kind makes a new object.
+  Send(room, Record("start_mini_game", {{"type", "monolith_plate"}, {"name", "mg"}}));
+  EXPECT_EQ(Monoliths(room.scene()), 1u);
 
-  // Kinds outside the table, kinds without a maker and empty names make
-  // nothing.
-  notes.clear();
+  // Kinds outside the table and empty names make nothing.
+  const size_t objects = room.scene().object_count();
   Send(room, Record("start_mini_game", {{"type", "unknown_kind"}, {"name", "other"}}));
-  Send(room, Record("start_mini_game", {{"type", "star_sky"}, {"name", "other"}}));
-  Send(room, Record("start_mini_game", {{"type", "shyup"}, {"name", ""}}));
-  EXPECT_TRUE(notes.empty());
-  EXPECT_EQ(CountNamed(room.scene(), "other"), 0u);
+  Send(room, Record("start_mini_game", {{"type", "Monolith_plate"}, {"name", "other"}}));
+  Send(room, Record("start_mini_game", {{"type", "monolith_plate"}, {"name", ""}}));
+  EXPECT_EQ(room.scene().object_count(), objects);
   // Hiding a name no mini-game has does nothing.
   room.world.actions().dispatch(
       logic::BaseAction::make(ov::game_action_names::hide_mini_game, std::string("ghost")));

@@ -1,7 +1,8 @@
 #pragma once
 // The seed corpus of fuzz/fuzz_saved_game.cpp: saved games from the real
-// writer holding an object of every class a saved game may hold, a bare
-// game, and damaged copies. A seed is a whole game.sav.
+// writer holding an object of every class of the game's class table that a
+// saved game holds, a bare game, and damaged copies. A seed is a whole
+// game.sav.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,10 +15,12 @@
 #include "halvo/mobrin_game/dialogs/DialogManager.h"
 #include "halvo/mobrin_game/logic/BaseGameObject.h"
 #include "halvo/mobrin_game/logic/BaseSceneObject.h"
+#include "halvo/mobrin_game/users/BaseProfileObject.h"
 #include "halvo/orlen_vale/dialogs/DialogResources.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
+#include "halvo/orlen_vale/tasks/ItemsByType.h"
 #include "halvo/stream.h"
 #include "support/FuzzCorpus.h"
 
@@ -63,7 +66,11 @@ inline std::shared_ptr<ov::OrlenValeGame> game_of_every_class(std::string& unpla
     }
     std::shared_ptr<halvo::io::Object> object(
         static_cast<halvo::io::Object*>(factory->create_obj()));
-    if (auto scene_object = std::dynamic_pointer_cast<logic::BaseSceneObject>(object)) {
+    if (std::dynamic_pointer_cast<halvo::mobrin_game::logic::BaseProfileObject>(object) ||
+        std::dynamic_pointer_cast<ov::ItemsByType>(object)) {
+      // Held by no saved game directly: profile objects live in player
+      // files; a by-type group only inside its task, filled from the level.
+    } else if (auto scene_object = std::dynamic_pointer_cast<logic::BaseSceneObject>(object)) {
       hall->add_object(scene_object);
     } else if (std::dynamic_pointer_cast<ov::OrlenValeScene>(object) ||
                std::dynamic_pointer_cast<ov::OrlenValeGame>(object)) {

@@ -53,21 +53,23 @@ TEST(SavedGameSeeds, FuzzCorpusIsWhatTheWriterWritesAndHoldsEveryClass) {
   }
 
   // Every class the game registers is in a seed, save the players' profile
-  // objects, which live in player files.
+  // objects, which live in player files. The sources name no class beyond
+  // the class table, and the table is the session's list.
   const std::set<std::string> names = class_names_in_sources();
-  EXPECT_GT(names.size(), 20u);
+  const auto& table = halvo::orlen_vale::OrlenValeGameSession::saved_classes();
+  EXPECT_EQ(names, std::set<std::string>(table.begin(), table.end()));
   // Registered, but no class of a saved game holds one yet.
   const std::set<std::string> held_by_nothing = {"class halvo::orlen_vale::ItemsByType"};
   for (const std::string& name : names) {
     if (held_by_nothing.count(name)) continue;
     halvo::AbstractFactory* factory = halvo::find_factory(name);
-    ASSERT_TRUE(factory) << name << " is not linked: add it to OrlenValeGameSession::saved_classes";
+    ASSERT_TRUE(factory) << name << " is not linked: add it to registry/GameFactories";
     std::unique_ptr<halvo::io::Object> object(
         static_cast<halvo::io::Object*>(factory->create_obj()));
     if (dynamic_cast<halvo::mobrin_game::logic::BaseProfileObject*>(object.get())) continue;
     bool found = false;
     for (const auto& seed : seeds) found = found || seed.second.find(name) != std::string::npos;
-    EXPECT_TRUE(found) << name << " is in no seed: add it to OrlenValeGameSession::saved_classes";
+    EXPECT_TRUE(found) << name << " is in no seed: place it in saves_test::game_of_every_class";
   }
 }
 

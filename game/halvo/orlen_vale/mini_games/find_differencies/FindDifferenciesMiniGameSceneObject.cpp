@@ -11,7 +11,6 @@
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/mobrin_game/positions/LayerPositions.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
@@ -21,6 +20,7 @@
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesImageRenderable.h"
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameControl.h"
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesSpotSceneObject.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene/PacketRenderables.h"
@@ -32,8 +32,8 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-halvo::mobrin_game::logic::ObjectFactory<FindDifferenciesMiniGameSceneObject> factory{
-    FindDifferenciesMiniGameSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 using halvo::mobrin::MobrinPropertyHolder;
 using halvo::mobrin_game::NamedProperties;

@@ -4,10 +4,10 @@
 
 #include "halvo/mobrin/properties/RectanglePropertyHolders.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesImageRenderable.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/properties/PropertyValueUpdater.h"
 
@@ -15,8 +15,8 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-halvo::mobrin_game::logic::ObjectFactory<FindDifferenciesSpotSceneObject> factory{
-    FindDifferenciesSpotSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 constexpr int32_t record_version = 0;
 

@@ -12,7 +12,6 @@
 #include "halvo/mobrin/DrawUtils.h"
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/mobrin_game/logic/ObjectQueries.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
@@ -21,6 +20,7 @@
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/mini_games/MiniGameSupport.h"
 #include "halvo/orlen_vale/mini_games/shoot_bats/BatsHintRenderable.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/Animation3dSceneObjectRenderable.h"
 #include "halvo/orlen_vale/renderables/TakeObjectRenderable.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
@@ -35,8 +35,8 @@
 namespace halvo::orlen_vale {
 
 namespace {
-halvo::mobrin_game::logic::ObjectFactory<ShootBatsMiniGameSceneObject> factory{
-    ShootBatsMiniGameSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 using halvo::mobrin_game::NamedProperties;
 

@@ -9,10 +9,10 @@
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameControl.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
@@ -23,8 +23,8 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-halvo::mobrin_game::logic::ObjectFactory<ShyupMiniGameSceneObject> factory{
-    ShyupMiniGameSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 using halvo::mobrin_game::logic::BaseAction;
 

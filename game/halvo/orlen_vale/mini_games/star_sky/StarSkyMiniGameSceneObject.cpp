@@ -10,11 +10,11 @@
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
-#include "halvo/mobrin_game/logic/Factories.h"
 #include "halvo/mobrin_game/positions/LayerPositions.h"
 #include "halvo/mobrin_game/resources/ResourcesWalker.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameControl.h"
+#include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
@@ -24,8 +24,8 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-halvo::mobrin_game::logic::ObjectFactory<StarSkyMiniGameSceneObject> factory{
-    StarSkyMiniGameSceneObject::factory_name};
+// Naming the table links every game class's factory with this class.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 using halvo::mobrin::MobrinPropertyHolder;
 using halvo::mobrin::PropertySpotHolder;
