@@ -10,7 +10,8 @@ takes the scene's one listed find, which ends the scene."""
 import math
 import random
 
-from lib import font, png, wav
+from lib import png, wav
+from stages.clicks import _text
 from stages.hints import _list
 from stages.scenes import SCREEN_H, SCREEN_W, Scene, _door, append_scene
 from stages.tasks import _append_stored, _star
@@ -78,14 +79,20 @@ def _dot():
     return image
 
 
-def _highlight():
-    image = png.Image(40, 40)
-    for y in range(40):
-        for x in range(40):
-            d = math.hypot(x + 0.5 - 20, y + 0.5 - 20)
-            if 12 <= d < 19:
-                image.set(x, y, (255, 240, 160, int(220 * (1.0 - abs(d - 15.5) / 3.5))))
+def ring(size, inner, outer, colour, alpha):
+    """A ring about the picture's middle, fading out from its own middle."""
+    image = png.Image(size, size)
+    middle, half = (inner + outer) / 2.0, (outer - inner) / 2.0
+    for y in range(size):
+        for x in range(size):
+            d = math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2)
+            if inner <= d < outer:
+                image.set(x, y, tuple(colour) + (int(alpha * (1.0 - abs(d - middle) / half)),))
     return image
+
+
+def _highlight():
+    return ring(40, 12, 19, (255, 240, 160), 220)
 
 
 def _thumb(name, complete):
@@ -138,10 +145,7 @@ def _chart(value, size=ITEM):
     image = png.Image(size, size)
     image.fill_rect(0, 0, size, size, (120, 96, 60, 255))
     image.fill_rect(3, 3, size - 6, size - 6, (236, 222, 186, 255))
-    text = str(value)
-    w = font.text_width(text, 3)
-    font.draw_text(image, text, (size - w) // 2, (size - font.BASELINE * 3) // 2, 3,
-                   (40, 40, 90, 255))
+    _text(image, str(value), 3, (40, 40, 90, 255))
     return image
 
 

@@ -11,7 +11,8 @@ import random
 
 from lib import png, wav, xml
 from stages.hints import _list
-from stages.scenes import SCREEN_H, SCREEN_W, Scene, _door, append_scene
+from stages.minigames2 import ring
+from stages.scenes import SCREEN_H, SCREEN_W, Scene, _door, _shadow, append_scene
 from stages.startup import write_a3d
 from stages.tasks import _append_stored
 
@@ -108,22 +109,8 @@ def _difference(name):
     return image
 
 
-def _shadow(picture):
-    image = png.Image(picture.width, picture.height)
-    for y in range(picture.height):
-        for x in range(picture.width):
-            if picture.get(x, y)[3]:
-                image.set(x, y, (0, 0, 0, 80))
-    return image
-
-
 def _second_cursor():
-    image = png.Image(24, 24)
-    for y in range(24):
-        for x in range(24):
-            d = math.hypot(x + 0.5 - 12, y + 0.5 - 12)
-            if 7 <= d < 11:
-                image.set(x, y, (255, 240, 120, 200))
+    image = ring(24, 7, 11, (255, 240, 120), 200)
     image.fill_rect(11, 11, 2, 2, (255, 240, 120, 255))
     return image
 

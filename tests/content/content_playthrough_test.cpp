@@ -127,6 +127,9 @@ constexpr uint32_t kResultColour = 0xFF8CDCFFu;
 constexpr uint32_t kDoneLine = 0xFFFFD66Eu;
 constexpr uint32_t kChartBoard = 0xFF5C462Eu;
 constexpr uint32_t kPaintingGround = 0xFF508C3Cu;
+// A point of the shyup's screen beside its board and clear of the
+// interface's buttons.
+constexpr halvo::math::Point2<int> kBesideTheBoard{110, 380};
 // Where each generated difference lies on the first board, at a drawn pixel.
 const std::map<std::string, halvo::math::Point2<int>> kDifferences = {
     {"diff_sun", {400, 50}},   {"diff_bird", {220, 87}},  {"diff_flower", {100, 306}},
@@ -1027,14 +1030,14 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
         [&] {
           EXPECT_EQ(Meter(), L"7");
           // A click beside the board leaves the puzzle.
-          engine_run::click(Window(), 8, 8);
+          engine_run::click(Window(), kBesideTheBoard.x, kBesideTheBoard.y);
         });
     second.Add(
         "the shyup left",
         [&] {
           if (const auto shyup = Find<ov::ShyupMiniGameSceneObject>();
               shyup && shyup->control() && !shyup->left() && second.wait > kPause) {
-            engine_run::click(Window(), 8, 8);
+            engine_run::click(Window(), kBesideTheBoard.x, kBesideTheBoard.y);
             second.wait = 0;
           }
           return Ready("observatory") && Find<ov::ShyupMiniGameSceneObject>() == nullptr;
