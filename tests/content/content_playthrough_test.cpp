@@ -992,6 +992,8 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
         },
         [&] {
           EXPECT_TRUE(Game()->has_global_mark("stars_joined"));
+          // The observatory itself again, no night sky over it.
+          EXPECT_EQ(CountNear(Capture(), kDoneLine), 0u);
           EXPECT_TRUE(ClickObject("chart_desk"));
         });
     // The desk starts the shyup; the chart of 7 onto the meter.
@@ -1045,6 +1047,8 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
         [&] {
           EXPECT_EQ(Scene()->hidden_mini_games().count("star_chart_puzzle"), 1u);
           EXPECT_FALSE(Game()->has_global_mark("charts_sorted"));
+          // The board has gone from the screen.
+          EXPECT_LT(CountNear(Capture(), kChartBoard), 10000u);
           EXPECT_TRUE(ClickObject("chart_desk"));
         });
     second.Add(
@@ -1064,6 +1068,7 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
           EXPECT_EQ(shyup->item(1).position(), shyup->control()->meter_position());
           EXPECT_EQ(Meter(), L"7");
           EXPECT_EQ(BlockCount(), 1);
+          EXPECT_GT(CountNear(Capture(), kChartBoard), 100000u);
         });
     // Each chart onto its own slot; the last solves the puzzle.
     for (size_t chart = 0; chart < 3; ++chart)
@@ -1138,6 +1143,8 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
         [&] {
           EXPECT_TRUE(Game()->has_global_mark("paintings_matched"));
           EXPECT_EQ(Find<ov::FindDifferenciesMiniGameSceneObject>(), nullptr);
+          // The paintings have faded from the screen.
+          EXPECT_LT(CountNear(Capture(), kPaintingGround), 5000u);
           // The bats game takes the scene's input; the scene's own handler
           // waits with no block left over.
           const auto bats = Find<ov::ShootBatsMiniGameSceneObject>();
