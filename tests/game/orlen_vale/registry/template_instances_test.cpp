@@ -2,7 +2,8 @@
 // one value of each element type of each table written into one object
 // stream and read back. Checked: the values, the class of every object read,
 // and that every reference to one object in the stream reads back as one
-// object (vectors, lists, map keys, records and weak pointers alike).
+// object (vectors, lists, map keys, records and weak pointers alike). Then
+// the property value updaters, one value of each type in each form.
 #include <gtest/gtest.h>
 
 #include <list>
@@ -15,6 +16,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "framework/base/Color.h"
 #include "halvo/RefsIo.h"
 #include "halvo/orlen_vale/SaveRecords.h"
 #include "halvo/orlen_vale/input/CameraInputHandler.h"
@@ -28,6 +30,7 @@
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByTypeSceneObject.h"
 #include "halvo/orlen_vale/tasks/ItemsByType.h"
+#include "halvo/properties/PropertyValueUpdater.h"
 #include "halvo/stream.h"
 
 namespace {
@@ -210,5 +213,61 @@ TEST(TemplateInstances, ContainersOfTheGamesElementTypes) {
   EXPECT_EQ(item.position, Point2<int>(-5, 6));
   EXPECT_EQ(item.dimensions, Dimensions2<int>(40, 30));
 }
+
+namespace updaters_test {
+
+using halvo::properties::make_property_value_updater;
+using halvo::properties::make_value_updater;
+
+// One property text through an updater of each value type the game's
+// classes make, in each form they use; the value that arrives.
+TEST(TemplateInstances, PropertyValueUpdatersOfEachValueType) {
+  // Stored values.
+  Vector2<int> vector;
+  unsigned int count = 0;
+  Point2<int> point;
+  float scale = 0.0f;
+  int changes = 0;
+  make_value_updater(&vector, [&] { ++changes; })->update("4; -2");
+  make_value_updater(&count)->update("17");
+  make_value_updater(&point)->update("-3, 8");
+  make_value_updater(&scale)->update("0.25");
+  EXPECT_EQ(vector, Vector2<int>(4, -2));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(count, 17u);
+  EXPECT_EQ(point, Point2<int>(-3, 8));
+  EXPECT_EQ(scale, 0.25f);
+
+  // Setters by value and callables taking a constant reference.
+  Point2<int> set_point;
+  Dimensions2<int> set_size;
+  int set_int = 0;
+  float set_float = 0.0f;
+  bool set_bool = false;
+  std::string set_text;
+  Kovra::Color set_color;
+  make_property_value_updater<Point2<int>>([&](Point2<int> v) { set_point = v; })->update("1;2");
+  make_property_value_updater<const Dimensions2<int>&>([&](const Dimensions2<int>& v) {
+    set_size = v;
+  })->update("30; 40");
+  make_property_value_updater<int>([&](int v) { set_int = v; })->update("-7");
+  make_property_value_updater<float>([&](float v) { set_float = v; })->update("1.5");
+  make_property_value_updater<bool>([&](bool v) { set_bool = v; })->update("true");
+  make_property_value_updater<const std::string&>([&](const std::string& v) {
+    set_text = v;
+  })->update("caption");
+  make_property_value_updater<const Kovra::Color&>([&](const Kovra::Color& v) {
+    set_color = v;
+  })->update("10; 20; 30");
+  EXPECT_EQ(set_point, Point2<int>(1, 2));
+  EXPECT_EQ(set_size, Dimensions2<int>(30, 40));
+  EXPECT_EQ(set_int, -7);
+  EXPECT_EQ(set_float, 1.5f);
+  EXPECT_TRUE(set_bool);
+  EXPECT_EQ(set_text, "caption");
+  EXPECT_EQ(set_color, Kovra::Color(10, 20, 30, 255));
+}
+
+}  // namespace updaters_test
 
 }  // namespace

@@ -23,7 +23,7 @@ std::string save_load() { return {char(2)}; }
 TEST(MiniGameKindsFuzzSeeds, CorpusIsWhatTheGeneratorWrites) {
   std::string every_kind;
   for (Kind kind : {fd, pipes, monolith, sky, bats, shyup}) every_kind += start(kind, a);
-  const test_support::Seeds seeds = {
+  const test_support::Seeds scenarios = {
       {"every_kind_saved", every_kind + save_load()},
       {"shyup_hidden_resumed_as_pipes", start(shyup, a) + hide(a) + start(pipes, a)},
       {"hidden_saved_then_resumed", start(shyup, a) + start(shyup, b) + hide(a) + hide(b) +
@@ -35,6 +35,12 @@ TEST(MiniGameKindsFuzzSeeds, CorpusIsWhatTheGeneratorWrites) {
       {"same_name_twice", start(shyup, c) + start(shyup, c) + hide(c) + hide(c) + save_load()},
       {"truncated", std::string{char(0), char(shyup)}},
   };
+  // Each in a scene outside any game, then in a running game.
+  test_support::Seeds seeds;
+  for (const auto& [name, records] : scenarios) {
+    seeds.emplace_back(name, std::string(1, char(0)) + records);
+    seeds.emplace_back(name + "_running", std::string(1, char(1)) + records);
+  }
   test_support::ExpectCorpusIsWhatTheGeneratorWrites(HALVO_FUZZ_MINI_GAME_KINDS_CORPUS, seeds,
                                                      4096);
 }
