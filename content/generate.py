@@ -18,11 +18,12 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from lib import pack, xml  # noqa: E402
-from stages import (clicks, handled, hints, inventory, menus, minigames, scenes,  # noqa: E402
-                    startup, tasks)
+from stages import (clicks, handled, hints, inventory, menus, minigames, minigames2,  # noqa: E402
+                    minigames3, scenes, startup, tasks)
 
 # The stages in order; each later one adds its own table of files.
-STAGES = (startup, scenes, clicks, tasks, handled, inventory, hints, menus, minigames)
+STAGES = (startup, scenes, clicks, tasks, handled, inventory, hints, menus, minigames,
+          minigames2, minigames3)
 
 
 def main(argv=None):

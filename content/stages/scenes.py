@@ -282,26 +282,54 @@ def _common_level():
                 ])])])])])])])
 
 
-def build(content, args):
-    scenes = _scenes()
-    content.add("xml/scenario.xml", xml.document(E("root", None, [
-        E("orlen_vale", None, [E("scenario", None, [E("scenes", None, [
-            E(scene.name, {"type": "hidden_objects", "objects_folder": scene.folder})
-            for scene in scenes])])])])))
-    for index, scene in enumerate(scenes):
-        _add_folder(content, scene)
-        if index + 1 < len(scenes):
-            last = [("change_scene", {"name": scenes[index + 1].name, "start_new": "true"})]
-        else:
-            last = [("scenario_complete", {})]
-        content.add_tree("xml/levels/" + scene.name + ".xml", _level(scene, last))
-    # A tree: later stages add the global items' sets to it.
-    content.add_tree("xml/levels/common_scene.xml", _common_level())
+SCENARIO = "xml/scenario.xml"
 
-    # The objects' names, as the builder keeps them: per scene, and per
-    # sub-scene below it.
-    content.strings.append(E("object_names", None, [
-        E(scene.name, {name: text for name, text in scene.names.items()
-                       if name != scene.box[0]},
-          [E("box", {scene.box[0]: scene.names[scene.box[0]]})])
-        for scene in scenes]))
+
+def _scenario_scenes(content):
+    node = content.tree(SCENARIO)
+    for part in ("orlen_vale", "scenario", "scenes"):
+        node = xml.child(node, part)
+    return node
+
+
+def _names(content, scene):
+    """The scene's object names, as the builder keeps them: per scene, and
+    per sub-scene below it."""
+    entry = E(scene.name, {name: text for name, text in scene.names.items()
+                           if name != scene.box[0]},
+              [E("box", {scene.box[0]: scene.names[scene.box[0]]})])
+    for node in content.strings:
+        if node[0] == "object_names":
+            node[2].append(entry)
+            return
+    content.strings.append(E("object_names", None, [entry]))
+
+
+def append_scene(content, scene):
+    """Adds a scene at the end of the scenario: its folder, its level and its
+    names. The scene that ended the scenario now changes to it instead."""
+    scenes = _scenario_scenes(content)[2]
+    if scenes:
+        previous = scenes[-1][0]
+        node = content.tree("xml/levels/" + previous + ".xml")
+        for part in ("scenes", previous, "stored_actions", "on_complete"):
+            node = xml.child(node, part)
+        node[1][:] = [(key, value.replace("scenario_complete", "change_scene"))
+                      if key == "actions" else (key, value) for key, value in node[1]]
+        node[2][:] = [E("change_scene", {"name": scene.name, "start_new": "true"})
+                      if child[0] == "scenario_complete" else child for child in node[2]]
+    scenes.append(E(scene.name, {"type": "hidden_objects", "objects_folder": scene.folder}))
+    _add_folder(content, scene)
+    content.add_tree("xml/levels/" + scene.name + ".xml",
+                     _level(scene, [("scenario_complete", {})]))
+    _names(content, scene)
+
+
+def build(content, args):
+    # Trees: later stages add their scenes to the scenario and their sets to
+    # the common level.
+    content.add_tree(SCENARIO, E("root", None, [
+        E("orlen_vale", None, [E("scenario", None, [E("scenes")])])]))
+    content.add_tree("xml/levels/common_scene.xml", _common_level())
+    for scene in _scenes():
+        append_scene(content, scene)

@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/content_support.h"
@@ -370,7 +371,7 @@ TEST_F(SampleContentPlay, ANewGamePlaysEveryScenarioSceneToTheEnd) {
   game = std::make_shared<ov::OrlenValeGame>();
   game->set_scenario("root/orlen_vale/scenario");
   ASSERT_NE(game->scenario(), nullptr);
-  ASSERT_EQ(game->scenario()->scene_count(), 2);
+  ASSERT_EQ(game->scenario()->scene_count(), 4);
   ASSERT_TRUE(game->start_scene(0));
   session->set_game(game);
 
@@ -482,10 +483,25 @@ TEST_F(SampleContentPlay, ANewGamePlaysEveryScenarioSceneToTheEnd) {
   EXPECT_TRUE(game->has_global_mark("computer_unlocked"));
   EXPECT_EQ(cellar_door->state(), "open");
 
-  // The cellar completed: the scenario ends with the time played.
+  // The cellar completed: its door opens and the observatory follows, then
+  // the garden, each started new with its mini-game running (their play is
+  // the mini-game tests' part); the garden completed ends the scenario with
+  // the time played.
   session->actions().dispatch(BaseAction(ov::game_action_names::scene_complete));
+  for (const auto& [index, name] :
+       std::vector<std::pair<int, std::string>>{{2, "observatory"}, {3, "garden"}}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(StepUntil([&, name = name] {
+      return OnLoadedScene(name) && game->has_global_mark(name + "_started");
+    })) << steps
+        << " updates";
+    EXPECT_EQ(game->scene_index(), index);
+    if (index == 2) {
+      EXPECT_EQ(cellar_door->state(), "open");
+    }
+    session->actions().dispatch(BaseAction(ov::game_action_names::scene_complete));
+  }
   ASSERT_TRUE(StepUntil([&] { return completed_with.has_value(); })) << steps << " updates";
-  EXPECT_EQ(cellar_door->state(), "open");
   EXPECT_EQ(session->game(), nullptr);
   EXPECT_FALSE(std::filesystem::exists(SavePath()));
   EXPECT_FALSE(session->has_saved_game(user));

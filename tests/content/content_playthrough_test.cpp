@@ -4,10 +4,13 @@
 // keys, typed text through SDL's queue). Run 1: a new player typed in,
 // start, the hall played to its end (the camera found after a hint, the
 // tutorial read, every listed item taken, the key and the amulet into the
-// inventory), then in the cellar the apples gathered by their type, save
+// inventory), then in the cellar the apples gathered by their type, the
+// code typed, the floppy and the ring in the chest taken; in the observatory
+// the star sky hinted once, the lyre joined and the crown begun, then save
 // and exit from the game menu, and exit. Run 2 over the same folders: the
-// player logged in again, continue loads the cellar as it was saved, the
-// code typed, the floppy and the ring in the chest taken, which ends the
+// player logged in again, continue loads the observatory as it was saved,
+// the crown joined, the shyup left once, resumed and solved; in the garden
+// a hint and the three differences found, then the bats shot, which ends the
 // scenario; the board shows the new row. Each step
 // checks the screen on top, the player, the scene, tasks, slots, the
 // battery and the save, and the screen's pixels. Last, the built program
@@ -22,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -43,6 +47,8 @@
 #include "halvo/mobrin/controls/EditBox.h"
 #include "halvo/mobrin/controls/Tooltip.h"
 #include "halvo/mobrin/gui/Control.h"
+#include "halvo/mobrin/spots/TextSpot.h"
+#include "halvo/mobrin/spots/TextSpotProp.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/app/GameScreenSystem.h"
@@ -64,6 +70,15 @@
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/main_menu/MainMenuScreen.h"
+#include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameControl.h"
+#include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesSpotSceneObject.h"
+#include "halvo/orlen_vale/mini_games/shoot_bats/ShootBatsMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameControl.h"
+#include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
+#include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameControl.h"
+#include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameSceneObject.h"
+#include "halvo/orlen_vale/renderables/Animation3dSceneObjectRenderable.h"
 #include "halvo/orlen_vale/player_screens/NewOrContinueGameScreen.h"
 #include "halvo/orlen_vale/player_screens/NewPlayerScreen.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
@@ -107,6 +122,18 @@ constexpr int kPause = 40;
 const wchar_t* const kPlayer = L"Brisk";
 // The board's highlight colour of the generated layouts.
 constexpr uint32_t kResultColour = 0xFF8CDCFFu;
+// The generated mini-games' colours: the star sky's done lines, the shyup's
+// board, the paintings' meadow.
+constexpr uint32_t kDoneLine = 0xFFFFD66Eu;
+constexpr uint32_t kChartBoard = 0xFF5C462Eu;
+constexpr uint32_t kPaintingGround = 0xFF508C3Cu;
+// A point of the shyup's screen beside its board and clear of the
+// interface's buttons.
+constexpr halvo::math::Point2<int> kBesideTheBoard{110, 380};
+// Where each generated difference lies on the first board, at a drawn pixel.
+const std::map<std::string, halvo::math::Point2<int>> kDifferences = {
+    {"diff_sun", {400, 50}},   {"diff_bird", {220, 87}},  {"diff_flower", {100, 306}},
+    {"diff_cloud", {72, 58}},  {"diff_apple", {300, 212}}};
 
 using content_support::Generate;
 using content_support::Middle;
@@ -125,6 +152,16 @@ std::vector<uint32_t> Capture() {
   const uint32_t* bits = image ? image->GetBits() : nullptr;
   if (bits == nullptr || image->GetWidth() != 1024 || image->GetHeight() != 768) return {};
   return std::vector<uint32_t>(bits, bits + 1024 * 768);
+}
+
+// Pixels of the generated night sky: dark, blue above red.
+size_t CountNightSky(const std::vector<uint32_t>& pixels) {
+  size_t count = 0;
+  for (uint32_t pixel : pixels) {
+    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    if (r < 40 && g < 50 && b > r + 15) ++count;
+  }
+  return count;
 }
 
 size_t CountNear(const std::vector<uint32_t>& pixels, uint32_t colour) {
@@ -415,6 +452,150 @@ class ContentPlayThrough : public ::testing::Test {
     return game && game->current_scene() ? game->current_scene()->name() : "<no scene>";
   }
 
+  // The current scene's object of the name (not of a sub-scene), or null.
+  std::shared_ptr<ov::RenderableSceneObject> Named(const std::string& name) const {
+    const auto scene = Scene();
+    for (size_t i = 0; scene && i < scene->object_count(); ++i)
+      if (auto object = std::dynamic_pointer_cast<ov::RenderableSceneObject>(scene->object_at(i)))
+        if (object->name() == name && object->sub_scene().empty()) return object;
+    return nullptr;
+  }
+  int BlockCount() const {
+    const auto scene = Scene();
+    const auto handler = scene ? ov::find_scene_input_handler(*scene) : nullptr;
+    return handler ? handler->block_count() : -1;
+  }
+  // What a saved game must keep: the scene, the marks of the play, each
+  // mini-game's state and the hidden ones.
+  static std::string Summary(const ov::OrlenValeGame& game) {
+    std::ostringstream out;
+    out << "scene " << game.scene_index();
+    const auto& scene = game.current_scene();
+    if (!scene) return out.str();
+    out << " " << scene->name();
+    for (const char* mark : {"camera_found", "computer_unlocked", "stars_joined",
+                             "charts_sorted", "paintings_matched"})
+      out << (game.has_global_mark(mark) ? " +" : " -") << mark;
+    const auto shyup_state = [&out](const ov::ShyupMiniGameSceneObject& shyup) {
+      out << " shyup " << shyup.config_name() << (shyup.left() ? " left" : "")
+          << (shyup.finished() ? " finished" : "");
+      for (const auto& item : shyup.items())
+        out << " " << item.position().x << "," << item.position().y
+            << (item.placed() ? " placed" : "");
+    };
+    for (size_t i = 0; i < scene->object_count(); ++i) {
+      const auto& object = scene->object_at(i);
+      if (const auto sky = std::dynamic_pointer_cast<ov::StarSkyMiniGameSceneObject>(object)) {
+        out << " sky " << sky->name() << (sky->complete() ? " complete" : "");
+        for (size_t c = 0; c < sky->constellation_count(); ++c) {
+          const auto& record = sky->constellation_at(c).record();
+          out << " " << record.name << ":";
+          for (const auto& [star, linked] : record.links)
+            for (const auto& other : linked) out << " " << star << "-" << other;
+        }
+      } else if (const auto shyup = std::dynamic_pointer_cast<ov::ShyupMiniGameSceneObject>(object)) {
+        shyup_state(*shyup);
+      } else if (const auto boards =
+                     std::dynamic_pointer_cast<ov::FindDifferenciesMiniGameSceneObject>(object)) {
+        out << " boards " << boards->name() << " " << boards->found_count() << "/"
+            << boards->total_count() << (boards->complete() ? " complete" : "");
+        for (size_t s = 0; s < boards->spot_count(); ++s) out << " " << boards->spot_at(s)->name();
+      } else if (const auto bats = std::dynamic_pointer_cast<ov::ShootBatsMiniGameSceneObject>(object)) {
+        out << " bats " << bats->name();
+        for (const auto& bat : bats->bats()) out << " " << bat;
+      }
+    }
+    for (const auto& [name, hidden] : scene->hidden_mini_games()) {
+      out << " hidden " << name;
+      if (const auto* shyup = dynamic_cast<const ov::ShyupMiniGameSceneObject*>(hidden.get()))
+        shyup_state(*shyup);
+    }
+    return out.str();
+  }
+  // The player's saved game as a new load reads it, or null.
+  std::shared_ptr<ov::OrlenValeGame> SavedGame() const {
+    std::ifstream in(SavePath(), std::ios::binary);
+    if (!in) return nullptr;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const auto loaded = ov::OrlenValeGameSession::read_saved_game(bytes.str(), SavePath());
+    EXPECT_EQ(loaded.error, "");
+    return std::dynamic_pointer_cast<ov::OrlenValeGame>(loaded.game);
+  }
+  std::string SavedSummary() const {
+    const auto saved = SavedGame();
+    return saved ? Summary(*saved) : "<no save>";
+  }
+  // The save written as the current scene was entered loads at that scene.
+  bool SavedEntryMatches() const {
+    const auto saved = SavedGame();
+    return saved && saved->current_scene() && saved->scene_index() == Game()->scene_index() &&
+           saved->current_scene()->name() == Scene()->name();
+  }
+  // The condition of a step that clicks the figure's stars from index
+  // `from` up to `to` (exclusive), each once the one before is selected;
+  // true once the last is selected.
+  std::function<bool()> JoinStars(Script& script, const std::string& figure, size_t from,
+                                  size_t to) {
+    auto next = std::make_shared<size_t>(from);
+    return [this, &script, figure, to, next, from] {
+      const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
+      if (!sky || !sky->control()) return false;
+      const ov::StarSkyMiniGameSceneObject::Constellation* found = nullptr;
+      for (size_t c = 0; c < sky->constellation_count(); ++c)
+        if (sky->constellation_at(c).name() == figure) found = &sky->constellation_at(c);
+      if (found == nullptr || to > found->star_count()) return false;
+      const bool confirmed =
+          *next == from ||
+          sky->control()->active_star() == sky->find_star(found->star_at(*next - 1));
+      if (confirmed && *next == to) return true;
+      // The next star once the last click has selected its star; the last
+      // one again when the click was lost.
+      const size_t target = confirmed ? *next : *next - 1;
+      if (script.wait > (confirmed ? 20 : kPause)) {
+        const auto star = sky->find_star(found->star_at(target));
+        if (!star) return false;
+        const auto at = sky->control()->absolute_position();
+        engine_run::click(Window(), at.x + star->position().x + star->dimensions().width / 2,
+                          at.y + star->position().y + star->dimensions().height / 2);
+        if (confirmed) ++*next;
+        script.wait = 0;
+      }
+      return false;
+    };
+  }
+  // A drag of the chart from its middle to the same place over the target.
+  void DragChart(const ov::ShyupMiniGameSceneObject& shyup, size_t index,
+                 halvo::math::Point2<int> target) {
+    const auto origin = shyup.control()->absolute_position();
+    const auto from = shyup.item(index).position();
+    const int fx = origin.x + from.x + 32, fy = origin.y + from.y + 32;
+    const int tx = origin.x + target.x + 32, ty = origin.y + target.y + 32;
+    EXPECT_TRUE(platform::push_mouse_move(&Window(), fx, fy));
+    EXPECT_TRUE(platform::push_mouse_button(&Window(), fx, fy, 1, true));
+    EXPECT_TRUE(platform::push_mouse_move(&Window(), tx, ty));
+    EXPECT_TRUE(platform::push_mouse_button(&Window(), tx, ty, 1, false));
+  }
+  std::wstring Meter() const {
+    const auto shyup = Find<ov::ShyupMiniGameSceneObject>();
+    if (!shyup || !shyup->control()) return L"<no shyup>";
+    return shyup->control()->game_field().meter_text().text_spot()->text();
+  }
+  // A point where the object's animation is drawn, or none.
+  std::optional<halvo::math::Point2<int>> HitPoint(
+      const std::shared_ptr<ov::RenderableSceneObject>& object) const {
+    if (!object) return std::nullopt;
+    const auto animation =
+        std::dynamic_pointer_cast<ov::Animation3dSceneObjectRenderable>(object->renderable());
+    if (!animation) return std::nullopt;
+    const auto origin = object->position();
+    for (int y = -16; y < 64; y += 2)
+      for (int x = -16; x < 80; x += 2)
+        if (animation->hit_test({origin.x + x, origin.y + y}))
+          return halvo::math::Point2<int>{origin.x + x, origin.y + y};
+    return std::nullopt;
+  }
+
   app_test::AppEnvironment env_;
   std::optional<std::string> saved_three_d_;
   std::string folder_;
@@ -424,10 +605,12 @@ class ContentPlayThrough : public ::testing::Test {
   bool timed_out = false;
 };
 
-TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnContinue) {
+TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenOnContinue) {
   // ---- Run 1. ----------------------------------------------------------------------
   Script first;
   std::vector<uint32_t> menu_pixels;
+  // The state run 1 saved in the middle of the star sky.
+  std::string saved_state;
   const bool clean_first = Run(first, [&](PlayApp&, ov::MainMenuScreen& menu) {
     first.Add(
         "new player asked",
@@ -600,8 +783,126 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
           const auto tasks = Find<ov::NecessaryObjectsByTypeSceneObject>();
           ASSERT_NE(tasks, nullptr);
           EXPECT_EQ(tasks->find_task("apple"), nullptr);
-          Key(platform::win::VK_ESCAPE);
+          // The cellar's finds are still asked for.
+          EXPECT_FALSE(Find<ov::CompleteConditionSceneObject>()->completed());
+          EXPECT_TRUE(ClickObject("computer"));
         });
+    first.Add(
+        "code pad",
+        [&] {
+          if (CloseUp("computer") == nullptr) {
+            if (Ready("cellar") && first.wait > kPause && ClickObject("computer"))
+              first.wait = 0;
+            return false;
+          }
+          return Pad() != nullptr && first.wait > kPause;
+        },
+        [] {});
+    // One digit at a time, each clicked again until the field shows it.
+    const std::vector<int> code = {5, 8, 2, 7, 4};
+    for (size_t typed = 0; typed < code.size(); ++typed)
+      first.Add(
+          "digit " + std::to_string(typed + 1),
+          [&, typed, digit = code[typed]] {
+            auto* pad = Pad();
+            if (pad == nullptr) return false;
+            if (pad->typed_text().size() == typed && first.wait > kPause) {
+              Click(pad->number_button(static_cast<size_t>(digit)));
+              first.wait = 0;
+            }
+            return pad->typed_text().size() == typed + 1;
+          },
+          [] {});
+    first.Add(
+        "computer unlocked",
+        [&] {
+          if (Pad() != nullptr && first.wait > kPause) {
+            Click(Pad()->submit_button());
+            first.wait = 0;
+          }
+          return Game() && Game()->has_global_mark("computer_unlocked");
+        },
+        [&] {
+          // The code opens no task: the floppy and the ring are still asked for.
+          EXPECT_EQ(TopAs<ov::HighScoresScreen>(), nullptr);
+          EXPECT_FALSE(Find<ov::CompleteConditionSceneObject>()->completed());
+        });
+    // The close-up shut, the listed finds taken: the chest opened for the
+    // ring inside. The last one completes the cellar: on to the observatory.
+    first.Add(
+        "the cellar's finds taken",
+        [&] {
+          if (const auto scene = Scene(); scene && scene->name() == "observatory") return true;
+          if (first.wait <= kPause) return false;
+          if (const auto open = CloseUp("computer"); open && open->close_button) {
+            Click(*open->close_button);
+            first.wait = 0;
+            return false;
+          }
+          if (!Ready("cellar")) return false;
+          // A listed find in view, else the chest that hides one.
+          const auto list = Find<ov::NecessaryObjectsByNameSceneObject>();
+          for (size_t i = 0; list && i < list->task_item_count(); ++i)
+            if (ClickObject(list->task_item_at(i)->name())) {
+              first.wait = 0;
+              return false;
+            }
+          if (const auto chest = Find<ov::ContainerSceneObject>();
+              chest && !chest->is_open() && ClickObject("chest"))
+            first.wait = 0;
+          return false;
+        },
+        [] {});
+    // The observatory: its level starts the star sky, which fades in over
+    // the whole screen and takes the scene's clicks; the game was saved as
+    // the scene was entered.
+    first.Add(
+        "the observatory's star sky",
+        [&] {
+          const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
+          return GameOnTop() && Scene()->name() == "observatory" && Scene()->resources_loaded() &&
+                 sky && sky->control() && !sky->fade_in() && first.wait > 5;
+        },
+        [&] {
+          EXPECT_EQ(Game()->scene_index(), 2);
+          EXPECT_TRUE(Game()->has_global_mark("computer_unlocked"));
+          EXPECT_TRUE(SavedEntryMatches());
+          EXPECT_EQ(BlockCount(), 1);
+          // The night sky over the screen, no figure done yet.
+          const std::vector<uint32_t> pixels = Capture();
+          EXPECT_GT(CountNightSky(pixels), pixels.size() / 2);
+          EXPECT_EQ(CountNear(pixels, kDoneLine), 0u);
+        });
+    // One hint from the full battery: the sky draws an unfinished figure.
+    first.Add(
+        "a hint on the sky",
+        [&] {
+          const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
+          const auto battery = ov::find_hint_game_object(*Game());
+          if (!sky || !sky->control() || !battery) return false;
+          if (sky->control()->hint_group_count() > 0) return true;
+          if (battery->level() >= 1.0f && first.wait > kPause) {
+            battery->want_hint(Named("star_chart"));
+            first.wait = 0;
+          }
+          return false;
+        },
+        [&] { EXPECT_LT(ov::find_hint_game_object(*Game())->level(), 1.0f); });
+    first.Add("the lyre joined", JoinStars(first, "lyre", 0, 3), [] {});
+    // The finished lyre turns its lines to the done colour over 1 s.
+    first.Add(
+        "the lyre done",
+        [&] {
+          const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
+          return sky && sky->control() && sky->control()->is_idle() && first.wait > 5;
+        },
+        [&] { EXPECT_GT(CountNear(Capture(), kDoneLine), 20u); });
+    // The crown's first link, then the game menu: saved in the middle.
+    first.Add("the crown begun", JoinStars(first, "crown", 0, 2), [&] {
+      const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
+      EXPECT_FALSE(sky->all_constellations_complete());
+      Key(platform::win::VK_ESCAPE);
+    });
     first.Add(
         "game menu",
         [&] {
@@ -611,7 +912,11 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
           }
           return TopAs<ov::GameMenuScreen>() != nullptr && first.wait > 30;
         },
-        [&] { Click(TopAs<ov::GameMenuScreen>()->save_and_exit_button().button()); });
+        [&] {
+          // The state the save must hold: the game stands still under the menu.
+          saved_state = Summary(*Game());
+          Click(TopAs<ov::GameMenuScreen>()->save_and_exit_button().button());
+        });
     first.Add(
         "saved, back in the menu",
         [&] {
@@ -624,7 +929,8 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
         },
         [&] {
           EXPECT_TRUE(Session().has_saved_game(Session().user()));
-          EXPECT_EQ(SavedScene(), "cellar");
+          EXPECT_EQ(SavedScene(), "observatory");
+          EXPECT_EQ(SavedSummary(), saved_state);
           ASSERT_NE(menu.exit_button(), nullptr);
           ExitFrom(first, menu);
         });
@@ -654,95 +960,221 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysTheHallSavesInTheCellarAndFinishesOnCo
           return TopAs<ov::NewOrContinueGameScreen>() != nullptr && second.wait > kPause;
         },
         [] {});
-    // Continue, clicked again while the screen's fade still holds the clicks.
+    // Continue, clicked again while the screen's fade still holds the clicks:
+    // the observatory as saved, its sky shown at once without the fade-in.
     second.Add(
-        "the cellar as saved",
+        "the observatory as saved",
         [&] {
           if (auto* screen = TopAs<ov::NewOrContinueGameScreen>(); screen && second.wait > kPause) {
             Click(screen->continue_button().button());
             second.wait = 0;
           }
-          return Ready("cellar");
+          const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
+          return GameOnTop() && Scene()->name() == "observatory" && Scene()->resources_loaded() &&
+                 sky && sky->control() && second.wait > 5;
         },
         [&] {
-          EXPECT_EQ(Game()->scene_index(), 1);
+          const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
+          EXPECT_TRUE(sky->loaded());
+          EXPECT_EQ(sky->fade_in(), nullptr);
+          EXPECT_EQ(Summary(*Game()), saved_state);
           EXPECT_TRUE(Game()->has_global_mark("camera_found"));
           EXPECT_GE(SlotOf("amulet"), 0);
-          EXPECT_GE(SlotOf("apple_collected"), 0);
-          EXPECT_FALSE(InScene("apple_1"));
-          // The cellar's finds are still asked for.
-          const auto list = Find<ov::NecessaryObjectsByNameSceneObject>();
-          ASSERT_NE(list, nullptr);
-          EXPECT_GT(list->task_item_count(), 0u);
-          EXPECT_FALSE(Find<ov::CompleteConditionSceneObject>()->completed());
-          EXPECT_TRUE(ClickObject("computer"));
+          EXPECT_EQ(BlockCount(), 1);
+          // The finished lyre is drawn in the done colour at once.
+          EXPECT_GT(CountNear(Capture(), kDoneLine), 20u);
         });
+    second.Add("the crown joined", JoinStars(second, "crown", 1, 4), [] {});
     second.Add(
-        "code pad",
+        "the sky closed",
         [&] {
-          if (CloseUp("computer") == nullptr) {
-            if (Ready("cellar") && second.wait > kPause && ClickObject("computer"))
+          return Ready("observatory") && Find<ov::StarSkyMiniGameSceneObject>() == nullptr;
+        },
+        [&] {
+          EXPECT_TRUE(Game()->has_global_mark("stars_joined"));
+          // The observatory itself again, no night sky over it.
+          EXPECT_EQ(CountNear(Capture(), kDoneLine), 0u);
+          EXPECT_TRUE(ClickObject("chart_desk"));
+        });
+    // The desk starts the shyup; the chart of 7 onto the meter.
+    second.Add(
+        "the shyup",
+        [&] {
+          const auto shyup = Find<ov::ShyupMiniGameSceneObject>();
+          if (!shyup) {
+            if (Ready("observatory") && second.wait > kPause && ClickObject("chart_desk"))
               second.wait = 0;
             return false;
           }
-          return Pad() != nullptr && second.wait > kPause;
+          return shyup->control() && !shyup->fade_in() && second.wait > 5;
         },
-        [] {});
-    // One digit at a time, each clicked again until the field shows it.
-    const std::vector<int> code = {5, 8, 2, 7, 4};
-    for (size_t typed = 0; typed < code.size(); ++typed)
-      second.Add(
-          "digit " + std::to_string(typed + 1),
-          [&, typed, digit = code[typed]] {
-            auto* pad = Pad();
-            if (pad == nullptr) return false;
-            if (pad->typed_text().size() == typed && second.wait > kPause) {
-              Click(pad->number_button(static_cast<size_t>(digit)));
+        [&] {
+          EXPECT_EQ(BlockCount(), 1);
+          // The board over the darkened scene.
+          EXPECT_GT(CountNear(Capture(), kChartBoard), 100000u);
+          const auto shyup = Find<ov::ShyupMiniGameSceneObject>();
+          DragChart(*shyup, 1, shyup->control()->meter_position());
+        });
+    second.Add(
+        "7 on the meter",
+        [&] {
+          const auto shyup = Find<ov::ShyupMiniGameSceneObject>();
+          if (!shyup || !shyup->control()) return false;
+          if (shyup->item(1).position() != shyup->control()->meter_position()) {
+            if (second.wait > kPause) {
+              DragChart(*shyup, 1, shyup->control()->meter_position());
               second.wait = 0;
             }
-            return pad->typed_text().size() == typed + 1;
+            return false;
+          }
+          return second.wait > 5;
+        },
+        [&] {
+          EXPECT_EQ(Meter(), L"7");
+          // A click beside the board leaves the puzzle.
+          engine_run::click(Window(), kBesideTheBoard.x, kBesideTheBoard.y);
+        });
+    second.Add(
+        "the shyup left",
+        [&] {
+          if (const auto shyup = Find<ov::ShyupMiniGameSceneObject>();
+              shyup && shyup->control() && !shyup->left() && second.wait > kPause) {
+            engine_run::click(Window(), kBesideTheBoard.x, kBesideTheBoard.y);
+            second.wait = 0;
+          }
+          return Ready("observatory") && Find<ov::ShyupMiniGameSceneObject>() == nullptr;
+        },
+        [&] {
+          EXPECT_EQ(Scene()->hidden_mini_games().count("star_chart_puzzle"), 1u);
+          EXPECT_FALSE(Game()->has_global_mark("charts_sorted"));
+          // The board has gone from the screen.
+          EXPECT_LT(CountNear(Capture(), kChartBoard), 10000u);
+          EXPECT_TRUE(ClickObject("chart_desk"));
+        });
+    second.Add(
+        "the shyup resumed",
+        [&] {
+          const auto shyup = Find<ov::ShyupMiniGameSceneObject>();
+          if (!shyup) {
+            if (Ready("observatory") && second.wait > kPause && ClickObject("chart_desk"))
+              second.wait = 0;
+            return false;
+          }
+          return shyup->control() && !shyup->fade_in() && second.wait > 5;
+        },
+        [&] {
+          const auto shyup = Find<ov::ShyupMiniGameSceneObject>();
+          EXPECT_TRUE(Scene()->hidden_mini_games().empty());
+          EXPECT_EQ(shyup->item(1).position(), shyup->control()->meter_position());
+          EXPECT_EQ(Meter(), L"7");
+          EXPECT_EQ(BlockCount(), 1);
+          EXPECT_GT(CountNear(Capture(), kChartBoard), 100000u);
+        });
+    // Each chart onto its own slot; the last solves the puzzle.
+    for (size_t chart = 0; chart < 3; ++chart)
+      second.Add(
+          "chart " + std::to_string(chart + 1) + " on its slot",
+          [&, chart] {
+            const auto shyup = Find<ov::ShyupMiniGameSceneObject>();
+            if (!shyup || !shyup->control() || shyup->item(chart).placed()) return true;
+            if (second.wait > kPause) {
+              const auto& control = *shyup->control();
+              DragChart(*shyup, chart, control.slot_position(*control.items()[chart]));
+              second.wait = 0;
+            }
+            return false;
           },
           [] {});
+    // The sorted charts take the observatory's find: on to the garden,
+    // saved as it is entered; its level starts the differences.
     second.Add(
-        "computer unlocked",
+        "the garden's paintings",
         [&] {
-          if (Pad() != nullptr && second.wait > kPause) {
-            Click(Pad()->submit_button());
-            second.wait = 0;
-          }
-          return Game() && Game()->has_global_mark("computer_unlocked");
+          const auto boards = Find<ov::FindDifferenciesMiniGameSceneObject>();
+          return GameOnTop() && Scene() && Scene()->name() == "garden" &&
+                 Scene()->resources_loaded() && boards && boards->control() &&
+                 !boards->fade_in() && second.wait > 5;
         },
         [&] {
-          // The code opens no task: the floppy and the ring are still asked for.
-          EXPECT_EQ(TopAs<ov::HighScoresScreen>(), nullptr);
-          EXPECT_FALSE(Find<ov::CompleteConditionSceneObject>()->completed());
+          EXPECT_EQ(Game()->scene_index(), 3);
+          EXPECT_TRUE(Game()->has_global_mark("charts_sorted"));
+          EXPECT_TRUE(SavedEntryMatches());
+          EXPECT_EQ(BlockCount(), 1);
+          // The two paintings over the scene.
+          EXPECT_GT(CountNear(Capture(), kPaintingGround), 20000u);
         });
-    // The close-up shut, the listed finds taken: the chest opened for the
-    // ring inside. The last one completes the cellar, the last scene.
     second.Add(
-        "the cellar's finds taken",
+        "a hint on the paintings",
         [&] {
-          if (Game() == nullptr || TopAs<ov::HighScoresScreen>() != nullptr) return true;
-          if (second.wait <= kPause) return false;
-          if (const auto open = CloseUp("computer"); open && open->close_button) {
-            Click(*open->close_button);
+          const auto boards = Find<ov::FindDifferenciesMiniGameSceneObject>();
+          const auto battery = ov::find_hint_game_object(*Game());
+          if (!boards || !battery) return false;
+          if (boards->hint_marker_count() > 0) return true;
+          if (battery->level() >= 1.0f && second.wait > kPause) {
+            battery->want_hint(Named("easel"));
             second.wait = 0;
-            return false;
           }
-          if (!Ready("cellar")) return false;
-          // A listed find in view, else the chest that hides one.
-          const auto list = Find<ov::NecessaryObjectsByNameSceneObject>();
-          for (size_t i = 0; list && i < list->task_item_count(); ++i)
-            if (ClickObject(list->task_item_at(i)->name())) {
-              second.wait = 0;
-              return false;
-            }
-          if (const auto chest = Find<ov::ContainerSceneObject>();
-              chest && !chest->is_open() && ClickObject("chest"))
-            second.wait = 0;
           return false;
         },
         [] {});
+    // A click on each drawn difference, on the first board and on the second
+    // in turn; the last closes the game, whose list starts the bats.
+    second.Add(
+        "the differences found",
+        [&] {
+          if (Find<ov::ShootBatsMiniGameSceneObject>() != nullptr) return true;
+          const auto boards = Find<ov::FindDifferenciesMiniGameSceneObject>();
+          if (!boards || !boards->control() || boards->complete() || second.wait <= kPause)
+            return false;
+          for (size_t i = 0; i < boards->spot_count(); ++i) {
+            const auto spot = boards->spot_at(i);
+            if (!spot->is_difference()) continue;
+            const auto found = kDifferences.find(spot->name());
+            EXPECT_NE(found, kDifferences.end()) << spot->name();
+            if (found == kDifferences.end()) return false;
+            const int board = boards->found_count() % 2 == 0 ? 0 : 512;
+            const auto at = boards->control()->absolute_position();
+            engine_run::click(Window(), at.x + board + found->second.x, at.y + found->second.y);
+            second.wait = 0;
+            break;
+          }
+          return false;
+        },
+        [&] {
+          EXPECT_TRUE(Game()->has_global_mark("paintings_matched"));
+          EXPECT_EQ(Find<ov::FindDifferenciesMiniGameSceneObject>(), nullptr);
+          // The paintings have faded from the screen.
+          EXPECT_LT(CountNear(Capture(), kPaintingGround), 5000u);
+          // The bats game takes the scene's input; the scene's own handler
+          // waits with no block left over.
+          const auto bats = Find<ov::ShootBatsMiniGameSceneObject>();
+          ASSERT_NE(bats->scene_input_handler(), nullptr);
+          EXPECT_EQ(bats->scene_input_handler()->block_count(), 0);
+          EXPECT_EQ(bats->bats().size(), 3u);
+        });
+    // Each bat shot where its animation is drawn flies into its cell and is
+    // taken; the last gives the scene its input back and ends the scenario.
+    bool input_back = false;
+    second.Add(
+        "every bat shot",
+        [&] {
+          if (TopAs<ov::HighScoresScreen>() != nullptr || Game() == nullptr) return true;
+          const auto bats = Find<ov::ShootBatsMiniGameSceneObject>();
+          if (!bats) {
+            if (const auto scene = Scene())
+              if (const auto handler = ov::find_scene_input_handler(*scene))
+                input_back = input_back || handler->block_count() == 0;
+            return false;
+          }
+          if (second.wait > kPause && bats->flights().empty() && !bats->bats().empty()) {
+            if (const auto point = HitPoint(Named(*bats->bats().begin()))) {
+              engine_run::click(Window(), point->x, point->y);
+              second.wait = 0;
+            }
+          }
+          return false;
+        },
+        [&] { EXPECT_TRUE(input_back); });
     second.Add(
         "the board with the new row",
         [&] { return TopAs<ov::HighScoresScreen>() != nullptr && second.wait > kPause; },

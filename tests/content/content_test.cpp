@@ -60,6 +60,7 @@
 #include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/CatSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/CirclesSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/FindDifferenciesSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/DarknessSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/DynamicSceneObject.h"
@@ -312,9 +313,12 @@ void CheckA3d(const std::string& path) {
 }
 
 // A layer file reads as the builder reads it, and each record places a
-// picture of its folder (a shadow's record the shadow's picture).
+// picture of its folder (a shadow's record the shadow's picture). The
+// records of a scene's objects name their type; a mini-game's own layer
+// file (stars, board elements) places pictures only.
 void CheckLayerFile(const std::string& path) {
   const std::string folder = Folder(path);
+  const bool scene_objects = folder.find("/mini_games/") == std::string::npos;
   halvo::mobrin_game::LayerPositions layers;
   ASSERT_TRUE(layers.load(folder));
   EXPECT_FALSE(layers.items().empty());
@@ -324,7 +328,7 @@ void CheckLayerFile(const std::string& path) {
     halvo::math::Point2<int> position{-1, -1};
     EXPECT_TRUE(record.get_point("position", position));
     std::string type;
-    EXPECT_TRUE(record.get_string("object_type", type));
+    EXPECT_EQ(record.get_string("object_type", type), scene_objects);
   }
 }
 
@@ -546,9 +550,11 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
   ASSERT_TRUE(scenes);
   ov::OrlenValeGameScenario scenario;
   scenario.load_scene_list(*scenes);
-  ASSERT_EQ(scenario.scene_count(), 2);
+  ASSERT_EQ(scenario.scene_count(), 4);
   EXPECT_EQ(scenario.scene_name(0), "hall");
   EXPECT_EQ(scenario.scene_name(1), "cellar");
+  EXPECT_EQ(scenario.scene_name(2), "observatory");
+  EXPECT_EQ(scenario.scene_name(3), "garden");
   EXPECT_EQ(ov::scene_objects_folder("cellar"), "data/objects/cellar_stuff");
 
   halvo::mobrin::xml::Document texts;
@@ -653,6 +659,8 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
         EXPECT_TRUE(typeid(made_object) == typeid(ov::CameraSceneObject));
       else if (type == "circles")
         EXPECT_TRUE(typeid(made_object) == typeid(ov::CirclesSceneObject));
+      else if (type == "find_differencies")
+        EXPECT_TRUE(typeid(made_object) == typeid(ov::FindDifferenciesSceneObject));
       else
         ADD_FAILURE() << "type " << type;
       if (object_name == "image") {
