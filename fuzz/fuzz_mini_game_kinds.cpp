@@ -74,7 +74,8 @@ std::vector<std::string> described(const ov::OrlenValeScene& scene) {
   std::vector<std::string> text;
   for (size_t i = 0; i < scene.object_count(); ++i) {
     const auto object = scene.object_at(i);
-    text.push_back(halvo::type_name_of(typeid(*object)));
+    const auto& target = *object;
+    text.push_back(halvo::type_name_of(typeid(target)));
   }
   for (const auto& [name, game] : scene.hidden_mini_games()) text.push_back("hidden " + name);
   return text;

@@ -931,6 +931,13 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
           EXPECT_TRUE(Session().has_saved_game(Session().user()));
           EXPECT_EQ(SavedScene(), "observatory");
           EXPECT_EQ(SavedSummary(), saved_state);
+          // This save, in the middle of the mini-game scenes, seeds the
+          // saved-game fuzz target (kept there, checked by its seeds test).
+          if (std::getenv("HALVO_WRITE_FUZZ_SEEDS")) {
+            std::filesystem::copy_file(
+                SavePath(), std::string(HALVO_FUZZ_SAVED_GAME_CORPUS) + "/playthrough_mid_run.sav",
+                std::filesystem::copy_options::overwrite_existing);
+          }
           ASSERT_NE(menu.exit_button(), nullptr);
           ExitFrom(first, menu);
         });

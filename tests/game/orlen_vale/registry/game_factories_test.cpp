@@ -134,13 +134,15 @@ TEST(GameFactories, EveryClassIsMadeWrittenAndReadBackThroughItsOwnFactory) {
     const std::shared_ptr<Object> made = made_by(*entries[i].factory);
     ASSERT_TRUE(made);
     // The most-derived class writes itself under exactly this row's name.
-    EXPECT_STREQ(halvo::type_name_of(typeid(*made)), entries[i].name);
+    const auto& made_object = *made;
+    EXPECT_STREQ(halvo::type_name_of(typeid(made_object)), entries[i].name);
     const std::string bytes = bytes_of(made);
     EXPECT_NE(bytes.find(entries[i].name), std::string::npos);
     std::shared_ptr<Object> read;
     ASSERT_NO_THROW(read = object_of(bytes));
     ASSERT_TRUE(read);
-    EXPECT_EQ(typeid(*read), typeid(*made));
+    const auto& read_object = *read;
+    EXPECT_EQ(typeid(read_object), typeid(made_object));
     // Nothing lost on the way: the copy read writes the same bytes.
     EXPECT_EQ(bytes_of(read), bytes);
     // The factory destroys what it made; null is ignored.

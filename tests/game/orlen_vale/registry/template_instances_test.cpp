@@ -84,9 +84,12 @@ TEST(TemplateInstances, SharedAndWeakPointersOfEachCountedClass) {
   EXPECT_EQ(spot1->name(), "crack");
   EXPECT_EQ(spot1->game_name(), "walls");
   // Each read as its own class.
-  EXPECT_EQ(typeid(*name1), typeid(ov::ItemByNameSceneObject));
-  EXPECT_EQ(typeid(*scene_input1), typeid(ov::OrlenValeSceneInputHandler));
-  EXPECT_EQ(typeid(*camera_input1), typeid(ov::CameraInputHandler));
+  const auto& name_object = *name1;
+  const auto& scene_input_object = *scene_input1;
+  const auto& camera_input_object = *camera_input1;
+  EXPECT_EQ(typeid(name_object), typeid(ov::ItemByNameSceneObject));
+  EXPECT_EQ(typeid(scene_input_object), typeid(ov::OrlenValeSceneInputHandler));
+  EXPECT_EQ(typeid(camera_input_object), typeid(ov::CameraInputHandler));
   // The weak pointer and the second shared one are the first object again.
   EXPECT_EQ(weak1.lock(), name1);
   EXPECT_EQ(name2, name1);

@@ -2,6 +2,9 @@
 // and it holds every class of the game that a saved game may hold. Rewrite
 // it with
 //   HALVO_WRITE_FUZZ_SEEDS=1 build/bin/orlen_vale_saves_test --gtest_filter='SavedGameSeeds.*'
+// Beside them it keeps the sample game's own save from the middle of its
+// mini-game scenes, which the content play-through writes under the same
+// variable.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,7 +45,16 @@ TEST(SavedGameSeeds, FuzzCorpusIsWhatTheWriterWritesAndHoldsEveryClass) {
   std::string unplaced;
   const test_support::Seeds seeds = saves_test::saved_game_seeds(unplaced);
   EXPECT_EQ(unplaced, "");
-  test_support::ExpectCorpusIsWhatTheGeneratorWrites(HALVO_FUZZ_SAVED_GAME_CORPUS, seeds, 65536);
+  const std::string kept_save = "playthrough_mid_run.sav";
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(HALVO_FUZZ_SAVED_GAME_CORPUS, seeds, 65536,
+                                                     {kept_save});
+  {
+    const std::string bytes = test_support::ReadFileBytes(
+        std::string(HALVO_FUZZ_SAVED_GAME_CORPUS) + "/" + kept_save);
+    EXPECT_LT(bytes.size(), 65536u);
+    auto loaded = halvo::orlen_vale::OrlenValeGameSession::read_saved_game(bytes, kept_save);
+    EXPECT_TRUE(loaded.game) << kept_save << ": " << loaded.error;
+  }
   // The whole games read back (a NaN play time is kept as it is); the
   // damaged ones give no game.
   for (const auto& [file, bytes] : seeds) {

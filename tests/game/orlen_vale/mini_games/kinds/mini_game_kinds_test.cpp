@@ -30,7 +30,9 @@ using kinds_test::saved_and_loaded;
 using kinds_test::start;
 
 std::string class_of(const std::shared_ptr<logic::BaseSceneObject>& object) {
-  return object ? halvo::type_name_of(typeid(*object)) : "none";
+  if (!object) return "none";
+  const auto& target = *object;
+  return halvo::type_name_of(typeid(target));
 }
 
 TEST(MiniGameKinds, TheTableInOrderAndWhatEachKindMakes) {
