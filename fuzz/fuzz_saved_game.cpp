@@ -51,10 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       platform::fs::set_current_directory(fuzz_support::ScratchFolder(kTarget));
   // Every class a saved game may hold, kept in the program.
   static const size_t classes = OrlenValeGameSession::saved_classes().size();
-  // The scenario of the seeds: a stored scene index is checked against it.
+  // The scenario of the seeds (the sample game's): a stored scene index is
+  // checked against it.
   static const bool scenario = [] {
     const std::string text =
-        "<root><orlen_vale><scenario><scenes><hall/><cellar/></scenes></scenario>"
+        "<root><orlen_vale><scenario><scenes><hall/><cellar/><observatory/><garden/>"
+        "</scenes></scenario>"
         "</orlen_vale></root>";
     const std::string folder = fuzz_support::ScratchFolder(kTarget) + "xml";
     std::filesystem::create_directories(folder);

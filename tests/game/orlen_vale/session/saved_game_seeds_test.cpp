@@ -38,9 +38,10 @@ std::set<std::string> class_names_in_sources() {
 TEST(SavedGameSeeds, FuzzCorpusIsWhatTheWriterWritesAndHoldsEveryClass) {
   // The scenes' resources tables are built from folders beside the program.
   const test_support::ScopedCurrentFolder beside;
-  // The scenario the fuzz target writes beside it too.
+  // The scenario the fuzz target writes beside it too: the sample game's.
   beside.dir().write("xml/scenario.xml",
-                     "<root><orlen_vale><scenario><scenes><hall/><cellar/></scenes></scenario>"
+                     "<root><orlen_vale><scenario><scenes><hall/><cellar/><observatory/><garden/>"
+                     "</scenes></scenario>"
                      "</orlen_vale></root>");
   std::string unplaced;
   const test_support::Seeds seeds = saves_test::saved_game_seeds(unplaced);
