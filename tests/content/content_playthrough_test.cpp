@@ -894,9 +894,12 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
         "the lyre done",
         [&] {
           const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
-          return sky && sky->control() && sky->control()->is_idle() && first.wait > 5;
+          // Waits for a presented frame that shows it: a slow run draws
+          // less often than it updates.
+          return sky && sky->control() && sky->control()->is_idle() && first.wait > 5 &&
+                 CountNear(Capture(), kDoneLine) > 20u;
         },
-        [&] { EXPECT_GT(CountNear(Capture(), kDoneLine), 20u); });
+        [] {});
     // The crown's first link, then the game menu: saved in the middle.
     first.Add("the crown begun", JoinStars(first, "crown", 0, 2), [&] {
       const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
@@ -949,6 +952,9 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
 
   // ---- Run 2: the same folders. --------------------------------------------------
   Script second;
+  // What the bats step sees of the scene's input (outlives the steps).
+  bool input_back = true;
+  bool set_aside_unblocked = true;
   const bool clean_second = Run(second, [&](PlayApp&, ov::MainMenuScreen& menu) {
     second.Add(
         "menu, player logged in",
@@ -1161,18 +1167,26 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
         });
     // Each bat shot where its animation is drawn flies into its cell and is
     // taken; the last gives the scene its input back and ends the scenario.
-    bool input_back = false;
     second.Add(
         "every bat shot",
         [&] {
           if (TopAs<ov::HighScoresScreen>() != nullptr || Game() == nullptr) return true;
           const auto bats = Find<ov::ShootBatsMiniGameSceneObject>();
           if (!bats) {
-            if (const auto scene = Scene())
-              if (const auto handler = ov::find_scene_input_handler(*scene))
-                input_back = input_back || handler->block_count() == 0;
+            // The scenario may end in the very update the bats leave; when a
+            // frame shows the scene without them, its input is back, unblocked.
+            if (const auto scene = Scene()) {
+              const auto handler = ov::find_scene_input_handler(*scene);
+              input_back = input_back && handler && handler->block_count() == 0;
+            }
             return false;
           }
+          // The handler the bats set aside carries no block of the finished
+          // differences game.
+          if (const auto& handler = bats->scene_input_handler())
+            set_aside_unblocked = set_aside_unblocked && handler->block_count() == 0;
+          else
+            set_aside_unblocked = false;
           if (second.wait > kPause && bats->flights().empty() && !bats->bats().empty()) {
             if (const auto point = HitPoint(Named(*bats->bats().begin()))) {
               engine_run::click(Window(), point->x, point->y);
@@ -1181,7 +1195,10 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
           }
           return false;
         },
-        [&] { EXPECT_TRUE(input_back); });
+        [&] {
+          EXPECT_TRUE(input_back);
+          EXPECT_TRUE(set_aside_unblocked);
+        });
     second.Add(
         "the board with the new row",
         [&] { return TopAs<ov::HighScoresScreen>() != nullptr && second.wait > kPause; },
