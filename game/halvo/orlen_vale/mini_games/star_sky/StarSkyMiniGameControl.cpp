@@ -177,7 +177,7 @@ void StarSkyMiniGameControl::build() {
     titles_on_task_color_ = language.get_color("titles_on_task_color", titles_on_task_color_);
   }
 
-  build_connections_();
+  build_connections();
 
   sky_titles_.clear();
   sky_title_images_.clear();
@@ -210,14 +210,14 @@ void StarSkyMiniGameControl::build() {
     thumbs_[name] = std::move(record);
     holder->get_point("position", Point(0, 0),
                       make_property_value_updater<const Point&>(
-                          [this, name](const Point& point) { on_thumb_moved_(point, name); }));
+                          [this, name](const Point& point) { on_thumb_moved(point, name); }));
     if (is_design_mode()) {
       thumb->update(0.0f);
       if (const auto& picture = thumb->image())
         holder->set_dimensions(Dimensions(picture->GetWidth(), picture->GetHeight()));
     }
     if (figure.is_complete()) {
-      show_sky_title_(name, false);
+      show_sky_title(name, false);
       thumb->set_image_id(image_id + "_complete");
     } else if (task_title) {
       task_title->set_visible(false);
@@ -226,7 +226,7 @@ void StarSkyMiniGameControl::build() {
   }
 }
 
-void StarSkyMiniGameControl::build_connections_() {
+void StarSkyMiniGameControl::build_connections() {
   std::map<std::string, std::shared_ptr<StarSkyStar>> by_name;
   for (std::size_t i = 0; i < owner_->star_count(); ++i) {
     if (auto star = owner_->star_at(i)) by_name[star->name()] = std::move(star);
@@ -258,7 +258,7 @@ void StarSkyMiniGameControl::build_connections_() {
   }
 }
 
-void StarSkyMiniGameControl::on_thumb_moved_(const Point& position, const std::string& name) {
+void StarSkyMiniGameControl::on_thumb_moved(const Point& position, const std::string& name) {
   const auto it = thumbs_.find(name);
   if (it == thumbs_.end() || !it->second.thumb) return;
   ConstellationThumb& record = it->second;
@@ -271,7 +271,7 @@ void StarSkyMiniGameControl::on_thumb_moved_(const Point& position, const std::s
             clamp_to_int(int64_t{position.y} + box.height)));
 }
 
-void StarSkyMiniGameControl::show_sky_title_(const std::string& name, bool animate) {
+void StarSkyMiniGameControl::show_sky_title(const std::string& name, bool animate) {
   if (!titles_on_sky_font_) return;
   const std::string path = owner_->constellation_path(name) + "/on_sky_title";
   mobrin::MobrinPropertyHolder keys(path, scene_name_());
@@ -303,7 +303,7 @@ void StarSkyMiniGameControl::update_game(float seconds) {
   controllers_.update(seconds);
   layers_.update(seconds);
   if (busy_time_ > 0.0f) busy_time_ -= seconds;
-  update_hints_();
+  update_hints();
   update_completed_();
 }
 
@@ -316,7 +316,7 @@ void StarSkyMiniGameControl::update_completed_() {
     }
     for (const Line& line : it->second) line->fade_to(connected_line_color_, complete_fade_time);
     const std::string name = owner_->constellation_at(c).name();
-    show_sky_title_(name, true);
+    show_sky_title(name, true);
     const auto found = thumbs_.find(name);
     if (found != thumbs_.end() && found->second.thumb) {
       ConstellationThumb& record = found->second;
@@ -370,7 +370,7 @@ void StarSkyMiniGameControl::show_hint(std::size_t constellation) {
   hint_groups_.push_back(std::move(group));
 }
 
-void StarSkyMiniGameControl::update_hints_() {
+void StarSkyMiniGameControl::update_hints() {
   for (auto group = hint_groups_.begin(); group != hint_groups_.end();) {
     for (auto line = group->lines.begin(); line != group->lines.end();) {
       if ((*line)->is_fading()) {

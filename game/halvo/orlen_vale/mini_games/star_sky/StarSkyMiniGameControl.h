@@ -152,10 +152,10 @@ class StarSkyMiniGameControl : public halvo::mobrin::Control {
     std::shared_ptr<halvo::mobrin::PropertySpotHolder> holder;
   };
 
-  void build_connections_();
-  void show_sky_title_(const std::string& constellation, bool animate);
-  void on_thumb_moved_(const Point& position, const std::string& constellation);
-  void update_hints_();
+  void build_connections();
+  void show_sky_title(const std::string& constellation, bool animate);
+  void on_thumb_moved(const Point& position, const std::string& constellation);
+  void update_hints();
   void update_completed_();
   void press_(const Point& local);
   void select_(const std::shared_ptr<StarSkyStar>& star);
