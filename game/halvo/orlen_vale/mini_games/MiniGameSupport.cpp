@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "framework/app/KovraAppBase.h"
 #include "halvo/mobrin/gui/Control.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
@@ -68,6 +69,13 @@ std::shared_ptr<AlphaFaderImageRenderable> fade_control_picture(
   if (auto* dispatcher = object.actions())
     dispatcher->dispatch(halvo::mobrin_game::logic::BaseAction::make_add_renderable(fader, 0, 1));
   return fader;
+}
+
+halvo::math::Dimensions2<int> game_window_size() {
+  const Kovra::KovraAppBase* app = Kovra::gKovraApp;
+  if (app != nullptr && app->width > 0 && app->height > 0)
+    return halvo::math::Dimensions2<int>(app->width, app->height);
+  return halvo::math::Dimensions2<int>(1024, 768);
 }
 
 }  // namespace halvo::orlen_vale

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "halvo/math/Dimensions2.h"
 #include "halvo/orlen_vale/hints/HintGameObject.h"
 
 namespace halvo::mobrin {
@@ -55,5 +56,9 @@ void clear_hint_handler(const halvo::mobrin_game::logic::BaseSceneObject& object
 std::shared_ptr<AlphaFaderImageRenderable> fade_control_picture(
     halvo::mobrin::Control& control, const halvo::mobrin_game::logic::BaseSceneObject& object,
     float start_alpha, float end_alpha, float seconds, std::function<void()> on_end);
+
+// The game window's client size, a mini-game control's default size; 1024 x
+// 768 when no application tells it.
+halvo::math::Dimensions2<int> game_window_size();
 
 }  // namespace halvo::orlen_vale

@@ -6,7 +6,6 @@
 #include <limits>
 #include <string>
 
-#include "framework/app/KovraAppBase.h"
 #include "framework/display/DDImage.h"
 #include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
@@ -17,6 +16,7 @@
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/mobrin_game/utils/ImageHitTest.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/mini_games/MiniGameSupport.h"
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesImageRenderable.h"
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesSpotSceneObject.h"
@@ -28,10 +28,6 @@ namespace mobrin = halvo::mobrin;
 namespace game = halvo::mobrin_game;
 
 namespace {
-
-// The client size of the game's window, when no application tells it.
-constexpr int default_client_width = 1024;
-constexpr int default_client_height = 768;
 
 using Point = mobrin::Control::Point;
 
@@ -75,10 +71,7 @@ FindDifferenciesMiniGameControl::FindDifferenciesMiniGameControl(
     : game_(&game),
       first_board_(std::make_unique<mobrin::BasicSpot>()),
       second_board_(std::make_unique<mobrin::BasicSpot>()) {
-  const Kovra::KovraAppBase* app = Kovra::gKovraApp;
-  const Dimensions client = app != nullptr && app->width > 0 && app->height > 0
-                                ? Dimensions(app->width, app->height)
-                                : Dimensions(default_client_width, default_client_height);
+  const Dimensions client = game_window_size();
   const std::string path = game.config_path();
   const std::string manager = game.manager_id();
   control_holder_ =

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "framework/app/KovraAppBase.h"
 #include "framework/display/DDImage.h"
 #include "framework/graphics/MemoryImage.h"
 #include "halvo/mobrin/controls/Buttons.h"
@@ -18,6 +17,7 @@
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/orlen_vale/controllers/RotateImageController.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/mini_games/MiniGameSupport.h"
 #include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
@@ -33,10 +33,6 @@ using halvo::properties::make_property_value_updater;
 namespace {
 
 constexpr float pi = 3.1415927f;
-// The client size of the game's window, when no application tells it.
-constexpr int default_client_width = 1024;
-constexpr int default_client_height = 768;
-
 // Toward minus infinity, so that a point left of or above the board is in a
 // negative column or row; wide enough for any int difference.
 int32_t floor_div(int64_t value, int64_t divisor) {
@@ -48,10 +44,7 @@ int32_t floor_div(int64_t value, int64_t divisor) {
 }  // namespace
 
 PipesMiniGameControl::PipesMiniGameControl(PipesMiniGameSceneObject& owner) : owner_(&owner) {
-  const Kovra::KovraAppBase* app = Kovra::gKovraApp;
-  const Dimensions client = app != nullptr && app->width > 0 && app->height > 0
-                                ? Dimensions(app->width, app->height)
-                                : Dimensions(default_client_width, default_client_height);
+  const Dimensions client = game_window_size();
   holder_ = std::make_shared<mobrin::PropertyControlHolder>(this, path_(), Point(0, 0), client,
                                                             scene_name_());
   holder_->get_vector("board_offset", math::Vector2<int>(0, 0),

@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "framework/app/KovraAppBase.h"
 #include "framework/graphics/MemoryImage.h"
 #include "halvo/mobrin/gui/Events.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
@@ -16,6 +15,7 @@
 #include "halvo/mobrin_game/gui/GameResourcesLoaders.h"
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/mini_games/MiniGameSupport.h"
 #include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
 #include "halvo/orlen_vale/renderables/DelayLoadSimpleImageRenderable.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
@@ -28,10 +28,6 @@ namespace mobrin = halvo::mobrin;
 using halvo::properties::make_property_value_updater;
 
 namespace {
-
-// The client size of the game's window, when no application tells it.
-constexpr int default_client_width = 1024;
-constexpr int default_client_height = 768;
 
 using Point = mobrin::Control::Point;
 using Dimensions = mobrin::Control::Dimensions;
@@ -123,10 +119,7 @@ void ShyupMiniGameControl::GameControl::update_meter() {
 // ---- The control ------------------------------------------------------------------------
 
 ShyupMiniGameControl::ShyupMiniGameControl(ShyupMiniGameSceneObject& owner) : owner_(&owner) {
-  const Kovra::KovraAppBase* app = Kovra::gKovraApp;
-  const Dimensions client = app != nullptr && app->width > 0 && app->height > 0
-                                ? Dimensions(app->width, app->height)
-                                : Dimensions(default_client_width, default_client_height);
+  const Dimensions client = game_window_size();
   holder_ = std::make_unique<mobrin::PropertyControlHolder>(this, owner.config_path(), Point(0, 0),
                                                             client, owner.manager_id());
   layers_.add(std::make_shared<DelayLoadSimpleImageRenderable>(holder_->get_string("fader", ""),

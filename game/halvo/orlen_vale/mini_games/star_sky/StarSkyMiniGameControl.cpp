@@ -7,7 +7,6 @@
 #include <set>
 #include <utility>
 
-#include "framework/app/KovraAppBase.h"
 #include "framework/base/Rect.h"
 #include "framework/display/DDImage.h"
 #include "framework/fonts/ImageFont.h"
@@ -25,6 +24,7 @@
 #include "halvo/orlen_vale/config/Config.h"
 #include "halvo/orlen_vale/hints/HintRenderable.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/mini_games/MiniGameSupport.h"
 #include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/star_sky/StarSkyStarConnectionRenderable.h"
 #include "halvo/orlen_vale/mini_games/star_sky/StarSkyStarImageRenderable.h"
@@ -43,10 +43,6 @@ using Point = halvo::math::Point2<int>;
 using Dimensions = halvo::math::Dimensions2<int>;
 
 namespace {
-
-// The client size of the game's window, when no application tells it.
-constexpr int default_client_width = 1024;
-constexpr int default_client_height = 768;
 
 int clamp_to_int(int64_t value) {
   return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
@@ -106,10 +102,7 @@ Point constellation_center(const StarSkyMiniGameSceneObject& owner, std::size_t 
 
 StarSkyMiniGameControl::StarSkyMiniGameControl(StarSkyMiniGameSceneObject& owner)
     : owner_(&owner) {
-  const Kovra::KovraAppBase* app = Kovra::gKovraApp;
-  const Dimensions client = app != nullptr && app->width > 0 && app->height > 0
-                                ? Dimensions(app->width, app->height)
-                                : Dimensions(default_client_width, default_client_height);
+  const Dimensions client = game_window_size();
   layout_holder_ = std::make_shared<mobrin::PropertyControlHolder>(this, path_(), Point(0, 0),
                                                                    client, scene_name_());
 }
