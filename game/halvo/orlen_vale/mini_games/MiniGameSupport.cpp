@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/app/KovraAppBase.h"
+#include "halvo/Exception.h"
 #include "halvo/mobrin/gui/Control.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
@@ -14,6 +15,7 @@
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/renderables/AlphaFaderImageRenderable.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/stream.h"
 
 namespace halvo::orlen_vale {
 
@@ -69,6 +71,11 @@ std::shared_ptr<AlphaFaderImageRenderable> fade_control_picture(
   if (auto* dispatcher = object.actions())
     dispatcher->dispatch(halvo::mobrin_game::logic::BaseAction::make_add_renderable(fader, 0, 1));
   return fader;
+}
+
+void fail_record(halvo::io::IStream& stream, const char* message) {
+  ErrorInfo detail(message);
+  stream.fail(io::state::failed, &detail);
 }
 
 halvo::math::Dimensions2<int> game_window_size() {

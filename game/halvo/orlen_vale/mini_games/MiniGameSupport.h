@@ -8,6 +8,10 @@
 #include "halvo/math/Dimensions2.h"
 #include "halvo/orlen_vale/hints/HintGameObject.h"
 
+namespace halvo::io {
+class IStream;
+}  // namespace halvo::io
+
 namespace halvo::mobrin {
 class Control;
 }  // namespace halvo::mobrin
@@ -56,6 +60,10 @@ void clear_hint_handler(const halvo::mobrin_game::logic::BaseSceneObject& object
 std::shared_ptr<AlphaFaderImageRenderable> fade_control_picture(
     halvo::mobrin::Control& control, const halvo::mobrin_game::logic::BaseSceneObject& object,
     float start_alpha, float end_alpha, float seconds, std::function<void()> on_end);
+
+// Fails the stream reading a mini-game's saved record, with the message as
+// the stream's error detail.
+void fail_record(halvo::io::IStream& stream, const char* message);
 
 // The game window's client size, a mini-game control's default size; 1024 x
 // 768 when no application tells it.

@@ -43,11 +43,6 @@ using SpotPtr = std::shared_ptr<FindDifferenciesSpotSceneObject>;
 
 constexpr int32_t record_version = 0;
 
-void fail_record(io::IStream& stream, const char* message) {
-  ErrorInfo detail(message);
-  stream.fail(io::state::failed, &detail);
-}
-
 // The names of the game's objects among the scene's resources, in list
 // order: "mini_games/<game>/<object>" without "_shadow" anywhere.
 std::vector<std::string> game_object_names(const halvo::mobrin_game::ResourcesLoader& loader,

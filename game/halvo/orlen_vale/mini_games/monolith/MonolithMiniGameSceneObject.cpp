@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "halvo/Exception.h"
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
@@ -12,6 +11,7 @@
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/mini_games/MiniGameSupport.h"
 #include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
@@ -68,11 +68,6 @@ std::vector<std::string> plate_names(const std::string& text) {
     return !MonolithMiniGameSceneObject::is_plain_name(name);
   });
   return names;
-}
-
-void fail_record(io::IStream& stream, const char* message) {
-  ErrorInfo detail(message);
-  stream.fail(io::state::failed, &detail);
 }
 
 }  // namespace

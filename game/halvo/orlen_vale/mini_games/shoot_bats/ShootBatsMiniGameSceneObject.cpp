@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "halvo/Exception.h"
 #include "halvo/Log.h"
 #include "halvo/RefsIo.h"
 #include "halvo/math/Box2.h"
@@ -43,11 +42,6 @@ using halvo::mobrin_game::NamedProperties;
 LogChannel& warning_channel() {
   static LogChannel& channel = *new LogChannel("OrlenVale.ShootBats", log_kind::warning, 0);
   return channel;
-}
-
-void fail_record(io::IStream& stream, const char* message) {
-  ErrorInfo detail(message);
-  stream.fail(io::state::failed, &detail);
 }
 
 // A name, or a reference and a byte, take at least this many bytes.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "halvo/Exception.h"
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
@@ -27,11 +26,6 @@ namespace {
 [[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 using halvo::mobrin_game::logic::BaseAction;
-
-void fail_record(io::IStream& stream, const char* message) {
-  ErrorInfo detail(message);
-  stream.fail(io::state::failed, &detail);
-}
 
 // A fade cut short: its end handler must not run any more.
 void drop_fade(std::shared_ptr<AlphaFaderImageRenderable>& fade) {
