@@ -47,10 +47,10 @@ void Send(m::Control& control, Point at) {
   control.handle_event(event);
 }
 
-// Pixels of the control's own picture in the box (x0, y0)-(x1, y1) drawn in
-// a warm colour, as the done lines are over the sky (open lines are blue,
-// stars white).
-size_t CountWarm(m::Control& control, int x0, int y0, int x1, int y1) {
+// Pixels of the control's own picture in the box (x0, y0)-(x1, y1) whose
+// red, green and blue pass the test.
+template <class Test>
+size_t CountInBox(m::Control& control, int x0, int y0, int x1, int y1, Test test) {
   const auto image = ov::render_control_to_image(control);
   if (!image || !image->GetBits()) return 0;
   size_t count = 0;
@@ -58,24 +58,21 @@ size_t CountWarm(m::Control& control, int x0, int y0, int x1, int y1) {
   for (int y = std::max(0, y0); y < std::min(y1, image->GetHeight()); ++y)
     for (int x = std::max(0, x0); x < std::min(x1, image->GetWidth()); ++x) {
       const uint32_t pixel = bits[y * image->GetWidth() + x];
-      const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-      if (r > 90 && r < 245 && r > b + 30 && g > b + 10) ++count;
+      if (test((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF)) ++count;
     }
   return count;
 }
-// Pixels of the box in a blue of the open lines.
+// In a warm colour, as the done lines are over the sky (open lines are blue,
+// stars white).
+size_t CountWarm(m::Control& control, int x0, int y0, int x1, int y1) {
+  return CountInBox(control, x0, y0, x1, y1, [](int r, int g, int b) {
+    return r > 90 && r < 245 && r > b + 30 && g > b + 10;
+  });
+}
+// In a blue of the open lines.
 size_t CountOpen(m::Control& control, int x0, int y0, int x1, int y1) {
-  const auto image = ov::render_control_to_image(control);
-  if (!image || !image->GetBits()) return 0;
-  size_t count = 0;
-  const uint32_t* bits = image->GetBits();
-  for (int y = std::max(0, y0); y < std::min(y1, image->GetHeight()); ++y)
-    for (int x = std::max(0, x0); x < std::min(x1, image->GetWidth()); ++x) {
-      const uint32_t pixel = bits[y * image->GetWidth() + x];
-      const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-      if (r > 90 && b > r + 40 && g > r + 10) ++count;
-    }
-  return count;
+  return CountInBox(control, x0, y0, x1, y1,
+                    [](int r, int g, int b) { return r > 90 && b > r + 40 && g > r + 10; });
 }
 // The boxes of the generated figures.
 constexpr int kLyre[4] = {290, 200, 400, 420};

@@ -532,6 +532,20 @@ class ContentPlayThrough : public ::testing::Test {
     return saved && saved->current_scene() && saved->scene_index() == Game()->scene_index() &&
            saved->current_scene()->name() == Scene()->name();
   }
+  // The condition of a step that clicks the chart desk (again while nothing
+  // comes) until the shyup shows its board, faded in.
+  std::function<bool()> ShyupShown(Script& script) {
+    return [this, &script] {
+      const auto shyup = Find<ov::ShyupMiniGameSceneObject>();
+      if (!shyup) {
+        if (Ready("observatory") && script.wait > kPause && ClickObject("chart_desk"))
+          script.wait = 0;
+        return false;
+      }
+      return shyup->control() && !shyup->fade_in() && script.wait > 5;
+    };
+  }
+
   // The condition of a step that clicks the figure's stars from index
   // `from` up to `to` (exclusive), each once the one before is selected;
   // true once the last is selected.
@@ -1012,15 +1026,7 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
     // The desk starts the shyup; the chart of 7 onto the meter.
     second.Add(
         "the shyup",
-        [&] {
-          const auto shyup = Find<ov::ShyupMiniGameSceneObject>();
-          if (!shyup) {
-            if (Ready("observatory") && second.wait > kPause && ClickObject("chart_desk"))
-              second.wait = 0;
-            return false;
-          }
-          return shyup->control() && !shyup->fade_in() && second.wait > 5;
-        },
+        ShyupShown(second),
         [&] {
           EXPECT_EQ(BlockCount(), 1);
           // The board over the darkened scene.
@@ -1066,15 +1072,7 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
         });
     second.Add(
         "the shyup resumed",
-        [&] {
-          const auto shyup = Find<ov::ShyupMiniGameSceneObject>();
-          if (!shyup) {
-            if (Ready("observatory") && second.wait > kPause && ClickObject("chart_desk"))
-              second.wait = 0;
-            return false;
-          }
-          return shyup->control() && !shyup->fade_in() && second.wait > 5;
-        },
+        ShyupShown(second),
         [&] {
           const auto shyup = Find<ov::ShyupMiniGameSceneObject>();
           EXPECT_TRUE(Scene()->hidden_mini_games().empty());
