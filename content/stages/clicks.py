@@ -9,6 +9,7 @@ import random
 
 from lib import font, png, wav, xml
 from stages.scenes import _input_mask
+from stages.startup import DIALOG_FRAME
 
 E = xml.element
 
@@ -257,7 +258,8 @@ def build(content, args):
     for page, mark in ((1, "clock_keeper_greeted"), (2, "clock_keeper_heard")):
         path = "%s/page_%d" % (dialog, page)
         hall[path] = {"spots": "baloon; image"}
-        hall[path + "/baloon"] = {"position": "560; 600", "min_width": 200, "max_width": 480,
+        hall[path + "/baloon"] = {"position": "250; 600", "dimensions": "0; 0",
+                                  "tooltip_base": DIALOG_FRAME, "min_width": 200, "max_width": 480,
                                   "common_resource": "true", "actions": "show",
                                   "text_key": "root/dialogs/clock_keeper/@page_%d" % page}
         hall[path + "/baloon/show"] = show

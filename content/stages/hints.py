@@ -12,6 +12,7 @@ import random
 
 from lib import png, wav, xml
 from stages.clicks import _add_object
+from stages.startup import DIALOG_FRAME
 from stages.inventory import BAR_HEIGHT
 from stages.tasks import HALL, _object_names
 
@@ -140,7 +141,8 @@ def _dialog(level, lang, name, pages):
         path = "%s/page_%d" % (dialog, page)
         spots = "image; baloon" if name == "tutorial_container_hint" else "baloon"
         level[path] = {"spots": spots}
-        level[path + "/baloon"] = {"position": position, "min_width": 200, "max_width": 420,
+        level[path + "/baloon"] = {"position": position, "dimensions": "0; 0",
+                                   "tooltip_base": DIALOG_FRAME, "min_width": 200, "max_width": 420,
                                    "common_resource": "true", "actions": "show",
                                    "deep_level": 1,
                                    "text_key": "root/dialogs/%s/@page_%d" % (name, page)}
@@ -164,8 +166,9 @@ def _tutorial(content, level, lang):
         "tutorial_battery": ["A battery! It keeps the hint battery going."],
         "tutorial_container_hint": ["What you seek is inside. Open it."],
     }
-    places = {"tutorial_task_panel": "512; 560", "tutorial_inventory": "760; 200",
-              "tutorial_battery": "760; 240", "tutorial_container_hint": "512; 384"}
+    # Each balloon's top left corner, the whole balloon on the screen.
+    places = {"tutorial_task_panel": "280; 560", "tutorial_inventory": "520; 60",
+              "tutorial_battery": "40; 60", "tutorial_container_hint": "300; 300"}
     for name in TUTORIAL_DIALOGS:
         _dialog(level, lang, name, [(places[name], text) for text in texts[name]])
     for node in content.strings:

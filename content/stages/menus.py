@@ -7,7 +7,7 @@ buttons and sliders; the high-score board."""
 import math
 
 from lib import font, png, wav, xml
-from stages.startup import SCREEN_H, SCREEN_W, write_a3d
+from stages.startup import SCREEN_H, SCREEN_W, screen_position, screen_quad, write_a3d
 
 E = xml.element
 
@@ -131,11 +131,8 @@ def start_description(texture, seconds=2.0, steps=8):
     """The start button's animation for the .a3d writer: its plate over the
     button's rectangle, breathing a little about its middle."""
     width, height = START_SIZE
-    hw, hh = width / 2, height / 2
-    lines = ["object " + texture]
-    for x, y, u, v in [(-hw, -hh, 0, 0), (hw, -hh, 1, 0), (hw, hh, 1, 1), (-hw, hh, 0, 1)]:
-        lines.append("vertex %g %g 0 %g %g FFFFFFFF" % (x, y, u, v))
-    lines += ["triangle 0 1 2", "triangle 0 2 3", "position 0 %g %g 0" % (hw, hh)]
+    lines = screen_quad(texture, width, height)
+    lines.append(screen_position(0, width / 2, height / 2))
     for i in range(steps + 1):
         s = 1.0 + 0.04 * math.sin(2 * math.pi * i / steps)
         lines.append("scale %.6f %.6f %.6f 1" % (seconds * i / steps, s, s))

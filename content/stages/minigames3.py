@@ -13,7 +13,7 @@ from lib import png, wav, xml
 from stages.hints import _list
 from stages.minigames2 import ring
 from stages.scenes import SCREEN_H, SCREEN_W, Scene, _door, _shadow, append_scene
-from stages.startup import write_a3d
+from stages.startup import screen_position, screen_quad, write_a3d
 from stages.tasks import _append_stored
 
 NAME = "garden"
@@ -33,7 +33,10 @@ EASEL = "easel"
 PAINTING = (480, 360)
 FIRST_BOARD = (0, 0)
 SECOND_BOARD = (512, 0)
-SECOND_CURSOR_OFFSET = (10, -5)
+SECOND_CURSOR_SIZE = 25
+# The second cursor's picture is placed by its corner: the offset puts the
+# ring's middle on the mirrored point.
+SECOND_CURSOR_OFFSET = (-(SECOND_CURSOR_SIZE // 2), -(SECOND_CURSOR_SIZE // 2))
 DIFF_COUNT = 3
 # The candidates, drawn on the first board only: (name, place in the
 # painting, shadow).
@@ -110,8 +113,10 @@ def _difference(name):
 
 
 def _second_cursor():
-    image = ring(24, 7, 11, (255, 240, 120), 200)
-    image.fill_rect(11, 11, 2, 2, (255, 240, 120, 255))
+    # An odd size: the ring's middle is one pixel, the one that points.
+    image = ring(SECOND_CURSOR_SIZE, 7, 11, (255, 240, 120), 200)
+    middle = SECOND_CURSOR_SIZE // 2
+    image.fill_rect(middle - 1, middle - 1, 3, 3, (255, 240, 120, 255))
     return image
 
 
@@ -145,16 +150,11 @@ def bat_description(texture, seconds=1.0, steps=8):
     """A bat for the .a3d writer: its picture on one quad over its box,
     beating its wings (a squeeze across and back) as it hovers."""
     width, height = BAT_SIZE
-    hw, hh = width / 2, height / 2
-    lines = ["object " + texture]
-    for x, y, u, v in [(-hw, -hh, 0, 0), (hw, -hh, 1, 0), (hw, hh, 1, 1), (-hw, hh, 0, 1)]:
-        lines.append("vertex %g %g 0 %g %g FFFFFFFF" % (x, y, u, v))
-    lines += ["triangle 0 1 2", "triangle 0 2 3"]
+    lines = screen_quad(texture, width, height)
     for i in range(steps + 1):
         t = seconds * i / steps
-        # The animation's y axis points up: the box lies below the bat's
-        # corner at a negative y.
-        lines.append("position %.6f %g %g 0" % (t, hw, -hh - 3 * math.sin(2 * math.pi * i / steps)))
+        lines.append(screen_position(t, width / 2,
+                                     height / 2 + 3 * math.sin(2 * math.pi * i / steps)))
         lines.append("scale %.6f %.6f 1 1" % (t, 1.0 - 0.25 * abs(math.sin(math.pi * i / steps))))
     return "\n".join(lines) + "\n"
 

@@ -7,6 +7,7 @@ import math
 import random
 
 from lib import png, wav, xml
+from stages.startup import DIALOG_FRAME
 
 SCREEN_W, SCREEN_H = 1024, 768
 E = xml.element
@@ -275,7 +276,8 @@ def _common_level():
     return E("root", None, [E("scenes", None, [E("common_scene", None, [
         E("dialogs", None, [E("text_hint_dialog", {"pages_count": 1, "deny_skip": "0.50"}, [
             E("page_1", {"spots": "baloon", "duration": "4.00"}, [
-                E("baloon", {"position": "512; 640", "min_width": 200, "max_width": 520,
+                E("baloon", {"position": "240; 640", "dimensions": "0; 0",
+                             "tooltip_base": DIALOG_FRAME, "min_width": 200, "max_width": 520,
                              "actions": "show; hide"}, [
                     E("show", {"start_time": "0.00", "show_time": "0.30", "alpha": "1.00"}),
                     E("hide", {"start_time": "3.60", "hide_time": "0.30", "alpha": "0.00"}),
@@ -331,5 +333,7 @@ def build(content, args):
     content.add_tree(SCENARIO, E("root", None, [
         E("orlen_vale", None, [E("scenario", None, [E("scenes")])])]))
     content.add_tree("xml/levels/common_scene.xml", _common_level())
+    xml.merge(content.tree("xml_en/properties_en.xml"), {
+        "root/scenes/common_scene/dialogs/text_hint_dialog/page_1/baloon": {"font": "arial12"}})
     for scene in _scenes():
         append_scene(content, scene)

@@ -17,6 +17,10 @@ VERSION = "1.000"
 
 SCREEN_W, SCREEN_H = 1024, 768
 
+# The frame every dialog balloon is drawn in. A balloon's "position" with
+# "dimensions" 0; 0 is where the frame's top left corner goes.
+DIALOG_FRAME = "root/common/default_dialog"
+
 INK = (250, 236, 200, 255)
 DARK = (24, 28, 44, 255)
 
@@ -37,25 +41,51 @@ def _icon():
     return image
 
 
+# The display draws a cursor picture centred on the point the mouse is at,
+# so each picture puts the pixel that points (its hot spot) in its middle.
+CURSOR_SIZE = 64
+HOT_SPOT = CURSOR_SIZE // 2
+
+
+def arrow(image, x, y):
+    """The arrow with its tip on pixel (x, y) of the image."""
+    outline = [(0, 0), (0, 22), (6, 17), (10, 27), (14, 25), (10, 16), (18, 16)]
+    inner = [(2, 4), (2, 18), (6.5, 14), (10.5, 23.5), (12, 23), (8, 14), (14, 14)]
+    image.fill_polygon([(x + a, y + b) for a, b in outline], (10, 10, 16, 255))
+    image.fill_polygon([(x + a, y + b) for a, b in inner], (246, 240, 226, 255))
+    return image
+
+
 def _arrow_cursor():
-    image = png.Image(32, 32)
-    outline = [(1, 1), (1, 23), (7, 18), (11, 28), (15, 26), (11, 17), (19, 17)]
-    image.fill_polygon(outline, (10, 10, 16, 255))
-    inner = [(3, 5), (3, 19), (7.5, 15), (11.5, 24.5), (13, 24), (9, 15), (15, 15)]
-    image.fill_polygon(inner, (246, 240, 226, 255))
+    return arrow(png.Image(CURSOR_SIZE, CURSOR_SIZE), HOT_SPOT, HOT_SPOT)
+
+
+# The page-turning cursor is drawn by its corner plus an offset: the offset
+# takes the arrow's tip back onto the mouse's point.
+SKIP_CURSOR_TIP = (1, 1)
+SKIP_CURSOR_TIP_OFFSET = (-SKIP_CURSOR_TIP[0], -SKIP_CURSOR_TIP[1])
+
+
+def _skip_page_cursor():
+    image = arrow(png.Image(32, 32), *SKIP_CURSOR_TIP)
+    # A turned page's corner beside the arrow.
+    image.fill_polygon([(18, 20), (30, 20), (30, 31), (18, 31)], (246, 240, 226, 255))
+    image.fill_polygon([(24, 20), (30, 20), (30, 26)], (150, 130, 100, 255))
     return image
 
 
 def _hand_cursor():
-    image = png.Image(32, 32)
+    image = png.Image(CURSOR_SIZE, CURSOR_SIZE)
     dark, light = (10, 10, 16, 255), (246, 228, 206, 255)
-    # The pointing finger, three folded fingers and the palm, outlined.
-    for x, y, w, h, colour in [
-            (8, 1, 7, 17, dark), (9, 2, 5, 16, light),
-            (5, 13, 22, 17, dark), (6, 14, 20, 15, light),
-            (14, 10, 6, 6, dark), (15, 11, 4, 5, light),
-            (20, 11, 6, 6, dark), (21, 12, 4, 5, light)]:
-        image.fill_rect(x, y, w, h, colour)
+    # The pointing finger, three folded fingers and the palm, outlined; the
+    # finger's tip (the middle of its top row) is the hot spot.
+    x, y = HOT_SPOT - 3, HOT_SPOT
+    for dx, dy, w, h, colour in [
+            (0, 0, 7, 17, dark), (1, 1, 5, 16, light),
+            (-3, 12, 22, 17, dark), (-2, 13, 20, 15, light),
+            (6, 9, 6, 6, dark), (7, 10, 4, 5, light),
+            (12, 10, 6, 6, dark), (13, 11, 4, 5, light)]:
+        image.fill_rect(x + dx, y + dy, w, h, colour)
     return image
 
 
@@ -122,19 +152,35 @@ def _intro_texture():
     return image
 
 
+def screen_quad(texture, width, height):
+    """One textured quad of the given size centred on its object's origin,
+    its picture upright on the screen. An animation's y axis points up and
+    the screen's down, so a corner drawn at screen offset (x, y) from the
+    origin lies at (x, -y) in the animation, and the picture's top row
+    (v = 0) goes to the quad's upper edge."""
+    hw, hh = width / 2, height / 2
+    lines = ["object " + texture]
+    for x, y, u, v in [(-hw, -hh, 0, 0), (hw, -hh, 1, 0), (hw, hh, 1, 1), (-hw, hh, 0, 1)]:
+        lines.append("vertex %g %g 0 %g %g FFFFFFFF" % (x, -y, u, v))
+    lines += ["triangle 0 1 2", "triangle 0 2 3"]
+    return lines
+
+
+def screen_position(time, x, y):
+    """A position key placing the object's origin at (x, y) of the screen,
+    counted from where the animation is drawn."""
+    return "position %.6f %g %g 0" % (time, x, -y)
+
+
 def intro_description(texture, seconds=3.0, half=160.0, steps=12):
     """The intro's text description for the .a3d writer: one textured quad
     in the middle of the screen, turning once and growing as it turns."""
-    lines = ["object " + texture]
-    corners = [(-half, -half, 0, 0), (half, -half, 1, 0), (half, half, 1, 1), (-half, half, 0, 1)]
-    for x, y, u, v in corners:
-        lines.append("vertex %g %g 0 %g %g FFFFFFFF" % (x, y, u, v))
-    lines += ["triangle 0 1 2", "triangle 0 2 3"]
+    lines = screen_quad(texture, 2 * half, 2 * half)
     for i in range(steps + 1):
         t = seconds * i / steps
         angle = 2 * math.pi * i / steps
         lines.append("rotation %.6f 0 0 %.9f %.9f" % (t, math.sin(angle / 2), math.cos(angle / 2)))
-    lines.append("position 0 %d %d 0" % (SCREEN_W // 2, SCREEN_H // 2))
+    lines.append(screen_position(0, SCREEN_W // 2, SCREEN_H // 2))
     lines.append("scale 0 0.25 0.25 1")
     lines.append("scale %g 1 1 1" % seconds)
     return "\n".join(lines) + "\n"
@@ -181,10 +227,12 @@ def build(content, args):
 
     # Layouts: the common half and the language half.
     content.add_tree("xml/properties.xml", xml.tree({
-        "root/common/default_dialog": {"frame_image": "balloon/frame",
-                                       "pointer_image": "balloon/pointer"},
-        "root/common/default_dialog/border": {"left": 12, "top": 12, "right": 12, "bottom": 12},
-        "root/common/default_dialog/padding": {"left": 18, "top": 16, "right": 18, "bottom": 16},
+        DIALOG_FRAME: {"frame_image": "balloon/frame", "pointer_image": "balloon/pointer"},
+        DIALOG_FRAME + "/border": {"left": 12, "top": 12, "right": 12, "bottom": 12},
+        DIALOG_FRAME + "/padding": {"left": 18, "top": 16, "right": 18, "bottom": 16},
+        # The dialog's page-turning cursor: the arrow's tip on the mouse's
+        # point, its words beside it.
+        "root/gui/dialog/skip_page_cursor": {"cursor_offset": "%d; %d" % SKIP_CURSOR_TIP_OFFSET},
     }))
     style = {"normal_font": "arial12", "active_font": "arial12", "disabled_font": "arial12",
              "normal_color": "250; 236; 200; 255", "active_color": "255; 255; 255; 255",
@@ -199,10 +247,14 @@ def build(content, args):
                                     "text_key": "root/gui/main_menu/@quit"},
         "root/gui/main_menu/change_player": {"button_style": "root/gui/button_styles/logoff",
                                              "text_key": "root/gui/main_menu/@change_player"},
-        "root/common/default_dialog": {"font": "arial12", "text_color": "40; 30; 20; 255"},
+        DIALOG_FRAME: {"font": "arial12", "text_color": "40; 30; 20; 255"},
+        # Within the display's cursor area: 64 pixels on each side of the point.
+        "root/gui/dialog/skip_page_cursor": {"text_offset": "2; 34", "font": "arial12",
+                                             "color": "250; 236; 200; 255"},
     }))
     content.strings += [
         E("app", {"title": PRODUCT, "version": VERSION}),
+        E("dialog", {"skip_page_cursor_text": "Next"}),
         E("gui", None, [E("main_menu", {"play": "Play", "quit": "Quit",
                                         "change_player": "Not you? Change player"})]),
     ]
@@ -221,6 +273,7 @@ def build(content, args):
     # Gui pictures.
     content.add("data/gui/cursors/normal.png", _arrow_cursor().encode())
     content.add("data/gui/cursors/hand.png", _hand_cursor().encode())
+    content.add("data/gui/cursors/skip_dialog_page.png", _skip_page_cursor().encode())
     content.add("data/gui/menu/background.png",
                 _gradient(SCREEN_W, SCREEN_H, (46, 62, 104, 255), (10, 12, 26, 255)).encode())
     content.add("data/gui/balloon/frame.png", _balloon_frame().encode())
