@@ -190,8 +190,10 @@ def _cellar(content):
     _add_picture(content, "chest", _chest(), {"object_type": "container",
                                               "position": "280; 600", "deep_level": 35,
                                               "container_items": "ring"}, CELLAR)
+    # The chest's darkening lies just below its lowest item: the ring is the
+    # cellar's topmost picture, so that everything else is darkened too.
     _add_picture(content, "ring", _ring(), {"object_type": "item_by_name",
-                                            "position": "480; 330", "deep_level": 45,
+                                            "position": "480; 330", "deep_level": 95,
                                             "group": CELLAR_GROUP, "visible": "false"}, CELLAR)
     _add_picture(content, "darkness", _darkness(300, 300), {"object_type": "darkness",
                                                             "position": "700; 40",

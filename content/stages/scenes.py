@@ -274,7 +274,8 @@ def _level(scene, on_complete):
 def _common_level():
     # The balloon the hint action shows its text in.
     return E("root", None, [E("scenes", None, [E("common_scene", None, [
-        E("dialogs", None, [E("text_hint_dialog", {"pages_count": 1, "deny_skip": "0.50"}, [
+        E("dialogs", None, [E("text_hint_dialog", {"pages_count": 1, "deny_skip": "0.50",
+                                                "position": "0; 0", "dimensions": "1024; 768"}, [
             E("page_1", {"spots": "baloon", "duration": "4.00"}, [
                 E("baloon", {"position": "240; 640", "dimensions": "0; 0",
                              "tooltip_base": DIALOG_FRAME, "min_width": 200, "max_width": 520,

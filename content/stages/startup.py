@@ -93,7 +93,7 @@ def _balloon_frame():
     # 64 x 64: rounded border 12 px wide around a light inside; the
     # Tooltip cuts it into nine parts by the border widths.
     image = png.Image(64, 64)
-    edge, fill = (64, 52, 38, 255), (252, 246, 226, 235)
+    edge, fill = (64, 52, 38, 255), (252, 246, 226, 255)
     image.fill_rect(6, 0, 52, 64, edge)
     image.fill_rect(0, 6, 64, 52, edge)
     for cx, cy in [(6, 6), (57, 6), (6, 57), (57, 57)]:

@@ -1,0 +1,585 @@
+// What a person sees of the generated game, in 3D and with 3D off: the
+// program's own start-up from a cold start on SDL's dummy drivers, played by
+// real input events, each check made on the frame the program presented.
+// The intro's compass shows while it turns; the start button's plate lies
+// upright over the rectangle that takes its clicks; the arrow's tip is
+// drawn on the pixel the mouse points at; every dialog of the sample game
+// shows its balloon with its text, and the page-turning cursor points where
+// the mouse is; in the cellar the chest's and the code pad's darkening lie
+// over the apples and the battery too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/content_support.h"
+#include "engine/mobrin/app/engine_run_support.h"
+#include "framework/pak/PakInterface.h"
+#include "framework/pak/pak_test_support.h"
+#include "halvo/mobrin/Paths.h"
+#include "halvo/mobrin/controls/Animation3dButton.h"
+#include "halvo/mobrin/controls/EditBox.h"
+#include "halvo/mobrin/controls/Tooltip.h"
+#include "halvo/mobrin_game/actions/ActionDispatcher.h"
+#include "halvo/mobrin_game/actions/NamedProperties.h"
+#include "halvo/mobrin_game/actions/BaseAction.h"
+#include "halvo/mobrin_game/app/GameScreenSystem.h"
+#include "halvo/mobrin_game/dialogs/DialogControl.h"
+#include "halvo/mobrin_game/dialogs/DialogManager.h"
+#include "halvo/mobrin_game/main_menu/MenuIntroBackgoundControl.h"
+#include "halvo/mobrin_game/render/Animation3DRenderable.h"
+#include "halvo/orlen_vale/actions/GameActionNames.h"
+#include "halvo/orlen_vale/app/OrlenValeApp.h"
+#include "halvo/orlen_vale/app/ProgramMain.h"
+#include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/game/OrlenValeGame.h"
+#include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/main_menu/MainMenuScreen.h"
+#include "halvo/orlen_vale/player_screens/NewPlayerScreen.h"
+#include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
+#include "halvo/orlen_vale/script/ScriptActions.h"
+#include "halvo/orlen_vale/session/OrlenValeGameSession.h"
+#include "halvo/orlen_vale/zoom/ZoomObjectsManager.h"
+#include "platform/event_script.h"
+#include "platform/present.h"
+#include "platform/win_codes.h"
+#include "platform/window.h"
+
+namespace {
+
+namespace ov = halvo::orlen_vale;
+namespace m = halvo::mobrin;
+namespace gui = halvo::mobrin_game::gui;
+using halvo::math::Point2;
+
+using content_support::Generate;
+using content_support::Middle;
+
+// Updates after which a run that has not ended is told to close.
+constexpr int kMaxUpdates = 30000;
+// Updates a step may wait for its condition (60 s of game time).
+constexpr int kStall = 6000;
+// Updates between inputs where the game needs time to answer (0.4 s).
+constexpr int kPause = 40;
+// Real time after a mouse move by which the display has drawn the cursor
+// there (its thread looks every 10 ms).
+constexpr std::chrono::milliseconds kCursorSettles{250};
+
+// The generated layouts and pictures the checks look for.
+constexpr int kStartLeft = 392, kStartTop = 300, kStartWidth = 240, kStartHeight = 80;
+// The start plate's label, normal and lit.
+bool IsLabel(uint32_t pixel) {
+  const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return r > 200 && g > 200 && b > 170;
+}
+// The plate's brown inside, normal and lit.
+bool IsPlate(uint32_t pixel) {
+  const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return r >= 70 && r <= 120 && g >= 38 && g <= 68 && b >= 18 && b <= 38 && r > g + 20;
+}
+// The compass's face (214, 186, 128), at any brightness the intro's fade
+// gives it.
+bool IsCompassFace(uint32_t pixel) {
+  const double r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return r > 80 && std::abs(g / r - 186.0 / 214) < 0.04 && std::abs(b / r - 128.0 / 214) < 0.04;
+}
+// The balloon frame's light inside (252, 246, 226, a little see-through).
+bool IsBalloon(uint32_t pixel) {
+  const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return r > 200 && g > 190 && b > 165 && r >= g && g >= b;
+}
+// The balloons' black text.
+bool IsInk(uint32_t pixel) {
+  const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return r < 60 && g < 60 && b < 60;
+}
+
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // right, bottom inclusive
+  size_t count = 0;
+  void add(int x, int y) {
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x);
+    bottom = std::max(bottom, y);
+    ++count;
+  }
+};
+
+// The pixels of the frame inside the rectangle that pass the test.
+Box Where(const platform::PresentedFrame& frame, int left, int top, int width, int height,
+          const std::function<bool(uint32_t)>& wanted) {
+  Box box;
+  for (int y = std::max(0, top); y < std::min(frame.height, top + height); ++y)
+    for (int x = std::max(0, left); x < std::min(frame.width, left + width); ++x)
+      if (wanted(frame.pixel(x, y))) box.add(x, y);
+  return box;
+}
+
+// The balloon: the box of the rows and columns that are light over a
+// balloon's least width and height (its text breaks them up a little; the
+// scene's light things are smaller).
+Box FindBalloon(const platform::PresentedFrame& frame) {
+  std::vector<int> rows(static_cast<size_t>(frame.height)), columns(static_cast<size_t>(frame.width));
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x)
+      if (IsBalloon(frame.pixel(x, y))) {
+        ++rows[static_cast<size_t>(y)];
+        ++columns[static_cast<size_t>(x)];
+      }
+  Box box;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x)
+      if (rows[static_cast<size_t>(y)] > 150 && columns[static_cast<size_t>(x)] > 30 &&
+          IsBalloon(frame.pixel(x, y)))
+        box.add(x, y);
+  return box;
+}
+
+// How bright an object's picture is drawn: the mean of the brightest fifth
+// of the pixels of its rectangle (its own colours, not the ground about it).
+double Brightness(const platform::PresentedFrame& frame, int left, int top, int width,
+                  int height) {
+  std::vector<int> values;
+  for (int y = std::max(0, top); y < std::min(frame.height, top + height); ++y)
+    for (int x = std::max(0, left); x < std::min(frame.width, left + width); ++x) {
+      const uint32_t p = frame.pixel(x, y);
+      values.push_back(static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)));
+    }
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end(), std::greater<int>());
+  const size_t fifth = std::max<size_t>(1, values.size() / 5);
+  double sum = 0;
+  for (size_t i = 0; i < fifth; ++i) sum += values[i];
+  return sum / static_cast<double>(fifth) / 3;
+}
+
+// A run: steps that each wait for their condition, then act; the
+// application calls Tick after each update.
+class Script {
+ public:
+  void Add(std::string name, std::function<bool()> ready, std::function<void()> act) {
+    steps_.push_back({std::move(name), std::move(ready), std::move(act)});
+  }
+  void Tick() {
+    ++wait;
+    if (next_ >= steps_.size() || wait < 2) return;
+    Step& step = steps_[next_];
+    if (!step.ready()) return;
+    done.push_back(step.name);
+    ++next_;
+    wait = 0;
+    step.act();
+  }
+  bool finished() const { return next_ >= steps_.size(); }
+  bool stalled() const { return !finished() && wait > kStall; }
+  std::string pending() const { return finished() ? "" : steps_[next_].name; }
+  std::vector<std::string> done;
+  int wait = 0;
+
+ private:
+  struct Step {
+    std::string name;
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+};
+
+class ScreenApp : public ov::OrlenValeApp {
+ public:
+  explicit ScreenApp(Script& script) : script_(script) {}
+  bool UpdateApp() override {
+    const bool result = ov::OrlenValeApp::UpdateApp();
+    ++updates;
+    if (screen_system() != nullptr && mainWindow.load() != nullptr) script_.Tick();
+    if (updates == kMaxUpdates || script_.stalled() || (script_.finished() && !closing_)) {
+      timed_out = !script_.finished();
+      closing_ = true;
+      if (platform::Window* window = mainWindow.load())
+        window->post_message(platform::win::WM_CLOSE, 1, 0);
+    }
+    return result;
+  }
+  int updates = 0;
+  bool timed_out = false;
+
+ private:
+  Script& script_;
+  bool closing_ = false;
+};
+
+// The mode the run asks for: 3D on or off.
+class ContentScreen : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    platform::set_backend(platform::Backend::Sdl);
+    if (const char* old = std::getenv("HALVO_3D")) saved_three_d_ = old;
+    setenv("HALVO_3D", GetParam() ? "1" : "0", 1);
+    folder_ = env_.root() + "/game";
+    ASSERT_EQ(Generate(folder_), 0);
+    platform::fs::set_current_directory(folder_);
+  }
+  void TearDown() override {
+    m::set_resource_delay_load(false);
+    m::set_screen_dimensions(0, 0);
+    m::set_data_folder("data/");
+    m::detail::reset_paths_for_tests();
+    ov::reset_path_caches_for_tests();
+    if (saved_three_d_)
+      setenv("HALVO_3D", saved_three_d_->c_str(), 1);
+    else
+      unsetenv("HALVO_3D");
+  }
+
+  // The program's start-up, loop and shutdown as program_main runs them;
+  // `build` adds the script's steps once the main menu is made.
+  void Run(Script& script, const std::function<void(ov::MainMenuScreen&)>& build) {
+    m::detail::reset_paths_for_tests();
+    ov::reset_path_caches_for_tests();
+    ov::silence_logging();
+    PakInterface paks;
+    pak_test::Published published{&paks};
+    ov::mount_packages(&paks);
+    auto app = std::make_unique<ScreenApp>(script);
+    ov::configure_app(*app);
+    app->autoStartLoadingThread = false;
+    ov::StartedGame game = ov::start_game(*app);
+    ASSERT_NE(game.main_menu, nullptr);
+    app_ = app.get();
+    three_d_ = app->Is3DActive();
+    build(*game.main_menu);
+    app->Start();
+    ov::shut_down_game(*app, game);
+    EXPECT_FALSE(app->timed_out) << "stalled before \"" << script.pending() << "\"";
+    game.main_menu.reset();
+    game.game_resources.reset();
+    app_ = nullptr;
+  }
+
+  // ---- What the steps look at. --------------------------------------------------
+  platform::Window& Window() const { return *app_->mainWindow.load(); }
+  platform::PresentedFrame Frame() const { return platform::presented_frame(&Window()); }
+  gui::GameScreenSystem& System() const { return *app_->screen_system(); }
+  const void* Top() const {
+    return System().is_empty() ? nullptr : static_cast<const void*>(System().top_screen());
+  }
+  template <class T>
+  T* TopAs() const {
+    return System().is_empty() ? nullptr : dynamic_cast<T*>(System().top_screen());
+  }
+  std::shared_ptr<ov::OrlenValeGame> Game() const {
+    auto* session = dynamic_cast<ov::OrlenValeGameSession*>(System().session().get());
+    return session ? std::dynamic_pointer_cast<ov::OrlenValeGame>(session->game()) : nullptr;
+  }
+  std::shared_ptr<ov::OrlenValeScene> Scene() const {
+    const auto game = Game();
+    return game ? game->current_scene() : nullptr;
+  }
+  bool GameOnTop() const {
+    return System().game_screen() != nullptr && Top() == System().game_screen().get();
+  }
+  // The scene loaded and taking the player's clicks.
+  bool Ready(const std::string& name) const {
+    const auto scene = Scene();
+    if (!GameOnTop() || !scene || scene->name() != name || !scene->resources_loaded()) return false;
+    const auto handler = ov::find_scene_input_handler(*scene);
+    return handler && handler->block_count() == 0 && !scene->dialog_manager().current_dialog();
+  }
+  std::shared_ptr<ov::RenderableSceneObject> Named(const std::string& name) const {
+    const auto scene = Scene();
+    for (size_t i = 0; scene && i < scene->object_count(); ++i)
+      if (auto object = std::dynamic_pointer_cast<ov::RenderableSceneObject>(scene->object_at(i)))
+        if (object->name() == name && object->sub_scene().empty()) return object;
+    return nullptr;
+  }
+  // A click on the first point (on a 2-pixel grid) where the scene picks
+  // the named object; false while none does.
+  bool ClickObject(const std::string& name) {
+    const auto scene = Scene();
+    const auto object = Named(name);
+    if (!scene || !object) return false;
+    const auto origin = object->position();
+    const auto size = object->dimensions();
+    for (int y = 0; y < size.height; y += 2)
+      for (int x = 0; x < size.width; x += 2)
+        if (ov::pick_material_object(*scene, {origin.x + x, origin.y + y}).get() == object.get()) {
+          engine_run::click(Window(), origin.x + x, origin.y + y);
+          return true;
+        }
+    return false;
+  }
+
+  // The cursor's picture as drawn for a point: the frame with the mouse
+  // there compared with the frame with the mouse far away, within the
+  // display's cursor area about the point. The display follows the mouse
+  // from its cursor thread, in real time: each frame is taken a while after
+  // the move, whatever the pace of the updates.
+  void AddCursorSteps(Script& script, const std::string& name, Point2<int> at, Point2<int> away,
+                      const std::function<bool()>& still,
+                      const std::function<void(const Box&)>& check) {
+    const auto settled = [this, &script] {
+      return script.wait > 10 && std::chrono::steady_clock::now() - moved_ > kCursorSettles;
+    };
+    script.Add(
+        name + ": mouse on the point", [] { return true; },
+        [this, at] { Move(at); });
+    script.Add(name + ": drawn there", settled, [this, away] {
+      with_cursor_ = Frame();
+      Move(away);
+    });
+    script.Add(name + ": drawn elsewhere", settled, [this, at, still, check] {
+      const platform::PresentedFrame without = Frame();
+      ASSERT_EQ(without.width, with_cursor_.width);
+      EXPECT_TRUE(still());
+      Box drawn;
+      for (int y = at.y - 64; y < at.y + 64; ++y)
+        for (int x = at.x - 64; x < at.x + 64; ++x)
+          if (with_cursor_.pixel(x, y) != without.pixel(x, y)) drawn.add(x, y);
+      check(drawn);
+    });
+  }
+  void Move(Point2<int> to) {
+    EXPECT_TRUE(platform::push_mouse_move(&Window(), to.x, to.y));
+    moved_ = std::chrono::steady_clock::now();
+  }
+  // The arrow's tip: the first drawn pixel of its top row is the point.
+  static void ExpectTipAt(const Box& drawn, Point2<int> at) {
+    ASSERT_GT(drawn.count, 40u) << "no cursor drawn";
+    EXPECT_EQ(drawn.left, at.x);
+    EXPECT_EQ(drawn.top, at.y);
+  }
+
+  app_test::AppEnvironment env_;
+  std::string folder_;
+  std::optional<std::string> saved_three_d_;
+  ScreenApp* app_ = nullptr;
+  bool three_d_ = false;
+  platform::PresentedFrame with_cursor_;
+  std::chrono::steady_clock::time_point moved_;
+};
+
+TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
+  Script script;
+  // Kept from the cellar's first frame for the steps that follow.
+  platform::PresentedFrame lit;
+  const std::vector<std::string> covered = {"apple_1", "apple_2", "apple_3", "battery"};
+  const auto expect_darkened = [&](const platform::PresentedFrame& frame, const m::Control* above) {
+    for (const std::string& name : covered) {
+      SCOPED_TRACE(name);
+      const auto object = Named(name);
+      ASSERT_NE(object, nullptr);
+      const auto at = object->position();
+      const auto size = object->dimensions();
+      if (above != nullptr) {
+        const auto place = above->absolute_position();
+        const auto extent = above->dimensions();
+        if (at.x < place.x + extent.width && place.x < at.x + size.width &&
+            at.y < place.y + extent.height && place.y < at.y + size.height)
+          continue;
+      }
+      EXPECT_LT(Brightness(frame, at.x, at.y, size.width, size.height),
+                0.7 * Brightness(lit, at.x, at.y, size.width, size.height));
+    }
+  };
+  Run(script, [&](ov::MainMenuScreen& menu) {
+    EXPECT_EQ(three_d_, GetParam());
+    // ---- The intro: the compass turning in the middle of the screen. ------------
+    script.Add(
+        "intro half played",
+        [&] {
+          const auto& intro = menu.background_control().intro();
+          return intro != nullptr && intro->time() > 1.5f;
+        },
+        [&] {
+          const platform::PresentedFrame frame = Frame();
+          const Box face = Where(frame, 512 - 200, 384 - 200, 400, 400, IsCompassFace);
+          EXPECT_GT(face.count, 4000u);
+          // Round the middle of the screen.
+          EXPECT_NEAR((face.left + face.right) / 2, 512, 24);
+          EXPECT_NEAR((face.top + face.bottom) / 2, 384, 24);
+        });
+    // ---- A new player named, the menu. ------------------------------------------
+    script.Add(
+        "new player asked",
+        [&] { return TopAs<ov::NewPlayerScreen>() != nullptr && script.wait > kPause; },
+        [&] { EXPECT_TRUE(platform::push_text(&Window(), "Ada")); });
+    script.Add(
+        "name typed",
+        [&] {
+          const auto* screen = TopAs<ov::NewPlayerScreen>();
+          if (screen && screen->edit_box().text().empty() && script.wait > kPause) {
+            EXPECT_TRUE(platform::push_text(&Window(), "Ada"));
+            script.wait = 0;
+          }
+          return screen && screen->edit_box().text() == L"Ada" && script.wait > 5;
+        },
+        [&] {
+          EXPECT_TRUE(platform::push_key(&Window(), platform::win::VK_RETURN, true));
+          EXPECT_TRUE(platform::push_key(&Window(), platform::win::VK_RETURN, false));
+        });
+    // The mouse off every button, so that the plate shows its normal state.
+    script.Add(
+        "menu shown",
+        [&] {
+          return Top() == &menu && menu.start_button() != nullptr &&
+                 menu.background_control().is_final() && script.wait > 3 * kPause;
+        },
+        [&] { EXPECT_TRUE(platform::push_mouse_move(&Window(), 150, 200)); });
+    script.Add(
+        "start plate drawn", [&] { return script.wait > kPause; },
+        [&] {
+          const m::Control& button = *menu.start_button();
+          EXPECT_EQ(button.absolute_position(), Point2<int>(kStartLeft, kStartTop));
+          const platform::PresentedFrame frame = Frame();
+          // The plate fills its click area and nothing of it lies above.
+          const Box plate = Where(frame, kStartLeft, kStartTop, kStartWidth, kStartHeight, IsPlate);
+          EXPECT_GT(plate.count, static_cast<size_t>(kStartWidth * kStartHeight / 2));
+          EXPECT_LT(Where(frame, kStartLeft, kStartTop - 100, kStartWidth, 100, IsPlate).count,
+                    20u);
+          // Upright: the label's lower-case letters sit on its line, so
+          // its pixels weigh more below the middle of its rows.
+          const Box label = Where(frame, kStartLeft, kStartTop, kStartWidth, kStartHeight, IsLabel);
+          ASSERT_GT(label.count, 300u);
+          double sum = 0;
+          for (int y = label.top; y <= label.bottom; ++y)
+            sum += static_cast<double>(y) *
+                   Where(frame, kStartLeft, y, kStartWidth, 1, IsLabel).count;
+          EXPECT_GT(sum / label.count, (label.top + label.bottom) / 2.0 + 0.5);
+        });
+    // ---- The arrow's tip on the mouse's point. ----------------------------------
+    AddCursorSteps(
+        script, "menu arrow", {200, 200}, {800, 600}, [&] { return Top() == &menu; },
+        [](const Box& drawn) { ExpectTipAt(drawn, {200, 200}); });
+    // ---- Start, clicked on the plate's middle. ----------------------------------
+    script.Add(
+        "start clicked", [] { return true; },
+        [&] { engine_run::click(Window(), kStartLeft + kStartWidth / 2, kStartTop + 60); });
+    script.Add(
+        "in the hall", [&] {
+          const auto scene = Scene();
+          return GameOnTop() && scene && scene->name() == "hall" && scene->resources_loaded() &&
+                 script.wait > 2 * kPause;
+        },
+        [] {});
+    // ---- Every dialog of the sample game, each with its balloon. -----------------
+    const std::vector<std::pair<std::string, std::string>> dialogs = {
+        {"show_dialog", "clock_keeper"},
+        {"show_dialog", "tutorial_task_panel"},
+        {"show_dialog", "tutorial_inventory"},
+        {"show_dialog", "tutorial_battery"},
+        {"show_dialog", "tutorial_container_hint"},
+        {"set_hint", "root/hints/@item_in_other_scene"}};
+    for (const auto& [action, name] : dialogs) {
+      // The dialog asked for again while another (the tutorial's own) shows.
+      const auto ask = [this, action = action, name = name] {
+        const auto scene = Scene();
+        ASSERT_NE(scene, nullptr);
+        scene->dialog_manager().clear();
+        halvo::mobrin_game::NamedProperties record(action);
+        record.set("name", name);
+        ov::run_actions(std::vector<halvo::mobrin_game::NamedProperties>{record}, scene.get());
+      };
+      const std::string path = action == "set_hint" ? "text_hint_dialog" : name;
+      script.Add(name + " asked for", [] { return true; }, ask);
+      script.Add(
+          name + " shown",
+          [this, &script, ask, path] {
+            const auto scene = Scene();
+            const auto& dialog = scene ? scene->dialog_manager().current_dialog() : nullptr;
+            if (!dialog) return false;
+            if (dialog->path().size() < path.size() ||
+                dialog->path().compare(dialog->path().size() - path.size(), path.size(), path) !=
+                    0) {
+              ask();
+              script.wait = 0;
+              return false;
+            }
+            // Past its fade-in on the frames the display shows.
+            return script.wait > 3 * kPause;
+          },
+          [this, name = name] {
+            SCOPED_TRACE(name);
+            const platform::PresentedFrame frame = Frame();
+            const Box balloon = FindBalloon(frame);
+            ASSERT_GT(balloon.count, 4000u) << "no balloon";
+            // The whole balloon on the screen, its text inside.
+            EXPECT_GT(balloon.left, 0);
+            EXPECT_GT(balloon.top, 0);
+            EXPECT_LT(balloon.right, frame.width - 1);
+            EXPECT_LT(balloon.bottom, frame.height - 1);
+            EXPECT_GT(Where(frame, balloon.left, balloon.top, balloon.right - balloon.left,
+                            balloon.bottom - balloon.top, IsInk)
+                          .count,
+                      150u);
+          });
+    }
+    // The page-turning cursor of the last one: the arrow on the point too.
+    AddCursorSteps(
+        script, "dialog cursor", {300, 260}, {800, 150},
+        [&] { return Scene() && Scene()->dialog_manager().current_dialog(); },
+        [](const Box& drawn) { ExpectTipAt(drawn, {300, 260}); });
+    // ---- The cellar's darkenings over everything below them. ---------------------
+    script.Add(
+        "hall left", [] { return true; },
+        [&] {
+          Scene()->dialog_manager().clear();
+          System().session()->actions().dispatch(
+              halvo::mobrin_game::logic::BaseAction(ov::game_action_names::scene_complete));
+        });
+    script.Add(
+        "in the cellar", [&] { return Ready("cellar") && script.wait > 5 * kPause; },
+        [&] {
+          lit = Frame();
+          EXPECT_TRUE(ClickObject("chest"));
+        });
+    script.Add(
+        "chest open",
+        [&] {
+          const auto chest = std::dynamic_pointer_cast<ov::ContainerSceneObject>(Named("chest"));
+          return chest && chest->is_open() && script.wait > 2 * kPause;
+        },
+        [&] {
+          expect_darkened(Frame(), nullptr);
+          // A click on the darkening beside everything shuts the chest.
+          engine_run::click(Window(), 60, 700);
+        });
+    script.Add(
+        "chest shut",
+        [&] {
+          const auto chest = std::dynamic_pointer_cast<ov::ContainerSceneObject>(Named("chest"));
+          return chest && !chest->is_open() && script.wait > 2 * kPause;
+        },
+        [&] { EXPECT_TRUE(ClickObject("computer")); });
+    script.Add(
+        "code pad open",
+        [&] {
+          const auto scene = Scene();
+          return scene && !scene->zoom_objects_manager().zoomed_objects().empty() &&
+                 script.wait > 2 * kPause;
+        },
+        [&] {
+          const auto& open = Scene()->zoom_objects_manager().zoomed_objects();
+          expect_darkened(Frame(), open.begin()->second->frame.get());
+        });
+  });
+  EXPECT_TRUE(script.finished()) << "stopped before \"" << script.pending() << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ContentScreen, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("ThreeD") : std::string("TwoD");
+                         });
+
+}  // namespace
