@@ -98,7 +98,7 @@ TEST_F(SampleMiniGames3Play, TheDifferencesAndTheBatsArePlayedToTheGardensEnd) {
   EXPECT_NE(EaselTitle().find(L"0 of 3"), std::wstring::npos);
 
   // The second cursor: the player's cursor on the first board shows on the
-  // second, 10 right and 5 up.
+  // second, the middle pixel of its ring on the mirrored point.
   ASSERT_NE(control->second_cursor(), nullptr);
   {
     m::Input input;
@@ -107,7 +107,11 @@ TEST_F(SampleMiniGames3Play, TheDifferencesAndTheBatsArePlayedToTheGardensEnd) {
     control->handle_event(move);
     ASSERT_NE(ov::render_control_to_image(*control), nullptr);
     EXPECT_TRUE(control->second_cursor()->is_visible());
-    EXPECT_EQ(control->second_cursor()->position(), (Point{100 + 512 + 10, 100 - 5}));
+    const auto& ring = control->second_cursor()->image();
+    ASSERT_NE(ring, nullptr);
+    const Point place = control->second_cursor()->position();
+    EXPECT_EQ((Point{place.x + ring->GetWidth() / 2, place.y + ring->GetHeight() / 2}),
+              (Point{100 + 512, 100}));
   }
 
   // One hint: a marker on a drawn difference, for the direct price.

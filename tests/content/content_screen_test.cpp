@@ -438,7 +438,13 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
         },
         [&] { EXPECT_TRUE(platform::push_mouse_move(&Window(), 150, 200)); });
     script.Add(
-        "start plate drawn", [&] { return script.wait > kPause; },
+        "start plate drawn",
+        [&] {
+          if (script.wait <= kPause) return false;
+          return script.wait > 15 * kPause ||
+                 Where(Frame(), kStartLeft, kStartTop, kStartWidth, kStartHeight, IsPlate).count >
+                     static_cast<size_t>(kStartWidth * kStartHeight / 2);
+        },
         [&] {
           const m::Control& button = *menu.start_button();
           EXPECT_EQ(button.absolute_position(), Point2<int>(kStartLeft, kStartTop));
@@ -506,8 +512,11 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
               script.wait = 0;
               return false;
             }
-            // Past its fade-in on the frames the display shows.
-            return script.wait > 3 * kPause;
+            // Past its fade-in, on a frame the display has shown since: a
+            // loaded machine presents seldom in 3D. The check below tells
+            // what a frame that never shows the balloon lacks.
+            if (script.wait <= 3 * kPause) return false;
+            return script.wait > 15 * kPause || FindBalloon(Frame()).count > 4000;
           },
           [this, name = name] {
             SCOPED_TRACE(name);
