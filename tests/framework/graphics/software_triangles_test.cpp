@@ -133,6 +133,23 @@ TEST(SoftwareDrawTriangles, FillsTheWholeClipAndNothingOutsideIt) {
   }
 }
 
+// The 3D device draws with culling off: a triangle turned over (its corners
+// in the other order, as a picture flipped upside down gives) covers the
+// same pixels, inside the clip and across it.
+TEST(SoftwareDrawTriangles, DrawsATriangleWhicheverWayItsCornersTurn) {
+  const std::vector<TriVertex> inside = {TV(1.5f, 1.2f), TV(14, 2.5f), TV(4, 10.7f)};
+  const std::vector<TriVertex> across = {TV(-3, -2.5f), TV(20, 1), TV(5, 15)};
+  const std::vector<TriVertex> quad = {TV(2, 2), TV(12, 2), TV(2, 9), TV(12, 9)};
+  for (const auto& corners : {inside, across, quad}) {
+    Surface one(16, 12, kBlack), other(16, 12, kBlack);
+    Strip(one, corners, Rect(0, 0, 16, 12));
+    std::vector<TriVertex> turned(corners.rbegin(), corners.rend());
+    Strip(other, turned, Rect(0, 0, 16, 12));
+    EXPECT_EQ(one.Picture(), other.Picture());
+    EXPECT_NE(one.Picture(), Surface(16, 12, kBlack).Picture());
+  }
+}
+
 // Two triangles sharing an edge that crosses the clip's limits: after both
 // are clipped, every pixel of the clip is written exactly once.
 TEST(SoftwareDrawTriangles, SharedEdgeAcrossTheClipLeavesNoGapAndNoDoubleWrite) {
