@@ -28,8 +28,9 @@ IMAGE_BUTTONS = (("high_scores", "Best times", 420), ("options", "Options", 484)
 GAME_MENU_SIZE = (400, 360)
 OPTIONS_SIZE = (560, 480)
 HIGH_SCORES_SIZE = (600, 520)
-NEW_PLAYER_SIZE = (520, 280)
 SELECT_PLAYER_SIZE = (560, 420)
+# The new player screen opens over the list: its panel covers the list's.
+NEW_PLAYER_SIZE = SELECT_PLAYER_SIZE
 NEW_OR_CONTINUE_SIZE = (440, 320)
 # The player list's places: left, first top, size and the step between two.
 SLOT_LEFT, SLOT_TOP, SLOT_SIZE, SLOT_STEP = 80, 76, (400, 46), 58
@@ -300,8 +301,8 @@ def _new_player(content, common, lang):
     path = "root/gui/new_player"
     width, _ = NEW_PLAYER_SIZE
     _menu_panel(content, "new_player", NEW_PLAYER_SIZE)
-    _text_spot(common, lang, path + "/title", (20, 28, width - 40, 32), True)
-    common[path + "/edit"] = {"position": "%d; %d" % ((width - 300) // 2, 92),
+    _text_spot(common, lang, path + "/title", (20, 70, width - 40, 32), True)
+    common[path + "/edit"] = {"position": "%d; %d" % ((width - 300) // 2, 150),
                               "dimensions": "300; 44", "max_chars": 12,
                               "background_color": "18; 14; 12; 255",
                               "outline_color": "220; 180; 100; 255"}
@@ -309,7 +310,7 @@ def _new_player(content, common, lang):
                             "hilite_color": "120; 96; 60; 255",
                             "hilite_text_color": "255; 255; 255; 255"}
     for index, name in enumerate(("ok", "cancel")):
-        _button(common, lang, path + "/" + name, (70 + 220 * index, 196, 160, 44),
+        _button(common, lang, path + "/" + name, (90 + 220 * index, 300, 160, 44),
                 "root/screens/new_player/@" + name)
 
 

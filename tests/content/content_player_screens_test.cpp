@@ -342,8 +342,8 @@ class PlayerScreens : public ::testing::TestWithParam<bool> {
         (text >= kWord) != typed)
       wrong += "; the edit box at " + Describe(box) + " shows " + std::to_string(outline * 100) +
                "% of its outline and " + std::to_string(text) + " pixels of text";
-    const Box title = BoxOf(screen.control());
-    if (CountIn(frame, {title.x, title.y, title.width, 80}, kMenuInk) < kWord)
+    // The title stands above the edit box.
+    if (CountIn(frame, {box.x - 100, origin.y, box.width + 200, box.y - origin.y}, kMenuInk) < kWord)
       wrong += "; no title";
     for (const std::string& label : {LabelWrong(frame, screen.ok_button(), ok_ink),
                                      LabelWrong(frame, screen.cancel_button(), cancel_ink)})
