@@ -278,6 +278,19 @@ class PlayerScreens : public ::testing::TestWithParam<bool> {
     EXPECT_TRUE(platform::push_key(&Window(), vk, false));
   }
 
+  // A step that clicks the button of the screen on top (again while the
+  // screen stays) until the menu is back with the player logged in.
+  template <class Screen>
+  Plan::Step ClickedBackTo(const ov::MainMenuScreen& menu, std::wstring player,
+                           gui::StringPushButtonProp& (Screen::*button)() const) {
+    return [this, &menu, player, button](int waited, std::string& why) {
+      if (const Screen* screen = TopAs<Screen>(); screen != nullptr && waited % kRetry == 1)
+        Click(((*screen).*button)().button());
+      why = "the menu is not back with the player";
+      return System().top_screen() == &menu && Player() == player;
+    };
+  }
+
   // What is wrong with the screen's panel in the frame ("" when its frame
   // is drawn around the screen's rectangle).
   std::string PanelWrong(const platform::PresentedFrame& frame, const m::BasicScreen& screen) {
@@ -318,8 +331,7 @@ class PlayerScreens : public ::testing::TestWithParam<bool> {
     const Box box = SlotBox(screen, name);
     const int band = CountIn(frame, box, kSlotBand);
     const int inked = CountIn(frame, box, ink);
-    if (box.width > 100 && box.height > 20 && band > box.width * box.height / 2 &&
-        inked >= kWord)
+    if (box.width > 100 && box.height > 20 && band > box.width * box.height / 2 && inked >= kWord)
       return "";
     std::ostringstream out;
     out << "the place of \"" << std::string(name.begin(), name.end()) << "\" at " << Describe(box)
@@ -343,7 +355,8 @@ class PlayerScreens : public ::testing::TestWithParam<bool> {
       wrong += "; the edit box at " + Describe(box) + " shows " + std::to_string(outline * 100) +
                "% of its outline and " + std::to_string(text) + " pixels of text";
     // The title stands above the edit box.
-    if (CountIn(frame, {box.x - 100, origin.y, box.width + 200, box.y - origin.y}, kMenuInk) < kWord)
+    if (CountIn(frame, {box.x - 100, origin.y, box.width + 200, box.y - origin.y}, kMenuInk) <
+        kWord)
       wrong += "; no title";
     for (const std::string& label : {LabelWrong(frame, screen.ok_button(), ok_ink),
                                      LabelWrong(frame, screen.cancel_button(), cancel_ink)})
@@ -409,15 +422,16 @@ TEST_P(PlayerScreens, AreDrawnWhereTheyAreClickedAndMakePickAndDeletePlayers) {
         Key(platform::win::VK_RETURN);
       why = "the menu is not back";
       if (System().top_screen() != &menu || Player() != first) return false;
-      brisk_folder = std::filesystem::path(ov::OrlenValeGameSession::saved_game_path(
-                                               Session().user()))
-                         .parent_path()
-                         .string();
+      brisk_folder =
+          std::filesystem::path(ov::OrlenValeGameSession::saved_game_path(Session().user()))
+              .parent_path()
+              .string();
       return true;
     });
     // ---- Change player: a second player made with the mouse. ---------------
     plan.Add("the list with the first player", [&](int waited, std::string& why) {
-      if (System().top_screen() == &menu && waited % kRetry == 1) Click(menu.logoff_button()->button());
+      if (System().top_screen() == &menu && waited % kRetry == 1)
+        Click(menu.logoff_button()->button());
       const auto* screen = TopAs<ov::SelectPlayerScreen>();
       if (screen == nullptr) return false;
       why = SelectPlayerWrong(*screen);
@@ -450,15 +464,12 @@ TEST_P(PlayerScreens, AreDrawnWhereTheyAreClickedAndMakePickAndDeletePlayers) {
       why = "the name is not in the box";
       return screen->edit_box().text() == second && waited > 5;
     });
-    plan.Add("OK clicked closes both screens", [&](int waited, std::string& why) {
-      if (auto* screen = TopAs<ov::NewPlayerScreen>(); screen != nullptr && waited % kRetry == 1)
-        Click(screen->ok_button().button());
-      why = "the menu is not back with the new player";
-      return System().top_screen() == &menu && Player() == second;
-    });
+    plan.Add("OK clicked closes both screens",
+             ClickedBackTo<ov::NewPlayerScreen>(menu, second, &ov::NewPlayerScreen::ok_button));
     // ---- Change player: one picked by the mouse and deleted. ---------------
     plan.Add("the list with both players", [&](int waited, std::string& why) {
-      if (System().top_screen() == &menu && waited % kRetry == 1) Click(menu.logoff_button()->button());
+      if (System().top_screen() == &menu && waited % kRetry == 1)
+        Click(menu.logoff_button()->button());
       const auto* screen = TopAs<ov::SelectPlayerScreen>();
       if (screen == nullptr) return false;
       why = SelectPlayerWrong(*screen);
@@ -489,12 +500,9 @@ TEST_P(PlayerScreens, AreDrawnWhereTheyAreClickedAndMakePickAndDeletePlayers) {
         why += "; the deleted name is still drawn (frame " + std::to_string(frame.serial) + ")";
       return why.empty() && screen->selected_name() == second;
     });
-    plan.Add("Play clicked logs the one left in", [&](int waited, std::string& why) {
-      if (auto* screen = TopAs<ov::SelectPlayerScreen>(); screen != nullptr && waited % kRetry == 1)
-        Click(screen->ok_button().button());
-      why = "the menu is not back with the player left";
-      return System().top_screen() == &menu && Player() == second;
-    });
+    plan.Add(
+        "Play clicked logs the one left in",
+        ClickedBackTo<ov::SelectPlayerScreen>(menu, second, &ov::SelectPlayerScreen::ok_button));
     // ---- The saved game's prompt. -------------------------------------------
     plan.Add("the prompt drawn on its panel", [&](int waited, std::string& why) {
       if (waited == 1) {
@@ -513,9 +521,9 @@ TEST_P(PlayerScreens, AreDrawnWhereTheyAreClickedAndMakePickAndDeletePlayers) {
       // Where the menu's "Best times" stands, the panel shows (but for the
       // label of Cancel over it): nothing of the menu comes through.
       const Box behind = BoxOf(*menu.high_scores_button());
-      const double covered = PictureShare(frame, prompt->background().get(),
-                                          BoxOf(prompt->control()), behind,
-                                          BoxOf(prompt->cancel_button().button()));
+      const double covered =
+          PictureShare(frame, prompt->background().get(), BoxOf(prompt->control()), behind,
+                       BoxOf(prompt->cancel_button().button()));
       if (covered < 0.98)
         why += "; only " + std::to_string(covered * 100) + "% of the panel shows over " +
                Describe(behind);
