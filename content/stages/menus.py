@@ -2,7 +2,9 @@
 start button, the log-off line, the high-score, options and exit picture
 buttons with their input masks, the version line and the intro's title
 sound; the game menu over the game; the options screen with its check
-buttons and sliders; the high-score board."""
+buttons and sliders; the high-score board; the player screens (a new
+player's name, the choice of player) and the saved game's prompt, each on
+its panel."""
 
 import math
 
@@ -26,6 +28,13 @@ IMAGE_BUTTONS = (("high_scores", "Best times", 420), ("options", "Options", 484)
 GAME_MENU_SIZE = (400, 360)
 OPTIONS_SIZE = (560, 480)
 HIGH_SCORES_SIZE = (600, 520)
+SELECT_PLAYER_SIZE = (560, 420)
+# The new player screen opens over the list: its panel covers the list's.
+NEW_PLAYER_SIZE = SELECT_PLAYER_SIZE
+NEW_OR_CONTINUE_SIZE = (440, 320)
+# The player list's places: left, first top, size and the step between two.
+SLOT_LEFT, SLOT_TOP, SLOT_SIZE, SLOT_STEP = 80, 76, (400, 46), 58
+SLOT_COUNT = 4
 CHECKBOX_SIZE = 32
 SLIDER_THUMB = (20, 32)
 
@@ -263,14 +272,79 @@ def _high_scores(content, common, lang):
                          "result_color": "140; 220; 255; 255", "font": "arial12"}
 
 
-def _new_or_continue(common, lang):
-    # The screen keeps its default 640 x 480 root; its three choices stand
-    # in a column below the title.
+def _menu_panel(content, name, size):
+    """The panel a small screen stands on; its size is the screen's."""
+    width, height = size
+    content.add("data/gui/%s/background.png" % name,
+                _panel(width, height, (50, 44, 60, 255), (22, 20, 30, 255),
+                       (120, 96, 60, 255)).encode())
+
+
+def _new_or_continue(content, common, lang):
+    # The panel gives the screen its size; it covers the menu's buttons
+    # behind the three choices.
     path = "root/gui/new_or_continue_game"
-    _text_spot(common, lang, path + "/title", (20, 60, 600, 32), True)
+    width, _ = NEW_OR_CONTINUE_SIZE
+    _menu_panel(content, "new_or_continue_game", NEW_OR_CONTINUE_SIZE)
+    common[path] = {"background": "new_or_continue_game/background"}
+    _text_spot(common, lang, path + "/title", (20, 30, width - 40, 32), True)
     for index, name in enumerate(("new", "continue", "cancel")):
-        _button(common, lang, path + "/" + name, (220, 160 + 64 * index, 200, 40),
+        _button(common, lang, path + "/" + name, ((width - 200) // 2, 96 + 64 * index, 200, 44),
                 "root/screens/new_or_continue_game/@" + name)
+
+
+def _new_player(content, common, lang):
+    # The screen reads its panel by a fixed name and takes its size.
+    path = "root/gui/new_player"
+    width, _ = NEW_PLAYER_SIZE
+    _menu_panel(content, "new_player", NEW_PLAYER_SIZE)
+    _text_spot(common, lang, path + "/title", (20, 70, width - 40, 32), True)
+    common[path + "/edit"] = {"position": "%d; %d" % ((width - 300) // 2, 150),
+                              "dimensions": "300; 44", "max_chars": 12,
+                              "background_color": "18; 14; 12; 255",
+                              "outline_color": "220; 180; 100; 255"}
+    lang[path + "/edit"] = {"font": "arial12", "text_color": INK,
+                            "hilite_color": "120; 96; 60; 255",
+                            "hilite_text_color": "255; 255; 255; 255"}
+    for index, name in enumerate(("ok", "cancel")):
+        _button(common, lang, path + "/" + name, (90 + 220 * index, 300, 160, 44),
+                "root/screens/new_player/@" + name)
+
+
+def slot_rect(index):
+    """The rectangle of the player list's place `index` (from 0) on the
+    select player screen's panel: where its name is drawn and clicked."""
+    return (SLOT_LEFT, SLOT_TOP + SLOT_STEP * index) + SLOT_SIZE
+
+
+def _select_player_panel():
+    width, height = SELECT_PLAYER_SIZE
+    image = _panel(width, height, (50, 44, 60, 255), (22, 20, 30, 255), (120, 96, 60, 255))
+    # Each place of the list is a band a name is written on; the band is
+    # exactly what a click picks.
+    for index in range(SLOT_COUNT):
+        x, y, w, h = slot_rect(index)
+        image.fill_rect(x, y, w, h, (36, 30, 28, 255))
+        image.fill_rect(x, y + h - 2, w, 2, (120, 96, 60, 255))
+    return image
+
+
+def _select_player(content, common, lang):
+    path = "root/gui/select_player"
+    width, _ = SELECT_PLAYER_SIZE
+    content.add("data/gui/select_player/background.png", _select_player_panel().encode())
+    common[path] = {"max_slots": SLOT_COUNT, "background": "select_player/background"}
+    lang[path] = {"font": "arial12", "normal_color": "200; 196; 214; 255",
+                  "selected_color": "255; 206; 96; 255", "overed_color": "255; 255; 255; 255"}
+    _text_spot(common, lang, path + "/title", (20, 24, width - 40, 32), True)
+    for index in range(SLOT_COUNT):
+        x, y, w, h = slot_rect(index)
+        common[path + "/slots/slot_%d" % (index + 1)] = {"position": "%d; %d" % (x, y),
+                                                         "dimensions": "%d; %d" % (w, h)}
+    for index, name in enumerate(("ok", "new", "delete")):
+        _button(common, lang, path + "/" + name, (20 + 180 * index, 336, 160, 44),
+                "root/screens/select_player/@" + name)
+        lang[path + "/" + name]["button_style"] = "root/gui/button_styles/select_player"
 
 
 def build(content, args):
@@ -280,7 +354,9 @@ def build(content, args):
     _game_menu(content, common, lang)
     _options(content, common, lang)
     _high_scores(content, common, lang)
-    _new_or_continue(common, lang)
+    _new_or_continue(content, common, lang)
+    _new_player(content, common, lang)
+    _select_player(content, common, lang)
     xml.merge(content.tree("xml/properties.xml"), common)
     xml.merge(content.tree("xml_en/properties_en.xml"), lang)
     content.strings += [
@@ -295,6 +371,10 @@ def build(content, args):
             E("highscores", {"title": "Best times", "ok": "OK"}),
             E("new_or_continue_game", {"title": "Your saved game waits.", "new": "New game",
                                        "continue": "Continue", "cancel": "Cancel"}),
+            E("new_player", {"title": "Welcome! Type your name.", "ok": "OK",
+                             "cancel": "Cancel"}),
+            E("select_player", {"title": "Who is playing?", "ok": "Play", "new": "New player",
+                                "delete": "Delete player"}),
         ]),
         E("high_scores", {"time": "%hour%:%min%:%sec%", "out_of_board": "Your time"}),
     ]

@@ -60,10 +60,10 @@
 #include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/CatSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/CirclesSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/FindDifferenciesSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/DarknessSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/DynamicSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/FindDifferenciesSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/GlobalInventoryItemSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/InventoryItemSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByContourSceneObject.h"
@@ -1680,6 +1680,46 @@ TEST_F(SampleContentFiles, MenuScreensNameWhatThePackagesHold) {
   const std::string time = layouts.text("root/high_scores", "time");
   for (const char* placeholder : {"%hour%", "%min%", "%sec%"})
     EXPECT_NE(time.find(placeholder), std::string::npos) << placeholder;
+
+  // The player screens and the saved game's prompt, each on its panel: the
+  // title, the edit box, the list's places and the buttons, none over
+  // another. The new player screen opens over the list and hides it.
+  const std::string new_player = "root/gui/new_player";
+  const std::string select_player = "root/gui/select_player";
+  const std::string prompt = "root/gui/new_or_continue_game";
+  const auto new_player_panel = image("new_player/background");
+  const auto list_panel = image(LevelValue(registry, common, select_player, "background"));
+  const auto prompt_panel = image(LevelValue(registry, common, prompt, "background"));
+  ASSERT_TRUE(new_player_panel && list_panel && prompt_panel);
+  EXPECT_GE(new_player_panel->GetWidth(), list_panel->GetWidth());
+  EXPECT_GE(new_player_panel->GetHeight(), list_panel->GetHeight());
+  font(lang, new_player + "/edit");
+  std::vector<Rect> on_new_player{text_spot(new_player + "/title"), rect(new_player + "/edit")};
+  for (const char* name : {"ok", "cancel"}) {
+    button(new_player + "/" + name, "root/gui/button_styles/menu", true);
+    on_new_player.push_back(rect(new_player + "/" + name));
+  }
+  laid_out(on_new_player, new_player_panel->GetWidth(), new_player_panel->GetHeight());
+  font(lang, select_player);
+  const int places = std::stoi(LevelValue(registry, common, select_player, "max_slots"));
+  EXPECT_GT(places, 0);
+  std::vector<Rect> on_list{text_spot(select_player + "/title")};
+  for (int place = 1; place <= places; ++place)
+    on_list.push_back(rect(select_player + "/slots/slot_" + std::to_string(place)));
+  for (const char* name : {"ok", "new", "delete"}) {
+    button(select_player + "/" + name, "root/gui/button_styles/select_player", true);
+    on_list.push_back(rect(select_player + "/" + name));
+  }
+  laid_out(on_list, list_panel->GetWidth(), list_panel->GetHeight());
+  std::vector<Rect> on_prompt{text_spot(prompt + "/title")};
+  for (const char* name : {"new", "continue", "cancel"}) {
+    button(prompt + "/" + name, "root/gui/button_styles/menu", true);
+    on_prompt.push_back(rect(prompt + "/" + name));
+  }
+  laid_out(on_prompt, prompt_panel->GetWidth(), prompt_panel->GetHeight());
+  for (const char* key : {"root/screens/new_player/@title", "root/screens/select_player/@title",
+                          "root/screens/new_or_continue_game/@title"})
+    EXPECT_TRUE(layouts.has_text(key)) << key;
 }
 
 // The program itself on the generated content, under SDL's dummy drivers:
