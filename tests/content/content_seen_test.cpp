@@ -74,11 +74,11 @@ class SampleSeen : public content_support::MiniGamesWorld {
     screen->ClearPixels();
     canvas = std::make_unique<Kovra::Graphics>(screen.get());
   }
+  // The screen goes before the world its images were made in.
   void TearDown() override {
-    LeaveGame();
     canvas.reset();
     screen.reset();
-    ReleaseWorld();
+    MiniGamesWorld::TearDown();
   }
 
   // The task panel drawn every update on a clear screen, as the game screen
