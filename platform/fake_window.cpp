@@ -136,10 +136,11 @@ void deliver_pending_input() {
 FakeWindow::FakeWindow(const WindowConfig& config) : Window(config), title_(config.title) {
   if (mode_ == WindowMode::FullScreen) {
     // The desktop's own mode; created visible and in front, as a top-most
-    // popup is.
+    // popup is, and made the size the SDL back-end asks for, which is all
+    // a desktop without a window manager gives it.
     const DesktopInfo d = desktop();
-    size_ = Point{d.width, d.height};
-    outer_ = Rect{0, 0, d.width, d.height};
+    outer_ = creation_rect(config, Rect{0, 0, d.width, d.height});
+    size_ = Point{outer_.width(), outer_.height()};
     state_ = SW_SHOWNORMAL;
     push_input(InputEvent::of(InputEvent::Type::FocusGained));
   } else if (mode_ == WindowMode::MessageOnly) {

@@ -362,6 +362,13 @@ Rect adjust_window_rect(const Rect& client, bool windowed) {
               client.bottom + f.bottom};
 }
 
+Rect creation_rect(const WindowConfig& config, const Rect& display) {
+  if (config.mode == WindowMode::FullScreen) return display;
+  const int width = std::clamp(config.width, 1, kMaxAreaSide);
+  const int height = std::clamp(config.height, 1, kMaxAreaSide);
+  return Rect{config.x, config.y, config.x + width, config.y + height};
+}
+
 FrameExtents window_frame() {
   if (state().backend == Backend::Sdl) {
     FrameExtents measured;

@@ -137,6 +137,15 @@ void set_headless_window_frame(const FrameExtents* frame);
 // screen.
 Rect adjust_window_rect(const Rect& client, bool windowed);
 
+// The rectangle (screen coordinates) a window is made with: its client area
+// at the configured place when windowed, the whole display (`display`, the
+// display's bounds on the screen) when full screen. A full-screen window is
+// made that size from the start: without a window manager nothing resizes a
+// window after it is made, and one made at the application area's size
+// would show the scaled picture cropped, while the pointer was mapped as if
+// it filled the display.
+Rect creation_rect(const WindowConfig& config, const Rect& display);
+
 class Window {
  public:
   virtual ~Window();

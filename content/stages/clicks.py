@@ -121,6 +121,20 @@ def _message(paper):
     return image
 
 
+# The pad leaves its messages at its own corner: the success message is a
+# picture of the pad's size, clear but for its box below the display, where
+# the digits were.
+PRINT_DONE_AT = (60, 130)
+
+
+def _pad_message(paper):
+    image = png.Image(420, 360)
+    x, y = PRINT_DONE_AT
+    image.fill_rect(x, y, 300, 80, _shade(paper, -40))
+    image.fill_rect(x + 4, y + 4, 292, 72, paper)
+    return image
+
+
 def _frame():
     # 64 x 64, 16-pixel carved border around a dark inside; cut in nine.
     image = png.Image(64, 64)
@@ -280,7 +294,7 @@ def build(content, args):
                  "deep_level": 26}, mask=False)
     content.add(CELLAR + "zoom/computer_screen.png", _screen().encode())
     content.add(CELLAR + "zoom/print_done.png",
-                _message((40, 90, 60, 255)).encode())
+                _pad_message((40, 90, 60, 255)).encode())
     content.add(CELLAR + "zoom/incorrect_password.png",
                 _message((120, 40, 34, 255)).encode())
     cellar = {
@@ -294,7 +308,9 @@ def build(content, args):
                          "text_key": "root/zoom/computer/@title"},
         PAD + "/password_field": {"position": "60; 50", "dimensions": "300; 40"},
         PAD + "/print_done": {"image": "zoom/print_done"},
-        PAD + "/print_done/text": {"position": "10; 20", "dimensions": "280; 40",
+        PAD + "/print_done/text": {"position": "%d; %d" % (PRINT_DONE_AT[0] + 10,
+                                                        PRINT_DONE_AT[1] + 20),
+                                   "dimensions": "280; 40",
                                    "text_key": "root/zoom/computer/@print_done"},
         PAD + "/incorrect_password": {"image": "zoom/incorrect_password"},
         PAD + "/incorrect_password/text": {"position": "10; 20", "dimensions": "280; 40",

@@ -195,6 +195,10 @@ def _cellar(content):
     _add_picture(content, "ring", _ring(), {"object_type": "item_by_name",
                                             "position": "480; 330", "deep_level": 95,
                                             "group": CELLAR_GROUP, "visible": "false"}, CELLAR)
+    # Taking the ring shuts the chest: its darkening would otherwise take
+    # the next click meant for the rest of the cellar.
+    xml.merge(content.tree("xml/levels/cellar.xml"),
+              {"root/scenes/cellar/objects/chest/container": {"closers": "ring"}})
     _add_picture(content, "darkness", _darkness(300, 300), {"object_type": "darkness",
                                                             "position": "700; 40",
                                                             "deep_level": 90}, CELLAR)

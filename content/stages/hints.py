@@ -13,7 +13,7 @@ import random
 from lib import png, wav, xml
 from stages.clicks import _add_object
 from stages.startup import DIALOG_FRAME
-from stages.inventory import BAR_HEIGHT
+from stages.inventory import BAR_HEIGHT, BATTERY_AT, BATTERY_SIZE
 from stages.tasks import HALL, _object_names
 
 E = xml.element
@@ -186,8 +186,8 @@ def _hint_battery(content):
     content.add("data/sounds/hint.wav", wav.encode(_chimes(952, (880, 1320, 1760), 0.07, 9.0)))
     content.add("data/sounds/recharged.wav",
                 wav.encode(_chimes(953, (523, 659, 784, 1046), 0.09, 7.0)))
-    width, height = 40, 14
-    x, y = 90, (BAR_HEIGHT - height) // 2
+    width, height = BATTERY_SIZE
+    x, y = BATTERY_AT
     colour = "60; 40; 20; 255"
     xml.merge(content.tree("xml/properties.xml"), {
         INDICATOR: {"position": "%d; %d" % (x, y), "dimensions": "%d; %d" % (width, height),

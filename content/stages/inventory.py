@@ -28,6 +28,11 @@ PANEL_WIDTH = SLOT + 2 * GAP
 PANEL_HEIGHT = PLACES * (SLOT + GAP) + GAP
 # The interface bar along the top edge; the panel hangs just below it.
 BAR_HEIGHT = 36
+# The hint battery's indicator on the bar. The game draws a grey box with
+# up to three dark cells of 9 x 10 standing at its right edge, one pixel
+# apart; a box of 32 x 12 holds exactly the three, in a one-pixel grey rim.
+BATTERY_SIZE = (32, 12)
+BATTERY_AT = (90, (BAR_HEIGHT - BATTERY_SIZE[1]) // 2)
 APPLES = ("apple_1", "apple_2", "apple_3")
 APPLE_TYPE = "apple"
 BUTTON_IMAGE_STATES = ("normal", "active", "selected", "disabled")
@@ -120,6 +125,12 @@ def _bar():
     image = png.Image(1024, BAR_HEIGHT)
     image.vertical_gradient((60, 44, 30, 255), (34, 24, 16, 255))
     image.fill_rect(0, BAR_HEIGHT - 2, 1024, 2, (150, 120, 70, 255))
+    # A light casing with a terminal around the hint battery's grey box, so
+    # that its dark cells read as the charge of a battery.
+    (x, y), (w, h) = BATTERY_AT, BATTERY_SIZE
+    casing = (236, 224, 190, 255)
+    image.fill_rect(x - 3, y - 3, w + 6, h + 6, casing)
+    image.fill_rect(x + w + 3, y + 2, 3, h - 4, casing)
     return image
 
 

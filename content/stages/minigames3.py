@@ -31,6 +31,10 @@ EASEL = "easel"
 # tested where it lies on the first, so the first board is the control's
 # top-left corner.
 PAINTING = (480, 360)
+# Where the control stands: low enough that the hint's ring of stars
+# (radius 125) around the highest difference clears the interface bar, and
+# high enough that the lowest one's clears the task panel.
+BOARDS_AT = (0, 120)
 FIRST_BOARD = (0, 0)
 SECOND_BOARD = (512, 0)
 SECOND_CURSOR_SIZE = 25
@@ -242,7 +246,8 @@ def _boards(content, level):
                 _second_cursor().encode())
     content.add(FOLDER + "sounds/find_differencies.wav", wav.encode(_found_sound()))
 
-    level[BOARDS_PATH] = {"position": "0; 0", "dimensions": "%d; %d" % (SCREEN_W, SCREEN_H),
+    level[BOARDS_PATH] = {"position": "%d; %d" % BOARDS_AT,
+                          "dimensions": "%d; %d" % (SCREEN_W, SCREEN_H - BOARDS_AT[1]),
                           "diff_count": DIFF_COUNT,
                           "second_cursor_offset": "%d; %d" % SECOND_CURSOR_OFFSET}
     for key, (x, y) in (("first_board", FIRST_BOARD), ("second_board", SECOND_BOARD)):

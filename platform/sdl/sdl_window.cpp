@@ -340,9 +340,18 @@ std::unique_ptr<Window> create_window(const WindowConfig& config) {
   c.height = std::clamp(c.height, 1, 16384);
   SDL_Window* w = nullptr;
   if (config.mode == WindowMode::FullScreen) {
-    // The desktop's own mode, never a mode change: the area is scaled.
-    w = SDL_CreateWindow(c.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, c.width,
-                         c.height, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // The desktop's own mode, never a mode change: the area is scaled. The
+    // window covers the display from the start, since SDL takes it for that
+    // size whether or not a window manager makes it so.
+    SDL_Rect bounds{0, 0, c.width, c.height};
+    if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDesktopDisplayMode(0, &mode) == 0) bounds = SDL_Rect{0, 0, mode.w, mode.h};
+    }
+    const Rect r =
+        creation_rect(c, Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h});
+    w = SDL_CreateWindow(c.title.c_str(), r.left, r.top, r.width(), r.height(),
+                         SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
     // The position is the frame's: a window manager puts the frame there
     // (the position SDL gives an X window is where its frame goes, as the

@@ -53,10 +53,12 @@ const std::map<std::string, std::pair<Point, Point>>& Differences() {
 }
 constexpr Point kSecondBoard{512, 0};
 
+// `at` on the control: the event carries it on the screen.
 template <class Event>
 void Send(m::Control& control, Point at) {
+  const Point corner = control.absolute_position();
   m::Input input;
-  input.set_position(at);
+  input.set_position({corner.x + at.x, corner.y + at.y});
   Event event(input);
   control.handle_event(event);
 }
@@ -102,7 +104,8 @@ TEST_F(SampleMiniGames3Play, TheDifferencesAndTheBatsArePlayedToTheGardensEnd) {
   ASSERT_NE(control->second_cursor(), nullptr);
   {
     m::Input input;
-    input.set_position({100, 100});
+    const Point corner = control->absolute_position();
+    input.set_position({corner.x + 100, corner.y + 100});
     m::PositionEvent move(input, {0, 0});
     control->handle_event(move);
     ASSERT_NE(ov::render_control_to_image(*control), nullptr);

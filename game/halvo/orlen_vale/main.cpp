@@ -11,9 +11,11 @@ int main(int argc, char** argv) {
   Kovra::KovraAppBase::SetCommandLineArguments(argc, argv);
   return halvo::orlen_vale::run_program([] {
     // One line once the window is up, for whoever started the program and
-    // waits to talk to it: a request to end the session reaches the loop
-    // from now on.
-    std::puts("ready");
+    // waits to end it by a signal: it says what the signal does from now on,
+    // and ends in the word such a starter waits for.
+    std::puts(
+        "The window is up; from now on SIGTERM, SIGINT or SIGHUP end the program as closing its "
+        "window does, saving the game in play: ready");
     std::fflush(stdout);
   });
 }

@@ -325,6 +325,10 @@ Kovra::MessageResult App::window_procedure(Kovra::WindowHandle window, uint32_t 
   App_Impl_& impl = *app->impl_;
 
   if (message == WM_CLOSE && wparam == 0 && !app->can_close()) return 0;
+  // The end of the session (SIGTERM, SIGINT, SIGHUP) ends the program as a
+  // close of its window does, with what a close does first (the game saves
+  // the game in play); it cannot be refused.
+  if (message == WM_ENDSESSION) app->can_close();
 
   const Kovra::MessageResult result = impl.previous_procedure(window, message, wparam, lparam);
   const auto track = [&] {

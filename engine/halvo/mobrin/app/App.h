@@ -99,7 +99,8 @@ class App : public Kovra::KovraAppBase {
   virtual bool should_shutdown() = 0;
   // Asked once by Init: the screen system to drive (owned by the caller).
   virtual ScreenSystem* init_screen_system() = 0;
-  // Asked when the window is told to close; false refuses.
+  // Asked when the window is told to close; false refuses. Also asked as
+  // the session ends, which goes on whatever the answer.
   virtual bool can_close();
 
   // Names other layers use for the two questions above.

@@ -131,6 +131,12 @@ void NecessaryObjectsByNameControl::NameData::render() {
                      Kovra::Rect(0, 0, width, height));
   }
   text_image = std::move(image);
+  rendered_text = text;
+}
+
+void NecessaryObjectsByNameControl::NameData::forget_stale_text() {
+  const std::shared_ptr<ItemByNameSceneObject> object = item.lock();
+  if (text_image && object && object->task_title() != rendered_text) text_image.reset();
 }
 
 void NecessaryObjectsByNameControl::NameData::draw(Kovra::Graphics& graphics) {
@@ -328,6 +334,9 @@ void NecessaryObjectsByNameControl::relayout_now_() {
         cell = found->second;
         kept.erase(found);
         if (cell->font != chosen) cell->set_font(chosen);
+        // A title that counts (the differences found) changes under the
+        // same item; the change is announced under another object's name.
+        cell->forget_stale_text();
       } else {
         cell = std::make_shared<NameData>();
         cell->item = entry;

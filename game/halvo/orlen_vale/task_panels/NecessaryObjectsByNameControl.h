@@ -51,6 +51,8 @@ class NecessaryObjectsByNameControl : public halvo::mobrin::Control {
     Kovra::Font* font = nullptr;  // not owned
     Kovra::Color color{0, 0, 0, 255};
     std::shared_ptr<Kovra::MemoryImage> text_image;
+    // The title text_image shows.
+    std::wstring rendered_text;
 
     // The text image stays.
     void set_position(const Point& point) { position = point; }
@@ -62,6 +64,9 @@ class NecessaryObjectsByNameControl : public halvo::mobrin::Control {
     Dimensions natural_size();
     // The item's task title in the font and colour; nothing without either.
     void render();
+    // Empties the text image when the item's title is no longer the one it
+    // shows (a count in the title went on).
+    void forget_stale_text();
     void draw(Kovra::Graphics& graphics);
   };
 

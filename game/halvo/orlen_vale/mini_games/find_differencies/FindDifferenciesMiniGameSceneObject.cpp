@@ -347,6 +347,13 @@ float FindDifferenciesMiniGameSceneObject::give_hint() {
       position.x += image->GetWidth() / 2;
       position.y += image->GetHeight() / 2;
     }
+    // The control draws the picture from its own corner; the marker is
+    // drawn with the scene, so it goes where the picture shows.
+    if (control_) {
+      const auto corner = control_->absolute_position();
+      position.x += corner.x;
+      position.y += corner.y;
+    }
     marker->set_position(position);
   }
   hint_markers_[spot->name()] = marker;
