@@ -11,7 +11,6 @@
 #include "halvo/Log.h"
 #include "halvo/Path.h"
 #include "halvo/math/Point2.h"
-#include "halvo/math/Vector2.h"
 #include "halvo/mobrin/Paths.h"
 #include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin/properties/MobrinPropertyManager.h"
@@ -119,18 +118,28 @@ void seed_record_properties(const std::string& type, const std::string& object_p
   }
 }
 
+// Everything the picture's layer record gives its object's property sets,
+// stored as defaults; returns the object's type (the level's own beats the
+// record's).
+std::string seed_picture_defaults(const std::string& object_path, const std::string& scene_name,
+                                  const NamedProperties& record, MobrinPropertyHolder& holder) {
+  std::string type = "item_by_name";
+  record.get_string("object_type", type);
+  type = holder.get_string("object_type", type);
+  halvo::mobrin_game::seed_layer_defaults(record, holder);
+  seed_record_properties(type, object_path, scene_name, record, holder);
+  return type;
+}
+
 // The object of the type, or empty for a type no object is made of (and for
 // the stages, which are filed in the build state instead).
 ObjectPtr create_object(const std::string& type, const std::string& name, int32_t deep_level,
-                        const std::string& object_path, const std::string& scene_name,
-                        const NamedProperties& record, MobrinPropertyHolder& holder,
-                        BuildState& state) {
+                        MobrinPropertyHolder& holder, BuildState& state) {
   if (type == "image") return std::make_shared<RenderableSceneObject>(name, deep_level);
   if (type == "material") return std::make_shared<MaterialSceneObject>(name, deep_level);
   if (type == "circles") return std::make_shared<CirclesSceneObject>(name, deep_level);
   if (type == "object_in_hand") return std::make_shared<ObjectInHandSceneObject>(name, deep_level);
   if (type == "button") return std::make_shared<ButtonSceneObject>(name, deep_level);
-  seed_record_properties(type, object_path, scene_name, record, holder);
   if (type == "container") return std::make_shared<ContainerSceneObject>(name, deep_level);
   if (type == "item_by_name") {
     auto item = std::make_shared<ItemByNameSceneObject>(name, deep_level);
@@ -266,10 +275,7 @@ void HiddenObjectsSceneBuilder::seed_picture_properties(const std::string& scene
                      const std::string object_path =
                          scene_object_key(scene_name, sub_scene, object_name);
                      MobrinPropertyHolder holder(object_path, scene_name);
-                     std::string type = "item_by_name";
-                     record.get_string("object_type", type);
-                     type = holder.get_string("object_type", type);
-                     seed_record_properties(type, object_path, scene_name, record, holder);
+                     seed_picture_defaults(object_path, scene_name, record, holder);
                    });
 }
 
@@ -289,17 +295,14 @@ void HiddenObjectsSceneBuilder::create_scene_objects(const std::string& scene_na
       halvo::mobrin::set_value_selecter(object_path, "object_type",
                                         std::make_shared<ObjectTypePropertyValueSelecter>());
 
-    std::string type = "item_by_name";
-    record.get_string("object_type", type);
-    type = holder.get_string("object_type", type);
+    const std::string type = seed_picture_defaults(object_path, scene_name, record, holder);
 
     int deep_level = 0;
     record.get_int("deep_level", deep_level);
     halvo::math::Point2<int> position{0, 0};
     record.get_point("position", position);
 
-    const ObjectPtr object = create_object(type, object_name, deep_level, object_path, scene_name,
-                                           record, holder, state);
+    const ObjectPtr object = create_object(type, object_name, deep_level, holder, state);
     if (auto* renderable = dynamic_cast<RenderableSceneObject*>(object.get())) {
       renderable->set_position(position);
       renderable->set_sub_scene(sub_scene);
@@ -308,11 +311,7 @@ void HiddenObjectsSceneBuilder::create_scene_objects(const std::string& scene_na
       float alpha = 1.0f;
       record.get_float("alpha", alpha);
       renderable->set_alpha(alpha);
-      seed_from_record(holder, record, "draw_mode");
     }
-    halvo::math::Vector2<int> shadow_offset{0, 0};
-    if (record.get_vector("shadow_offset", shadow_offset))
-      holder.get_vector("shadow_offset", shadow_offset);
     if (object) {
       out.push_back(object);
       if (design) mark_object_properties_transient(object_path, *object, scene_name);

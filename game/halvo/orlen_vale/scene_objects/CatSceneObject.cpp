@@ -33,14 +33,18 @@ CatSceneObject::CatSceneObject() = default;
 CatSceneObject::~CatSceneObject() = default;
 
 void CatSceneObject::write(io::OStream& stream) const {
-  stream << int32_t{0} << current_stage_ << next_stage_ << takes_to_wait_ << stage_shown_
-         << cycling_ << stages_;
+  stream << int32_t{1} << current_stage_ << next_stage_ << takes_to_wait_ << stage_shown_
+         << cycling_ << stages_ << had_task_list_ << task_list_filled_;
 }
 
 void CatSceneObject::read(io::IStream& stream) {
   int32_t version = 0;
   stream >> version >> current_stage_ >> next_stage_ >> takes_to_wait_ >> stage_shown_ >>
       cycling_ >> stages_;
+  // What the cat has seen of the task list: a list the camera holds while
+  // the game is saved is not in the scene when it is read back, which
+  // without these would send the cat to its last stage.
+  if (version >= 1) stream >> had_task_list_ >> task_list_filled_;
   // A damaged save must not index past the stages.
   if (!is_stage(current_stage_)) {
     current_stage_ = -1;

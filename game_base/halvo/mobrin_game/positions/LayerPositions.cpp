@@ -5,6 +5,8 @@
 
 #include "halvo/Path.h"
 #include "halvo/math/Point2.h"
+#include "halvo/math/Vector2.h"
+#include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin/xml/Xml.h"
 
 namespace halvo::mobrin_game {
@@ -84,6 +86,23 @@ bool LayerPositions::find(const std::string& name, NamedProperties& out) const {
   if (found == items_.end()) return false;
   out = found->second;
   return true;
+}
+
+void seed_layer_defaults(const NamedProperties& record, mobrin::MobrinPropertyHolder& holder) {
+  // Reading with a default stores the default when the property is missing.
+  math::Point2<int> position{0, 0};
+  if (record.get_point("position", position)) holder.get_point("position", position);
+  int deep_level = 0;
+  if (record.get_int("deep_level", deep_level)) holder.get_int("deep_level", deep_level);
+  float alpha = 1.0f;
+  if (record.get_float("alpha", alpha)) holder.get_float("alpha", alpha);
+  bool visible = true;
+  if (record.get_bool("visible", visible)) holder.get_bool("visible", visible);
+  std::string draw_mode;
+  if (record.get_string("draw_mode", draw_mode)) holder.get_string("draw_mode", draw_mode);
+  math::Vector2<int> shadow_offset{0, 0};
+  if (record.get_vector("shadow_offset", shadow_offset))
+    holder.get_vector("shadow_offset", shadow_offset);
 }
 
 }  // namespace halvo::mobrin_game

@@ -9,6 +9,10 @@
 
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 
+namespace halvo::mobrin {
+class MobrinPropertyHolder;
+}
+
 namespace halvo::mobrin_game {
 
 class LayerPositions {
@@ -33,5 +37,13 @@ class LayerPositions {
 
   Map items_;
 };
+
+// Where and how a record shows its item ("position", "deep_level", "alpha",
+// "visible", "draw_mode", "shadow_offset", those it has) stored as defaults
+// of the holder's set, which the item's object reads: a value the set holds
+// already stays. An object read back from a saved game carries only what
+// play changed, so it finds the rest there, whether or not this process has
+// built its scene.
+void seed_layer_defaults(const NamedProperties& record, mobrin::MobrinPropertyHolder& holder);
 
 }  // namespace halvo::mobrin_game

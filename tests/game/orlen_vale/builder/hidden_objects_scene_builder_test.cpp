@@ -444,15 +444,20 @@ TEST_F(HiddenObjectsSceneBuilderTest, WithoutALevelTheLayerFileAloneTypesAndPlac
 
 // A saved scene read back is not built: seeding its pictures' properties
 // gives a fresh level what building gives it, so that a container still
-// holds its items and the items keep their group and type; a value the
-// level has of its own is kept.
+// holds its items, the items keep their group and type, and every object,
+// a cat's stage too, its place, depth and look (a saved object carries only
+// what play changed); a value the level has of its own is kept.
 TEST_F(HiddenObjectsSceneBuilderTest, SeedingWithoutBuildingGivesThePicturesProperties) {
-  WritePictures({"chest", "ring", "apple", "door"});
+  WritePictures({"chest", "ring", "apple", "door", "cat_sitting"});
   WriteLayer("", R"(<chest object_type="container" container_items="ring"/>
-                    <ring group="finds"/><apple object_type="item_by_type" type_name="fruit"/>
-                    <door object_type="material" group="not_read"/>)");
+                    <ring group="finds" position="30; 40" deep_level="7"/>
+                    <apple object_type="item_by_type" type_name="fruit" position="1; 2"/>
+                    <door object_type="material" group="not_read" position="700; 260"
+                          deep_level="10" alpha="0.5" visible="false" draw_mode="additive"/>
+                    <door_shadow position="708; 266"/>
+                    <cat_sitting object_type="cat" position="200; 700" deep_level="60"/>)");
   registry->remove_manager(kScene);
-  WriteLevel(R"(<apple type_name="pear"/>)");
+  WriteLevel(R"(<apple type_name="pear" position="9; 9"/>)");
   ov::SceneResourcesObject resources;
   resources.build(kScene);
   ov::HiddenObjectsSceneBuilder::seed_picture_properties(kScene, resources);
@@ -460,6 +465,21 @@ TEST_F(HiddenObjectsSceneBuilderTest, SeedingWithoutBuildingGivesThePicturesProp
   EXPECT_EQ(LevelValue(ObjectKey("ring"), "group"), "finds");
   EXPECT_EQ(LevelValue(ObjectKey("apple"), "type_name"), "pear");
   EXPECT_EQ(LevelValue(ObjectKey("door"), "group"), "<none>");
+  struct Case {
+    const char* object;
+    const char* property;
+    const char* value;
+  };
+  for (const Case& c : {Case{"ring", "position", "30; 40"}, Case{"ring", "deep_level", "7"},
+                        Case{"apple", "position", "9; 9"}, Case{"door", "position", "700; 260"},
+                        Case{"door", "deep_level", "10"}, Case{"door", "alpha", "0.5"},
+                        Case{"door", "visible", "false"}, Case{"door", "draw_mode", "additive"},
+                        Case{"door", "shadow_offset", "8; 6"},
+                        Case{"cat_sitting", "position", "200; 700"},
+                        Case{"cat_sitting", "deep_level", "60"}}) {
+    SCOPED_TRACE(std::string(c.object) + " " + c.property);
+    EXPECT_EQ(LevelValue(ObjectKey(c.object), c.property), c.value);
+  }
 }
 
 TEST_F(HiddenObjectsSceneBuilderTest, RegistersUnderHiddenObjects) {

@@ -242,6 +242,26 @@ TEST_F(HandledCat, JumpsToTheLastStageOnlyWhenTheTaskListHasRunEmpty) {
   }
 }
 
+// A cat saved while its scene's list is held elsewhere (the camera holds it
+// until the camera is found) and read back into a scene without the list
+// still waits for the list: it has seen it, filled.
+TEST_F(HandledCat, ReadBackWhileTheListIsHeldElsewhereItStillWaits) {
+  Begin({0, 0, 0});
+  Step(2);
+  world->scene->remove_object(list.get());
+  const std::string bytes = Written(*cat);
+  world.reset();
+  auto loaded = std::make_shared<ov::CatSceneObject>();
+  ASSERT_TRUE(Read(bytes, *loaded));
+  WriteScene("<objects/>");
+  Start();
+  keys = Add(std::make_shared<ov::KeyHolderSceneObject>());
+  Add(loaded);
+  Step(3);
+  EXPECT_EQ(loaded->current_stage(), 0);
+  EXPECT_FALSE(keys->has_mark("cat_on_curtain"));
+}
+
 // A list filled only after the cat's first updates still counts: once it is
 // empty again the cat jumps, even without "curtain_opened".
 TEST_F(HandledCat, AListFilledLateStillLeadsTheCatToTheCurtain) {
@@ -282,9 +302,10 @@ TEST_F(HandledCat, RecordsRoundTripAndDamagedOnesStayInRange) {
   Begin({0, 3});
   const std::string bytes = Written(*cat);
   // Version, current 0, next 0, nothing to wait for, shown, not cycling,
-  // two stages.
-  const Bytes head = Bytes{}.i32(0).i32(0).i32(0).i32(0).u8(1).u8(0).i32(2);
+  // two stages; last, a task list seen, never filled.
+  const Bytes head = Bytes{}.i32(1).i32(0).i32(0).i32(0).u8(1).u8(0).i32(2);
   ASSERT_EQ(bytes.substr(0, head.bytes.size()), head.bytes);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), Bytes{}.u8(1).u8(0).bytes);
   {
     ov::CatSceneObject back;
     ASSERT_TRUE(Read(bytes, back));

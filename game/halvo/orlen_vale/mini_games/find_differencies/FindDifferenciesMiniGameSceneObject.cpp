@@ -245,17 +245,9 @@ void FindDifferenciesMiniGameSceneObject::build_game() {
   for (const auto& object_name : game_object_names(*loader, name_)) {
     NamedProperties record;
     layers.find(object_name, record);
-    halvo::math::Point2<int> position{0, 0};
-    int deep_level = 0;
-    record.get_point("position", position);
-    record.get_int("deep_level", deep_level);
     MobrinPropertyHolder holder(path + "/objects/" + object_name, manager);
-    holder.get_point("position", position);
-    holder.get_int("deep_level", deep_level);
+    halvo::mobrin_game::seed_layer_defaults(record, holder);
     const bool difference = holder.get_bool("diff", false);
-    halvo::math::Vector2<int> shadow_offset{0, 0};
-    if (record.get_vector("shadow_offset", shadow_offset))
-      holder.get_vector("shadow_offset", shadow_offset);
 
     auto spot = std::make_shared<FindDifferenciesSpotSceneObject>(object_name, name_);
     spot->set_difference(difference);

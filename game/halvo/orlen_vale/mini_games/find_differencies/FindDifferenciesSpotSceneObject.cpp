@@ -2,8 +2,11 @@
 
 #include <utility>
 
+#include "halvo/mobrin/properties/MobrinPropertyHolder.h"
 #include "halvo/mobrin/properties/RectanglePropertyHolders.h"
+#include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/logic/BaseScene.h"
+#include "halvo/mobrin_game/positions/LayerPositions.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesImageRenderable.h"
@@ -61,6 +64,16 @@ std::string FindDifferenciesSpotSceneObject::config_path() const {
 void FindDifferenciesSpotSceneObject::on_activate() {
   BaseSceneObject::on_activate();
   const std::string manager = scene() ? scene()->name() : std::string();
+  // The place the game's layer file gives the picture, as the level's
+  // default: a spot read back from a saved game knows no other, and the
+  // game that built it from that file may not have run in this process.
+  halvo::mobrin_game::LayerPositions layers;
+  halvo::mobrin_game::NamedProperties record;
+  if (scene() && layers.load(scene_mini_games_folder(manager) + "/" + game_name_) &&
+      layers.find(name_, record)) {
+    halvo::mobrin::MobrinPropertyHolder seeded(config_path(), manager);
+    halvo::mobrin_game::seed_layer_defaults(record, seeded);
+  }
   holder_ = std::make_shared<halvo::mobrin::RectanglePropertyHolder>(config_path(), manager);
   // Read once: a change takes effect at the next activation.
   deep_level_ = holder_->get_int("deep_level", 0);

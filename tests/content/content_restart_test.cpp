@@ -1,0 +1,528 @@
+// The generated game saved and exited in each of its scenes, then continued
+// by a fresh process: this test program runs itself as two children in turn
+// over the same folders. The first goes from a cold start through the menu's
+// Start into a new game on the scene (the designers' start level), notes
+// every object of the scene (class, name, place, visibility, depth, state)
+// and the frame on the screen, then leaves through the game menu's "Save and
+// exit" and the menu's exit. The second, a new process that has built,
+// registered and loaded nothing of the first run, starts again, continues
+// the saved game and must show the same scene object by object, drawn where
+// each object stood, then plays on to the board of best times.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "content/content_support.h"
+#include "engine/mobrin/app/engine_run_support.h"
+#include "framework/app/app_test_support.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/pak/PakInterface.h"
+#include "framework/pak/pak_test_support.h"
+#include "halvo/mobrin/DrawUtils.h"
+#include "halvo/mobrin/Paths.h"
+#include "halvo/mobrin/controls/Animation3dButton.h"
+#include "halvo/mobrin/controls/Buttons.h"
+#include "halvo/mobrin_game/actions/ActionDispatcher.h"
+#include "halvo/mobrin_game/actions/BaseAction.h"
+#include "halvo/mobrin_game/app/GameScreenSystem.h"
+#include "halvo/mobrin_game/buttons/StringPushButtonProp.h"
+#include "halvo/mobrin_game/dialogs/DialogManager.h"
+#include "halvo/mobrin_game/users/User.h"
+#include "halvo/mobrin_game/users/UserManager.h"
+#include "halvo/orlen_vale/actions/GameActionNames.h"
+#include "halvo/orlen_vale/app/OrlenValeApp.h"
+#include "halvo/orlen_vale/app/ProgramMain.h"
+#include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/game/OrlenValeGame.h"
+#include "halvo/orlen_vale/game_menu/GameMenuScreen.h"
+#include "halvo/orlen_vale/high_scores/HighScoresScreen.h"
+#include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/main_menu/MainMenuScreen.h"
+#include "halvo/orlen_vale/player_screens/NewOrContinueGameScreen.h"
+#include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
+#include "halvo/orlen_vale/session/OrlenValeGameSession.h"
+#include "platform/event_script.h"
+#include "platform/fs.h"
+#include "platform/win_codes.h"
+#include "platform/window.h"
+#include "support/ChildProcess.h"
+
+namespace {
+
+namespace ov = halvo::orlen_vale;
+namespace m = halvo::mobrin;
+
+// What the children are told by the test that runs them.
+constexpr const char* kRootVariable = "HALVO_RESTART_ROOT";
+constexpr const char* kSceneVariable = "HALVO_RESTART_SCENE";
+// The folders of the profiles, as the program names them.
+constexpr const char* kPostfix = "Halvo77/Mistlock Manor/Quillfern Games";
+const wchar_t* const kPlayer = L"Rook";
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+// Updates after which a run that has not ended is told to close.
+constexpr int kMaxUpdates = 30000;
+// Updates between two tries of an input the screen has not answered yet
+// (a fade-in holds the input).
+constexpr int kPause = 40;
+// Updates a scene is left to settle (its fade-in, its start lists) before
+// it is looked at.
+constexpr int kSettle = 300;
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// One line per object of the scene, sorted: its class, and for a drawn
+// object its name, place, visibility, depth and state.
+std::vector<std::string> SceneLines(const ov::OrlenValeScene& scene) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < scene.object_count(); ++i) {
+    const auto& object = scene.object_at(i);
+    if (!object) continue;
+    std::ostringstream line;
+    line << typeid(*object).name();
+    if (const auto* drawn = dynamic_cast<const ov::RenderableSceneObject*>(object.get())) {
+      line << " " << drawn->sub_scene() << "/" << drawn->name() << " at " << drawn->position().x
+           << "," << drawn->position().y << (drawn->is_visible() ? " shown" : " hidden")
+           << " depth " << drawn->deep_level() << " " << drawn->state() << " alpha "
+           << std::lround(drawn->alpha() * 100.0f);
+    }
+    lines.push_back(line.str());
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// What differs between the two sorted lists of lines: "" when nothing.
+std::string Difference(const std::vector<std::string>& now,
+                       const std::vector<std::string>& saved) {
+  std::vector<std::string> gone, come;
+  std::set_difference(saved.begin(), saved.end(), now.begin(), now.end(),
+                      std::back_inserter(gone));
+  std::set_difference(now.begin(), now.end(), saved.begin(), saved.end(),
+                      std::back_inserter(come));
+  std::string text;
+  for (const auto& line : gone) text += "\n  saved: " + line;
+  for (const auto& line : come) text += "\n  now:   " + line;
+  return text;
+}
+
+// The rectangles where the scene's shown pictures are drawn: "x y w h name".
+std::vector<std::string> PictureRects(const ov::OrlenValeScene& scene) {
+  std::vector<std::string> rects;
+  const auto resources = scene.scene_resources();
+  for (size_t i = 0; resources && i < scene.object_count(); ++i) {
+    const auto* drawn = dynamic_cast<const ov::RenderableSceneObject*>(scene.object_at(i).get());
+    if (!drawn || !drawn->is_visible() || !drawn->sub_scene().empty()) continue;
+    const auto image = resources->resource(drawn->resource_id());
+    if (!image) continue;
+    std::ostringstream rect;
+    rect << drawn->position().x << " " << drawn->position().y << " " << image->GetWidth() << " "
+         << image->GetHeight() << " " << drawn->name();
+    rects.push_back(rect.str());
+  }
+  return rects;
+}
+
+// What the screen shows now, as the application draws it.
+std::vector<uint32_t> Capture() {
+  const std::shared_ptr<Kovra::MemoryImage> image = m::create_screen_image();
+  const uint32_t* bits = image ? image->GetBits() : nullptr;
+  if (bits == nullptr || image->GetWidth() != kWidth || image->GetHeight() != kHeight) return {};
+  return std::vector<uint32_t>(bits, bits + kWidth * kHeight);
+}
+
+bool Near(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (std::abs(d) > 12) return false;
+  }
+  return true;
+}
+
+// The share of the rectangle's pixels (clipped to the screen) that are
+// alike in both frames; 1 for a rectangle off the screen.
+double AlikeIn(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x, int y, int w,
+               int h) {
+  size_t alike = 0, total = 0;
+  for (int row = std::max(y, 0); row < std::min(y + h, kHeight); ++row)
+    for (int column = std::max(x, 0); column < std::min(x + w, kWidth); ++column) {
+      const size_t at = static_cast<size_t>(row) * kWidth + static_cast<size_t>(column);
+      ++total;
+      if (Near(a[at], b[at])) ++alike;
+    }
+  return total == 0 ? 1.0 : static_cast<double>(alike) / static_cast<double>(total);
+}
+
+void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path);
+  for (const auto& line : lines) out << line << "\n";
+}
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+void WritePixels(const std::string& path, const std::vector<uint32_t>& pixels) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(pixels.data()),
+            static_cast<std::streamsize>(pixels.size() * sizeof(uint32_t)));
+}
+std::vector<uint32_t> ReadPixels(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+  in.read(reinterpret_cast<char*>(pixels.data()),
+          static_cast<std::streamsize>(pixels.size() * sizeof(uint32_t)));
+  if (in.gcount() != static_cast<std::streamsize>(pixels.size() * sizeof(uint32_t))) return {};
+  return pixels;
+}
+
+// The steps of one run, in order: each is called after every update until
+// it answers true (it sends its input again itself while the screen has not
+// answered); `since` counts the updates since the last step ended or an
+// input was sent. The last step, which ends the run, is called until it
+// has.
+class Plan {
+ public:
+  using Step = std::function<bool(int& since)>;
+  void Then(std::string name, Step step) { steps_.push_back({std::move(name), std::move(step)}); }
+  void Finally(Step step) { last_ = std::move(step); }
+  void Tick() {
+    if (++since_ < 2) return;
+    if (next_ >= steps_.size()) {
+      if (last_) last_(since_);
+      return;
+    }
+    if (!steps_[next_].second(since_)) return;
+    ++next_;
+    since_ = 0;
+  }
+  bool finished() const { return next_ >= steps_.size(); }
+  std::string waiting_for() const { return finished() ? "" : steps_[next_].first; }
+
+ private:
+  std::vector<std::pair<std::string, Step>> steps_;
+  Step last_;
+  size_t next_ = 0;
+  int since_ = 0;
+};
+
+class PlanApp : public ov::OrlenValeApp {
+ public:
+  explicit PlanApp(Plan& plan) : plan_(plan) {}
+  bool UpdateApp() override {
+    const bool result = ov::OrlenValeApp::UpdateApp();
+    if (screen_system() != nullptr && mainWindow.load() != nullptr) plan_.Tick();
+    if (++updates == kMaxUpdates) {
+      timed_out = true;
+      if (platform::Window* window = mainWindow.load())
+        window->post_message(platform::win::WM_CLOSE, 1, 0);
+    }
+    return result;
+  }
+  int updates = 0;
+  bool timed_out = false;
+
+ private:
+  Plan& plan_;
+};
+
+// One run of the program's start-up, loop and shutdown in this (child)
+// process, over the folders its parent made.
+class ContentRestartRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = Variable(kRootVariable);
+    scene_ = Variable(kSceneVariable);
+    ASSERT_FALSE(root_.empty() || scene_.empty()) << "run by ContentRestart only";
+    platform::set_backend(platform::Backend::Sdl);
+    platform::fs::set_module_path_for_tests(root_ + "/bin/program");
+    platform::fs::set_current_directory(root_ + "/game");
+  }
+
+  // The run with the plan `build` makes once the main menu exists; true
+  // when it ended cleanly with every step done.
+  void Run(const std::function<void(ov::MainMenuScreen&)>& build) {
+    ov::silence_logging();
+    PakInterface paks;
+    pak_test::Published published{&paks};
+    ov::mount_packages(&paks);
+    auto app = std::make_unique<PlanApp>(plan_);
+    ov::configure_app(*app);
+    app->autoStartLoadingThread = false;
+    ov::StartedGame game = ov::start_game(*app);
+    ASSERT_NE(game.main_menu, nullptr);
+    app_ = app.get();
+    build(*game.main_menu);
+    app->Start();
+    ov::shut_down_game(*app, game);
+    EXPECT_FALSE(app->timed_out) << "stalled at: " << plan_.waiting_for();
+    EXPECT_TRUE(plan_.finished()) << "stalled at: " << plan_.waiting_for();
+    EXPECT_TRUE(app->isShutDown && app->is_finished() && app->exitStatus == 0);
+    game.main_menu.reset();
+    game.game_resources.reset();
+    app_ = nullptr;
+  }
+
+  std::string File(const std::string& name) const { return root_ + "/" + scene_ + "." + name; }
+
+  halvo::mobrin_game::gui::GameScreenSystem& System() const { return *app_->screen_system(); }
+  const void* Top() const {
+    return System().is_empty() ? nullptr : static_cast<const void*>(System().top_screen());
+  }
+  template <class T>
+  T* TopAs() const {
+    return System().is_empty() ? nullptr : dynamic_cast<T*>(System().top_screen());
+  }
+  ov::OrlenValeGameSession& Session() const {
+    return *dynamic_cast<ov::OrlenValeGameSession*>(System().session().get());
+  }
+  std::shared_ptr<ov::OrlenValeGame> Game() const {
+    return std::dynamic_pointer_cast<ov::OrlenValeGame>(Session().game());
+  }
+  std::shared_ptr<ov::OrlenValeScene> Scene() const {
+    const auto game = Game();
+    return game ? game->current_scene() : nullptr;
+  }
+  bool GameOnTop() const {
+    return System().game_screen() != nullptr && Top() == System().game_screen().get();
+  }
+  // The game screen shows the named scene loaded, and has for a while.
+  bool Settled(const std::string& name, int since) const {
+    const auto scene = Scene();
+    return GameOnTop() && scene && scene->name() == name && scene->resources_loaded() &&
+           since > kSettle;
+  }
+  platform::Window& Window() const { return *app_->mainWindow.load(); }
+  void Click(const m::Control& control) {
+    const auto at = content_support::Middle(control);
+    engine_run::click(Window(), at.x, at.y);
+  }
+  void Key(uint32_t vk) {
+    EXPECT_TRUE(platform::push_key(&Window(), vk, true));
+    EXPECT_TRUE(platform::push_key(&Window(), vk, false));
+  }
+  // `send` now, and again every pause while `answered` is false.
+  static bool Retry(int& since, bool answered, const std::function<void()>& send) {
+    if (answered) return true;
+    if (since > kPause) {
+      send();
+      since = 0;
+    }
+    return false;
+  }
+  // Start from the menu, clicked again while the menu stays on top.
+  void StartFrom(ov::MainMenuScreen& menu, const std::function<bool()>& answered) {
+    plan_.Then("start", [this, &menu, answered](int& since) {
+      return Retry(since, answered(), [&] {
+        if (Top() == &menu && menu.start_button() != nullptr) Click(*menu.start_button());
+      });
+    });
+  }
+  // The menu's exit, clicked again while the menu stays on top.
+  void ExitFrom(ov::MainMenuScreen& menu) {
+    plan_.Finally([this, &menu](int& since) {
+      return Retry(since, false, [&] {
+        if (Top() == &menu && menu.exit_button() != nullptr) Click(*menu.exit_button());
+      });
+    });
+  }
+  // A click where the scene picks the named object (on a 2-pixel grid over
+  // it); false while no point does.
+  bool ClickObject(const std::string& name) {
+    const auto scene = Scene();
+    for (size_t i = 0; scene && i < scene->object_count(); ++i) {
+      auto object = std::dynamic_pointer_cast<ov::MaterialSceneObject>(scene->object_at(i));
+      if (!object || object->name() != name || !object->sub_scene().empty()) continue;
+      const auto origin = object->position();
+      const auto size = object->dimensions();
+      for (int y = 0; y < size.height; y += 2)
+        for (int x = 0; x < size.width; x += 2)
+          if (ov::pick_material_object(*scene, {origin.x + x, origin.y + y}) == object) {
+            engine_run::click(Window(), origin.x + x, origin.y + y);
+            return true;
+          }
+    }
+    return false;
+  }
+
+  std::string root_;
+  std::string scene_;
+  Plan plan_;
+  PlanApp* app_ = nullptr;
+};
+
+// The first run: a new game on the scene, noted, saved and exited.
+TEST_F(ContentRestartRun, DISABLED_SaveAndExit) {
+  std::vector<std::string> frame_lines;
+  bool noted = false;
+  Run([&](ov::MainMenuScreen& menu) {
+    StartFrom(menu, [this] { return Game() != nullptr; });
+    plan_.Then("in the scene", [&](int& since) {
+      if (!Settled(scene_, since) || !std::filesystem::exists(Session().saved_game_path(
+                                         Session().user())))
+        return false;
+      const auto scene = Scene();
+      frame_lines = SceneLines(*scene);
+      WritePixels(File("frame"), Capture());
+      WriteLines(File("pictures"), PictureRects(*scene));
+      Key(platform::win::VK_ESCAPE);
+      return true;
+    });
+    plan_.Then("game menu", [&](int& since) {
+      return Retry(since, TopAs<ov::GameMenuScreen>() != nullptr && since > 30,
+                   [&] { Key(platform::win::VK_ESCAPE); });
+    });
+    plan_.Then("save and exit", [&](int& since) {
+      // What the save must hold: the scene stands still under the menu.
+      if (!noted) {
+        noted = true;
+        const auto lines = SceneLines(*Scene());
+        EXPECT_EQ(lines, frame_lines) << "the scene moved under the game menu";
+        WriteLines(File("objects"), lines);
+      }
+      return Retry(since, Top() == &menu && Game() == nullptr, [&] {
+        if (auto* game_menu = TopAs<ov::GameMenuScreen>())
+          Click(game_menu->save_and_exit_button().button());
+      });
+    });
+    ExitFrom(menu);
+  });
+}
+
+// The second run: continue, the same scene as it stood, then on to the end.
+TEST_F(ContentRestartRun, DISABLED_ContinueAndFinish) {
+  // The last scene told that it is complete.
+  std::string completed;
+  const std::vector<std::string> saved_lines = ReadLines(File("objects"));
+  const std::vector<std::string> pictures = ReadLines(File("pictures"));
+  const std::vector<uint32_t> saved_frame = ReadPixels(File("frame"));
+  ASSERT_FALSE(saved_lines.empty());
+  ASSERT_FALSE(pictures.empty());
+  ASSERT_FALSE(saved_frame.empty());
+  Run([&](ov::MainMenuScreen& menu) {
+    StartFrom(menu, [this] { return TopAs<ov::NewOrContinueGameScreen>() != nullptr; });
+    plan_.Then("continue", [&](int& since) {
+      if (Game() == nullptr) {
+        if (auto* screen = TopAs<ov::NewOrContinueGameScreen>(); screen && since > kPause) {
+          Click(screen->continue_button().button());
+          since = 0;
+        }
+        return false;
+      }
+      if (!Settled(scene_, since)) return false;
+      EXPECT_EQ(Difference(SceneLines(*Scene()), saved_lines), "");
+      // Each shown picture is drawn where it stood.
+      const std::vector<uint32_t> frame = Capture();
+      EXPECT_EQ(frame.size(), saved_frame.size());
+      if (frame.size() != saved_frame.size()) return true;
+      for (const std::string& rect : pictures) {
+        std::istringstream in(rect);
+        int x = 0, y = 0, w = 0, h = 0;
+        std::string name;
+        in >> x >> y >> w >> h >> name;
+        EXPECT_GT(AlikeIn(frame, saved_frame, x, y, w, h), 0.9) << name << " at " << rect;
+      }
+      EXPECT_GT(AlikeIn(frame, saved_frame, 0, 0, kWidth, kHeight), 0.9);
+      return true;
+    });
+    // The hall's first task: the camera, clicked where it is drawn.
+    if (scene_ == "hall")
+      plan_.Then("the camera found", [&](int& since) {
+        return Retry(since, Game()->has_global_mark("camera_found"),
+                     [&] { EXPECT_TRUE(ClickObject("camera")); });
+      });
+    // Each scene left complete, its dialogs clicked away, until the board.
+    plan_.Then("every scene completed", [&](int& since) {
+      if (TopAs<ov::HighScoresScreen>() != nullptr) return true;
+      const auto scene = Scene();
+      if (since <= kPause || !GameOnTop() || !scene || !scene->resources_loaded()) return false;
+      if (scene->dialog_manager().current_dialog())
+        engine_run::click(Window(), 512, 300);
+      else if (scene->name() != completed)
+        Session().actions().dispatch(
+            halvo::mobrin_game::logic::BaseAction(ov::game_action_names::scene_complete));
+      completed = scene->name();
+      since = 0;
+      return false;
+    });
+    plan_.Then("the board", [&](int& since) {
+      return Retry(since, Top() == &menu, [&] { Key(platform::win::VK_RETURN); });
+    });
+    ExitFrom(menu);
+  });
+}
+
+// The parent: the generated game and a player, then for the scene both
+// runs as children of their own.
+class ContentRestart : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ContentRestart, ASceneSavedAndExitedContinuesAsItStoodInAFreshProcess) {
+  const std::string scene = GetParam();
+  app_test::AppEnvironment env;
+  const std::string root = env.root();
+  ASSERT_EQ(content_support::Generate(root + "/game"), 0);
+  platform::fs::set_current_directory(root + "/game");
+  // The player, made as the program makes players, logged in last time.
+  ASSERT_TRUE(content_support::UsePathPostfix(kPostfix));
+  {
+    ov::OrlenValeGameSession session;
+    ASSERT_NE(session.user_manager().create_user(kPlayer), nullptr);
+    session.user_manager().set_last_logged_user(kPlayer);
+  }
+  m::detail::reset_paths_for_tests();
+  ov::reset_path_caches_for_tests();
+  std::filesystem::create_directories(env.programFolder() + "/config");
+  std::ofstream(env.programFolder() + "/config/config.cfg.xml")
+      << "<root><app dt_fixed=\"true\"/><debug start_level=\"" << scene
+      << "\" pause_on_lost_focus=\"false\"/></root>";
+  std::filesystem::create_directories(root + "/home");
+  std::vector<std::string> environment = {"SDL_VIDEODRIVER=dummy",
+                                          "SDL_AUDIODRIVER=dummy",
+                                          "HALVO_3D=0",
+                                          "XDG_CONFIG_HOME=" + root + "/config",
+                                          "XDG_DATA_HOME=" + root + "/data",
+                                          "XDG_RUNTIME_DIR=" + root + "/run",
+                                          "XDG_CACHE_HOME=" + root + "/home",
+                                          "HOME=" + root + "/home",
+                                          std::string(kRootVariable) + "=" + root,
+                                          std::string(kSceneVariable) + "=" + scene};
+  if (const char* path = std::getenv("PATH")) environment.push_back(std::string("PATH=") + path);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (const char* run : {"DISABLED_SaveAndExit", "DISABLED_ContinueAndFinish"}) {
+    SCOPED_TRACE(run);
+    test_support::ChildProcess child(self,
+                                     {"--gtest_also_run_disabled_tests",
+                                      std::string("--gtest_filter=ContentRestartRun.") + run},
+                                     environment);
+    ASSERT_TRUE(child.started());
+    const test_support::ChildProcess::Outcome outcome = child.Wait();
+    const std::string output = child.Output();
+    ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal << "\n" << output;
+    ASSERT_EQ(outcome.exitCode, 0) << output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScene, ContentRestart,
+                         ::testing::Values("hall", "cellar", "observatory", "garden"));
+
+}  // namespace
