@@ -5,7 +5,8 @@
 // start, the hall played to its end (the camera found after a hint, the
 // tutorial read, every listed item taken, the key and the amulet into the
 // inventory), then in the cellar the apples gathered by their type, the
-// code typed, the floppy and the ring in the chest taken; in the observatory
+// code typed, the chest opened past its gate (a global mark the hall set),
+// the floppy and the ring in it taken; in the observatory
 // the star sky hinted once, the lyre joined and the crown begun, then save
 // and exit from the game menu, and exit. Run 2 over the same folders: the
 // player logged in again, continue loads the observatory as it was saved,
@@ -841,8 +842,26 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
           EXPECT_EQ(TopAs<ov::HighScoresScreen>(), nullptr);
           EXPECT_FALSE(Find<ov::CompleteConditionSceneObject>()->completed());
         });
-    // The close-up shut, the listed finds taken: the chest opened for the
-    // ring inside. The last one completes the cellar: on to the observatory.
+    // The close-up shut, the chest opens: its gate asks a global mark the
+    // hall's start set.
+    first.Add(
+        "the chest opened past its gate",
+        [&] {
+          if (first.wait <= kPause) return false;
+          if (const auto open = CloseUp("computer"); open && open->close_button) {
+            Click(*open->close_button);
+            first.wait = 0;
+            return false;
+          }
+          const auto chest = Find<ov::ContainerSceneObject>();
+          if (!Ready("cellar") || !chest) return false;
+          if (chest->is_open()) return true;
+          if (ClickObject("chest")) first.wait = 0;
+          return false;
+        },
+        [&] { EXPECT_TRUE(Game()->has_global_mark("hall_started")); });
+    // The listed finds taken, the ring out of the chest. The last one
+    // completes the cellar: on to the observatory.
     first.Add(
         "the cellar's finds taken",
         [&] {
