@@ -1048,7 +1048,15 @@ TEST_F(SampleContentPlay, TheCameraTheTutorialsDialogsAndAHintFromTheTaskPanel) 
   const auto marker =
       std::dynamic_pointer_cast<ov::RenderableSceneObjectHintRenderable>(renderables.back());
   ASSERT_NE(marker, nullptr);
-  EXPECT_EQ(marker->target(), wanted);
+  // The coins' entry (drawn first now and then) points at one of its copies.
+  if (const auto coins = std::dynamic_pointer_cast<ov::MultiItemByNameSceneObject>(wanted)) {
+    bool a_copy = false;
+    for (size_t i = 0; i < coins->item_count(); ++i)
+      a_copy = a_copy || marker->target() == coins->item_at(i);
+    EXPECT_TRUE(a_copy);
+  } else {
+    EXPECT_EQ(marker->target(), wanted);
+  }
   // Not full: no second marker.
   click_name();
   EXPECT_EQ(Announced<ov::RenderableSceneObjectHintRenderable>(), before + 1);

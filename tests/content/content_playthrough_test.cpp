@@ -623,6 +623,8 @@ class ContentPlayThrough : public ::testing::Test {
 TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenOnContinue) {
   // ---- Run 1. ----------------------------------------------------------------------
   Script first;
+  // Whether the cellar's chest was seen open (its gate passed).
+  bool chest_opened = false;
   std::vector<uint32_t> menu_pixels;
   // The state run 1 saved in the middle of the star sky.
   std::string saved_state;
@@ -842,30 +844,15 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
           EXPECT_EQ(TopAs<ov::HighScoresScreen>(), nullptr);
           EXPECT_FALSE(Find<ov::CompleteConditionSceneObject>()->completed());
         });
-    // The close-up shut, the chest opens: its gate asks a global mark the
-    // hall's start set.
-    first.Add(
-        "the chest opened past its gate",
-        [&] {
-          if (first.wait <= kPause) return false;
-          if (const auto open = CloseUp("computer"); open && open->close_button) {
-            Click(*open->close_button);
-            first.wait = 0;
-            return false;
-          }
-          const auto chest = Find<ov::ContainerSceneObject>();
-          if (!Ready("cellar") || !chest) return false;
-          if (chest->is_open()) return true;
-          if (ClickObject("chest")) first.wait = 0;
-          return false;
-        },
-        [&] { EXPECT_TRUE(Game()->has_global_mark("hall_started")); });
-    // The listed finds taken, the ring out of the chest. The last one
-    // completes the cellar: on to the observatory.
+    // The close-up shut, the listed finds taken: the chest, whose gate asks
+    // a global mark the hall's start set, opened for the ring inside. The
+    // last one completes the cellar: on to the observatory.
     first.Add(
         "the cellar's finds taken",
         [&] {
           if (const auto scene = Scene(); scene && scene->name() == "observatory") return true;
+          const auto chest = Find<ov::ContainerSceneObject>();
+          if (chest && chest->is_open()) chest_opened = true;
           if (first.wait <= kPause) return false;
           if (const auto open = CloseUp("computer"); open && open->close_button) {
             Click(*open->close_button);
@@ -880,12 +867,13 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
               first.wait = 0;
               return false;
             }
-          if (const auto chest = Find<ov::ContainerSceneObject>();
-              chest && !chest->is_open() && ClickObject("chest"))
-            first.wait = 0;
+          if (chest && !chest->is_open() && ClickObject("chest")) first.wait = 0;
           return false;
         },
-        [] {});
+        [&] {
+          EXPECT_TRUE(chest_opened);
+          EXPECT_TRUE(Game()->has_global_mark("hall_started"));
+        });
     // The observatory: its level starts the star sky, which fades in over
     // the whole screen and takes the scene's clicks; the game was saved as
     // the scene was entered.
