@@ -3,8 +3,9 @@ button with two extra looks (lit under the pointer, pressed) and lights the
 lamp when released over it; a crack in the wall that widens over three
 stages as it is clicked; a stone to carry to the hole in the floor; a cat in
 two stages, the second on the curtain, which the trigger opens once the lamp
-is lit. In the cellar: a chest holding a ring (the cellar's second find), a
-dark corner, and the lantern's ray (the interface picture that cuts through
+is lit. In the cellar: a chest holding a ring (the cellar's second find),
+which opens only once the hall has been started (a global mark), a dark
+corner, and the lantern's ray (the interface picture that cuts through
 the darkness), with the lantern switched on as the cellar starts."""
 
 import math
@@ -16,6 +17,9 @@ E = xml.element
 
 HALL_OBJECTS = "root/scenes/hall/objects/"
 HALL_TRIGGERS = "root/scenes/hall/triggers/"
+CELLAR_OBJECTS = "root/scenes/cellar/objects/"
+# The global mark the hall's start list sets, which the cellar's chest asks.
+CHEST_GATE_MARK = "hall_started"
 # The mark the lamp sets, the trigger waiting for it, and what it opens.
 LAMP_MARK = "lamp_lit"
 TRIGGER = "light_on_curtain"
@@ -186,10 +190,15 @@ def _hall(content):
 
 
 def _cellar(content):
-    # The ring stays hidden until the chest opens.
+    # The ring stays hidden until the chest opens; the chest opens only for
+    # a player who has been in the hall (a global mark the hall's start sets).
     _add_picture(content, "chest", _chest(), {"object_type": "container",
                                               "position": "280; 600", "deep_level": 35,
                                               "container_items": "ring"}, CELLAR)
+    chest = CELLAR_OBJECTS + "chest/container/conditions"
+    xml.merge(content.tree("xml/levels/cellar.xml"), {
+        chest: {"conditions": "have_global_marks"},
+        chest + "/have_global_marks": {"keys": CHEST_GATE_MARK}})
     # The chest's darkening lies just below its lowest item: the ring is the
     # cellar's topmost picture, so that everything else is darkened too.
     _add_picture(content, "ring", _ring(), {"object_type": "item_by_name",

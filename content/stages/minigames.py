@@ -234,6 +234,10 @@ def _pipes(content, level):
         content.add("data/gui/buttons/pipes_%s.png" % state, _pipes_button(state).encode())
     content.add(HALL + "sounds/pipe_rotate.wav", wav.encode(_gurgle(1101)))
     content.add(HALL + "sounds/pipes_leak.wav", wav.encode(_chimes(1102, (330, 262), 0.1, 12.0)))
+    # The language's own leak (three falling notes) replaces the common one
+    # in the hall's resource table.
+    content.add(HALL.replace("data/", "data_en/", 1) + "sounds/pipes_leak.wav",
+                wav.encode(_chimes(1103, (392, 330, 262), 0.1, 12.0)))
     for index, state in enumerate(BUTTON_SOUND_STATES):
         for prefix, tone in (("submit", 700.0), ("failed_submit", 440.0)):
             content.add(HALL + "sounds/submit_button/%s_%s.wav" % (prefix, state),

@@ -63,6 +63,7 @@ class MiniGamesWorld : public SampleWorld<sound_test::RecordingSounds> {
     if (!entered) ADD_FAILURE() << name << " did not start";
     // The scene's sounds were loaded into its table: count plays from here.
     sounds->asked.clear();
+    sounds->played.clear();
     return entered ? game->current_scene() : nullptr;
   }
 
@@ -123,15 +124,15 @@ class MiniGamesWorld : public SampleWorld<sound_test::RecordingSounds> {
     return handler ? handler->block_count() : -1;
   }
 
-  // How often a scene sound of the name has been played: every play loads
-  // the file ("...\sounds\<name>") first.
+  // How often a scene sound of the name ("...\sounds\<name>", from the
+  // scene's table or its file) has been played.
   int Played(const std::string& name) const {
     const std::string tail = "\\sounds\\" + name;
-    return static_cast<int>(std::count_if(sounds->asked.begin(), sounds->asked.end(),
-                                           [&](const std::string& asked) {
-                                             return asked.size() >= tail.size() &&
-                                                    asked.compare(asked.size() - tail.size(),
-                                                                  tail.size(), tail) == 0;
+    return static_cast<int>(std::count_if(sounds->played.begin(), sounds->played.end(),
+                                           [&](const std::string& played) {
+                                             return played.size() >= tail.size() &&
+                                                    played.compare(played.size() - tail.size(),
+                                                                   tail.size(), tail) == 0;
                                            }));
   }
 };

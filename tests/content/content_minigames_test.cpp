@@ -131,6 +131,13 @@ TEST_F(SampleMiniGamesPlay, ThePipesBoardIsMendedByClicksAfterAWrongSubmit) {
   control->failed_submit_button().set_selected(true);
   EXPECT_TRUE(game->has_global_mark("pipes_leaked"));
   EXPECT_EQ(Played("pipes_leak"), 1);
+  // The language's own leak, from the hall's resource table: no file loaded.
+  EXPECT_EQ(std::count(sounds->played.begin(), sounds->played.end(),
+                       "data_en\\objects\\hall\\sounds\\pipes_leak"),
+            1);
+  EXPECT_EQ(std::count(sounds->asked.begin(), sounds->asked.end(),
+                       "data\\objects\\hall\\sounds\\pipes_leak"),
+            0);
   EXPECT_EQ(Played("submit_button\\failed_submit_selected"), 1);
   EXPECT_FALSE(pipes->complete());
   Steps(10);

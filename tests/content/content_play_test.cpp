@@ -602,12 +602,16 @@ TEST_F(SampleContentPlay, TheHandledObjectsPlayOutInTheHallAndTheCellar) {
   ASSERT_NE(marks, nullptr);
   const auto has_mark = [&](const char* mark) { return marks->has_mark(mark); };
 
-  // The crack widens a stage a click; the last stays.
+  // The crack widens a stage a click; the last stays. Every stage stands
+  // where the layer file puts it (the level gives no position).
   const auto crack = Find<ov::DynamicSceneObject>();
   ASSERT_NE(crack, nullptr);
   for (const auto& [click, shown] : std::vector<std::pair<std::string, std::string>>{
            {"crack_1", "crack_2"}, {"crack_2", "crack_3"}, {"crack_3", "crack_3"}}) {
     SCOPED_TRACE(click);
+    const auto stage = Named(*hall, click);
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->position(), (halvo::math::Point2<int>{600, 270}));
     ClickObject(click);
     EXPECT_TRUE(InScene(shown));
     if (click != shown) {
@@ -643,6 +647,17 @@ TEST_F(SampleContentPlay, TheHandledObjectsPlayOutInTheHallAndTheCellar) {
   ASSERT_NE(ring, nullptr);
   for (int i = 0; i < 20; ++i) Step();
   EXPECT_FALSE(ring->is_visible());
+  // The chest opens only for a game that has started the hall (a global
+  // mark set there).
+  const auto chest = Find<ov::ContainerSceneObject>();
+  ASSERT_NE(chest, nullptr);
+  ASSERT_TRUE(game->has_global_mark("hall_started"));
+  game->global_marks().erase("hall_started");
+  ClickObject("chest");
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_FALSE(chest->is_open());
+  EXPECT_FALSE(ring->is_visible());
+  game->global_marks().insert("hall_started");
   ClickObject("chest");
   ASSERT_TRUE(StepUntil([&] { return ring->is_visible() && ring->alpha() >= 1.0f; }))
       << steps << " updates";
@@ -665,6 +680,8 @@ TEST_F(SampleContentPlay, TheCatComesBackOnTheCurtainOnceTheLampIsLit) {
   };
   ASSERT_TRUE(StepUntil([&] { return shown("cat_sitting"); })) << steps << " updates";
   EXPECT_FALSE(has_mark("curtain_opened"));
+  // The layer file places both stages (the level gives no position).
+  EXPECT_EQ(Named(*hall, "cat_sitting")->position(), (halvo::math::Point2<int>{200, 700}));
 
   ClickObject("lamp");
   ASSERT_TRUE(StepUntil([&] { return has_mark("curtain_opened"); })) << steps << " updates";
@@ -682,6 +699,7 @@ TEST_F(SampleContentPlay, TheCatComesBackOnTheCurtainOnceTheLampIsLit) {
   ClickObject(item);
   ASSERT_TRUE(StepUntil([&] { return shown("cat_on_curtain"); })) << steps << " updates";
   EXPECT_TRUE(has_mark("cat_on_curtain"));
+  EXPECT_EQ(Named(*hall, "cat_on_curtain")->position(), (halvo::math::Point2<int>{880, 40}));
 }
 
 // The stone picked up by a click and put down on the hole goes into it.
@@ -1030,7 +1048,15 @@ TEST_F(SampleContentPlay, TheCameraTheTutorialsDialogsAndAHintFromTheTaskPanel) 
   const auto marker =
       std::dynamic_pointer_cast<ov::RenderableSceneObjectHintRenderable>(renderables.back());
   ASSERT_NE(marker, nullptr);
-  EXPECT_EQ(marker->target(), wanted);
+  // The coins' entry (drawn first now and then) points at one of its copies.
+  if (const auto coins = std::dynamic_pointer_cast<ov::MultiItemByNameSceneObject>(wanted)) {
+    bool a_copy = false;
+    for (size_t i = 0; i < coins->item_count(); ++i)
+      a_copy = a_copy || marker->target() == coins->item_at(i);
+    EXPECT_TRUE(a_copy);
+  } else {
+    EXPECT_EQ(marker->target(), wanted);
+  }
   // Not full: no second marker.
   click_name();
   EXPECT_EQ(Announced<ov::RenderableSceneObjectHintRenderable>(), before + 1);

@@ -5,7 +5,8 @@
 // start, the hall played to its end (the camera found after a hint, the
 // tutorial read, every listed item taken, the key and the amulet into the
 // inventory), then in the cellar the apples gathered by their type, the
-// code typed, the floppy and the ring in the chest taken; in the observatory
+// code typed, the chest opened past its gate (a global mark the hall set),
+// the floppy and the ring in it taken; in the observatory
 // the star sky hinted once, the lyre joined and the crown begun, then save
 // and exit from the game menu, and exit. Run 2 over the same folders: the
 // player logged in again, continue loads the observatory as it was saved,
@@ -622,6 +623,8 @@ class ContentPlayThrough : public ::testing::Test {
 TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenOnContinue) {
   // ---- Run 1. ----------------------------------------------------------------------
   Script first;
+  // Whether the cellar's chest was seen open (its gate passed).
+  bool chest_opened = false;
   std::vector<uint32_t> menu_pixels;
   // The state run 1 saved in the middle of the star sky.
   std::string saved_state;
@@ -841,12 +844,15 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
           EXPECT_EQ(TopAs<ov::HighScoresScreen>(), nullptr);
           EXPECT_FALSE(Find<ov::CompleteConditionSceneObject>()->completed());
         });
-    // The close-up shut, the listed finds taken: the chest opened for the
-    // ring inside. The last one completes the cellar: on to the observatory.
+    // The close-up shut, the listed finds taken: the chest, whose gate asks
+    // a global mark the hall's start set, opened for the ring inside. The
+    // last one completes the cellar: on to the observatory.
     first.Add(
         "the cellar's finds taken",
         [&] {
           if (const auto scene = Scene(); scene && scene->name() == "observatory") return true;
+          const auto chest = Find<ov::ContainerSceneObject>();
+          if (chest && chest->is_open()) chest_opened = true;
           if (first.wait <= kPause) return false;
           if (const auto open = CloseUp("computer"); open && open->close_button) {
             Click(*open->close_button);
@@ -861,12 +867,13 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
               first.wait = 0;
               return false;
             }
-          if (const auto chest = Find<ov::ContainerSceneObject>();
-              chest && !chest->is_open() && ClickObject("chest"))
-            first.wait = 0;
+          if (chest && !chest->is_open() && ClickObject("chest")) first.wait = 0;
           return false;
         },
-        [] {});
+        [&] {
+          EXPECT_TRUE(chest_opened);
+          EXPECT_TRUE(Game()->has_global_mark("hall_started"));
+        });
     // The observatory: its level starts the star sky, which fades in over
     // the whole screen and takes the scene's clicks; the game was saved as
     // the scene was entered.

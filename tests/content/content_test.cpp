@@ -592,7 +592,8 @@ TEST_F(SampleContentFiles, EachScenarioSceneBuildsFromItsFolder) {
       const auto* owner = scene->object_at(i).get();
       if (const auto* dynamic = dynamic_cast<const ov::DynamicSceneObject*>(owner))
         for (const auto& stage : dynamic->stages())
-          made.insert({stage->sub_scene(), stage->name()});
+          if (const auto* shown = dynamic_cast<const ov::RenderableSceneObject*>(stage.get()))
+            made.insert({shown->sub_scene(), shown->name()});
       if (const auto* cat = dynamic_cast<const ov::CatSceneObject*>(owner))
         for (const auto& stage : cat->stages())
           made.insert({stage.object->sub_scene(), stage.object->name()});
@@ -1015,7 +1016,10 @@ TEST_F(SampleContentFiles, HandledObjectsNameWhatThePackagesHold) {
   };
   const auto names = [](const auto& stages) {
     std::vector<std::string> out;
-    for (const auto& stage : stages) out.push_back(stage->name());
+    for (const auto& stage : stages) {
+      const auto* shown = dynamic_cast<const ov::RenderableSceneObject*>(stage.get());
+      out.push_back(shown ? shown->name() : "<not renderable>");
+    }
     return out;
   };
   const auto hall_objects = RenderablesOf(*hall);

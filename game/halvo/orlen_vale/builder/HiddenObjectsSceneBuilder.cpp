@@ -131,9 +131,19 @@ std::string seed_picture_defaults(const std::string& object_path, const std::str
   return type;
 }
 
+// A stage of a dynamic object or of the cat: a material object standing
+// where the layer file places it, as every made object does.
+std::shared_ptr<MaterialSceneObject> make_stage(const std::string& name, int32_t deep_level,
+                                                const halvo::math::Point2<int>& position) {
+  auto stage = std::make_shared<MaterialSceneObject>(name, deep_level);
+  stage->set_position(position);
+  return stage;
+}
+
 // The object of the type, or empty for a type no object is made of (and for
 // the stages, which are filed in the build state instead).
 ObjectPtr create_object(const std::string& type, const std::string& name, int32_t deep_level,
+                        const halvo::math::Point2<int>& position,
                         MobrinPropertyHolder& holder, BuildState& state) {
   if (type == "image") return std::make_shared<RenderableSceneObject>(name, deep_level);
   if (type == "material") return std::make_shared<MaterialSceneObject>(name, deep_level);
@@ -156,15 +166,15 @@ ObjectPtr create_object(const std::string& type, const std::string& name, int32_
   if (type == "global_inventory_item")
     return std::make_shared<GlobalInventoryItemSceneObject>(name, deep_level);
   if (type == "dynamic") {
-    auto stage = std::make_shared<MaterialSceneObject>(name, deep_level);
+    auto stage = make_stage(name, deep_level, position);
     const int number = holder.get_int("stage", 0);
     state.dynamic[holder.get_string("dynamic_object_name", "")].emplace_back(stage, number);
     return {};
   }
   if (type == "camera") return std::make_shared<CameraSceneObject>(name, deep_level);
   if (type == "cat") {
-    auto stage = std::make_shared<MaterialSceneObject>(name, deep_level);
-    state.cat_stages.emplace_back(stage, holder.get_int("cat_stage", 0));
+    state.cat_stages.emplace_back(make_stage(name, deep_level, position),
+                                  holder.get_int("cat_stage", 0));
     return {};
   }
   if (type == "print_password_holder")
@@ -302,7 +312,7 @@ void HiddenObjectsSceneBuilder::create_scene_objects(const std::string& scene_na
     halvo::math::Point2<int> position{0, 0};
     record.get_point("position", position);
 
-    const ObjectPtr object = create_object(type, object_name, deep_level, holder, state);
+    const ObjectPtr object = create_object(type, object_name, deep_level, position, holder, state);
     if (auto* renderable = dynamic_cast<RenderableSceneObject*>(object.get())) {
       renderable->set_position(position);
       renderable->set_sub_scene(sub_scene);

@@ -263,15 +263,6 @@ std::shared_ptr<Kovra::MemoryImage> render_object_to_image(
 
 // ---- Sounds ------------------------------------------------------------------------
 
-namespace {
-
-SceneSoundIds& scene_sound_ids() {
-  static SceneSoundIds ids;
-  return ids;
-}
-
-}  // namespace
-
 std::string scene_sound_resource_name(const std::string& name) { return "sounds/" + name; }
 
 std::string scene_sound_path(const std::string& name, const OrlenValeScene& scene) {
@@ -293,13 +284,9 @@ int play_game_sound(const std::string& name) {
   return halvo::mobrin::play_sound(game_sound_path(name), false, true);
 }
 
-void set_scene_sound_ids(SceneSoundIds ids) { scene_sound_ids() = std::move(ids); }
-
 int play_scene_sound(const std::string& name, const OrlenValeScene& scene) {
-  const auto& resources = scene.scene_resources();
-  const auto& ids = scene_sound_ids();
-  if (resources && ids) {
-    const int id = ids(*resources, scene_sound_resource_name(name));
+  if (const auto& resources = scene.scene_resources()) {
+    const int id = resources->sound_id(scene_sound_resource_name(name));
     if (id != halvo::mobrin::invalid_sound_id) return halvo::mobrin::play_sound(id, false);
   }
   return halvo::mobrin::play_sound(scene_sound_path(name, scene), false, true);

@@ -140,16 +140,10 @@ const std::string& default_button_sound_pattern();
 
 // The file game_sound_path(name) once; 0 when it does not load.
 int play_game_sound(const std::string& name);
-// The scene's loaded sound "sounds/<name>" when it has one, else the file
-// scene_sound_path(name, scene); the handle.
+// The sound "sounds/<name>" of the scene's resource table when the table
+// has loaded it (a language's own sound replaces the common one there),
+// else the file scene_sound_path(name, scene); the handle.
 int play_scene_sound(const std::string& name, const OrlenValeScene& scene);
-
-// The loaded sound id of a resource of a scene's table, or -1. The table
-// does not load sounds itself yet; whoever loads a scene's sounds answers
-// here. Unset: every name is -1.
-using SceneSoundIds =
-    std::function<int(const SceneResourcesObject& resources, const std::string& resource_name)>;
-void set_scene_sound_ids(SceneSoundIds ids);
 
 // For the current scene of its game: a callback playing the named scene
 // sound while the scene lives. Any other scene: an empty callback.

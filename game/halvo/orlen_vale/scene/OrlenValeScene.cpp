@@ -72,11 +72,7 @@ OrlenValeScene::OrlenValeScene(std::string name)
           [this] { on_dialog_started(); },
           [this](const std::string& actions, const std::string& path, const std::string& manager_id,
                  std::vector<NamedProperties>& out) {
-            if (action_loader_) {
-              action_loader_(actions, path, manager_id, out);
-            } else {
-              load_actions(actions, path, manager_id, out);
-            }
+            load_actions(actions, path, manager_id, out);
           },
           [this](const std::string& sound) { return static_cast<int32_t>(play_sound(sound)); })),
       sub_scenes_(this) {}
@@ -311,10 +307,6 @@ void OrlenValeScene::on_dialog_started() {
 uint32_t OrlenValeScene::play_sound(const std::string& name) {
   if (sound_player_) return sound_player_(name, *this);
   return static_cast<uint32_t>(play_scene_sound(name, *this));
-}
-
-void OrlenValeScene::set_dialog_action_loader(halvo::mobrin_game::gui::DialogActionLoader loader) {
-  action_loader_ = std::move(loader);
 }
 
 void OrlenValeScene::set_sound_player(SoundPlayer player) { sound_player_ = std::move(player); }

@@ -106,10 +106,8 @@ class OrlenValeScene : public halvo::mobrin_game::logic::BaseScene {
   void on_dialog_started();
   uint32_t play_sound(const std::string& name);
 
-  // The dialogs' action loader and the scene's sound player; unset, they are
-  // the script language's load_actions and play_scene_sound. Tests put
-  // recording ones in their place.
-  void set_dialog_action_loader(halvo::mobrin_game::gui::DialogActionLoader loader);
+  // The scene's sound player; unset, it is play_scene_sound. Tests put a
+  // recording one in its place.
   void set_sound_player(SoundPlayer player);
 
   int32_t render_layer() const { return render_layer_; }
@@ -183,7 +181,6 @@ class OrlenValeScene : public halvo::mobrin_game::logic::BaseScene {
   std::shared_ptr<halvo::mobrin::MobrinPropertyHolder> params_;
   bool visit_once_ = true;
 
-  halvo::mobrin_game::gui::DialogActionLoader action_loader_;
   SoundPlayer sound_player_;
 };
 

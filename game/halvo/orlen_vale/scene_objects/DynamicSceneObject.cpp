@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "halvo/Exception.h"
+#include "halvo/RefsIo.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/ActionNames.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"

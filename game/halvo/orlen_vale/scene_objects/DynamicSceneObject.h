@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "halvo/mobrin_game/logic/BaseSceneObject.h"
-#include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 
 namespace halvo::mobrin_game::logic {
 class BaseAction;
@@ -38,11 +37,14 @@ class DynamicSceneObject : public halvo::mobrin_game::logic::BaseSceneObject {
   void on_activate() override;
   void on_deactivate() override;
 
-  // Appended in stage order; only the scene builder calls it.
-  void add_stage(std::shared_ptr<MaterialSceneObject> stage) {
+  // Appended in stage order; only the scene builder calls it. The builder
+  // makes material stages, but a stage may be a scene object of any class.
+  void add_stage(std::shared_ptr<halvo::mobrin_game::logic::BaseSceneObject> stage) {
     stages_.push_back(std::move(stage));
   }
-  const std::vector<std::shared_ptr<MaterialSceneObject>>& stages() const { return stages_; }
+  const std::vector<std::shared_ptr<halvo::mobrin_game::logic::BaseSceneObject>>& stages() const {
+    return stages_;
+  }
   int32_t current_stage() const { return current_stage_; }
 
  private:
@@ -52,7 +54,7 @@ class DynamicSceneObject : public halvo::mobrin_game::logic::BaseSceneObject {
   }
   void on_click(const halvo::mobrin_game::logic::BaseAction& action);
 
-  std::vector<std::shared_ptr<MaterialSceneObject>> stages_;
+  std::vector<std::shared_ptr<halvo::mobrin_game::logic::BaseSceneObject>> stages_;
   int32_t current_stage_ = 0;
   std::unique_ptr<halvo::mobrin_game::logic::PacketActionRegistrator> subscriptions_;
 };

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "framework/base/MersenneTwister.h"
@@ -13,6 +12,7 @@
 #include "halvo/mobrin_game/logic/BaseGame.h"
 #include "halvo/mobrin_game/logic/ObjectQueries.h"
 #include "halvo/mobrin_game/utils/NumberSuffix.h"
+#include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/hints/HintGameObject.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
 #include "halvo/orlen_vale/inventory/InventorySlotGameObject.h"
@@ -35,11 +35,6 @@ using halvo::mobrin_game::first_object_named;
 using halvo::mobrin_game::first_object_of_type;
 using halvo::mobrin_game::logic::BaseGame;
 
-GlobalMarkQuery& global_mark_query() {
-  static GlobalMarkQuery query;
-  return query;
-}
-
 // Bool parameters are true exactly for the text "true".
 bool read_bool(MobrinPropertyHolder& holder, const std::string& name, bool default_value) {
   return holder.get_string(name, default_value ? "true" : "false") == "true";
@@ -56,12 +51,13 @@ bool marks_hold(OrlenValeScene& scene, const std::string& keys, bool want) {
   return true;
 }
 
+// The game's own global marks; a scene outside an Orlen Vale game cannot
+// answer, so the condition fails.
 bool global_marks_hold(BaseGame* game, const std::string& keys, bool want) {
-  if (game == nullptr) return false;
-  const GlobalMarkQuery& query = global_mark_query();
+  const auto* marks = dynamic_cast<const OrlenValeGame*>(game);
+  if (marks == nullptr) return false;
   for (const std::string& key : split_list(keys)) {
-    const bool is_mark = query && query(*game, key);
-    if (is_mark != want) return false;
+    if (marks->has_global_mark(key) != want) return false;
   }
   return true;
 }
@@ -183,8 +179,6 @@ bool condition_holds(const std::string& type, MobrinPropertyHolder& params, Orle
 }
 
 }  // namespace
-
-void set_global_mark_query(GlobalMarkQuery query) { global_mark_query() = std::move(query); }
 
 bool check_conditions(const halvo::mobrin_game::NamedProperties& record, OrlenValeScene* scene) {
   std::string list;

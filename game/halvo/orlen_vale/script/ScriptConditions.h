@@ -2,15 +2,10 @@
 // The conditions of the designers' script language: a list of condition
 // entries held by a script record, each with its parameters in the level's
 // property set, all of which must hold.
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "halvo/mobrin_game/actions/NamedProperties.h"
-
-namespace halvo::mobrin_game::logic {
-class BaseGame;
-}  // namespace halvo::mobrin_game::logic
 
 namespace halvo::orlen_vale {
 
@@ -25,11 +20,5 @@ bool check_conditions(const halvo::mobrin_game::NamedProperties& record, OrlenVa
 
 // The twelve condition types, in the order the designers' lists show them.
 const std::vector<std::string>& condition_types();
-
-// Whether a key is a global mark of the game. The game keeps its global
-// marks; until it answers, no key is one.
-using GlobalMarkQuery =
-    std::function<bool(halvo::mobrin_game::logic::BaseGame& game, const std::string& key)>;
-void set_global_mark_query(GlobalMarkQuery query);
 
 }  // namespace halvo::orlen_vale

@@ -60,11 +60,14 @@ template <class Stages>
 Names stage_names(const Stages& stages) {
   Names names;
   for (const auto& stage : stages) {
-    // Cat stages are records holding their object; dynamic stages are the objects.
-    if constexpr (requires { stage.object; })
+    // Cat stages are records holding their object; dynamic stages are the
+    // objects, which the builder makes renderable.
+    if constexpr (requires { stage.object; }) {
       names.push_back(stage.object->name());
-    else
-      names.push_back(stage->name());
+    } else {
+      const auto* renderable = dynamic_cast<const ov::RenderableSceneObject*>(stage.get());
+      names.push_back(renderable ? renderable->name() : "<not renderable>");
+    }
   }
   return names;
 }
@@ -231,6 +234,36 @@ TEST_F(HiddenObjectsSceneBuilderTest, BuildsTheScenesOfGeneratedFolders) {
          EXPECT_EQ(stage_names(dynamics[0]->stages()), (Names{"wheel"})) << "groups by name";
          EXPECT_EQ(stage_names(dynamics[1]->stages()),
                    (Names{"gate_b", "gate_d", "gate_c", "gate_a"}));
+       }},
+      {"the layer file places the dynamic and cat stages, shown or not",
+       {"crack_1", "crack_2", "cat_a", "cat_b"},
+       R"(<crack_1 object_type="dynamic" position="600; 270" deep_level="17"/>
+          <crack_2 object_type="dynamic" position="610; 280" deep_level="17"/>
+          <cat_a object_type="cat" position="200; 700"/><cat_b object_type="cat" position="880; 40"/>)",
+       R"(<crack_1 dynamic_object_name="crack" stage="0"/>
+          <crack_2 dynamic_object_name="crack" stage="1"/>
+          <cat_a cat_stage="0"/><cat_b cat_stage="1"/>)",
+       with_standard({"DynamicSceneObject", "MaterialSceneObject crack_1", "CatSceneObject"}),
+       {},
+       [](const Scene& scene) {
+         using P = halvo::math::Point2<int>;
+         std::map<std::string, P> at;
+         const auto dynamics = All<ov::DynamicSceneObject>(scene);
+         ASSERT_EQ(dynamics.size(), 1u);
+         for (const auto& stage : dynamics[0]->stages()) {
+           const auto* renderable = dynamic_cast<const ov::RenderableSceneObject*>(stage.get());
+           ASSERT_NE(renderable, nullptr);
+           at[renderable->name()] = renderable->position();
+           EXPECT_EQ(renderable->deep_level(), 17);
+         }
+         const auto cats = All<ov::CatSceneObject>(scene);
+         ASSERT_EQ(cats.size(), 1u);
+         for (const auto& stage : cats[0]->stages())
+           at[stage.object->name()] = stage.object->position();
+         EXPECT_EQ(at, (std::map<std::string, P>{{"cat_a", {200, 700}},
+                                                 {"cat_b", {880, 40}},
+                                                 {"crack_1", {600, 270}},
+                                                 {"crack_2", {610, 280}}}));
        }},
       {"two items sharing a multi name make a multi item; one alone makes none",
        {"cup1", "cup2", "vase"},

@@ -33,6 +33,7 @@
 #include "halvo/orlen_vale/scenario/NextScenePreparer.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/KeyHolderSceneObject.h"
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 #include "halvo/orlen_vale/zoom/ZoomedContentFactory.h"
 #include "platform/win_codes.h"
@@ -352,6 +353,42 @@ TEST_F(GameTest, GlobalMarksSetOneMarkAndResetAList) {
   Dispatch(record("reset_global_mark"));
   EXPECT_EQ(game->global_marks(), (std::set<std::string>{"a; b;c", "d"}));
   EXPECT_TRUE(game->has_global_mark("a; b;c"));
+}
+
+// A global mark that one scene's script sets opens a gate in another
+// scene's level: the cave's start marks "opened" only once the hall has set
+// the mark, "shut" only before.
+TEST_F(GameTest, AGlobalMarkSetInOneSceneOpensAGateInAnother) {
+  WriteLevelBody("hall",
+                 "<params visit_once=\"false\"/><stored_actions>"
+                 "<on_start actions=\"set_global_mark\"><set_global_mark name=\"m\"/></on_start>"
+                 "</stored_actions>");
+  WriteLevelBody("cave",
+                 "<params visit_once=\"false\"/><stored_actions>"
+                 "<on_start actions=\"set_mark; set_mark_2\">"
+                 "<set_mark name=\"opened\"><conditions conditions=\"have_global_marks\">"
+                 "<have_global_marks keys=\"m\"/></conditions></set_mark>"
+                 "<set_mark_2 name=\"shut\"><conditions conditions=\"have_not_global_marks\">"
+                 "<have_not_global_marks keys=\"m\"/></conditions></set_mark_2>"
+                 "</on_start></stored_actions>");
+  const auto cave_marks = [this] {
+    Names marks;
+    const auto holder = game->current_scene()->key_holder();
+    for (const char* mark : {"opened", "shut"})
+      if (holder && holder->has_mark(mark)) marks.push_back(mark);
+    return marks;
+  };
+  Start(game_index_of("cave"));
+  Step();
+  EXPECT_EQ(cave_marks(), Names{"shut"});
+
+  Change("hall", false);
+  Step();
+  ASSERT_TRUE(game->has_global_mark("m"));
+  Change("cave", true);
+  Step();
+  ASSERT_EQ(game->current_scene()->name(), "cave");
+  EXPECT_EQ(cave_marks(), Names{"opened"});
 }
 
 TEST_F(GameTest, RemoveFromVisitedMakesTheNextEntryBuildAnew) {

@@ -1,10 +1,12 @@
-// Sound paths and players: a scene's loaded sound "sounds/<name>" is
-// preferred over the file of that name, the file is played otherwise, and a
-// scene's sound player exists only for the current scene and does nothing
-// once the scene is gone. A real sound manager on the silent mixer records
-// the files it is asked to load.
+// Sound paths and players: the sound "sounds/<name>" of a scene's resource
+// table (a language's own sound in place of the common one) is played
+// without loading a file, the file is played otherwise, and a scene's sound
+// player exists only for the current scene and does nothing once the scene
+// is gone. A real sound manager on the silent mixer records the files it is
+// asked to load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,9 +43,18 @@ class SceneSoundsTest : public GameFixture {
     sounds->SetCacheFolder(env.root() + "/cached");
     app->soundManager = sounds;
   }
-  ~SceneSoundsTest() override {
-    ov::set_scene_sound_ids(nullptr);
-    halvo::mobrin::detail::release_all_sounds_for_tests();
+  ~SceneSoundsTest() override { halvo::mobrin::detail::release_all_sounds_for_tests(); }
+
+  // The files asked for since the last call, with "/" between their parts.
+  std::vector<std::string> Asked() {
+    std::vector<std::string> out;
+    for (std::string name : sounds->asked) {
+      for (char& c : name)
+        if (c == '\\') c = '/';
+      out.push_back(name);
+    }
+    sounds->asked.clear();
+    return out;
   }
 
   platform::FakeWindow window{platform::WindowConfig{}};
@@ -61,33 +72,34 @@ TEST_F(SceneSoundsTest, PathsOfSounds) {
   EXPECT_EQ(&ov::default_button_sound_pattern(), &ov::default_button_sound_pattern());
 }
 
-TEST_F(SceneSoundsTest, TheScenesLoadedSoundIsPreferredOverTheFile) {
-  Write("loaded/door.wav", Wav());
+TEST_F(SceneSoundsTest, TheScenesTablePlaysItsSoundsALanguagesOwnInPlaceOfTheCommonOne) {
+  Write("language_id.xml", "<root><language lang=\"de\"/></root>");
+  ov::reset_path_caches_for_tests();
   Write("data/objects/room/sounds/door.wav", Wav());
-  const int loaded = halvo::mobrin::load_sound(env.root() + "/loaded/door", false);
-  ASSERT_NE(loaded, halvo::mobrin::invalid_sound_id);
-  std::vector<std::string> looked_up;
-  ov::set_scene_sound_ids([&](const ov::SceneResourcesObject&, const std::string& name) {
-    looked_up.push_back(name);
-    return name == "sounds/door" ? loaded : halvo::mobrin::invalid_sound_id;
-  });
+  Write("data_de/objects/room/sounds/door.wav", Wav());
+  Write("data/objects/room/sounds/bell.wav", Wav());
 
-  ov::OrlenValeScene scene("room");
   // Without a resource table the file is played.
-  sounds->asked.clear();
+  ov::OrlenValeScene scene("room");
   EXPECT_NE(ov::play_scene_sound("door", scene), 0);
-  EXPECT_TRUE(looked_up.empty());
-  EXPECT_EQ(sounds->asked.size(), 1u);
+  EXPECT_EQ(Asked(), std::vector<std::string>{"data/objects/room/sounds/door"});
 
+  // The table loads the language's door and the common bell, never the
+  // common door; playing them loads no file.
   scene.add_object(std::make_shared<ov::SceneResourcesObject>());
-  sounds->asked.clear();
+  ASSERT_NE(scene.scene_resources(), nullptr);
+  scene.scene_resources()->load_all();
+  std::vector<std::string> loaded = Asked();
+  std::sort(loaded.begin(), loaded.end());
+  EXPECT_EQ(loaded, (std::vector<std::string>{"data/objects/room/sounds/bell",
+                                              "data_de/objects/room/sounds/door"}));
   EXPECT_NE(ov::play_scene_sound("door", scene), 0);
-  EXPECT_EQ(looked_up, std::vector<std::string>{"sounds/door"});
-  EXPECT_TRUE(sounds->asked.empty()) << "the file was loaded: " << sounds->asked.front();
+  EXPECT_NE(scene.play_sound("bell"), 0u);
+  EXPECT_TRUE(Asked().empty());
 
   // A name the table does not know falls back to the file, which is missing.
-  EXPECT_EQ(ov::play_scene_sound("bell", scene), 0);
-  EXPECT_EQ(sounds->asked.size(), 1u);
+  EXPECT_EQ(ov::play_scene_sound("gong", scene), 0);
+  EXPECT_EQ(Asked(), std::vector<std::string>{"data/objects/room/sounds/gong"});
 }
 
 TEST_F(SceneSoundsTest, APlayerOnlyForTheCurrentSceneAndOnlyWhileItLives) {

@@ -9,6 +9,7 @@
 
 #include "game/orlen_vale/scene/scene_test_support.h"
 #include "halvo/orlen_vale/scene_objects/DynamicSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/LanternSceneObject.h"
 #include "support/TempDir.h"
 #include "tasks_items_test_support.h"
 
@@ -83,7 +84,9 @@ TEST_F(DynamicTest, SavedAfterTheSecondClickTheThirdStageIsInTheScene) {
   // The stage in the scene is the very object the dynamic object holds.
   EXPECT_NE(copy.find_object(loaded->stages()[2].get()), nullptr);
   EXPECT_EQ(copy.find_object(loaded->stages()[0].get()), nullptr);
-  EXPECT_EQ(loaded->stages()[2]->name(), "crack_2");
+  const auto* shown = dynamic_cast<const ov::MaterialSceneObject*>(loaded->stages()[2].get());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->name(), "crack_2");
 }
 
 TEST(DynamicRecord, DamagedRecordsAreRefused) {
@@ -107,6 +110,29 @@ TEST(DynamicRecord, DamagedRecordsAreRefused) {
     EXPECT_FALSE(Read(c.bytes.bytes, dynamic));
     EXPECT_EQ(dynamic.current_stage(), 0);
   }
+}
+
+// The record holds its stages as scene objects of any registered class: a
+// dynamic object whose stages are lanterns reads back with lanterns, writes
+// the same bytes again and puts its current lantern into a scene.
+TEST(DynamicRecord, StagesOfAnyRegisteredClassReadAndWriteBack) {
+  auto dynamic = std::make_shared<ov::DynamicSceneObject>();
+  dynamic->add_stage(std::make_shared<ov::LanternSceneObject>());
+  dynamic->add_stage(std::make_shared<ov::LanternSceneObject>());
+  const std::string bytes = scene_object_records::Written(*dynamic);
+
+  auto copy = std::make_shared<ov::DynamicSceneObject>();
+  ASSERT_TRUE(scene_object_records::Read(bytes, *copy));
+  ASSERT_EQ(copy->stages().size(), 2u);
+  for (const auto& stage : copy->stages())
+    EXPECT_NE(std::dynamic_pointer_cast<ov::LanternSceneObject>(stage), nullptr);
+  EXPECT_NE(copy->stages()[0], copy->stages()[1]);
+  EXPECT_EQ(scene_object_records::Written(*copy), bytes);
+
+  scene_test::World world(std::make_shared<ov::OrlenValeScene>("room"));
+  world.scene->add_object(copy);
+  EXPECT_NE(world.scene->find_object(copy->stages()[0].get()), nullptr);
+  EXPECT_EQ(world.scene->find_object(copy->stages()[1].get()), nullptr);
 }
 
 TEST(DynamicRecord, AnObjectWithoutAStageAtItsIndexAddsNothing) {

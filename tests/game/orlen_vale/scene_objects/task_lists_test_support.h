@@ -10,14 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "framework/app/KovraAppBase.h"
-#include "framework/sound/recording_sounds.h"
+#include "engine/mobrin/sound_notes.h"
 #include "game_base/mobrin_game/logic/game_test_classes.h"
-#include "halvo/mobrin/Sound.h"
 #include "halvo/mobrin_game/logic/BaseSceneObject.h"
 #include "halvo/stream.h"
-#include "platform/fake_window.h"
-#include "platform/sound_device.h"
 
 namespace task_lists_test {
 
@@ -43,18 +39,7 @@ std::string WrittenFlightNames(const halvo::mobrin_game::logic::BaseSceneObject&
   return names;
 }
 
-// While it lives, the sounds the application plays (on the silent mixer)
-// are noted in `sounds->asked`; the application owns the manager.
-struct SoundNotes {
-  SoundNotes(Kovra::KovraAppBase& app, const std::string& cache_folder) {
-    platform::set_manual_output(true);
-    sounds = new sound_test::RecordingSounds(&window, false);
-    sounds->SetCacheFolder(cache_folder);
-    app.soundManager = sounds;
-  }
-  ~SoundNotes() { halvo::mobrin::detail::release_all_sounds_for_tests(); }
-  platform::FakeWindow window{platform::WindowConfig{}};
-  sound_test::RecordingSounds* sounds = nullptr;
-};
+// The sounds a take plays, noted by the sound manager.
+using SoundNotes = sound_test::SoundNotes;
 
 }  // namespace task_lists_test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/mobrin/skin/skin_test_support.h"
+#include "engine/mobrin/sound_notes.h"
 #include "framework/app/KovraAppBase.h"
 #include "game/orlen_vale/scene/pending_resources.h"
 #include "game/orlen_vale/scene/scene_test_support.h"
@@ -54,14 +55,9 @@ class SceneActionsTest : public ::testing::Test,
   SceneActionsTest() {
     Write("xml/room.xml", kRoomLevel);
     registry->add_manager("room", env.root() + "/xml/room.xml");
-    ov::set_scene_sound_ids([this](const ov::SceneResourcesObject&, const std::string& name) {
-      notes.push_back("sound " + name);
-      return -1;
-    });
     platform::clear_headless_message_boxes();
   }
   ~SceneActionsTest() override {
-    ov::set_scene_sound_ids(nullptr);
     platform::clear_headless_message_boxes();
     if (design_mode_loaded_) {
       // Read-only values keep what they loaded: load an empty configuration.
@@ -148,6 +144,7 @@ class SceneActionsTest : public ::testing::Test,
   }
 
   std::vector<std::string> notes;
+  sound_test::SoundNotes sounds{*app, env.root() + "/cached"};
   test_support::TempDir config_dir;
 
  protected:
@@ -294,7 +291,10 @@ TEST_F(SceneActionsTest, EachRecordGivesItsEffectAndNothingWithoutARequiredParam
       {Record("play_sound", {{"name", "door"}}),
        {"name"},
        nothing,
-       [](Room&, const Notes& notes) { return Has(notes, "sound sounds/door"); }},
+       [this](Room&, const Notes&) {
+         // Not in the scene's table: asked for as the file of the scene's folder.
+         return Has(sounds.asked_in(ov::scene_objects_folder("room")), "sounds/door");
+       }},
       {Record("set_sound_group_volume", {{"name", "amb"}, {"volume", "0.50"}, {"time", "2.00"}}),
        {"name", "volume", "time"},
        sound_group,

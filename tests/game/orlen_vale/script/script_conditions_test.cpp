@@ -3,7 +3,6 @@
 // members that may be missing and live edits of the parameters.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -422,47 +421,19 @@ TEST_F(ScriptConditionsTest, MissingGameGroupManagerOrBatteryFailsTheCondition) 
   const char* const types[] = {"group_collected",   "items_by_name_collected",
                                "hint_battery_full", "item_in_inventory",
                                "have_global_marks", "have_not_global_marks"};
-  // A scene in a game without members, and a scene in no game at all.
+  // A scene in a game without members (nor global marks: it is no Orlen
+  // Vale game), and a scene in no game at all.
   World world;
   auto lone_scene = std::make_shared<ov::OrlenValeScene>("room");
   for (const char* type : types) {
     SCOPED_TRACE(type);
     const NamedProperties record = Record(type, "root/c");
-    if (std::string(type).find("global") == std::string::npos) {
-      EXPECT_FALSE(ov::check_conditions(record, world.scene.get()));
-    }
+    EXPECT_FALSE(ov::check_conditions(record, world.scene.get()));
     EXPECT_FALSE(ov::check_conditions(record, lone_scene.get()));
     EXPECT_FALSE(ov::check_conditions(record, nullptr));
   }
   // Known types fail without a scene; unknown ones still hold.
   EXPECT_TRUE(ov::check_conditions(Record("flying", "root/c"), nullptr));
-}
-
-TEST_F(ScriptConditionsTest, GlobalMarksAreAskedOfTheGame) {
-  WriteLevel(
-      "<root><c><have_global_marks keys='m; n'/><have_not_global_marks keys='m; n'/></c></root>");
-  World world;
-  const NamedProperties have = Record("have_global_marks", "root/c");
-  const NamedProperties have_not = Record("have_not_global_marks", "root/c");
-  // A game that answers nothing has no global marks.
-  ov::set_global_mark_query({});
-  EXPECT_FALSE(ov::check_conditions(have, world.scene.get()));
-  EXPECT_TRUE(ov::check_conditions(have_not, world.scene.get()));
-
-  std::vector<std::string> marks{"m"};
-  const halvo::mobrin_game::logic::BaseGame* asked = nullptr;
-  ov::set_global_mark_query([&](halvo::mobrin_game::logic::BaseGame& game, const std::string& key) {
-    asked = &game;
-    return std::find(marks.begin(), marks.end(), key) != marks.end();
-  });
-  EXPECT_FALSE(ov::check_conditions(have, world.scene.get()));
-  EXPECT_FALSE(ov::check_conditions(have_not, world.scene.get()));
-  EXPECT_EQ(asked, world.game.get());
-  marks = {"n", "m"};
-  EXPECT_TRUE(ov::check_conditions(have, world.scene.get()));
-  marks = {};
-  EXPECT_TRUE(ov::check_conditions(have_not, world.scene.get()));
-  ov::set_global_mark_query({});
 }
 
 }  // namespace

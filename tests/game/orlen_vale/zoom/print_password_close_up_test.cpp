@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/mobrin/sound_notes.h"
 #include "game/orlen_vale/zoom/zoom_test_support.h"
 #include "halvo/mobrin/Sound.h"
 #include "halvo/mobrin/controls/Buttons.h"
@@ -24,7 +25,7 @@ namespace logic = halvo::mobrin_game::logic;
 
 class PrintPasswordCloseUpTest : public zoom_test::ZoomFixture {
  protected:
-  ~PrintPasswordCloseUpTest() override { ov::set_scene_sound_ids({}); }
+  sound_test::SoundNotes notes{*app, env.root() + "/cached"};
 };
 
 TEST_F(PrintPasswordCloseUpTest, OpensThePadOfTheSceneCodeOnlyWithAHolder) {
@@ -54,13 +55,11 @@ TEST_F(PrintPasswordCloseUpTest, OpensThePadOfTheSceneCodeOnlyWithAHolder) {
   EXPECT_EQ(pad->submit_button().dimensions(), (halvo::math::Dimensions2<int>{40, 20}));
 
   // The buttons play the scene's sounds while it is the current scene.
-  std::vector<std::string> sounds;
-  ov::set_scene_sound_ids([&](const ov::SceneResourcesObject&, const std::string& name) {
-    sounds.push_back(name);
-    return halvo::mobrin::invalid_sound_id;
-  });
+  // A sound the scene's table has not loaded is asked for as its file.
+  notes.sounds->asked.clear();
   pad->number_button(7).play_state_sound("active");
-  EXPECT_EQ(sounds, (std::vector<std::string>{"sounds/password_buttons/number_7_active"}));
+  EXPECT_EQ(notes.asked_in(ov::scene_objects_folder(scene->name())),
+            (std::vector<std::string>{"sounds/password_buttons/number_7_active"}));
 
   for (int digit : {5, 8, 2, 7, 4})
     pad->number_button(static_cast<size_t>(digit)).set_selected(true);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/mobrin/sound_notes.h"
 #include "framework/base/MersenneTwister.h"
 #include "game/orlen_vale/hints/hints_test_support.h"
 #include "game/orlen_vale/mini_games/mini_games_test_support.h"
@@ -52,14 +53,7 @@ class FdFixture : public hints_test::HintsFixture {
 
   FdFixture() {
     Kovra::SeedSharedRand(5489u);
-    // Every sound the scene plays asks the table first: the names asked are
-    // the sounds played.
-    ov::set_scene_sound_ids([this](const ov::SceneResourcesObject&, const std::string& name) {
-      played.push_back(name);
-      return halvo::mobrin::invalid_sound_id;
-    });
   }
-  ~FdFixture() override { ov::set_scene_sound_ids(nullptr); }
 
   static std::string Path(const std::string& sub = "") {
     return std::string("root/scenes/room/mini_games/") + kName + sub;
@@ -160,8 +154,9 @@ class FdFixture : public hints_test::HintsFixture {
   }
   bool InScene() const { return world->scene->find_object(game_object.get()) != nullptr; }
   size_t Played(const std::string& sound) const {
+    const std::vector<std::string> names = played();
     return static_cast<size_t>(
-        std::count(played.begin(), played.end(), ov::scene_sound_resource_name(sound)));
+        std::count(names.begin(), names.end(), ov::scene_sound_resource_name(sound)));
   }
   size_t Records(const std::string& name) const {
     return static_cast<size_t>(std::count(records.begin(), records.end(), name));
@@ -169,7 +164,12 @@ class FdFixture : public hints_test::HintsFixture {
 
   std::shared_ptr<ov::FindDifferenciesMiniGameSceneObject> game_object;
   std::shared_ptr<ov::OrlenValeSceneInputHandler> input;
-  std::vector<std::string> played;
+  // The scene's sounds played: a sound the scene's table has not loaded is
+  // asked for as a file of the scene's folder ("sounds/<name>").
+  std::vector<std::string> played() const {
+    return notes.asked_in(ov::scene_objects_folder("room"));
+  }
+  sound_test::SoundNotes notes{*app, env.root() + "/cached"};
   std::vector<std::shared_ptr<ov::AlphaFaderImageRenderable>> fades;
   std::vector<std::string> records;
   std::vector<std::string> titles;

@@ -287,7 +287,7 @@ TEST_F(PipesControlTest, BothButtonsSubmitShareOnePlaceAndPlayTheirStateSoundsTh
   EXPECT_FALSE(pipes->complete()) << "an unsolved board";
   const auto sounds_of = [this](const std::string& prefix) {
     size_t count = 0;
-    for (const std::string& name : played) count += name.rfind(prefix, 0) == 0 ? 1 : 0;
+    for (const std::string& name : played()) count += name.rfind(prefix, 0) == 0 ? 1 : 0;
     return count;
   };
   EXPECT_GT(sounds_of("sounds/submit_button/failed_submit_"), 0u);

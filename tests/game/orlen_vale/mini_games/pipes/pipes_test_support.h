@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/mobrin/sound_notes.h"
 #include "game/orlen_vale/hints/hints_test_support.h"
 #include "halvo/mobrin/Sound.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
@@ -27,16 +28,6 @@ class PipesFixture : public hints_test::HintsFixture {
   static constexpr const char* kName = "pipes1";
   // Side of the generated tile pictures.
   static constexpr int kTile = 8;
-
-  PipesFixture() {
-    // Every sound the scene plays asks the table first: the names asked are
-    // the sounds played.
-    ov::set_scene_sound_ids([this](const ov::SceneResourcesObject&, const std::string& name) {
-      played.push_back(name);
-      return halvo::mobrin::invalid_sound_id;
-    });
-  }
-  ~PipesFixture() override { ov::set_scene_sound_ids(nullptr); }
 
   // The mini-game's property set, with a sub-path ("/board").
   static std::string Path(const std::string& sub = "") {
@@ -85,13 +76,19 @@ class PipesFixture : public hints_test::HintsFixture {
   }
 
   size_t Played(const std::string& sound) const {
+    const std::vector<std::string> names = played();
     return static_cast<size_t>(
-        std::count(played.begin(), played.end(), ov::scene_sound_resource_name(sound)));
+        std::count(names.begin(), names.end(), ov::scene_sound_resource_name(sound)));
   }
 
   std::shared_ptr<ov::PipesMiniGameSceneObject> pipes;
   ov::PipesMiniGameControl* control = nullptr;
-  std::vector<std::string> played;
+  // The scene's sounds played: a sound the scene's table has not loaded is
+  // asked for as a file of the scene's folder ("sounds/<name>").
+  std::vector<std::string> played() const {
+    return notes.asked_in(ov::scene_objects_folder("room"));
+  }
+  sound_test::SoundNotes notes{*app, env.root() + "/cached"};
 };
 
 }  // namespace pipes_test

@@ -149,7 +149,7 @@ TEST_F(ShootBatsTest, AClickBesideEveryBatOrOnABatNotListedDoesNothing) {
     EXPECT_TRUE(flights.empty()) << c.what;
   }
   // bat2 lies above bat1 but is not listed: the click goes through to bat1.
-  EXPECT_TRUE(played.empty());
+  EXPECT_TRUE(played().empty());
   EXPECT_EQ(bats->bats(), (std::set<std::string>{"bat1"}));
   Click(PointIn("bat2"));
   EXPECT_FALSE(Bat("bat1")->is_visible());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/mobrin/a3d/a3d_test_support.h"
+#include "engine/mobrin/sound_notes.h"
 #include "framework/base/MersenneTwister.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
@@ -81,12 +82,7 @@ class ShootBatsFixture : public by_name_panel_test::ByNamePanelFixture {
   ShootBatsFixture() {
     // The task list fills free places with draws of the shared generator.
     Kovra::SeedSharedRand(20261216u);
-    ov::set_scene_sound_ids([this](const ov::SceneResourcesObject&, const std::string& name) {
-      played.push_back(name);
-      return halvo::mobrin::invalid_sound_id;
-    });
   }
-  ~ShootBatsFixture() override { ov::set_scene_sound_ids(nullptr); }
 
   // The level: the game's "bats" list and an entry for each bat.
   void WriteBats(const std::string& list, const std::vector<std::string>& names) {
@@ -207,8 +203,9 @@ class ShootBatsFixture : public by_name_panel_test::ByNamePanelFixture {
     Step();
   }
   size_t Played(const std::string& sound) const {
+    const std::vector<std::string> names = played();
     return static_cast<size_t>(
-        std::count(played.begin(), played.end(), ov::scene_sound_resource_name(sound)));
+        std::count(names.begin(), names.end(), ov::scene_sound_resource_name(sound)));
   }
   size_t Records(const std::string& record) const {
     return static_cast<size_t>(std::count(records.begin(), records.end(), record));
@@ -217,7 +214,12 @@ class ShootBatsFixture : public by_name_panel_test::ByNamePanelFixture {
   std::shared_ptr<ov::HintGameObject> battery;
   std::shared_ptr<ov::OrlenValeSceneInputHandler> input;
   std::shared_ptr<Bats> bats;
-  std::vector<std::string> played;
+  // The scene's sounds played: a sound the scene's table has not loaded is
+  // asked for as a file of the scene's folder ("sounds/<name>").
+  std::vector<std::string> played() const {
+    return notes.asked_in(ov::scene_objects_folder("room"));
+  }
+  sound_test::SoundNotes notes{*app, env.root() + "/cached"};
   std::vector<std::string> records;
   std::vector<std::shared_ptr<ov::TakeObjectRenderable>> flights;
   std::vector<std::shared_ptr<ov::HintRenderable>> markers;
