@@ -99,8 +99,8 @@ bool KovraAppBase::PumpMessagesOnce(bool* updated) {
         const LoopState before = loopState;
         idleWaitMs = 0;
         // Nothing to do before the next step (or the loading thread's
-        // turn): rest until then unless a message comes first, so that an
-        // idle program takes no processor and input is not delayed.
+        // turn): rest until then unless a message comes first, so that the
+        // loop does not spin between steps and input is not delayed.
         if (!ProcessTick(false) && idleWaitMs > 0 && queuedMessages.empty()) {
           WaitForMessages(idleWaitMs);
         }
