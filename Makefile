@@ -31,7 +31,11 @@ content: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target pak a3d-write
 	python3 content/generate.py --out $(BUILD_DIR)/content --pak $(BUILD_DIR)/bin/pak --a3d-tool $(BUILD_DIR)/bin/a3d-write
 
-run: build content
+# Only the program and the generator's tools (418 build steps from a clean
+# tree); `make test` builds everything, tests, benchmarks and fuzz targets'
+# corpus replays included (1,308 steps).
+run: content
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target orlen_vale
 	cd $(BUILD_DIR)/content && ../bin/orlen_vale
 
 test: build

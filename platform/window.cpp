@@ -57,6 +57,10 @@ struct MouseTracking {
 struct State {
   std::mutex mutex;  // the queue may be posted to from any thread
   std::deque<Message> queue;
+  // Ends a wait_message when a message is queued; `waiting` tells a poster
+  // on another thread that the wait sits in SDL and must be woken there.
+  std::condition_variable queued;
+  std::atomic<bool> waiting{false};
   std::vector<Window*> windows;
   std::vector<Timer> timers;
   std::vector<MouseTracking> tracking;
@@ -177,6 +181,8 @@ void queue_message(Window* window, uint32_t message, WParam wparam, LParam lpara
     }
   }
   s.queue.push_back(Message{window, message, wparam, lparam});
+  s.queued.notify_all();
+  if (s.waiting.load()) sdl::wake_wait();
 }
 
 void register_window(Window* window) {
@@ -550,6 +556,52 @@ bool has_messages() {
   State& s = state();
   std::lock_guard lock(s.mutex);
   return !s.queue.empty();
+}
+
+namespace {
+
+// When the next timer or hover request falls due, not later than `limit`.
+uint64_t next_due_ms(State& s, uint64_t limit) {
+  std::lock_guard lock(s.mutex);
+  uint64_t due = limit;
+  for (const Timer& t : s.timers) due = std::min(due, t.due_ms);
+  for (const MouseTracking& t : s.tracking) {
+    if ((t.flags & kTrackHover) != 0 && t.inside) due = std::min(due, t.rest_since_ms + t.hover_ms);
+  }
+  return due;
+}
+
+}  // namespace
+
+bool wait_message(uint32_t timeout_ms) {
+  if (has_messages()) return true;
+  // A replaced clock moves only when its owner moves it: nothing to wait for.
+  if (timeout_ms == 0 || clock::is_replaced()) return false;
+  State& s = state();
+  const uint64_t end = clock::tick_ms64() + timeout_ms;
+  for (;;) {
+    const uint64_t now = clock::tick_ms64();
+    const uint64_t due = next_due_ms(s, end);
+    if (now >= due) break;
+    const auto left = static_cast<uint32_t>(due - now);
+    if (s.backend == Backend::Sdl && sdl::video_ready()) {
+      s.waiting = true;
+      // A message posted between the look above and here has its wake
+      // event in SDL's queue already, or is seen now.
+      bool queued = false;
+      {
+        std::lock_guard lock(s.mutex);
+        queued = !s.queue.empty();
+      }
+      if (!queued) sdl::wait_event(left);
+      s.waiting = false;
+    } else {
+      std::unique_lock lock(s.mutex);
+      s.queued.wait_for(lock, std::chrono::milliseconds(left), [&s] { return !s.queue.empty(); });
+    }
+    if (has_messages()) return true;
+  }
+  return has_messages();
 }
 
 void clear_messages() {

@@ -305,6 +305,12 @@ std::string last_error_text();
 bool peek_message(Message& out);
 // True when a message is waiting (after reading input and timers).
 bool has_messages();
+// Main thread: waits until a message is waiting - input of the window
+// system, a message posted from any thread, a timer or a hover falling due -
+// or until timeout_ms passed; true when one waits. A loop that has nothing
+// to do before a known moment rests here instead of spinning. Under a
+// replaced clock (tests) it only looks: time moves when the test moves it.
+bool wait_message(uint32_t timeout_ms);
 // What the system does with a message the procedure passes on: Alt+F4 (a
 // system key-down of F4) and the close command become WM_CLOSE; everything
 // else is 0.

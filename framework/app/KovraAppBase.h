@@ -251,6 +251,9 @@ class KovraAppBase : public ButtonListener,
   // application that owns its window (modal loops call it too).
   void DispatchWindowMessages();
   virtual bool UpdateAppStep();
+  // Rests until a window message waits or ms passed: the pump's wait when
+  // the tick found nothing to do before the next step.
+  virtual void WaitForMessages(uint32_t ms);
   virtual bool IsMainWindowEnabled();
 
   // DialogListener
@@ -496,6 +499,9 @@ class KovraAppBase : public ButtonListener,
   int updateCount = 0;
   std::atomic<int> drawCount{0};  // read by the cursor thread
   int sleepCount = 0;
+  // What the last tick that may not sleep would have slept, in ms: the
+  // pump waits that long for messages instead.
+  uint32_t idleWaitMs = 0;
   int drawTimeTotal = 0;
   int lastPresentMs = 0;
   std::atomic<bool> exitNestedLoops{false};

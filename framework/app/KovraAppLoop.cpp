@@ -97,7 +97,13 @@ bool KovraAppBase::PumpMessagesOnce(bool* updated) {
     switch (stepMode) {
       case StepMode::Run: {
         const LoopState before = loopState;
-        ProcessTick(false);
+        idleWaitMs = 0;
+        // Nothing to do before the next step (or the loading thread's
+        // turn): rest until then unless a message comes first, so that the
+        // loop does not spin between steps and input is not delayed.
+        if (!ProcessTick(false) && idleWaitMs > 0 && queuedMessages.empty()) {
+          WaitForMessages(idleWaitMs);
+        }
         // A pass that leaves the loop where it was (an update held back for
         // the demo or the loading thread, a paused demo, a speed of 0, a
         // catch-up that gave the pump its turn) ends the cycle, so that the
@@ -126,6 +132,8 @@ bool KovraAppBase::PumpMessagesOnce(bool* updated) {
   --pumpDepth;
   return true;
 }
+
+void KovraAppBase::WaitForMessages(uint32_t ms) { platform::wait_message(ms); }
 
 void KovraAppBase::DispatchWindowMessages() {
   // A second instance's "already running" notice arrives outside the
@@ -328,7 +336,10 @@ bool KovraAppBase::DrawOrWait(const TickTiming& timing, bool allowSleep, uint32_
   }
   const int wait = WholeMs(timing.period - drawAccumulator);
   if (wait <= 0) return true;
-  if (!allowSleep) return false;
+  if (!allowSleep) {
+    idleWaitMs = static_cast<uint32_t>(wait);
+    return false;
+  }
   ++sleepCount;
   platform::clock::wait_ms(static_cast<uint32_t>(wait));
   slept += static_cast<uint32_t>(wait);
@@ -341,7 +352,10 @@ bool KovraAppBase::YieldToLoader(uint32_t start, uint32_t slept, bool allowSleep
   const int busy = TicksBetween(start, Now()) - static_cast<int>(slept);
   const int extra = std::min(2 * busy - static_cast<int>(slept), 250);
   if (extra < 0) return true;
-  if (!allowSleep) return false;
+  if (!allowSleep) {
+    idleWaitMs = static_cast<uint32_t>(extra);
+    return false;
+  }
   platform::clock::wait_ms(static_cast<uint32_t>(extra));
   return true;
 }

@@ -476,6 +476,29 @@ void read_events() {
   if (g_video.load() == Video::Ready) SDL_PumpEvents();
 }
 
+namespace {
+// The event that only ends a wait: posted by wake_wait, ignored by pump.
+std::atomic<uint32_t> g_wake_event{0};
+}  // namespace
+
+bool wait_event(uint32_t timeout_ms) {
+  if (g_video.load() != Video::Ready) return false;
+  if (g_wake_event.load() == 0) {
+    const Uint32 type = SDL_RegisterEvents(1);
+    if (type != static_cast<Uint32>(-1)) g_wake_event = type;
+  }
+  const int ms = static_cast<int>(std::min<uint32_t>(timeout_ms, 1u << 30));
+  return SDL_WaitEventTimeout(nullptr, ms) == 1;
+}
+
+void wake_wait() {
+  const uint32_t type = g_wake_event.load();
+  if (type == 0 || g_video.load() != Video::Ready) return;
+  SDL_Event e{};
+  e.type = type;
+  SDL_PushEvent(&e);
+}
+
 bool desktop(DesktopInfo& out) {
   if (!video_ready()) return false;
   SDL_DisplayMode mode;

@@ -135,6 +135,23 @@ TEST_F(SdlDummyWindow, RunsOnTheDummyDriverWithoutAWindowSystem) {
   EXPECT_EQ(message_box(window_.get(), "text", "caption", MB_YESNO), IDYES);
 }
 
+// The loop's rest in SDL's own wait: SDL's input ends it, and so does a
+// message posted from another thread, which SDL does not know of.
+TEST_F(SdlDummyWindow, AWaitInSdlEndsOnInputAndOnAPostFromAnotherThread) {
+  motion(10, 20);
+  EXPECT_TRUE(wait_message(60'000));
+  drain();
+
+  std::thread poster([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    window_->post_message(WM_USER, 5, 0);
+  });
+  EXPECT_TRUE(wait_message(60'000));
+  poster.join();
+  EXPECT_EQ(drain(), (std::vector<Triple>{{WM_USER, 5, 0}}));
+  EXPECT_FALSE(wait_message(20));
+}
+
 TEST_F(SdlDummyWindow, SdlMouseEventsBecomeMouseMessages) {
   motion(10, 20);
   button(true, SDL_BUTTON_LEFT, 10, 20, 1);

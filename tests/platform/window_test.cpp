@@ -626,6 +626,45 @@ TEST_F(TimerTest, TimerPostsOnePendingMessagePerPeriod) {
   EXPECT_TRUE(drain().empty());
 }
 
+// --- waiting for a message ------------------------------------------------------------
+// The loop's rest: it ends when a message comes, from this thread, another
+// thread or a timer, else at the time-out. A wait that did not end would
+// show as a minute-long test, not as a flaky one.
+
+TEST_F(HeadlessWindow, AWaitEndsWhenAMessageIsThereOrComes) {
+  window_->post_message(WM_USER, 1, 0);
+  EXPECT_TRUE(wait_message(60'000));
+  EXPECT_EQ(drain(), (std::vector<Triple>{{WM_USER, 1, 0}}));
+
+  std::thread poster([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    window_->post_message(WM_USER, 2, 0);
+  });
+  EXPECT_TRUE(wait_message(60'000));
+  poster.join();
+  EXPECT_EQ(drain(), (std::vector<Triple>{{WM_USER, 2, 0}}));
+
+  window_->set_timer(7, 30);
+  EXPECT_TRUE(wait_message(60'000));
+  EXPECT_EQ(drain(), (std::vector<Triple>{{WM_TIMER, 7, 0}}));
+  window_->kill_timer(7);
+
+  // Nothing comes: the time-out ends it, at the earliest when it is over.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(wait_message(30));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+TEST_F(HeadlessWindow, UnderAReplacedClockAWaitOnlyLooks) {
+  clock::ManualClock manual(5'000'000'000ull);
+  clock::set_source(&manual);
+  EXPECT_FALSE(wait_message(60'000));
+  EXPECT_EQ(manual.now_ns(), 5'000'000'000ull);
+  window_->post_message(WM_USER, 3, 0);
+  EXPECT_TRUE(wait_message(60'000));
+  clock::set_source(nullptr);
+}
+
 // --- message boxes ------------------------------------------------------------------
 
 TEST_F(HeadlessWindow, MessageBoxAnswersWithoutBlocking) {

@@ -59,6 +59,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  // The child's process id (-1 when it did not start).
+  pid_t pid() const { return pid_; }
 
   // Blocks until the output holds `text` (true) or the child has closed its
   // output without writing it (false).

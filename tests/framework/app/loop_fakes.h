@@ -141,6 +141,10 @@ class LoopApp : public Kovra::KovraAppBase {
 
   std::vector<std::string> log;
   RecordingWidgetManager* recorder = nullptr;
+  // The pump's rests, in ms (the platform's wait would not wait under the
+  // fake clock anyway).
+  void WaitForMessages(uint32_t ms) override { messageWaits.push_back(ms); }
+  std::vector<uint32_t> messageWaits;
   int cursorRefreshes = 0;
   bool debugKeyTaken = false;
 };

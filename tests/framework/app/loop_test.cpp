@@ -115,6 +115,36 @@ INSTANTIATE_TEST_SUITE_P(
                       StallCase{"doubleSpeed", 200, true, 2.0, "19U P 19U P 2U P"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Between steps the pump rests until the next one is due, unless a frame
+// waits to be shown or queued input waits to be taken.
+TEST_F(LoopTest, ThePumpRestsUntilTheNextStepWhenNothingIsToDo) {
+  Settle();
+  app.messageWaits.clear();
+  clock.advance_ms(3);
+  Pump(2);  // the messages, then the tick that finds nothing due
+  EXPECT_EQ(app.messageWaits, std::vector<uint32_t>{7});
+  EXPECT_EQ(Pattern(app.log), "");
+
+  // A step due: it updates and draws without resting in between.
+  app.messageWaits.clear();
+  clock.advance_ms(7);
+  // The update, its settling, the draw, each after the messages; then the
+  // rest until the step after.
+  EXPECT_EQ(Pump(7), 1);
+  EXPECT_EQ(Pattern(app.log), "1U P");
+  EXPECT_EQ(app.messageWaits, std::vector<uint32_t>{10});
+
+  // Queued input still waiting: no rest before it is taken.
+  app.messageWaits.clear();
+  app.queuedMessages.push_back(Kovra::QueuedMessage{});
+  clock.advance_ms(2);
+  app.loopState = LoopState::ReadyToUpdate;
+  bool updated = false;
+  ASSERT_TRUE(app.PumpMessagesOnce(&updated));
+  EXPECT_TRUE(app.messageWaits.empty());
+  app.queuedMessages.clear();
+}
+
 TEST_F(LoopTest, ZeroSpeedOrPausedDemoOnlyDeletesExpiredWidgets) {
   struct Case {
     const char* name;
@@ -170,6 +200,7 @@ class SleepTest : public LoopTest, public ::testing::WithParamInterface<SleepCas
     clock.advance_ms(c.elapsedMs);
     app.log.clear();
     clock.waits.clear();
+    app.idleWaitMs = 0;
   }
 };
 
@@ -182,6 +213,8 @@ TEST_P(SleepTest, FalseExactlyWhenItWouldSleep) {
   EXPECT_EQ(app.ProcessTick(false), !c.sleeps);
   EXPECT_TRUE(clock.waits.empty());
   EXPECT_EQ(app.sleepCount, sleepsBefore);
+  // What it would have slept is what the pump then waits for messages.
+  EXPECT_EQ(app.idleWaitMs, c.sleeps ? c.sleepMs : 0u);
   EXPECT_EQ(clock.ms(), before + (c.advanceMs - c.sleepMs));
 
   Arrange(c);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "halvo/Path.h"
 #include "halvo/mobrin/Paths.h"
@@ -74,8 +75,10 @@ void load_scene_folders() {
   if (!document.load(scenario_file())) return;
   const mobrin::xml::NodePtr scenes = document.find_node("root/orlen_vale/scenario/scenes");
   if (!scenes) return;
+  // The first node of a name decides, whether its folder is taken or not.
+  std::set<std::string> seen;
   for (const mobrin::xml::NodePtr& child : scenes->children) {
-    if (!child) continue;
+    if (!child || !seen.insert(child->name).second) continue;
     const mobrin::xml::Attribute* attribute = child->find_attribute("objects_folder");
     const std::string folder = attribute ? to_narrow(attribute->value()) : child->name;
     // A folder leaving the objects folder is no entry: such a scene is

@@ -283,6 +283,32 @@ TEST_F(GamePathsTest, SceneFolderMapKeepsItsEntriesInsideTheObjectsFolder) {
   EXPECT_EQ(ov::scene_objects_folder("deep"), "data/objects/caves/common");
 }
 
+// Scenes listed twice: the first node of a name decides, also when its
+// folder is refused (the name then stands for itself).
+TEST_F(GamePathsTest, TheFirstSceneNodeOfANameDecides) {
+  struct Case {
+    const char* what;
+    const char* scenes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"both taken", "<e objects_folder=\"a\"/><e objects_folder=\"b\"/>", "data/objects/a"},
+      {"first refused (empty)", "<e objects_folder=\"\"/><e objects_folder=\"s\"/>",
+       "data/objects/e"},
+      {"first refused (leaving)", "<e objects_folder=\"../x\"/><e objects_folder=\"s\"/>",
+       "data/objects/e"},
+      {"second refused", "<e objects_folder=\"a\"/><e objects_folder=\"/etc\"/>",
+       "data/objects/a"},
+      {"first without attribute", "<e/><e objects_folder=\"s\"/>", "data/objects/e"},
+  };
+  for (const Case& c : cases) {
+    dir.write("work/xml/scenario.xml", std::string("<root><orlen_vale><scenario><scenes>") +
+                                           c.scenes + "</scenes></scenario></orlen_vale></root>");
+    ov::reset_path_caches_for_tests();
+    EXPECT_EQ(ov::scene_objects_folder("e"), c.expected) << c.what;
+  }
+}
+
 TEST_F(GamePathsTest, NoScenarioLeavesEveryScenePlain) {
   EXPECT_EQ(ov::scene_objects_folder("cave"), "data/objects/cave");
   EXPECT_EQ(ov::scene_objects_folder("cave", "box"), "data/objects/cave/sub_scenes/box");

@@ -1,0 +1,193 @@
+// The built program left alone under SDL's dummy drivers, in two places a
+// player leaves it: the main menu as a new player first meets it (the
+// new-player screen up), and the first scene (a player who logged in last
+// time and the designers' fast start, which goes straight into a new game).
+// Each run is recorded as a demo; for each the report gives the share of
+// one core the process took while idle, the steps per second (the demo's
+// length is the update count at its end) and whether the recording plays
+// back by itself to the update it ended at.
+// Goal: under 10 % of one core idle, 100 steps per second kept.
+//
+// Usage: bench_idle [program [content folder [seconds]]]; by default the
+// program beside this one and the generated content (`make content`) in
+// ../content, 10 seconds each. Everything the runs write goes below a
+// temporary folder.
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "framework/base/Buffer.h"
+#include "framework/demo/DemoFile.h"
+#include "halvo/mobrin/Paths.h"
+#include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/session/OrlenValeGameSession.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kProductPath = "Halvo77/Mistlock Manor/Quillfern Games";
+constexpr const wchar_t* kPlayer = L"Idle";
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The processor time (user and system) the process has taken, in seconds.
+double ProcessorSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The name in parentheses may hold spaces: the fields count from its end.
+  const size_t end = text.rfind(')');
+  if (end == std::string::npos) return 0.0;
+  std::istringstream fields(text.substr(end + 2));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) user = std::stoull(field);
+    if (i == 15) system = std::stoull(field);
+  }
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The update count at the end of a recorded demo, -1 when it does not read.
+int DemoLength(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  Kovra::demo::FileHeader header;
+  Kovra::Buffer stream;
+  // The product the content names, as the file says it.
+  if (Kovra::demo::ParseFile(data, bytes.size(), "", &header, &stream) !=
+      Kovra::demo::ReadStatus::WrongProduct)
+    return -1;
+  const std::string product = header.productName;
+  if (Kovra::demo::ParseFile(data, bytes.size(), product, &header, &stream) !=
+      Kovra::demo::ReadStatus::Ok)
+    return -1;
+  return header.length;
+}
+
+// The player the program finds logged in, made as the program makes them;
+// returns where the first scene saves the game.
+std::string MakePlayer(const test_support::TempDir& dir, const std::string& game) {
+  // The folders the program is given (test_support::HeadlessEnvironment).
+  const std::pair<const char*, const char*> folders[] = {{"XDG_CONFIG_HOME", "config"},
+                                                         {"XDG_DATA_HOME", "data"},
+                                                         {"XDG_RUNTIME_DIR", "run"},
+                                                         {"XDG_CACHE_HOME", "home"},
+                                                         {"HOME", "home"}};
+  for (const auto& [name, sub] : folders) setenv(name, dir.file(sub).c_str(), 1);
+  const fs::path previous = fs::current_path();
+  fs::current_path(game);
+  halvo::mobrin::detail::reset_paths_for_tests();
+  halvo::mobrin::set_path_postfix(kProductPath);
+  halvo::orlen_vale::reset_path_caches_for_tests();
+  std::string save;
+  {
+    halvo::orlen_vale::OrlenValeGameSession session;
+    const auto user = session.user_manager().create_user(kPlayer);
+    if (user != nullptr) {
+      session.user_manager().set_last_logged_user(kPlayer);
+      save = halvo::orlen_vale::OrlenValeGameSession::saved_game_path(user);
+    }
+  }
+  halvo::mobrin::detail::reset_paths_for_tests();
+  halvo::orlen_vale::reset_path_caches_for_tests();
+  fs::current_path(previous);
+  return save;
+}
+
+test_support::ChildProcess::Outcome Finish(test_support::ChildProcess& child) {
+  return child.WaitAtMost(std::chrono::seconds(120));
+}
+
+bool RunPlace(const char* place, bool inScene, const std::string& program,
+              const std::string& content, int seconds) {
+  test_support::TempDir dir;
+  const std::vector<std::string> env = test_support::HeadlessEnvironment(dir);
+  const std::string game = dir.file("game");
+  fs::copy(content, game, fs::copy_options::recursive);
+  const std::string copy = test_support::CopyProgram(dir, program, "program");
+  fs::create_directories(dir.file("program/config"));
+  std::ofstream(dir.file("program/config/config.cfg.xml"))
+      << "<root><app dt_fixed=\"true\"/><debug fast_start=\"true\" "
+         "pause_on_lost_focus=\"false\"/></root>";
+  const std::string save = inScene ? MakePlayer(dir, game) : std::string();
+  if (inScene && save.empty()) {
+    std::printf("%-10s no player could be made\n", place);
+    return false;
+  }
+
+  const std::string demo = dir.file("idle.dmo");
+  const std::string shell = "cd \"$0\" && exec \"$1\" \"$2\" \"$3\" 2>&1";
+  test_support::ChildProcess run("/bin/sh", {"-c", shell, game, copy, "-record", "-demofile=" + demo},
+                                 env);
+  if (!run.started() || !run.WaitForOutput("ready\n")) {
+    std::printf("%-10s the program did not start:\n%s\n", place, run.Output().c_str());
+    return false;
+  }
+  const Clock::time_point looping = Clock::now();
+  // In the scene once it saved the game on entering; then everything that
+  // plays once on arrival has its time.
+  const Clock::time_point limit = looping + std::chrono::seconds(90);
+  while (inScene && !fs::exists(save) && Clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (inScene && !fs::exists(save)) {
+    std::printf("%-10s the scene never came\n", place);
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+
+  const double cpuBefore = ProcessorSeconds(run.pid());
+  const Clock::time_point from = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double cpu = ProcessorSeconds(run.pid()) - cpuBefore;
+  const double idle = Seconds(Clock::now() - from);
+  run.Signal(SIGTERM);
+  const auto ended = Finish(run);
+  const double loopSeconds = Seconds(Clock::now() - looping);
+  const int steps = DemoLength(demo);
+
+  test_support::ChildProcess replay("/bin/sh", {"-c", shell, game, copy, "-play", "-demofile=" + demo},
+                                    env);
+  const auto replayed = Finish(replay);
+  const bool replayOk = replayed.exited && !replayed.timedOut && replayed.exitCode == 0;
+
+  std::printf("%-10s %5.1f %% of one core idle, %6.1f steps/s (%d in %.1f s), ended %s, "
+              "replay %s\n",
+              place, 100.0 * cpu / idle, steps / loopSeconds, steps, loopSeconds,
+              ended.exited && ended.exitCode == 0 ? "cleanly" : "badly",
+              replayOk ? "to its end" : "failed");
+  return ended.exited && ended.exitCode == 0 && steps > 0 && replayOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path here = fs::canonical("/proc/self/exe").parent_path();
+  const std::string program = argc > 1 ? argv[1] : (here / "orlen_vale").string();
+  const std::string content = argc > 2 ? argv[2] : (here.parent_path() / "content").string();
+  const int seconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
+  if (!fs::exists(program) || !fs::exists(fs::path(content) / "packages")) {
+    std::printf("bench_idle: needs the program (%s) and the generated content (%s; make content)\n",
+                program.c_str(), content.c_str());
+    return 0;
+  }
+  std::printf("Idle processor use under SDL's dummy drivers, %d s each\n", seconds);
+  bool ok = RunPlace("main menu", false, program, content, seconds);
+  ok = RunPlace("scene", true, program, content, seconds) && ok;
+  return ok ? 0 : 1;
+}
