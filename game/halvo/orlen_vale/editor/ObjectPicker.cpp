@@ -38,13 +38,10 @@ Kovra::SysFont& name_font() {
   return font;
 }
 
-// The cursor over the object's own rectangle, while its picture shows.
+// The cursor over the object as a click finds it (its mask, or its
+// picture's pixels), while its picture shows.
 bool hits(const MaterialSceneObject& object, const halvo::math::Point2<int>& point) {
-  if (!object.is_visible()) return false;
-  const auto& at = object.position();
-  const auto size = object.dimensions();
-  return point.x >= at.x && point.y >= at.y && point.x < at.x + size.width &&
-         point.y < at.y + size.height;
+  return object.is_visible() && object.hit_test(point);
 }
 
 void restore(MaterialSceneObject& object) {

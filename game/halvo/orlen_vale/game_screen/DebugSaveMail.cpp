@@ -90,19 +90,26 @@ bool MapiMailer::send(const std::string&, const std::string&, const std::string&
   return available_;
 }
 
+DebugSaveFiles write_debug_save_files(const std::shared_ptr<mobrin_game::logic::BaseGame>& game,
+                                      const std::string& folder) {
+  DebugSaveFiles files;
+  if (folder.empty()) {
+    mail_channel().line() << "Debug save: no user data folder" << std::endl;
+    return files;
+  }
+  const std::string game_path = folder + debug_save_game_file_name;
+  const std::string screen_path = folder + debug_save_screen_file_name;
+  if (game && write_game_file(game, game_path)) files.game_file = game_path;
+  if (write_screen_file(screen_path)) files.screen_file = screen_path;
+  return files;
+}
+
 DebugSaveMailResult send_debug_save_mail(const std::shared_ptr<mobrin_game::logic::BaseGame>& game,
                                          const std::string& product, const std::string& version,
                                          const std::string& folder) {
   DebugSaveMailResult result;
   result.subject = debug_save_mail_subject(product, version);
-  if (folder.empty()) {
-    mail_channel().line() << "Debug save: no user data folder" << std::endl;
-    return result;
-  }
-  const std::string game_path = folder + debug_save_game_file_name;
-  const std::string screen_path = folder + debug_save_screen_file_name;
-  if (game && write_game_file(game, game_path)) result.game_file = game_path;
-  if (write_screen_file(screen_path)) result.screen_file = screen_path;
+  static_cast<DebugSaveFiles&>(result) = write_debug_save_files(game, folder);
 
   std::vector<std::string> attachments;
   if (!result.game_file.empty()) attachments.push_back(result.game_file);
@@ -112,14 +119,15 @@ DebugSaveMailResult send_debug_save_mail(const std::shared_ptr<mobrin_game::logi
   if (mailer.available())
     result.sent =
         mailer.send(debug_save_mail_address, result.subject, debug_save_mail_body, attachments);
-  if (result.sent) {
-    for (const std::string& path : attachments) platform::fs::delete_file(path);
-    return result;
-  }
-  // Without a mail the files are the developers' only copy: they stay.
-  const char* cause = mailer.available() ? "the mail was not sent" : "no mailer";
-  for (const std::string& path : attachments)
-    mail_channel().line() << "Debug save: " << cause << "; the file stays: " << path << std::endl;
+  if (!result.sent)
+    mail_channel().line() << "Debug save: "
+                          << (mailer.available() ? "the mail failed" : "no mailer")
+                          << "; nothing was sent" << std::endl;
+  // The files served the mail only (a save of the player's lies elsewhere);
+  // both names go, so that a file left half written goes too.
+  if (!folder.empty())
+    for (const char* name : {debug_save_game_file_name, debug_save_screen_file_name})
+      platform::fs::delete_file(folder + name);
   return result;
 }
 

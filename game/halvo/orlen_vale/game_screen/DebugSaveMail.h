@@ -1,9 +1,9 @@
 #pragma once
 // The debug save mail: the current game and a screenshot, written below the
 // user data folder and handed to the system's mail client for the
-// developers. The mail client is Simple MAPI, which this platform does not
-// have: the mailer reports itself absent, the mail is not sent and the two
-// files stay where they were written, their paths logged.
+// developers, then removed. The mail client is Simple MAPI, which this
+// platform does not have: the mailer reports itself absent and the mail is
+// not sent.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,11 +48,15 @@ class MapiMailer {
   bool available_ = false;
 };
 
-// What one debug save mail did.
-struct DebugSaveMailResult {
-  // The two files, each empty when it could not be written.
+// The two files of a debug save mail, each empty when it could not be
+// written.
+struct DebugSaveFiles {
   std::string game_file;
   std::string screen_file;
+};
+
+// What one debug save mail did.
+struct DebugSaveMailResult : DebugSaveFiles {
   std::string subject;
   bool sent = false;
 };
@@ -63,10 +67,14 @@ extern const char* const debug_save_screen_file_name;  // "save_screen.jpg"
 
 // Writes the game (as the session writes a saved game, so the session's
 // reader loads it) and the captured screen (JPEG, quality 60, at the
-// application's size) into `folder` (with its final '/'), then mails them.
-// A sent mail removes the files; otherwise they stay and their paths are
-// logged. A null game writes no game file; a file that cannot be written is
-// logged and left out of the mail.
+// application's size) into `folder` (with its final '/'). A null game
+// writes no game file; a file that cannot be written is logged and left
+// out.
+DebugSaveFiles write_debug_save_files(const std::shared_ptr<mobrin_game::logic::BaseGame>& game,
+                                      const std::string& folder);
+
+// Writes the two files, mails them and removes them again, whether or not
+// the mail went out.
 DebugSaveMailResult send_debug_save_mail(const std::shared_ptr<mobrin_game::logic::BaseGame>& game,
                                          const std::string& product, const std::string& version,
                                          const std::string& folder);

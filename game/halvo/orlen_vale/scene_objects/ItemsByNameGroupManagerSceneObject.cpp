@@ -176,8 +176,10 @@ void ItemsByNameGroupManagerSceneObject::on_take_object_by_name(const BaseAction
   const std::string group = item->group();
   ++collected_[group];
   if (!group_collected(group) || completed_groups_.count(group) != 0) return;
-  if (const auto prop = group_actions(group)) run_actions(prop->actions, game_scene());
+  // Complete before the actions run: an action that takes another item of
+  // the group comes back here and must find the group done.
   completed_groups_.insert(group);
+  if (const auto prop = group_actions(group)) run_actions(prop->actions, game_scene());
 }
 
 void ItemsByNameGroupManagerSceneObject::on_action(const BaseAction& action) {

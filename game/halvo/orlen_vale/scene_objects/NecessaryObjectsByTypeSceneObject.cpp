@@ -384,10 +384,15 @@ void NecessaryObjectsByTypeSceneObject::complete_type(const ItemsByType& task) {
                             platform::win::MB_OK | platform::win::MB_ICONINFORMATION);
     }
   }
-  if (const auto prop = type_actions(type_name)) run_actions(prop->actions, owner);
+  // The task goes before the actions run: an action that takes another item
+  // of the type comes back through finish_take and must find no task left.
   std::erase_if(active_tasks_,
                 [&type_name](const TaskPtr& entry) { return entry->type_name() == type_name; });
-  if (active_tasks_.empty())
+  const bool last = active_tasks_.empty();
+  if (const auto prop = type_actions(type_name)) run_actions(prop->actions, owner);
+  // Reported by the completion that emptied the list, unless its actions
+  // opened a new task.
+  if (last && active_tasks_.empty())
     if (auto* dispatcher = actions())
       dispatcher->dispatch(BaseAction(names::necessary_objects_by_type_taked));
 }

@@ -22,21 +22,19 @@ TriggerSceneObject::TriggerSceneObject() = default;
 TriggerSceneObject::TriggerSceneObject(std::string name) : name_(std::move(name)) {}
 TriggerSceneObject::~TriggerSceneObject() = default;
 
-void TriggerSceneObject::write(io::OStream& stream) const {
-  stream << int32_t{0};
-  OVSceneObject::write(stream);
-  stream << name_;
-}
+void TriggerSceneObject::write(io::OStream& stream) const { stream << int32_t{0} << name_; }
 
 void TriggerSceneObject::read(io::IStream& stream) {
   int32_t version = 0;
-  stream >> version;
-  OVSceneObject::read(stream);
-  stream >> name_;
+  stream >> version >> name_;
+}
+
+OrlenValeScene* TriggerSceneObject::game_scene() const {
+  return dynamic_cast<OrlenValeScene*>(scene());
 }
 
 void TriggerSceneObject::on_activate() {
-  OVSceneObject::on_activate();
+  BaseSceneObject::on_activate();
   OrlenValeScene* owner = game_scene();
   const std::string scene_name = owner ? owner->name() : std::string();
   const std::string base = scene_triggers_key(scene_name) + "/" + name_;
@@ -69,11 +67,11 @@ void TriggerSceneObject::on_deactivate() {
   // The holders' updaters point at this object: drop them before it goes.
   actions_holder_.reset();
   conditions_holder_.reset();
-  OVSceneObject::on_deactivate();
+  BaseSceneObject::on_deactivate();
 }
 
 void TriggerSceneObject::update(float seconds) {
-  OVSceneObject::update(seconds);
+  BaseSceneObject::update(seconds);
   OrlenValeScene* owner = game_scene();
   if (owner == nullptr || !check_conditions(condition_, owner)) return;
   // Removal deactivates this object and clears the list: run a copy.

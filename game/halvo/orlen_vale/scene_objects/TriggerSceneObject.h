@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "halvo/mobrin_game/actions/NamedProperties.h"
-#include "halvo/orlen_vale/scene_objects/OVSceneObject.h"
+#include "halvo/mobrin_game/logic/BaseSceneObject.h"
 
 namespace halvo::mobrin {
 class MobrinPropertyHolder;
@@ -20,7 +20,9 @@ class MobrinPropertyHolder;
 
 namespace halvo::orlen_vale {
 
-class TriggerSceneObject : public OVSceneObject {
+class OrlenValeScene;
+
+class TriggerSceneObject : public halvo::mobrin_game::logic::BaseSceneObject {
  public:
   static constexpr const char* factory_name = "class halvo::orlen_vale::TriggerSceneObject";
 
@@ -28,7 +30,7 @@ class TriggerSceneObject : public OVSceneObject {
   explicit TriggerSceneObject(std::string name);
   ~TriggerSceneObject() override;
 
-  // int32 0, the OVSceneObject part, the name.
+  // int32 0, the name.
   void write(halvo::io::OStream& stream) const override;
   void read(halvo::io::IStream& stream) override;
 
@@ -46,6 +48,8 @@ class TriggerSceneObject : public OVSceneObject {
   const halvo::mobrin_game::NamedProperties& condition() const { return condition_; }
 
  private:
+  OrlenValeScene* game_scene() const;
+
   std::string name_;
   std::vector<halvo::mobrin_game::NamedProperties> actions_;
   halvo::mobrin_game::NamedProperties condition_{"condition"};

@@ -71,7 +71,9 @@ void DialogControl::update_dialog(float seconds) {
 }
 
 void DialogControl::next_page() {
-  if (pages_.empty()) return;
+  // The last page stays on screen until the manager drops the control; a
+  // turn past it would run its actions again.
+  if (pages_.empty() || finished_) return;
   ++page_index_;
   if (action_dispatcher_) {
     // Held here: the actions may end the dialog and drop this control.
@@ -82,6 +84,7 @@ void DialogControl::next_page() {
     if (!alive.alive()) return;
   }
   if (pages_.size() == 1) {
+    finished_ = true;
     if (on_finished_) {
       const std::function<void()> finished = on_finished_;
       finished();

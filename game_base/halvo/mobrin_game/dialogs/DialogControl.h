@@ -51,7 +51,8 @@ class DialogControl : public mobrin::Control {
   virtual void update_dialog(float seconds);
 
   // Ends the page shown: runs its actions, then drops it, or reports the
-  // dialog finished when it was the last one (which stays on screen).
+  // dialog finished when it was the last one (which stays on screen). Once
+  // the last page was left it does nothing.
   void next_page();
   void set_on_finished(std::function<void()> on_finished) { on_finished_ = std::move(on_finished); }
   // Updater of "pages_count": rebuilds the pages from page_index on.
@@ -77,6 +78,8 @@ class DialogControl : public mobrin::Control {
   bool design_mode_;
   float deny_skip_ = 0.5f;
   bool click_through_ = false;
+  // The last page is done: no more page turns.
+  bool finished_ = false;
   std::function<void()> on_finished_;
   std::vector<std::shared_ptr<DialogPage>> pages_;
   int32_t page_index_;

@@ -2,8 +2,8 @@
 // pickers design mode registers for the script language's parameters, the
 // lists refilled from the current scene (empty without one), and the object
 // picker: toggling, Enter, Escape, the cursor setting, the highlight by
-// drawing depth, the outlines and the name drawn, and objects that leave the
-// scene while it is open.
+// drawing depth and the pictures' pixels, the outlines and the name drawn,
+// and objects that leave the scene while it is open.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,6 +22,7 @@
 #include "halvo/orlen_vale/editor/EditorValueSelecters.h"
 #include "halvo/orlen_vale/editor/ObjectPicker.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
+#include "halvo/orlen_vale/renderables/SceneObjectRenderable.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/TakeableSceneObject.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
@@ -259,10 +260,22 @@ class PickerTest : public CurrentSceneTest {
     app->SetCursorKind(2);
   }
 
+  // An object whose picture is opaque but for its first `clear_columns`
+  // columns.
   std::shared_ptr<ov::MaterialSceneObject> Add(const std::string& name, int32_t level,
                                                halvo::math::Point2<int> at,
-                                               halvo::math::Dimensions2<int> size) {
-    auto object = make_object<ov::MaterialSceneObject>(name, level, at, size);
+                                               halvo::math::Dimensions2<int> size,
+                                               int clear_columns = 0) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(size.width * size.height), 0xFF3366CCu);
+    for (int y = 0; y < size.height; ++y)
+      for (int x = 0; x < clear_columns; ++x) pixels[static_cast<size_t>(y * size.width + x)] = 0;
+    auto picture = std::make_shared<Kovra::MemoryImage>();
+    picture->SetBits(pixels.data(), size.width, size.height);
+    auto object = std::make_shared<ov::MaterialSceneObject>(name, level);
+    object->set_renderable(std::make_shared<ov::SceneObjectRenderable>(
+        picture, nullptr, std::weak_ptr<halvo::mobrin::RectanglePropertyHolder>()));
+    object->set_dimensions(size);
+    object->set_position(at);
     scene->add_object(object);
     return object;
   }
@@ -280,8 +293,9 @@ class PickerTest : public CurrentSceneTest {
     m::KeyPressEvent event(input, key, false);
     EXPECT_TRUE(picker.handle_event(event).get());
   }
-  static const BoxRenderable& Box(const std::shared_ptr<ov::MaterialSceneObject>& object) {
-    return static_cast<const BoxRenderable&>(*object->renderable());
+  static const ov::SceneObjectRenderableInterface& Box(
+      const std::shared_ptr<ov::MaterialSceneObject>& object) {
+    return *object->renderable();
   }
 
   m::Input input;
@@ -385,6 +399,37 @@ TEST_F(PickerTest, ObjectsThatLeftTheSceneAreIgnored) {
   const auto image = ov::render_control_to_image(*picker);
   EXPECT_EQ(image->GetBits()[300 * image->GetWidth() + 300] & 0xFFFFFFu, 0u);
   EXPECT_EQ(image->GetBits()[100 * image->GetWidth() + 100] & 0xFFFFFFu, 0u);
+}
+
+// The cursor finds an object as a click does: by its picture's pixels, not
+// its rectangle, and only while its picture shows.
+TEST_F(PickerTest, TheHighlightFollowsThePicturesPixelsAndSkipsHiddenObjects) {
+  // A lamp in front of the table whose picture is clear in its left half.
+  const auto lamp = Add("lamp", 9, {100, 100}, {20, 20}, 10);
+  ov::SelectMaterialObjectPropertyValueSelecter selecter(true);
+  selecter.begin_edit("");
+  Picker* picker = selecter.picker().get();
+  ASSERT_NE(picker, nullptr);
+  struct Case {
+    const char* what;
+    int x, y;
+    bool lamp_shown;
+    std::shared_ptr<ov::MaterialSceneObject> highlighted;
+  };
+  const Case cases[] = {
+      {"the lamp's clear half shows the table", 105, 110, true, table},
+      {"the lamp's opaque half", 115, 110, true, lamp},
+      {"a hidden lamp is passed over", 115, 110, false, table},
+      {"the lamp shown again", 115, 110, true, lamp},
+      {"beside everything", 5, 5, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lamp->set_visible(c.lamp_shown);
+    Move(*picker, c.x, c.y);
+    EXPECT_EQ(picker->highlighted(), c.highlighted);
+  }
+  selecter.end_edit();
 }
 
 TEST_F(PickerTest, OutlinesAndTheNameAreDrawn) {

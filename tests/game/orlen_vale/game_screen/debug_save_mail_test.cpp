@@ -1,7 +1,7 @@
 // The debug save mail: the game file as a saved game that reads back equal,
 // the screenshot a JPEG of quality 60 at the application's size, both below
-// the user data folder; the subject as a string of any length; without a
-// mail client the files stay and their paths are logged.
+// the user data folder; the subject as a string of any length; the files
+// removed after the mail step, also without a mail client.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -70,10 +70,8 @@ class DebugSaveMailTest : public saves_test::SavesTest {
 
 TEST_F(DebugSaveMailTest, TheGameFileReadsBackEqualAndTheScreenIsAJpegOfQuality60) {
   const auto game = MakeGame(125.5f, "cellar");
-  const ov::DebugSaveMailResult result = ov::send_debug_save_mail(game, "Game", "1.000", folder);
+  const ov::DebugSaveFiles result = ov::write_debug_save_files(game, folder);
 
-  EXPECT_EQ(result.subject, "Game 1.000: save file");
-  EXPECT_FALSE(result.sent);  // no mail client on this platform
   ASSERT_EQ(result.game_file, folder + "dbg_game.sav");
   ASSERT_EQ(result.screen_file, folder + "save_screen.jpg");
 
@@ -97,15 +95,23 @@ TEST_F(DebugSaveMailTest, TheGameFileReadsBackEqualAndTheScreenIsAJpegOfQuality6
   EXPECT_EQ(FirstLumaQuantValues(ReadFile(result.screen_file)), std::string("\x0D\x09\x0A", 3));
 }
 
-TEST_F(DebugSaveMailTest, WithoutAMailerTheFilesStayAndTheirPathsAreLogged) {
-  ov::GameScreenInputHandler::send_debug_save_mail(MakeGame(1.0f), "Game", "1.000");
+TEST_F(DebugSaveMailTest, WithoutAMailerTheFilesAreWrittenThenRemoved) {
   const std::string game_file = folder + "dbg_game.sav";
   const std::string screen_file = folder + "save_screen.jpg";
-  EXPECT_TRUE(exists(game_file));
-  EXPECT_TRUE(exists(screen_file));
-  const std::string logged = log();
-  EXPECT_NE(logged.find(game_file), std::string::npos) << logged;
-  EXPECT_NE(logged.find(screen_file), std::string::npos) << logged;
+  const ov::DebugSaveMailResult result =
+      ov::send_debug_save_mail(MakeGame(1.0f), "Game", "1.000", folder);
+  EXPECT_EQ(result.subject, "Game 1.000: save file");
+  EXPECT_FALSE(result.sent);  // no mail client on this platform
+  EXPECT_EQ(result.game_file, game_file) << "written for the mail";
+  EXPECT_EQ(result.screen_file, screen_file);
+  EXPECT_FALSE(exists(game_file));
+  EXPECT_FALSE(exists(screen_file));
+
+  // The key's path, with files left by an earlier run in the way.
+  ASSERT_EQ(ov::write_debug_save_files(MakeGame(2.0f), folder).game_file, game_file);
+  ov::GameScreenInputHandler::send_debug_save_mail(nullptr, "Game", "1.000");
+  EXPECT_FALSE(exists(game_file)) << "both names go, a game or not";
+  EXPECT_FALSE(exists(screen_file));
 
   ov::MapiMailer mailer(0);
   EXPECT_FALSE(mailer.available());
@@ -113,7 +119,7 @@ TEST_F(DebugSaveMailTest, WithoutAMailerTheFilesStayAndTheirPathsAreLogged) {
 }
 
 TEST_F(DebugSaveMailTest, WithoutAGameOnlyTheScreenIsWritten) {
-  const ov::DebugSaveMailResult result = ov::send_debug_save_mail(nullptr, "Game", "1.000", folder);
+  const ov::DebugSaveFiles result = ov::write_debug_save_files(nullptr, folder);
   EXPECT_TRUE(result.game_file.empty());
   EXPECT_FALSE(exists(folder + "dbg_game.sav"));
   EXPECT_EQ(result.screen_file, folder + "save_screen.jpg");

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,6 +123,16 @@ class KeysTest : public player_screens_test::PlayerScreensFixture {
   std::string MailScreenFile() const {
     return platform::fs::user_data_folder() + "save_screen.jpg";
   }
+  void WriteStaleScreenFile() const {
+    std::filesystem::create_directories(platform::fs::user_data_folder());
+    std::ofstream(MailScreenFile(), std::ios::binary) << "stale";
+  }
+  static std::set<std::string> FilesBelow(const std::string& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      files.insert(entry.path().string());
+    return files;
+  }
 
   saves_test::UserDataFolder user_data_;
   std::shared_ptr<ov::OrlenValeGameScreen> screen;
@@ -166,7 +176,8 @@ TEST_F(KeysTest, EveryKeyUnderEverySwitchWindowModeAndLoading) {
     ASSERT_EQ(screen->is_loading(), c.loading);
     for (const KeyRow& row : kKeys) {
       dispatched.clear();
-      std::filesystem::remove(MailScreenFile());
+      // A screenshot left from an earlier mail: the mail step removes it.
+      WriteStaleScreenFile();
       Press(row.key);
 
       bool acts = row.action != nullptr && !c.loading;
@@ -178,40 +189,41 @@ TEST_F(KeysTest, EveryKeyUnderEverySwitchWindowModeAndLoading) {
       std::vector<std::string> expected;
       if (acts && !mail) expected.push_back(row.action);
       EXPECT_EQ(dispatched, expected) << Describe(row.key, c);
-      EXPECT_EQ(std::filesystem::exists(MailScreenFile()), acts && mail) << Describe(row.key, c);
+      EXPECT_EQ(std::filesystem::exists(MailScreenFile()), !(acts && mail)) << Describe(row.key, c);
     }
     if (c.loading) StopLoading();
     ASSERT_FALSE(screen->is_loading());
   }
 }
 
-TEST_F(KeysTest, TheMailKeyWritesTheSessionsGameBelowTheUserDataFolder) {
+// The files serve the mail only: after the step (with no mail client here)
+// neither is left below the user data folder, and the player's own save is
+// not touched.
+TEST_F(KeysTest, TheMailKeyLeavesNoFileBelowTheUserDataFolder) {
   SetSwitches({.mailer = true});
   auto game = std::make_shared<ov::OrlenValeGame>();
   game->set_play_time(42.0f);
   Session().set_game(game);
+  const std::string folder = platform::fs::user_data_folder();
+  ASSERT_FALSE(folder.empty());
+  std::filesystem::create_directories(folder);
+  const std::set<std::string> before = FilesBelow(folder);
   Press(112);
-  const std::string game_file = platform::fs::user_data_folder() + "dbg_game.sav";
-  ASSERT_TRUE(std::filesystem::exists(game_file));
-  std::string bytes;
-  {
-    std::ifstream in(game_file, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const auto back = ov::OrlenValeGameSession::read_saved_game(bytes, game_file);
-  ASSERT_TRUE(back.game) << back.error;
-  EXPECT_FLOAT_EQ(std::static_pointer_cast<ov::OrlenValeGame>(back.game)->play_time(), 42.0f);
+  EXPECT_FALSE(std::filesystem::exists(folder + "dbg_game.sav"));
+  EXPECT_FALSE(std::filesystem::exists(MailScreenFile()));
+  EXPECT_EQ(FilesBelow(folder), before);
 }
 
 TEST_F(KeysTest, AKeyAnEarlierControlTookDoesNothing) {
   SetSwitches({.cheat = true, .design = true, .mailer = true});
   m::Control edit_box;
+  WriteStaleScreenFile();
   for (const KeyRow& row : kKeys) {
     dispatched.clear();
     Press(row.key, &edit_box);
     EXPECT_TRUE(dispatched.empty()) << row.key;
   }
-  EXPECT_FALSE(std::filesystem::exists(MailScreenFile()));
+  EXPECT_TRUE(std::filesystem::exists(MailScreenFile())) << "no mail step ran";
 }
 
 TEST_F(KeysTest, OnlyKeyPressesAreWanted) {

@@ -3,14 +3,17 @@
 // item, the cheat, and the saved record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/orlen_vale/inventory/inventory_test_support.h"
+#include "game/orlen_vale/scene_objects/completion_reentry_cases.h"
 #include "game_base/mobrin_game/logic/game_test_classes.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
+#include "halvo/orlen_vale/dialogs/OVDialogManager.h"
 #include "halvo/orlen_vale/inventory/FlyToInventorySlotRenderable.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
 #include "halvo/orlen_vale/inventory/InventoryItemGameObject.h"
@@ -35,10 +38,12 @@ constexpr const char* kTasks = "class halvo::orlen_vale::ItemsByType";
 class ByTypeTaskTest : public InventoryFixture {
  protected:
   // "room" with `apples` apples and `pears` pears (items by type), a quota
-  // for apples when `quota` is not empty, and the apples' stored action
-  // setting the mark "apples_done"; then the inventory, the key holder and
-  // the task, with one update run.
-  void Build(int apples, int pears, const std::string& quota) {
+  // for apples when `quota` is not empty, and the apples' stored actions
+  // (by default setting the mark "apples_done"); then the inventory, the key
+  // holder and the task, with one update run.
+  void Build(int apples, int pears, const std::string& quota,
+             const std::string& apple_actions =
+                 "<apple actions='set_mark'><set_mark name='apples_done'/></apple>") {
     std::string objects;
     for (int i = 1; i <= apples; ++i) objects += Object("apple", i);
     for (int i = 1; i <= pears; ++i) objects += Object("pear", i);
@@ -46,10 +51,8 @@ class ByTypeTaskTest : public InventoryFixture {
     if (!quota.empty())
       level += "<collect_in_groups><by_type><apple need_objects='" + quota +
                "'/></by_type></collect_in_groups>";
-    level +=
-        "<stored_actions><necessary_objects_by_type_taked><types><apple actions='set_mark'>"
-        "<set_mark name='apples_done'/></apple></types></necessary_objects_by_type_taked>"
-        "</stored_actions>";
+    level += "<stored_actions><necessary_objects_by_type_taked><types>" + apple_actions +
+             "</types></necessary_objects_by_type_taked></stored_actions>";
     WriteScene(level);
     MakeWorld();
     for (int i = 1; i <= apples; ++i) items.push_back(AddObject("apple", i));
@@ -156,6 +159,41 @@ TEST_F(ByTypeTaskTest, AQuotaOfThreeOfFiveCompletesWithTwoLeftIntoTheCollectedIt
   EXPECT_EQ(flights.size(), 3u) << "no task is open for apples any more";
   EXPECT_TRUE(items[3]->is_visible());
 }
+
+// A type's stored actions that take another apple at once come back into
+// the take; the type is complete before they run, so every action runs once
+// and the report goes out once.
+const std::string kTakeThird = "<take_object name='apple_3' instantly='true'/>";
+
+class ByTypeReentryTest : public ByTypeTaskTest,
+                          public ::testing::WithParamInterface<completion_reentry::Case> {};
+
+TEST_P(ByTypeReentryTest, StoredActionsThatTakeAnotherItemOfTheTypeRunOnce) {
+  const completion_reentry::Case& c = GetParam();
+  Build(3, 0, "2",
+        std::string("<apple actions='") + c.actions + "'><set_mark name='apples_done'/>" +
+            "<show_dialog name='praise'/>" + kTakeThird + "</apple>");
+  Notes custom;
+  world->actions().subscribe(
+      halvo::mobrin_game::ActionName("custom_action"), [&custom](const logic::BaseAction& action) {
+        if (const auto* record = action.find_parameter<halvo::mobrin_game::NamedProperties>())
+          custom.push_back(record->name());
+      });
+  Open("apple");
+  Step();
+  Script("take_object", {{"name", "apple_1; apple_2"}, {"instantly", "true"}});
+  EXPECT_EQ(std::count(custom.begin(), custom.end(), c.counted), 1);
+  EXPECT_EQ(std::count(taken->notes.begin(), taken->notes.end(), "necessary_objects_by_type_taked"),
+            1);
+  EXPECT_EQ(Slots(), Notes{"apple_collected"}) << "one collected item";
+  EXPECT_EQ(world->scene->dialog_manager().queue().size(),
+            std::string(c.counted) == "show_dialog" ? 1u : 0u);
+  EXPECT_TRUE(InScene(items[2])) << "no task counts the third apple";
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, ByTypeReentryTest,
+                         ::testing::ValuesIn(completion_reentry::kCases),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(ByTypeTaskTest, OpeningTwiceKeepsOneTaskAndATypeWithoutItemsBlocksNothing) {
   Build(2, 1, "");

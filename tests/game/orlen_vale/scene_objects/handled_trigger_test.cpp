@@ -116,7 +116,11 @@ TEST_F(HandledTrigger, WaitsAcrossSaveAndLoad) {
   Step(3);
   ASSERT_EQ(Triggers().size(), 1u);
   const std::string bytes = Written(*Triggers()[0]);
-  EXPECT_EQ(bytes, Bytes{}.i32(0).i32(0).str("open").bytes);
+  // Version 0, then the name's length and bytes: nothing of any base.
+  EXPECT_EQ(bytes, std::string("\x00\x00\x00\x00"
+                               "\x04\x00\x00\x00"
+                               "open",
+                               12));
   world.reset();
 
   Start();
@@ -171,10 +175,12 @@ TEST_F(HandledTrigger, DamagedRecordsFailCleanly) {
   };
   const std::vector<Case> cases = {
       {"empty", "", false},
-      {"no name", Bytes{}.i32(0).i32(0).bytes, false},
-      {"huge name length", Bytes{}.i32(0).i32(0).i32(0x7fffffff).bytes, false},
-      {"negative name length", Bytes{}.i32(0).i32(0).i32(-5).bytes, false},
-      {"other version", Bytes{}.i32(7).i32(3).str("x").bytes, true},
+      {"no name", Bytes{}.i32(0).bytes, false},
+      {"empty name", Bytes{}.i32(0).i32(0).bytes, true},
+      {"huge name length", Bytes{}.i32(0).i32(0x7fffffff).bytes, false},
+      {"negative name length", Bytes{}.i32(0).i32(-5).bytes, false},
+      {"other version", Bytes{}.i32(7).str("x").bytes, true},
+      {"a base part before the name", Bytes{}.i32(0).i32(0).str("open").bytes, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

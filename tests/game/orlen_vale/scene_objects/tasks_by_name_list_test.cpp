@@ -4,6 +4,7 @@
 // bytes v1 and v0) and a save made during a flight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <list>
 #include <memory>
@@ -13,12 +14,14 @@
 #include <vector>
 
 #include "framework/base/MersenneTwister.h"
+#include "game/orlen_vale/scene_objects/completion_reentry_cases.h"
 #include "game/orlen_vale/scene_objects/scene_objects_test_support.h"
 #include "game/orlen_vale/scene_objects/task_lists_test_support.h"
 #include "halvo/Exception.h"
 #include "halvo/mobrin/gui/Control.h"
 #include "halvo/mobrin_game/actions/ActionNames.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
+#include "halvo/orlen_vale/dialogs/OVDialogManager.h"
 #include "halvo/orlen_vale/renderables/TakeObjectRenderable.h"
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemsByNameGroupManagerSceneObject.h"
@@ -476,6 +479,43 @@ TEST_F(TasksByNameListTest, ReportsNothingLeftOnlyInARemovingUpdate) {
   world->actions().dispatch(BaseAction(ov::game_action_names::cheat_start_next_scene));
   EXPECT_EQ(count(), 2) << "the cheat reports at once";
 }
+
+// A group's on-complete actions that take another item of the group at once
+// come back into the group's count; the group is complete before they run,
+// so every action runs once.
+class GroupReentryTest : public TasksByNameListTest,
+                         public ::testing::WithParamInterface<completion_reentry::Case> {};
+
+TEST_P(GroupReentryTest, OnCompleteActionsThatTakeAnotherItemOfTheGroupRunOnce) {
+  const completion_reentry::Case& c = GetParam();
+  WriteRoom(std::string("<collect_in_groups><by_name><g need_objects=\"2\"/></by_name>"
+                        "</collect_in_groups><stored_actions><on_group_complete><g actions=\"") +
+            c.actions +
+            "\"><set_mark name=\"g_done\"/><show_dialog name=\"praise\"/>"
+            "<take_object name=\"c\" instantly=\"true\"/></g></on_group_complete>"
+            "</stored_actions>");
+  Start();
+  Items("a b c");
+  EnableGroup("g");
+  Load();
+  Step();
+  ASSERT_EQ(groups->needed_count("g"), 2);
+  std::vector<std::string> custom;
+  world->actions().subscribe(halvo::mobrin_game::action_names::custom_action,
+                             [&custom](const BaseAction& action) {
+                               if (const auto* record = action.find_parameter<NamedProperties>())
+                                 custom.push_back(record->name());
+                             });
+  Run("take_object", {{"name", "a; b"}, {"instantly", "true"}});
+  EXPECT_EQ(std::count(custom.begin(), custom.end(), c.counted), 1);
+  EXPECT_EQ(world->scene->dialog_manager().queue().size(),
+            std::string(c.counted) == "show_dialog" ? 1u : 0u);
+  EXPECT_EQ(groups->collected_count("g"), 3) << "the third item is taken and counted once";
+  EXPECT_TRUE(keys->has_mark("g_done") || std::string(c.counted) != "set_mark");
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, GroupReentryTest, ::testing::ValuesIn(completion_reentry::kCases),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(TasksByNameListTest, ContextsSwitchAndComeBack) {
   Start();

@@ -1,6 +1,7 @@
 // The dialog control and its pages: which pages are built, clicks and
-// right clicks, durations, dialogs without pages, tracks and sounds on the
-// page's clock, and the design-mode size.
+// right clicks, durations, a finished dialog that turns no more pages,
+// dialogs without pages, tracks and sounds on the page's clock, and the
+// design-mode size.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -140,6 +141,16 @@ TEST_F(DialogControlTest, PagesClicksAndDurations) {
        1,
        {"d:a2"},
        {true}},
+      {"a finished dialog turns no more pages",
+       "pages_count=\"2\" deny_skip=\"0\"",
+       0,
+       false,
+       {Left(), Left(), Left(), Right(), Update(0.1f), Left()},
+       {"page_2"},
+       2,
+       1,
+       {"d:a1", "d:a2"},
+       {true, true, true, true, true}},
       {"duration 2 ends at the update that starts at 2",
        "pages_count=\"2\"|duration=\"2\"",
        0,
@@ -160,11 +171,11 @@ TEST_F(DialogControlTest, PagesClicksAndDurations) {
        0,
        {"d:a1"},
        {}},
-      {"the last page's time finishes the dialog",
+      {"the last page's time finishes the dialog once",
        "pages_count=\"1\"|duration=\"0.5\"",
        0,
        false,
-       Repeat(2, Update(0.5f)),
+       Repeat(5, Update(0.5f)),
        {"page_1"},
        1,
        1,

@@ -128,6 +128,12 @@ void ShyupMiniGameSceneObject::on_activate() {
   BaseSceneObject::on_activate();
   // A game finished before it was saved only waits for its removal.
   if (finished_) return;
+  // Left while its leave fade still ran: the scene was left before the game
+  // was hidden. It stays out of sight and hides at the first update.
+  if (leave_fade_) {
+    leave_fade_->remove();
+    return;
+  }
   control_ = std::make_shared<ShyupMiniGameControl>(*this);
   if (auto* dispatcher = actions())
     dispatcher->dispatch(BaseAction::make_attach_control(control_.get(), 1, -1));

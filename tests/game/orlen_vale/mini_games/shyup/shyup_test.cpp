@@ -267,6 +267,41 @@ TEST_F(ShyupTest, APressOutsideIgnoresEveryLaterEventAndLeavingHidesOnceThenResu
   EXPECT_EQ(input->block_count(), 1);
 }
 
+// The scene left within the leave fade and entered again: the game hides at
+// the first update without fading in first, and resumes later as any left
+// game does.
+TEST_F(ShyupTest, LeftAndTheSceneLeftWithinTheFadeComesBackHidden) {
+  Begin();
+  StartByScript();
+  RunFades(1.1f);
+  Press({50, 50});
+  Update();
+  ASSERT_TRUE(shyup->leave_fade());
+  RunFades(0.2f);
+  ASSERT_TRUE(hides.empty());
+  world->scene->on_deactivate();
+  EXPECT_EQ(input->block_count(), 0);
+  const size_t fades_before = fades.size();
+  world->scene->on_activate();
+  EXPECT_FALSE(shyup->fade_in());
+  EXPECT_EQ(shyup->control(), nullptr) << "nothing of the game shows";
+  EXPECT_EQ(input->block_count(), 0) << "the scene takes its clicks";
+  Update();
+  EXPECT_EQ(hides, std::vector<std::string>{kName});
+  EXPECT_FALSE(InScene());
+  EXPECT_EQ(fades.size(), fades_before) << "no picture faded in";
+  EXPECT_TRUE(shyup->left());
+
+  const auto left_object = shyup;
+  StartByScript();
+  ASSERT_EQ(shyup, left_object);
+  ASSERT_TRUE(shyup->fade_in());
+  RunFades(1.05f);
+  EXPECT_TRUE(Control().is_visible());
+  EXPECT_EQ(input->block_count(), 1);
+  EXPECT_EQ(hides.size(), 1u);
+}
+
 TEST_F(ShyupTest, SolvingRunsTheActionsOnceFadesTwoSecondsAndLeaves) {
   Begin();
   StartByScript();
