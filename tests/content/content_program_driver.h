@@ -110,24 +110,28 @@ class Script {
   size_t next_ = 0;
 };
 
-// The program's application playing a script. A run that stalls or reaches
-// `max_updates` is told to close (so that a fault fails the test instead of
-// hanging it), and so is a finished one when `close_when_finished`.
-class ScriptApp : public halvo::orlen_vale::OrlenValeApp {
+// The program's application playing a run of steps (`Steps` has Tick,
+// stalled and finished; a `describe` and `stalled_at` when it says what a
+// stalled run looked like). A run that stalls or reaches `max_updates` is
+// told to close (so that a fault fails the test instead of hanging it), and
+// so is a finished one when `close_when_finished`.
+template <class Steps>
+class StepsApp : public halvo::orlen_vale::OrlenValeApp {
  public:
-  ScriptApp(Script& script, int max_updates, bool close_when_finished)
-      : script_(script), max_updates_(max_updates), close_when_finished_(close_when_finished) {}
+  StepsApp(Steps& steps, int max_updates, bool close_when_finished)
+      : steps_(steps), max_updates_(max_updates), close_when_finished_(close_when_finished) {}
   bool UpdateApp() override {
     const bool result = halvo::orlen_vale::OrlenValeApp::UpdateApp();
     ++updates;
-    if (screen_system() != nullptr && mainWindow.load() != nullptr) script_.Tick();
+    if (screen_system() != nullptr && mainWindow.load() != nullptr) steps_.Tick();
     const bool over = updates == max_updates_;
-    const bool stuck = over || (script_.stalled() && !stuck_);
-    if (stuck || (close_when_finished_ && script_.finished() && !closing_)) {
+    const bool stuck = over || (steps_.stalled() && !stuck_);
+    if (stuck || (close_when_finished_ && steps_.finished() && !closing_)) {
       if (stuck) {
         stuck_ = true;
         timed_out = true;
-        if (script_.describe && script_.stalled_at.empty()) script_.stalled_at = script_.describe();
+        if constexpr (requires { steps_.describe; })
+          if (steps_.describe && steps_.stalled_at.empty()) steps_.stalled_at = steps_.describe();
       }
       closing_ = true;
       if (platform::Window* window = mainWindow.load())
@@ -139,12 +143,13 @@ class ScriptApp : public halvo::orlen_vale::OrlenValeApp {
   bool timed_out = false;
 
  private:
-  Script& script_;
+  Steps& steps_;
   int max_updates_;
   bool close_when_finished_;
   bool closing_ = false;
   bool stuck_ = false;
 };
+using ScriptApp = StepsApp<Script>;
 
 // The running program as the steps see it: its screens, session, game and
 // window, and input sent through SDL's queue.

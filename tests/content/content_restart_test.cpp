@@ -218,6 +218,8 @@ class Plan {
     since_ = 0;
   }
   bool finished() const { return next_ >= steps_.size(); }
+  // The run's own limit of updates stops a run that stays on a step.
+  bool stalled() const { return false; }
   std::string waiting_for() const { return finished() ? "" : steps_[next_].first; }
 
  private:
@@ -227,25 +229,7 @@ class Plan {
   int since_ = 0;
 };
 
-class PlanApp : public ov::OrlenValeApp {
- public:
-  explicit PlanApp(Plan& plan) : plan_(plan) {}
-  bool UpdateApp() override {
-    const bool result = ov::OrlenValeApp::UpdateApp();
-    if (screen_system() != nullptr && mainWindow.load() != nullptr) plan_.Tick();
-    if (++updates == kMaxUpdates) {
-      timed_out = true;
-      if (platform::Window* window = mainWindow.load())
-        window->post_message(platform::win::WM_CLOSE, 1, 0);
-    }
-    return result;
-  }
-  int updates = 0;
-  bool timed_out = false;
-
- private:
-  Plan& plan_;
-};
+using PlanApp = content_support::StepsApp<Plan>;
 
 // One run of the program's start-up, loop and shutdown in this (child)
 // process, over the folders its parent made.
@@ -263,7 +247,7 @@ class ContentRestartRun : public ::testing::Test, protected content_support::Pro
   // The run with the plan `build` makes once the main menu exists; it must
   // end cleanly with every step done.
   void Run(const std::function<void(ov::MainMenuScreen&)>& build) {
-    auto app = std::make_unique<PlanApp>(plan_);
+    auto app = std::make_unique<PlanApp>(plan_, kMaxUpdates, false);
     RunProgram(
         *app,
         [&](ov::MainMenuScreen& menu) {
