@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content/content_program_driver.h"
 #include "content/content_support.h"
 #include "engine/mobrin/app/engine_run_support.h"
 #include "framework/pak/PakInterface.h"
@@ -140,23 +141,10 @@ class ClicksRunApp : public gui::App {
 
   // A scripted click on a point of the named object of the current scene
   // (on a 2-pixel grid over it, the first where the scene picks it).
+  // Not yet pickable (its click area comes with the scene's first update
+  // after loading): the next update tries again.
   bool ClickObject(platform::Window& window, const std::string& name) {
-    const auto& scene = game_->current_scene();
-    for (size_t i = 0; i < scene->object_count(); ++i) {
-      auto object = std::dynamic_pointer_cast<ov::MaterialSceneObject>(scene->object_at(i));
-      if (!object || object->name() != name || !object->sub_scene().empty()) continue;
-      const auto origin = object->position();
-      const auto size = object->dimensions();
-      for (int y = 0; y < size.height; y += 2)
-        for (int x = 0; x < size.width; x += 2)
-          if (ov::pick_material_object(*scene, {origin.x + x, origin.y + y}) == object) {
-            engine_run::click(window, origin.x + x, origin.y + y);
-            return true;
-          }
-    }
-    // Not yet pickable (its click area comes with the scene's first
-    // update after loading): the next update tries again.
-    return false;
+    return content_support::ClickObject(window, *game_->current_scene(), name);
   }
 
   std::shared_ptr<ov::ZoomObjectsManager::ZoomedObject> CloseUp(const std::string& object) const {

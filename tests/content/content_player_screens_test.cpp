@@ -21,6 +21,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "content/content_program_driver.h"
 #include "content/content_support.h"
 #include "engine/mobrin/app/engine_run_support.h"
 #include "framework/app/app_test_support.h"
@@ -204,67 +205,23 @@ class PlanApp : public ov::OrlenValeApp {
   bool closing_ = false;
 };
 
-class PlayerScreens : public ::testing::TestWithParam<bool> {
+class PlayerScreens : public content_support::ProgramTestIn3D {
  protected:
-  void SetUp() override {
-    platform::set_backend(platform::Backend::Sdl);
-    if (const char* old = std::getenv("HALVO_3D")) saved_three_d_ = old;
-    setenv("HALVO_3D", GetParam() ? "1" : "0", 1);
-    ASSERT_EQ(content_support::Generate(env_.root() + "/game"), 0);
-    platform::fs::set_current_directory(env_.root() + "/game");
-  }
-  void TearDown() override {
-    m::set_resource_delay_load(false);
-    m::set_screen_dimensions(0, 0);
-    m::set_data_folder("data/");
-    m::detail::reset_paths_for_tests();
-    ov::reset_path_caches_for_tests();
-    if (saved_three_d_)
-      setenv("HALVO_3D", saved_three_d_->c_str(), 1);
-    else
-      unsetenv("HALVO_3D");
-  }
-
   // The program's start-up, its loop with the plan, and its shutdown; the
-  // plan's steps are added by `build` once the main menu is made.
+  // plan's steps are added by `build` once the main menu is made. The loop
+  // runs only in the mode asked for.
   void Run(Plan& plan, const std::function<void(ov::MainMenuScreen&)>& build) {
-    m::detail::reset_paths_for_tests();
-    ov::reset_path_caches_for_tests();
-    ov::silence_logging();
-    PakInterface paks;
-    pak_test::Published published{&paks};
-    ov::mount_packages(&paks);
     auto app = std::make_unique<PlanApp>(plan);
-    ov::configure_app(*app);
-    app->autoStartLoadingThread = false;
-    ov::StartedGame game = ov::start_game(*app);
-    ASSERT_NE(game.main_menu, nullptr);
-    app_ = app.get();
-    three_d_ = app->Is3DActive();
-    if (three_d_ == GetParam()) {
-      build(*game.main_menu);
-      app->Start();
-    }
-    ov::shut_down_game(*app, game);
-    game.main_menu.reset();
-    game.game_resources.reset();
-    app_ = nullptr;
+    RunProgram(*app, [&](ov::MainMenuScreen& menu) {
+      if (three_d_ != GetParam()) return false;
+      build(menu);
+      return true;
+    });
   }
 
-  gui::GameScreenSystem& System() const { return *app_->screen_system(); }
-  template <class T>
-  T* TopAs() const {
-    return System().is_empty() ? nullptr : dynamic_cast<T*>(System().top_screen());
-  }
-  ov::OrlenValeGameSession& Session() const {
-    return *dynamic_cast<ov::OrlenValeGameSession*>(System().session().get());
-  }
   std::wstring Player() const { return Session().user() ? Session().user()->name() : L""; }
-  platform::Window& Window() const { return *app_->mainWindow.load(); }
-  platform::PresentedFrame Frame() const { return platform::presented_frame(&Window()); }
   void Click(const m::Control& control) {
-    const auto at = content_support::Middle(control);
-    engine_run::click(Window(), at.x, at.y);
+    ProgramDriver::Click(control);
     Rest();
   }
   void ClickBox(const Box& box) {
@@ -273,10 +230,6 @@ class PlayerScreens : public ::testing::TestWithParam<bool> {
   }
   // The pointer off every panel, so that no frame read shows it.
   void Rest() { EXPECT_TRUE(platform::push_mouse_move(&Window(), kRestX, kRestY)); }
-  void Key(uint32_t vk) {
-    EXPECT_TRUE(platform::push_key(&Window(), vk, true));
-    EXPECT_TRUE(platform::push_key(&Window(), vk, false));
-  }
 
   // A step that clicks the button of the screen on top (again while the
   // screen stays) until the menu is back with the player logged in.
@@ -385,10 +338,6 @@ class PlayerScreens : public ::testing::TestWithParam<bool> {
     return wrong;
   }
 
-  app_test::AppEnvironment env_;
-  std::optional<std::string> saved_three_d_;
-  PlanApp* app_ = nullptr;
-  bool three_d_ = false;
 };
 
 TEST_P(PlayerScreens, AreDrawnWhereTheyAreClickedAndMakePickAndDeletePlayers) {

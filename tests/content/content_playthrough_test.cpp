@@ -35,6 +35,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "content/content_program_driver.h"
 #include "content/content_support.h"
 #include "engine/mobrin/app/engine_run_support.h"
 #include "framework/app/app_test_support.h"
@@ -112,9 +113,6 @@ namespace gui = halvo::mobrin_game::gui;
 // Updates after which a run that has not ended is told to close, so that a
 // fault fails the test instead of hanging it.
 constexpr int kMaxUpdates = 40000;
-// Updates a step may wait for its condition (60 s of game time) before the
-// run is told to close.
-constexpr int kStall = 6000;
 // Updates between two scripted clicks where the game needs time to answer
 // (0.4 s at the fixed step). Every input is sent again after this long
 // while the screen it was meant for is still on top: a fade-in holds the
@@ -172,187 +170,66 @@ size_t CountNear(const std::vector<uint32_t>& pixels, uint32_t colour) {
   return count;
 }
 
-// One scripted run: a list of steps, each with the condition it waits for
-// and what it does (and checks) once that holds. The application calls
-// Tick after each update.
-class Script {
- public:
-  struct Step {
-    std::string name;
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  void Add(std::string name, std::function<bool()> ready, std::function<void()> act) {
-    steps_.push_back({std::move(name), std::move(ready), std::move(act)});
-  }
-  void Tick() {
-    ++wait;
-    if (next_ >= steps_.size() && linger && wait >= 2) linger();
-    if (next_ >= steps_.size() || wait < 2) return;
-    Step& step = steps_[next_];
-    if (!step.ready()) return;
-    done.push_back(step.name);
-    ++next_;
-    wait = 0;
-    step.act();
-  }
-  bool finished() const { return next_ >= steps_.size(); }
-  bool stalled() const { return !finished() && wait > kStall; }
-  // What the run looked like when it stalled.
-  std::function<std::string()> describe;
-  std::string stalled_at;
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const Step& step : steps_) out.push_back(step.name);
-    return out;
-  }
-  std::vector<std::string> done;
-  int wait = 0;
-  // Run after the last step on every update: sends the last input again
-  // while its screen has not gone.
-  std::function<void()> linger;
+using content_support::Script;
+using PlayApp = content_support::ScriptApp;
 
- private:
-  std::vector<Step> steps_;
-  size_t next_ = 0;
-};
-
-class PlayApp : public ov::OrlenValeApp {
- public:
-  explicit PlayApp(Script& script) : script_(script) {}
-  bool UpdateApp() override {
-    const bool result = ov::OrlenValeApp::UpdateApp();
-    ++updates;
-    if (screen_system() != nullptr && mainWindow.load() != nullptr) script_.Tick();
-    if (updates == kMaxUpdates || (script_.stalled() && script_.stalled_at.empty())) {
-      timed_out = true;
-      if (script_.describe) script_.stalled_at = script_.describe();
-      if (platform::Window* window = mainWindow.load())
-        window->post_message(platform::win::WM_CLOSE, 1, 0);
-    }
-    return result;
-  }
-  int updates = 0;
-  bool timed_out = false;
-
- private:
-  Script& script_;
-};
-
-class ContentPlayThrough : public ::testing::Test {
+class ContentPlayThrough : public content_support::ProgramTest<> {
  protected:
-  void SetUp() override {
-    platform::set_backend(platform::Backend::Sdl);
-    if (const char* old = std::getenv("HALVO_3D")) saved_three_d_ = old;
-    setenv("HALVO_3D", "0", 1);
-    folder_ = env_.root() + "/game";
-    ASSERT_EQ(Generate(folder_), 0);
-    platform::fs::set_current_directory(folder_);
-  }
-  void TearDown() override {
-    m::set_resource_delay_load(false);
-    m::set_screen_dimensions(0, 0);
-    m::set_data_folder("data/");
-    m::detail::reset_paths_for_tests();
-    ov::reset_path_caches_for_tests();
-    if (saved_three_d_)
-      setenv("HALVO_3D", saved_three_d_->c_str(), 1);
-    else
-      unsetenv("HALVO_3D");
-  }
-
   // The program's start-up, loop and shutdown as program_main runs them,
   // with the scripted application; the script's steps are added by `build`
   // once start-up has made the main menu. True when the run ended cleanly.
   bool Run(Script& script, const std::function<void(PlayApp&, ov::MainMenuScreen&)>& build) {
-    m::detail::reset_paths_for_tests();
-    ov::reset_path_caches_for_tests();
-    ov::silence_logging();
-    PakInterface paks;
-    pak_test::Published published{&paks};
-    ov::mount_packages(&paks);
-    auto app = std::make_unique<PlayApp>(script);
-    ov::configure_app(*app);
-    app->autoStartLoadingThread = false;
-    ov::StartedGame game = ov::start_game(*app);
-    if (game.main_menu == nullptr) {
-      ADD_FAILURE() << "no main menu";
-      return false;
-    }
-    app_ = app.get();
-    menu_ = game.main_menu.get();
-    script.describe = [this] {
-      std::string top = "none";
-      if (!System().is_empty()) {
-        const auto* screen = System().top_screen();
-        top = typeid(*screen).name();
-      }
-      const auto scene = Scene();
-      const std::wstring player = Player();
-      std::string state = "top " + top + ", player " + std::string(player.begin(), player.end()) +
-                          ", scene " + (scene ? scene->name() : "none");
-      if (scene) {
-        const auto list = Find<ov::NecessaryObjectsByNameSceneObject>();
-        state += ", next listed '" + NextListed() + "' of " +
-                 std::to_string(list ? list->task_item_count() : 0) +
-                 (scene->resources_loaded() ? "" : ", loading") +
-                 (scene->dialog_manager().current_dialog() ? ", a dialog" : "");
-        if (const auto handler = ov::find_scene_input_handler(*scene))
-          state += ", input blocked " + std::to_string(handler->block_count());
-        if (!scene->zoom_objects_manager().zoomed_objects().empty()) state += ", a close-up open";
-        if (const auto chest = Find<ov::ContainerSceneObject>())
-          state += (chest->is_open() ? ", the chest open holding " : ", the chest shut holding ") +
-                   std::to_string(chest->items().size());
-        for (size_t i = 0; list && i < list->task_item_count(); ++i)
-          state += ", " + list->task_item_at(i)->name() +
-                   (list->task_item_at(i)->is_visible() ? " shown" : " hidden");
-      }
-      return state;
-    };
-    build(*app, *game.main_menu);
-    app->Start();
-    ov::shut_down_game(*app, game);
-    updates = app->updates;
-    timed_out = app->timed_out;
-    const bool clean = app->isShutDown && app->is_finished() && app->exitStatus == 0;
-    game.main_menu.reset();
-    game.game_resources.reset();
-    app_ = nullptr;
+    auto app = std::make_unique<PlayApp>(script, kMaxUpdates, false);
+    bool clean = false;
+    const bool started = RunProgram(
+        *app,
+        [&](ov::MainMenuScreen& menu) {
+          menu_ = &menu;
+          script.describe = [this] {
+            std::string top = "none";
+            if (!System().is_empty()) {
+              const auto* screen = System().top_screen();
+              top = typeid(*screen).name();
+            }
+            const auto scene = Scene();
+            const std::wstring player = Player();
+            std::string state = "top " + top + ", player " +
+                                std::string(player.begin(), player.end()) + ", scene " +
+                                (scene ? scene->name() : "none");
+            if (scene) {
+              const auto list = Find<ov::NecessaryObjectsByNameSceneObject>();
+              state += ", next listed '" + NextListed() + "' of " +
+                       std::to_string(list ? list->task_item_count() : 0) +
+                       (scene->resources_loaded() ? "" : ", loading") +
+                       (scene->dialog_manager().current_dialog() ? ", a dialog" : "");
+              if (const auto handler = ov::find_scene_input_handler(*scene))
+                state += ", input blocked " + std::to_string(handler->block_count());
+              if (!scene->zoom_objects_manager().zoomed_objects().empty())
+                state += ", a close-up open";
+              if (const auto chest = Find<ov::ContainerSceneObject>())
+                state += (chest->is_open() ? ", the chest open holding "
+                                           : ", the chest shut holding ") +
+                         std::to_string(chest->items().size());
+              for (size_t i = 0; list && i < list->task_item_count(); ++i)
+                state += ", " + list->task_item_at(i)->name() +
+                         (list->task_item_at(i)->is_visible() ? " shown" : " hidden");
+            }
+            return state;
+          };
+          build(*app, menu);
+          return true;
+        },
+        [&] {
+          updates = app->updates;
+          timed_out = app->timed_out;
+          clean = app->isShutDown && app->is_finished() && app->exitStatus == 0;
+        });
     menu_ = nullptr;
-    app.reset();
-    return clean;
+    return started && clean;
   }
 
   // ---- What the script looks at. ------------------------------------------------
-  gui::GameScreenSystem& System() const { return *app_->screen_system(); }
-  const void* Top() const {
-    return System().is_empty() ? nullptr : static_cast<const void*>(System().top_screen());
-  }
-  template <class T>
-  T* TopAs() const {
-    return System().is_empty() ? nullptr : dynamic_cast<T*>(System().top_screen());
-  }
-  ov::OrlenValeGameSession& Session() const {
-    return *dynamic_cast<ov::OrlenValeGameSession*>(System().session().get());
-  }
   std::wstring Player() const { return Session().user() ? Session().user()->name() : L"<none>"; }
-  std::shared_ptr<ov::OrlenValeGame> Game() const {
-    return std::dynamic_pointer_cast<ov::OrlenValeGame>(Session().game());
-  }
-  std::shared_ptr<ov::OrlenValeScene> Scene() const {
-    const auto game = Game();
-    return game ? game->current_scene() : nullptr;
-  }
-  bool GameOnTop() const {
-    return System().game_screen() != nullptr && Top() == System().game_screen().get();
-  }
-  // The scene loaded and taking the player's clicks.
-  bool Ready(const std::string& name) const {
-    const auto scene = Scene();
-    if (!GameOnTop() || !scene || scene->name() != name || !scene->resources_loaded()) return false;
-    const auto handler = ov::find_scene_input_handler(*scene);
-    return handler && handler->block_count() == 0 && !scene->dialog_manager().current_dialog();
-  }
   template <class T>
   std::shared_ptr<T> Find() const {
     const auto scene = Scene();
@@ -374,7 +251,6 @@ class ContentPlayThrough : public ::testing::Test {
     const auto inventory = game ? ov::find_inventory_game_object(*game) : nullptr;
     return inventory ? inventory->find_slot(name) : -1;
   }
-  platform::Window& Window() const { return *app_->mainWindow.load(); }
   // The menu's exit, clicked again while the menu stays on top.
   void ExitFrom(Script& script, const ov::MainMenuScreen& menu) {
     Click(*menu.exit_button());
@@ -384,33 +260,6 @@ class ContentPlayThrough : public ::testing::Test {
         script.wait = 0;
       }
     };
-  }
-  void Click(const m::Control& control) {
-    const auto at = Middle(control);
-    engine_run::click(Window(), at.x, at.y);
-  }
-  void Key(uint32_t vk) {
-    EXPECT_TRUE(platform::push_key(&Window(), vk, true));
-    EXPECT_TRUE(platform::push_key(&Window(), vk, false));
-  }
-  // A click on the first point (on a 2-pixel grid) where the current scene
-  // picks the named object; false while none does.
-  bool ClickObject(const std::string& name) {
-    const auto scene = Scene();
-    if (!scene) return false;
-    for (size_t i = 0; i < scene->object_count(); ++i) {
-      auto object = std::dynamic_pointer_cast<ov::MaterialSceneObject>(scene->object_at(i));
-      if (!object || object->name() != name || !object->sub_scene().empty()) continue;
-      const auto origin = object->position();
-      const auto size = object->dimensions();
-      for (int y = 0; y < size.height; y += 2)
-        for (int x = 0; x < size.width; x += 2)
-          if (ov::pick_material_object(*scene, {origin.x + x, origin.y + y}) == object) {
-            engine_run::click(Window(), origin.x + x, origin.y + y);
-            return true;
-          }
-    }
-    return false;
   }
   // The computer's open code pad, or null.
   ov::EnterQuestPasswordControl* Pad() const {
@@ -453,14 +302,6 @@ class ContentPlayThrough : public ::testing::Test {
     return game && game->current_scene() ? game->current_scene()->name() : "<no scene>";
   }
 
-  // The current scene's object of the name (not of a sub-scene), or null.
-  std::shared_ptr<ov::RenderableSceneObject> Named(const std::string& name) const {
-    const auto scene = Scene();
-    for (size_t i = 0; scene && i < scene->object_count(); ++i)
-      if (auto object = std::dynamic_pointer_cast<ov::RenderableSceneObject>(scene->object_at(i)))
-        if (object->name() == name && object->sub_scene().empty()) return object;
-    return nullptr;
-  }
   int BlockCount() const {
     const auto scene = Scene();
     const auto handler = scene ? ov::find_scene_input_handler(*scene) : nullptr;
@@ -611,10 +452,6 @@ class ContentPlayThrough : public ::testing::Test {
     return std::nullopt;
   }
 
-  app_test::AppEnvironment env_;
-  std::optional<std::string> saved_three_d_;
-  std::string folder_;
-  PlayApp* app_ = nullptr;
   ov::MainMenuScreen* menu_ = nullptr;
   int updates = 0;
   bool timed_out = false;

@@ -24,6 +24,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "content/content_program_driver.h"
 #include "content/content_support.h"
 #include "engine/mobrin/app/engine_run_support.h"
 #include "framework/app/app_test_support.h"
@@ -217,6 +218,8 @@ class Plan {
     since_ = 0;
   }
   bool finished() const { return next_ >= steps_.size(); }
+  // The run's own limit of updates stops a run that stays on a step.
+  bool stalled() const { return false; }
   std::string waiting_for() const { return finished() ? "" : steps_[next_].first; }
 
  private:
@@ -226,29 +229,11 @@ class Plan {
   int since_ = 0;
 };
 
-class PlanApp : public ov::OrlenValeApp {
- public:
-  explicit PlanApp(Plan& plan) : plan_(plan) {}
-  bool UpdateApp() override {
-    const bool result = ov::OrlenValeApp::UpdateApp();
-    if (screen_system() != nullptr && mainWindow.load() != nullptr) plan_.Tick();
-    if (++updates == kMaxUpdates) {
-      timed_out = true;
-      if (platform::Window* window = mainWindow.load())
-        window->post_message(platform::win::WM_CLOSE, 1, 0);
-    }
-    return result;
-  }
-  int updates = 0;
-  bool timed_out = false;
-
- private:
-  Plan& plan_;
-};
+using PlanApp = content_support::StepsApp<Plan>;
 
 // One run of the program's start-up, loop and shutdown in this (child)
 // process, over the folders its parent made.
-class ContentRestartRun : public ::testing::Test {
+class ContentRestartRun : public ::testing::Test, protected content_support::ProgramDriver {
  protected:
   void SetUp() override {
     root_ = Variable(kRootVariable);
@@ -259,67 +244,29 @@ class ContentRestartRun : public ::testing::Test {
     platform::fs::set_current_directory(root_ + "/game");
   }
 
-  // The run with the plan `build` makes once the main menu exists; true
-  // when it ended cleanly with every step done.
+  // The run with the plan `build` makes once the main menu exists; it must
+  // end cleanly with every step done.
   void Run(const std::function<void(ov::MainMenuScreen&)>& build) {
-    ov::silence_logging();
-    PakInterface paks;
-    pak_test::Published published{&paks};
-    ov::mount_packages(&paks);
-    auto app = std::make_unique<PlanApp>(plan_);
-    ov::configure_app(*app);
-    app->autoStartLoadingThread = false;
-    ov::StartedGame game = ov::start_game(*app);
-    ASSERT_NE(game.main_menu, nullptr);
-    app_ = app.get();
-    build(*game.main_menu);
-    app->Start();
-    ov::shut_down_game(*app, game);
-    EXPECT_FALSE(app->timed_out) << "stalled at: " << plan_.waiting_for();
-    EXPECT_TRUE(plan_.finished()) << "stalled at: " << plan_.waiting_for();
-    EXPECT_TRUE(app->isShutDown && app->is_finished() && app->exitStatus == 0);
-    game.main_menu.reset();
-    game.game_resources.reset();
-    app_ = nullptr;
+    auto app = std::make_unique<PlanApp>(plan_, kMaxUpdates, false);
+    RunProgram(
+        *app,
+        [&](ov::MainMenuScreen& menu) {
+          build(menu);
+          return true;
+        },
+        [&] {
+          EXPECT_FALSE(app->timed_out) << "stalled at: " << plan_.waiting_for();
+          EXPECT_TRUE(plan_.finished()) << "stalled at: " << plan_.waiting_for();
+          EXPECT_TRUE(app->isShutDown && app->is_finished() && app->exitStatus == 0);
+        });
   }
 
   std::string File(const std::string& name) const { return root_ + "/" + scene_ + "." + name; }
-
-  halvo::mobrin_game::gui::GameScreenSystem& System() const { return *app_->screen_system(); }
-  const void* Top() const {
-    return System().is_empty() ? nullptr : static_cast<const void*>(System().top_screen());
-  }
-  template <class T>
-  T* TopAs() const {
-    return System().is_empty() ? nullptr : dynamic_cast<T*>(System().top_screen());
-  }
-  ov::OrlenValeGameSession& Session() const {
-    return *dynamic_cast<ov::OrlenValeGameSession*>(System().session().get());
-  }
-  std::shared_ptr<ov::OrlenValeGame> Game() const {
-    return std::dynamic_pointer_cast<ov::OrlenValeGame>(Session().game());
-  }
-  std::shared_ptr<ov::OrlenValeScene> Scene() const {
-    const auto game = Game();
-    return game ? game->current_scene() : nullptr;
-  }
-  bool GameOnTop() const {
-    return System().game_screen() != nullptr && Top() == System().game_screen().get();
-  }
   // The game screen shows the named scene loaded, and has for a while.
   bool Settled(const std::string& name, int since) const {
     const auto scene = Scene();
     return GameOnTop() && scene && scene->name() == name && scene->resources_loaded() &&
            since > kSettle;
-  }
-  platform::Window& Window() const { return *app_->mainWindow.load(); }
-  void Click(const m::Control& control) {
-    const auto at = content_support::Middle(control);
-    engine_run::click(Window(), at.x, at.y);
-  }
-  void Key(uint32_t vk) {
-    EXPECT_TRUE(platform::push_key(&Window(), vk, true));
-    EXPECT_TRUE(platform::push_key(&Window(), vk, false));
   }
   // `send` now, and again every pause while `answered` is false.
   static bool Retry(int& since, bool answered, const std::function<void()>& send) {
@@ -346,29 +293,10 @@ class ContentRestartRun : public ::testing::Test {
       });
     });
   }
-  // A click where the scene picks the named object (on a 2-pixel grid over
-  // it); false while no point does.
-  bool ClickObject(const std::string& name) {
-    const auto scene = Scene();
-    for (size_t i = 0; scene && i < scene->object_count(); ++i) {
-      auto object = std::dynamic_pointer_cast<ov::MaterialSceneObject>(scene->object_at(i));
-      if (!object || object->name() != name || !object->sub_scene().empty()) continue;
-      const auto origin = object->position();
-      const auto size = object->dimensions();
-      for (int y = 0; y < size.height; y += 2)
-        for (int x = 0; x < size.width; x += 2)
-          if (ov::pick_material_object(*scene, {origin.x + x, origin.y + y}) == object) {
-            engine_run::click(Window(), origin.x + x, origin.y + y);
-            return true;
-          }
-    }
-    return false;
-  }
 
   std::string root_;
   std::string scene_;
   Plan plan_;
-  PlanApp* app_ = nullptr;
 };
 
 // The first run: a new game on the scene, noted, saved and exited.

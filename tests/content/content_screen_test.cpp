@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "content/content_program_driver.h"
 #include "content/content_support.h"
 #include "engine/mobrin/app/engine_run_support.h"
 #include "framework/pak/PakInterface.h"
@@ -67,8 +68,6 @@ using content_support::Middle;
 
 // Updates after which a run that has not ended is told to close.
 constexpr int kMaxUpdates = 30000;
-// Updates a step may wait for its condition (60 s of game time).
-constexpr int kStall = 6000;
 // Updates between inputs where the game needs time to answer (0.4 s).
 constexpr int kPause = 40;
 // Real time after a mouse move by which the display has drawn the cursor
@@ -164,161 +163,22 @@ double Brightness(const platform::PresentedFrame& frame, int left, int top, int 
   return sum / static_cast<double>(fifth) / 3;
 }
 
-// A run: steps that each wait for their condition, then act; the
-// application calls Tick after each update.
-class Script {
- public:
-  void Add(std::string name, std::function<bool()> ready, std::function<void()> act) {
-    steps_.push_back({std::move(name), std::move(ready), std::move(act)});
-  }
-  void Tick() {
-    ++wait;
-    if (next_ >= steps_.size() || wait < 2) return;
-    Step& step = steps_[next_];
-    if (!step.ready()) return;
-    done.push_back(step.name);
-    ++next_;
-    wait = 0;
-    step.act();
-  }
-  bool finished() const { return next_ >= steps_.size(); }
-  bool stalled() const { return !finished() && wait > kStall; }
-  std::string pending() const { return finished() ? "" : steps_[next_].name; }
-  std::vector<std::string> done;
-  int wait = 0;
-
- private:
-  struct Step {
-    std::string name;
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  std::vector<Step> steps_;
-  size_t next_ = 0;
-};
-
-class ScreenApp : public ov::OrlenValeApp {
- public:
-  explicit ScreenApp(Script& script) : script_(script) {}
-  bool UpdateApp() override {
-    const bool result = ov::OrlenValeApp::UpdateApp();
-    ++updates;
-    if (screen_system() != nullptr && mainWindow.load() != nullptr) script_.Tick();
-    if (updates == kMaxUpdates || script_.stalled() || (script_.finished() && !closing_)) {
-      timed_out = !script_.finished();
-      closing_ = true;
-      if (platform::Window* window = mainWindow.load())
-        window->post_message(platform::win::WM_CLOSE, 1, 0);
-    }
-    return result;
-  }
-  int updates = 0;
-  bool timed_out = false;
-
- private:
-  Script& script_;
-  bool closing_ = false;
-};
+using content_support::Script;
 
 // The mode the run asks for: 3D on or off.
-class ContentScreen : public ::testing::TestWithParam<bool> {
+class ContentScreen : public content_support::ProgramTestIn3D {
  protected:
-  void SetUp() override {
-    platform::set_backend(platform::Backend::Sdl);
-    if (const char* old = std::getenv("HALVO_3D")) saved_three_d_ = old;
-    setenv("HALVO_3D", GetParam() ? "1" : "0", 1);
-    folder_ = env_.root() + "/game";
-    ASSERT_EQ(Generate(folder_), 0);
-    platform::fs::set_current_directory(folder_);
-  }
-  void TearDown() override {
-    m::set_resource_delay_load(false);
-    m::set_screen_dimensions(0, 0);
-    m::set_data_folder("data/");
-    m::detail::reset_paths_for_tests();
-    ov::reset_path_caches_for_tests();
-    if (saved_three_d_)
-      setenv("HALVO_3D", saved_three_d_->c_str(), 1);
-    else
-      unsetenv("HALVO_3D");
-  }
-
   // The program's start-up, loop and shutdown as program_main runs them;
   // `build` adds the script's steps once the main menu is made.
   void Run(Script& script, const std::function<void(ov::MainMenuScreen&)>& build) {
-    m::detail::reset_paths_for_tests();
-    ov::reset_path_caches_for_tests();
-    ov::silence_logging();
-    PakInterface paks;
-    pak_test::Published published{&paks};
-    ov::mount_packages(&paks);
-    auto app = std::make_unique<ScreenApp>(script);
-    ov::configure_app(*app);
-    app->autoStartLoadingThread = false;
-    ov::StartedGame game = ov::start_game(*app);
-    ASSERT_NE(game.main_menu, nullptr);
-    app_ = app.get();
-    three_d_ = app->Is3DActive();
-    build(*game.main_menu);
-    app->Start();
-    ov::shut_down_game(*app, game);
-    EXPECT_FALSE(app->timed_out) << "stalled before \"" << script.pending() << "\"";
-    game.main_menu.reset();
-    game.game_resources.reset();
-    app_ = nullptr;
-  }
-
-  // ---- What the steps look at. --------------------------------------------------
-  platform::Window& Window() const { return *app_->mainWindow.load(); }
-  platform::PresentedFrame Frame() const { return platform::presented_frame(&Window()); }
-  gui::GameScreenSystem& System() const { return *app_->screen_system(); }
-  const void* Top() const {
-    return System().is_empty() ? nullptr : static_cast<const void*>(System().top_screen());
-  }
-  template <class T>
-  T* TopAs() const {
-    return System().is_empty() ? nullptr : dynamic_cast<T*>(System().top_screen());
-  }
-  std::shared_ptr<ov::OrlenValeGame> Game() const {
-    auto* session = dynamic_cast<ov::OrlenValeGameSession*>(System().session().get());
-    return session ? std::dynamic_pointer_cast<ov::OrlenValeGame>(session->game()) : nullptr;
-  }
-  std::shared_ptr<ov::OrlenValeScene> Scene() const {
-    const auto game = Game();
-    return game ? game->current_scene() : nullptr;
-  }
-  bool GameOnTop() const {
-    return System().game_screen() != nullptr && Top() == System().game_screen().get();
-  }
-  // The scene loaded and taking the player's clicks.
-  bool Ready(const std::string& name) const {
-    const auto scene = Scene();
-    if (!GameOnTop() || !scene || scene->name() != name || !scene->resources_loaded()) return false;
-    const auto handler = ov::find_scene_input_handler(*scene);
-    return handler && handler->block_count() == 0 && !scene->dialog_manager().current_dialog();
-  }
-  std::shared_ptr<ov::RenderableSceneObject> Named(const std::string& name) const {
-    const auto scene = Scene();
-    for (size_t i = 0; scene && i < scene->object_count(); ++i)
-      if (auto object = std::dynamic_pointer_cast<ov::RenderableSceneObject>(scene->object_at(i)))
-        if (object->name() == name && object->sub_scene().empty()) return object;
-    return nullptr;
-  }
-  // A click on the first point (on a 2-pixel grid) where the scene picks
-  // the named object; false while none does.
-  bool ClickObject(const std::string& name) {
-    const auto scene = Scene();
-    const auto object = Named(name);
-    if (!scene || !object) return false;
-    const auto origin = object->position();
-    const auto size = object->dimensions();
-    for (int y = 0; y < size.height; y += 2)
-      for (int x = 0; x < size.width; x += 2)
-        if (ov::pick_material_object(*scene, {origin.x + x, origin.y + y}).get() == object.get()) {
-          engine_run::click(Window(), origin.x + x, origin.y + y);
+    auto app = std::make_unique<content_support::ScriptApp>(script, kMaxUpdates, true);
+    RunProgram(
+        *app,
+        [&](ov::MainMenuScreen& menu) {
+          build(menu);
           return true;
-        }
-    return false;
+        },
+        [&] { EXPECT_FALSE(app->timed_out) << "stalled before \"" << script.pending() << "\""; });
   }
 
   // The cursor's picture as drawn for a point: the frame with the mouse
@@ -361,11 +221,6 @@ class ContentScreen : public ::testing::TestWithParam<bool> {
     EXPECT_EQ(drawn.top, at.y);
   }
 
-  app_test::AppEnvironment env_;
-  std::string folder_;
-  std::optional<std::string> saved_three_d_;
-  ScreenApp* app_ = nullptr;
-  bool three_d_ = false;
   platform::PresentedFrame with_cursor_;
   std::chrono::steady_clock::time_point moved_;
 };

@@ -18,6 +18,7 @@
 #include "framework/app/app_test_support.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/pak/pak_test_support.h"
+#include "game/orlen_vale/app/program_test_support.h"
 #include "halvo/Log.h"
 #include "halvo/Path.h"
 #include "halvo/mobrin/Paths.h"
@@ -73,8 +74,7 @@ class ProgramStartTest : public ::testing::Test {
       saved_limits_[0][kind] = halvo::log_limit(halvo::master_log_filter(), kind);
       saved_limits_[1][kind] = halvo::log_limit(halvo::default_log_filter(), kind);
     }
-    if (const char* old = std::getenv("HALVO_3D")) saved_three_d_ = old;
-    setenv("HALVO_3D", "0", 1);
+    saved_three_d_ = program_test::ChooseThreeD(false);
     platform::fs::create_directory(Work(""));
     platform::fs::set_current_directory(Work(""));
     m::detail::reset_paths_for_tests();
@@ -96,15 +96,7 @@ class ProgramStartTest : public ::testing::Test {
       halvo::log_limit(halvo::master_log_filter(), kind) = saved_limits_[0][kind];
       halvo::log_limit(halvo::default_log_filter(), kind) = saved_limits_[1][kind];
     }
-    m::set_resource_delay_load(false);
-    m::set_screen_dimensions(0, 0);
-    m::set_data_folder("data/");
-    m::detail::reset_paths_for_tests();
-    ov::reset_path_caches_for_tests();
-    if (saved_three_d_)
-      setenv("HALVO_3D", saved_three_d_->c_str(), 1);
-    else
-      unsetenv("HALVO_3D");
+    program_test::RestoreProgramGlobals(saved_three_d_);
   }
 
   std::string Work(const std::string& name) const { return env.root() + "/game/" + name; }

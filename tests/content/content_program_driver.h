@@ -1,0 +1,282 @@
+#pragma once
+// What the content tests that run the program's own start-up share: the
+// generated game in a temp folder with SDL's back-end and the 3D choice set,
+// the start-up, loop and shutdown as program_main runs them with the test's
+// application, a script of steps that application plays, and what the
+// steps look at and click. The including program defines what
+// content_support.h asks for.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content/content_support.h"
+#include "engine/mobrin/app/engine_run_support.h"
+#include "framework/pak/PakInterface.h"
+#include "framework/pak/pak_test_support.h"
+#include "game/orlen_vale/app/program_test_support.h"
+#include "halvo/mobrin/Paths.h"
+#include "halvo/mobrin/gui/Control.h"
+#include "halvo/mobrin_game/app/GameScreenSystem.h"
+#include "halvo/mobrin_game/dialogs/DialogManager.h"
+#include "halvo/orlen_vale/app/OrlenValeApp.h"
+#include "halvo/orlen_vale/app/ProgramMain.h"
+#include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/game/OrlenValeGame.h"
+#include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/main_menu/MainMenuScreen.h"
+#include "halvo/orlen_vale/scene/OrlenValeScene.h"
+#include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
+#include "halvo/orlen_vale/session/OrlenValeGameSession.h"
+#include "platform/event_script.h"
+#include "platform/present.h"
+#include "platform/win_codes.h"
+#include "platform/window.h"
+
+namespace content_support {
+
+// A click on the first point (on a 2-pixel grid) where the scene picks its
+// object of the name (not one of a sub-scene); false while none does.
+inline bool ClickObject(platform::Window& window, const halvo::orlen_vale::OrlenValeScene& scene,
+                        const std::string& name) {
+  namespace ov = halvo::orlen_vale;
+  for (size_t i = 0; i < scene.object_count(); ++i) {
+    auto object = std::dynamic_pointer_cast<ov::MaterialSceneObject>(scene.object_at(i));
+    if (!object || object->name() != name || !object->sub_scene().empty()) continue;
+    const auto origin = object->position();
+    const auto size = object->dimensions();
+    for (int y = 0; y < size.height; y += 2)
+      for (int x = 0; x < size.width; x += 2)
+        if (ov::pick_material_object(scene, {origin.x + x, origin.y + y}) == object) {
+          engine_run::click(window, origin.x + x, origin.y + y);
+          return true;
+        }
+  }
+  return false;
+}
+
+// One scripted run: a list of steps, each with the condition it waits for
+// and what it does (and checks) once that holds. The application calls
+// Tick after each update.
+class Script {
+ public:
+  // Updates a step may wait for its condition (60 s of game time) before
+  // the run is told to close.
+  static constexpr int kStall = 6000;
+  struct Step {
+    std::string name;
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  void Add(std::string name, std::function<bool()> ready, std::function<void()> act) {
+    steps_.push_back({std::move(name), std::move(ready), std::move(act)});
+  }
+  void Tick() {
+    ++wait;
+    if (next_ >= steps_.size() && linger && wait >= 2) linger();
+    if (next_ >= steps_.size() || wait < 2) return;
+    Step& step = steps_[next_];
+    if (!step.ready()) return;
+    done.push_back(step.name);
+    ++next_;
+    wait = 0;
+    step.act();
+  }
+  bool finished() const { return next_ >= steps_.size(); }
+  bool stalled() const { return !finished() && wait > kStall; }
+  // The step waited for, or "" when all are done.
+  std::string pending() const { return finished() ? "" : steps_[next_].name; }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const Step& step : steps_) out.push_back(step.name);
+    return out;
+  }
+  // What the run looked like when it stalled.
+  std::function<std::string()> describe;
+  std::string stalled_at;
+  std::vector<std::string> done;
+  int wait = 0;
+  // Run after the last step on every update: sends the last input again
+  // while its screen has not gone.
+  std::function<void()> linger;
+
+ private:
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+};
+
+// The program's application playing a run of steps (`Steps` has Tick,
+// stalled and finished; a `describe` and `stalled_at` when it says what a
+// stalled run looked like). A run that stalls or reaches `max_updates` is
+// told to close (so that a fault fails the test instead of hanging it), and
+// so is a finished one when `close_when_finished`.
+template <class Steps>
+class StepsApp : public halvo::orlen_vale::OrlenValeApp {
+ public:
+  StepsApp(Steps& steps, int max_updates, bool close_when_finished)
+      : steps_(steps), max_updates_(max_updates), close_when_finished_(close_when_finished) {}
+  bool UpdateApp() override {
+    const bool result = halvo::orlen_vale::OrlenValeApp::UpdateApp();
+    ++updates;
+    if (screen_system() != nullptr && mainWindow.load() != nullptr) steps_.Tick();
+    const bool over = updates == max_updates_;
+    const bool stuck = over || (steps_.stalled() && !stuck_);
+    if (stuck || (close_when_finished_ && steps_.finished() && !closing_)) {
+      if (stuck) {
+        stuck_ = true;
+        timed_out = true;
+        if constexpr (requires { steps_.describe; })
+          if (steps_.describe && steps_.stalled_at.empty()) steps_.stalled_at = steps_.describe();
+      }
+      closing_ = true;
+      if (platform::Window* window = mainWindow.load())
+        window->post_message(platform::win::WM_CLOSE, 1, 0);
+    }
+    return result;
+  }
+  int updates = 0;
+  bool timed_out = false;
+
+ private:
+  Steps& steps_;
+  int max_updates_;
+  bool close_when_finished_;
+  bool closing_ = false;
+  bool stuck_ = false;
+};
+using ScriptApp = StepsApp<Script>;
+
+// The running program as the steps see it: its screens, session, game and
+// window, and input sent through SDL's queue.
+class ProgramDriver {
+ protected:
+  // The program's start-up, loop and shutdown as program_main runs them,
+  // with the test's application. `started` is called once start-up has
+  // made the main menu and answers whether the loop runs; `ended` right
+  // after shutdown. False when start-up made no main menu.
+  bool RunProgram(halvo::orlen_vale::OrlenValeApp& app,
+                  const std::function<bool(halvo::orlen_vale::MainMenuScreen&)>& started,
+                  const std::function<void()>& ended = nullptr) {
+    namespace ov = halvo::orlen_vale;
+    halvo::mobrin::detail::reset_paths_for_tests();
+    ov::reset_path_caches_for_tests();
+    ov::silence_logging();
+    PakInterface paks;
+    pak_test::Published published{&paks};
+    ov::mount_packages(&paks);
+    ov::configure_app(app);
+    app.autoStartLoadingThread = false;
+    ov::StartedGame game = ov::start_game(app);
+    if (game.main_menu == nullptr) {
+      ADD_FAILURE() << "no main menu";
+      return false;
+    }
+    program_ = &app;
+    three_d_ = app.Is3DActive();
+    if (started(*game.main_menu)) app.Start();
+    ov::shut_down_game(app, game);
+    if (ended) ended();
+    game.main_menu.reset();
+    game.game_resources.reset();
+    program_ = nullptr;
+    return true;
+  }
+
+  platform::Window& Window() const { return *program_->mainWindow.load(); }
+  platform::PresentedFrame Frame() const { return platform::presented_frame(&Window()); }
+  halvo::mobrin_game::gui::GameScreenSystem& System() const { return *program_->screen_system(); }
+  const void* Top() const {
+    return System().is_empty() ? nullptr : static_cast<const void*>(System().top_screen());
+  }
+  template <class T>
+  T* TopAs() const {
+    return System().is_empty() ? nullptr : dynamic_cast<T*>(System().top_screen());
+  }
+  halvo::orlen_vale::OrlenValeGameSession& Session() const {
+    return *dynamic_cast<halvo::orlen_vale::OrlenValeGameSession*>(System().session().get());
+  }
+  std::shared_ptr<halvo::orlen_vale::OrlenValeGame> Game() const {
+    auto* session = dynamic_cast<halvo::orlen_vale::OrlenValeGameSession*>(System().session().get());
+    return session ? std::dynamic_pointer_cast<halvo::orlen_vale::OrlenValeGame>(session->game())
+                   : nullptr;
+  }
+  std::shared_ptr<halvo::orlen_vale::OrlenValeScene> Scene() const {
+    const auto game = Game();
+    return game ? game->current_scene() : nullptr;
+  }
+  bool GameOnTop() const {
+    return System().game_screen() != nullptr && Top() == System().game_screen().get();
+  }
+  // The scene loaded and taking the player's clicks.
+  bool Ready(const std::string& name) const {
+    const auto scene = Scene();
+    if (!GameOnTop() || !scene || scene->name() != name || !scene->resources_loaded()) return false;
+    const auto handler = halvo::orlen_vale::find_scene_input_handler(*scene);
+    return handler && handler->block_count() == 0 && !scene->dialog_manager().current_dialog();
+  }
+  // The current scene's object of the name (not of a sub-scene), or null.
+  std::shared_ptr<halvo::orlen_vale::RenderableSceneObject> Named(const std::string& name) const {
+    const auto scene = Scene();
+    for (size_t i = 0; scene && i < scene->object_count(); ++i)
+      if (auto object =
+              std::dynamic_pointer_cast<halvo::orlen_vale::RenderableSceneObject>(scene->object_at(i)))
+        if (object->name() == name && object->sub_scene().empty()) return object;
+    return nullptr;
+  }
+  // A click where the current scene picks the named object; false while
+  // no point does.
+  bool ClickObject(const std::string& name) {
+    const auto scene = Scene();
+    return scene && content_support::ClickObject(Window(), *scene, name);
+  }
+  void Click(const halvo::mobrin::Control& control) {
+    const auto at = Middle(control);
+    engine_run::click(Window(), at.x, at.y);
+  }
+  void Key(uint32_t vk) {
+    EXPECT_TRUE(platform::push_key(&Window(), vk, true));
+    EXPECT_TRUE(platform::push_key(&Window(), vk, false));
+  }
+
+  halvo::orlen_vale::OrlenValeApp* program_ = nullptr;
+  // Whether the program made its display with 3D.
+  bool three_d_ = false;
+};
+
+// A test of the program over the generated game, made in its own temp
+// folder (the current one) on SDL's back-end, HALVO_3D set as ThreeD()
+// asks and restored after.
+template <class Base = ::testing::Test>
+class ProgramTest : public Base, protected ProgramDriver {
+ protected:
+  // The 3D choice the run asks for.
+  virtual bool ThreeD() const { return false; }
+
+  void SetUp() override {
+    platform::set_backend(platform::Backend::Sdl);
+    saved_three_d_ = program_test::ChooseThreeD(ThreeD());
+    folder_ = env_.root() + "/game";
+    ASSERT_EQ(Generate(folder_), 0);
+    platform::fs::set_current_directory(folder_);
+  }
+  void TearDown() override {
+    program_test::RestoreProgramGlobals(saved_three_d_);
+  }
+
+  app_test::AppEnvironment env_;
+  std::string folder_;
+  std::optional<std::string> saved_three_d_;
+};
+
+// The same with the 3D choice the test's parameter makes.
+class ProgramTestIn3D : public ProgramTest<::testing::TestWithParam<bool>> {
+ protected:
+  bool ThreeD() const override { return GetParam(); }
+};
+
+}  // namespace content_support
