@@ -147,6 +147,10 @@ void MainMenuScreen::on_intro_started() {
 void MainMenuScreen::on_loading_complete() {
   menu_music_.start(menu_music_id_);
   intro_running_ = false;
+  // The login comes once the intro is over: a player screen pushed while it
+  // plays would cover the intro in the middle of the screen.
+  login_();
+  refresh_logoff_();
 }
 
 std::shared_ptr<mobrin_game::BaseProgressRenderable> MainMenuScreen::create_progress_renderable() {
@@ -234,9 +238,6 @@ void MainMenuScreen::create_menu(mobrin::Control& menu) {
 
   version_label_ = std::make_unique<ProductVersion>(root + "/version", app_version(), resources);
   menu.add_child(*version_label_);
-
-  login_();
-  refresh_logoff_();
 }
 
 void MainMenuScreen::login_() {

@@ -88,9 +88,10 @@ class MainMenuScreen : public mobrin_game::gui::BaseMainMenuScreen {
   // title sound's countdown.
   void update() override;
 
-  // The buttons and the version label, then the login.
+  // The buttons and the version label.
   void create_menu(mobrin::Control& menu) override;
-  // The menu is final: the music starts when it did not with the intro.
+  // The menu is final: the music starts when it did not with the intro, and
+  // the player logs in.
   void on_loading_complete() override;
   void on_intro_started() override;
   std::shared_ptr<mobrin_game::BaseProgressRenderable> create_progress_renderable() override;
