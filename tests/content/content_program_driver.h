@@ -169,8 +169,10 @@ class ProgramDriver {
     PakInterface paks;
     pak_test::Published published{&paks};
     ov::mount_packages(&paks);
+    // The loading thread runs as in the program: until it has ended the loop
+    // draws only when no update is due, so a loaded machine, whose updates
+    // are always due, would never present another frame.
     ov::configure_app(app);
-    app.autoStartLoadingThread = false;
     ov::StartedGame game = ov::start_game(app);
     if (game.main_menu == nullptr) {
       ADD_FAILURE() << "no main menu";
@@ -178,7 +180,10 @@ class ProgramDriver {
     }
     program_ = &app;
     three_d_ = app.Is3DActive();
-    if (started(*game.main_menu)) app.Start();
+    if (started(*game.main_menu)) {
+      app.Start();
+      EXPECT_EQ(app.GetLoadingProgress(), 1.0) << "the loop ran with its loading unfinished";
+    }
     ov::shut_down_game(app, game);
     if (ended) ended();
     game.main_menu.reset();
