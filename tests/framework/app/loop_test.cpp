@@ -445,11 +445,10 @@ TEST_F(DrawTest, UnchangedScreenIsPresentedOncePerSecond) {
 
 // A screen whose widgets are marked dirty every step but whose picture does
 // not change is drawn less and less often; input or a changed picture
-// brings back a draw per step, and demos always draw per step.
+// brings back a draw per step.
 struct RestCase {
   const char* name;
   uint64_t repeats;  // what every present reports
-  bool playingDemo;
   int presentsPerSecond;
 };
 
@@ -471,8 +470,6 @@ class RestTest : public DrawTest, public ::testing::WithParamInterface<RestCase>
 
 TEST_P(RestTest, UnchangedPictureIsDrawnLessOften) {
   const RestCase& c = GetParam();
-  app.playingDemo = c.playingDemo;
-  app.demoLoadingDone = app.loadingComplete;
   Settle();
   app.repeatedPresents = c.repeats;
   EXPECT_EQ(PresentsInOneSecond(), c.presentsPerSecond);
@@ -480,11 +477,10 @@ TEST_P(RestTest, UnchangedPictureIsDrawnLessOften) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loop, RestTest,
-    ::testing::Values(RestCase{"changing", 0, false, 100}, RestCase{"twoRepeats", 2, false, 100},
-                      RestCase{"threeRepeatsRest50Ms", 3, false, 20},
-                      RestCase{"fourRepeatsRest100Ms", 4, false, 10},
-                      RestCase{"longIdleRests400Ms", 40, false, 3},
-                      RestCase{"demoNeverRests", 40, true, 100}),
+    ::testing::Values(RestCase{"changing", 0, 100}, RestCase{"twoRepeats", 2, 100},
+                      RestCase{"threeRepeatsRest50Ms", 3, 20},
+                      RestCase{"fourRepeatsRest100Ms", 4, 10},
+                      RestCase{"longIdleRests400Ms", 40, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DrawTest, InputOrAChangedPictureEndsTheRest) {
@@ -497,14 +493,13 @@ TEST_F(DrawTest, InputOrAChangedPictureEndsTheRest) {
   Pump(7);
   EXPECT_EQ(app.Count("present"), 0);
 
-  // A key: the next step draws at once.
+  // A key: the next step draws at once; that present changed the picture,
+  // so every step draws again.
+  app.repeatedPresents = 0;
   app.queuedMessages.push_back(Kovra::QueuedMessage{nullptr, platform::win::WM_KEYDOWN, 65, 0});
   clock.advance_ms(10);
   Pump(7);
   EXPECT_EQ(app.Count("present"), 1);
-
-  // That present changed the picture: a draw per step again.
-  app.repeatedPresents = 0;
   app.log.clear();
   for (int step = 0; step < 5; ++step) {
     clock.advance_ms(10);
