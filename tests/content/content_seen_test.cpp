@@ -246,6 +246,8 @@ TEST_F(SampleSeen, TheHintBatteryIsFramedAsABatteryOnTheBar) {
 
 TEST_F(SampleSeen, TheFirstClickOnTheFloppyAfterTheRingTakesIt) {
   ASSERT_NE(Enter(1, "cellar"), nullptr);
+  // The chest opens only in a game that has been through the hall.
+  game->global_marks().insert("hall_started");
   const auto chest = Find<ov::ContainerSceneObject>();
   ASSERT_NE(chest, nullptr);
   const auto ring = Named("ring");
