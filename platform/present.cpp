@@ -22,8 +22,6 @@ struct WindowFrame {
   PixelFormat format;    // of the last present
   bool waiting = false;  // presented, not yet shown by the main thread
   uint64_t shown = 0;
-  uint64_t repeats = 0;  // presents in a row that changed no pixel
-  std::vector<uint32_t> scratch;  // one converted row
 };
 
 struct PresentState {
@@ -143,9 +141,6 @@ void present_pixels(Window* window, const void* bits, int width, int height, int
                 std::clamp(changed->right, 0, width), std::clamp(changed->bottom, 0, height)};
     if (part.left >= part.right || part.top >= part.bottom) part = Rect{};
   }
-  const bool sameFrame = frame.width == width && frame.height == height && entry.format == format &&
-                         frame.serial != 0;
-  bool changedPixels = !sameFrame;
   frame.width = width;
   frame.height = height;
   entry.format = format;
@@ -153,29 +148,16 @@ void present_pixels(Window* window, const void* bits, int width, int height, int
   if (part.right > part.left) {
     const auto* from = static_cast<const uint8_t*>(bits) + static_cast<size_t>(part.top) * pitch +
                        static_cast<size_t>(part.left) * format.bytes_per_pixel();
-    const size_t rowPixels = static_cast<size_t>(part.width());
-    // Row by row through a scratch row, so that a present showing what the
-    // last one showed is known as such.
-    std::vector<uint32_t>& row = entry.scratch;
-    row.resize(rowPixels);
-    for (int y = 0; y < part.height(); ++y) {
-      convert_rows(from + static_cast<size_t>(y) * pitch, part.width(), 1, pitch, format, width,
-                   row.data());
-      uint32_t* to = frame.pixels.data() + static_cast<size_t>(part.top + y) * width + part.left;
-      if (std::memcmp(to, row.data(), rowPixels * 4) != 0) {
-        changedPixels = true;
-        std::memcpy(to, row.data(), rowPixels * 4);
-      }
-    }
+    convert_rows(from, part.width(), part.height(), pitch, format, width,
+                 frame.pixels.data() + static_cast<size_t>(part.top) * width + part.left);
   }
-  entry.repeats = changedPixels ? 0 : entry.repeats + 1;
   ++frame.serial;
   entry.waiting = true;
   s.last_window = window;
   if (s.have_thread && s.presenting_thread == std::this_thread::get_id()) show(window, entry);
 }
 
-void record_presented_frame(Window* window, std::vector<uint32_t>& xrgb, int width, int height) {
+void record_presented_frame(Window* window, std::vector<uint32_t> xrgb, int width, int height) {
   if (!window || width <= 0 || height <= 0 ||
       xrgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
     return;
@@ -184,14 +166,9 @@ void record_presented_frame(Window* window, std::vector<uint32_t>& xrgb, int wid
   std::lock_guard lock(s.mutex);
   if (!s.alive.contains(window)) return;
   WindowFrame& entry = s.windows[window];
-  const bool same = entry.frame.serial != 0 && entry.frame.width == width &&
-                    entry.frame.height == height && entry.format == PixelFormat{0, 0, 0, 0, 0} &&
-                    entry.frame.pixels == xrgb;
-  entry.repeats = same ? entry.repeats + 1 : 0;
   entry.frame.width = width;
   entry.frame.height = height;
-  // The caller gets the last frame's buffer back to read the next into.
-  entry.frame.pixels.swap(xrgb);
+  entry.frame.pixels = std::move(xrgb);
   ++entry.frame.serial;
   // No 2D format matches it: the next 2D present converts its whole frame.
   entry.format = PixelFormat{0, 0, 0, 0, 0};
@@ -212,13 +189,6 @@ PresentedFrame last_presented_frame() {
   std::lock_guard lock(s.mutex);
   const auto it = s.windows.find(s.last_window);
   return it == s.windows.end() ? s.last_of_gone : it->second.frame;
-}
-
-uint64_t repeated_presents(const Window* window) {
-  PresentState& s = present_state();
-  std::lock_guard lock(s.mutex);
-  const auto it = s.windows.find(window);
-  return it == s.windows.end() ? 0 : it->second.repeats;
 }
 
 uint64_t present_count(const Window* window) {

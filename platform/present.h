@@ -42,20 +42,14 @@ void present_pixels(Window* window, const void* bits, int width, int height, int
 
 // Keeps a frame that something else already showed in the window (the 3D
 // device presents its back buffer itself) as the window's presented frame:
-// width x height 0x00RRGGBB pixels, rows top down. Counts as shown. `xrgb`
-// comes back holding the previous frame's buffer (any content), so that a
-// caller presenting every frame reads the next one into it without allocating.
-void record_presented_frame(Window* window, std::vector<uint32_t>& xrgb, int width, int height);
+// width x height 0x00RRGGBB pixels, rows top down. Counts as shown.
+void record_presented_frame(Window* window, std::vector<uint32_t> xrgb, int width, int height);
 
 // The window's last presented frame (empty, serial 0, when none).
 PresentedFrame presented_frame(const Window* window);
 // The last frame presented to any window, kept after the window is gone
 // (a program run to its end can be checked afterwards).
 PresentedFrame last_presented_frame();
-// How many presents in a row, up to the last, showed exactly the pixels of
-// the present before them (0 when the last one changed something or there
-// was none): a screen drawn again without a visible change.
-uint64_t repeated_presents(const Window* window);
 // How many presents the window has had, and how many of them reached SDL.
 uint64_t present_count(const Window* window);
 uint64_t shown_count(const Window* window);

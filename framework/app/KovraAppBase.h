@@ -254,9 +254,6 @@ class KovraAppBase : public ButtonListener,
   // Rests until a window message waits or ms passed: the pump's wait when
   // the tick found nothing to do before the next step.
   virtual void WaitForMessages(uint32_t ms);
-  // How many presents in a row, up to the last, showed the picture of the
-  // one before (the main window's, as the platform saw them).
-  virtual uint64_t RepeatedPresents() const;
   virtual bool IsMainWindowEnabled();
 
   // DialogListener
@@ -497,15 +494,6 @@ class KovraAppBase : public ButtonListener,
   uint32_t lastAccumulateTime = 0;
   uint32_t lastPresentTime = 0;
   std::atomic<uint32_t> nextDrawTime{0};  // read by the cursor thread
-  // A screen redrawn kRepeatsBeforeRest times without a visible change
-  // rests: it is drawn only after kRestingDrawMs, then twice as long each
-  // time, up to kMostRestingDrawMs, until input arrives or a present shows
-  // something new.
-  static constexpr uint64_t kRepeatsBeforeRest = 3;
-  static constexpr int kRestingDrawMs = 50;
-  static constexpr int kMostRestingDrawMs = 400;
-  bool drawsResting = false;
-  uint32_t nextRestingDraw = 0;
   uint32_t lastReinitTime = 0;
   StepMode stepMode = StepMode::Run;
   int updateCount = 0;

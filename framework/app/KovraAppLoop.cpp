@@ -11,7 +11,6 @@
 #include "framework/sound/SoundManager.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/clock.h"
-#include "platform/present.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -437,9 +436,6 @@ bool KovraAppBase::DrawFrame() {
     CheckScreenSaverPause(start);
   }
   if (screenSaverPause) return skip();
-  // Resting: the dirty widgets stay dirty and are drawn at the next due draw.
-  if (drawsResting && !forceRedraw && !playingDemo && TicksBetween(nextRestingDraw, start) < 0)
-    return skip();
 
   drawing = true;
   const bool drewSomething = widgetManager != nullptr && widgetManager->DrawScreen();
@@ -459,15 +455,6 @@ bool KovraAppBase::DrawFrame() {
   lastPresentMs = TicksBetween(lastPresentTime, Now());
 
   const uint32_t end = Now();
-  // The longer the picture stays the same, the longer the rest, up to
-  // kMostRestingDrawMs: an idle screen costs a few draws a second.
-  const uint64_t repeats = playingDemo ? 0 : RepeatedPresents();
-  drawsResting = repeats >= kRepeatsBeforeRest;
-  if (drawsResting) {
-    const uint64_t doublings = std::min<uint64_t>(repeats - kRepeatsBeforeRest, 8);
-    const int rest = std::min(kRestingDrawMs << doublings, kMostRestingDrawMs);
-    nextRestingDraw = end + static_cast<uint32_t>(rest);
-  }
   if (loadingStarted && !loadingFinished) {
     // Leave the loading thread time: at least 50 ms between draws.
     const int took = std::max(TicksBetween(start, end), 15);
@@ -481,10 +468,6 @@ bool KovraAppBase::DrawFrame() {
   updatePendingDraw = false;
   forceRedraw = false;
   return true;
-}
-
-uint64_t KovraAppBase::RepeatedPresents() const {
-  return platform::repeated_presents(mainWindow.load());
 }
 
 void KovraAppBase::CheckScreenSaverPause(uint32_t now) {

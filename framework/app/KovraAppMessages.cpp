@@ -103,8 +103,6 @@ void KovraAppBase::DeliverQueuedMessage(const QueuedMessage& entry) {
   WidgetManager* wm = widgetManager;
   if (wm == nullptr) return;
   const uint32_t message = entry.message;
-  // Input may change the screen: draws stop resting at once.
-  if (message != win::WM_TIMER) drawsResting = false;
 
   switch (message) {
     case win::WM_KEYDOWN:

@@ -542,10 +542,10 @@ class SdlDevice3D final : public Device3D {
     if (result != D3D_OK) return result;
     notice_loss();
     if (lost_ || !context_->renderer || !target_) return D3DERR_DEVICELOST;
-    // Read into the buffer the last present handed back: no 3 MB
-    // allocation and clearing per frame.
-    if (context_->software && read_back_into(presented_)) {
-      record_presented_frame(context_->window, presented_, width_, height_);
+    if (context_->software) {
+      int w = 0, h = 0;
+      std::vector<uint32_t> frame = read_back_buffer(w, h);
+      if (!frame.empty()) record_presented_frame(context_->window, std::move(frame), w, h);
     }
     present_texture(context_->window, target_);
     return D3D_OK;
@@ -554,31 +554,23 @@ class SdlDevice3D final : public Device3D {
   std::vector<uint32_t> read_back_buffer(int& width, int& height) override {
     width = 0;
     height = 0;
-    std::vector<uint32_t> pixels;
-    if (!read_back_into(pixels)) return {};
+    Binding binding(*this);
+    if (!binding) return {};
+    SDL_Renderer* r = context_->renderer;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+    // SDL reads inside the viewport only.
+    SDL_RenderSetViewport(r, nullptr);
+    const int read =
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width_ * 4);
+    apply_viewport();
+    if (read != 0) return {};
+    for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
     width = width_;
     height = height_;
     return pixels;
   }
 
  private:
-  // The back buffer as width_ x height_ 0x00RRGGBB pixels into `pixels`
-  // (resized, so that a buffer of the right size is reused as it is).
-  bool read_back_into(std::vector<uint32_t>& pixels) {
-    Binding binding(*this);
-    if (!binding) return false;
-    SDL_Renderer* r = context_->renderer;
-    pixels.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
-    // SDL reads inside the viewport only.
-    SDL_RenderSetViewport(r, nullptr);
-    const int read =
-        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width_ * 4);
-    apply_viewport();
-    if (read != 0) return false;
-    for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
-    return true;
-  }
-
   static constexpr int kMostBackBuffer = 16384;
 
   // Binds the target for one call; outside a scene the window gets its
@@ -1069,7 +1061,6 @@ class SdlDevice3D final : public Device3D {
   PresentParameters parameters_;
   int width_ = 0;  // the back buffer
   int height_ = 0;
-  std::vector<uint32_t> presented_;  // read-back buffer, traded with the presenter
   SDL_Texture* target_ = nullptr;
   DeviceStates states_;
   SdlTexture3D* textures_[kMaxTextureStages] = {};

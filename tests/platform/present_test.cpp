@@ -255,42 +255,6 @@ TEST_F(HeadlessPresent, PresentFromAnotherThreadWaitsForTheMainThread) {
   EXPECT_EQ(shown_count(window_.get()), 1u);  // shown once
 }
 
-// Presents that show exactly the last picture are counted in a row, by
-// whole blits, small blits and frames the 3D device shows itself; any
-// changed pixel, size or format starts the count again.
-TEST_F(HeadlessPresent, RepeatedPicturesAreCountedUntilAPixelChanges) {
-  EXPECT_EQ(repeated_presents(window_.get()), 0u);
-  scribble(*draw_, 21);
-  ASSERT_EQ(primary_->blt(nullptr, draw_.get(), nullptr, DDBLT_WAIT), DD_OK);
-  EXPECT_EQ(repeated_presents(window_.get()), 0u);  // the first says nothing
-  for (uint64_t n = 1; n <= 3; ++n) {
-    ASSERT_EQ(primary_->blt(nullptr, draw_.get(), nullptr, DDBLT_WAIT), DD_OK);
-    EXPECT_EQ(repeated_presents(window_.get()), n);
-  }
-  // One pixel, through a small blit of the same colour, then another.
-  const Rect dot{40, 40, 41, 41};
-  ASSERT_EQ(primary_->color_fill(&dot, primary_->pixel(40, 40)), DD_OK);
-  EXPECT_EQ(repeated_presents(window_.get()), 4u);
-  ASSERT_EQ(primary_->color_fill(&dot, primary_->pixel(40, 40) ^ 1u), DD_OK);
-  EXPECT_EQ(repeated_presents(window_.get()), 0u);
-  expect_frame_shows(*primary_);
-
-  // Frames shown by the 3D device: the buffer handed back is the last frame's.
-  std::vector<uint32_t> frame(64 * 48, 0x00102030u);
-  record_presented_frame(window_.get(), frame, 64, 48);
-  EXPECT_EQ(repeated_presents(window_.get()), 0u);  // another format than the blits
-  frame.assign(64 * 48, 0x00102030u);
-  record_presented_frame(window_.get(), frame, 64, 48);
-  EXPECT_EQ(repeated_presents(window_.get()), 1u);
-  EXPECT_EQ(frame.size(), 64u * 48u);  // the previous frame's buffer, to be reused
-  frame.assign(64 * 48, 0x00102030u);
-  frame[64 * 48 - 1] = 0;
-  record_presented_frame(window_.get(), frame, 64, 48);
-  EXPECT_EQ(repeated_presents(window_.get()), 0u);
-  EXPECT_EQ(presented_frame(window_.get()).pixel(63, 47), 0u);
-  EXPECT_EQ(presented_frame(window_.get()).pixel(0, 0), 0x00102030u);
-}
-
 TEST_F(HeadlessPresent, LastFrameOutlivesItsWindow) {
   ASSERT_EQ(primary_->color_fill(nullptr, 0x0A0B0C), DD_OK);
   close();

@@ -144,10 +144,6 @@ class LoopApp : public Kovra::KovraAppBase {
   // The pump's rests, in ms (the platform's wait would not wait under the
   // fake clock anyway).
   void WaitForMessages(uint32_t ms) override { messageWaits.push_back(ms); }
-  // What the platform would say of the last present: how many in a row
-  // showed the picture of the one before.
-  uint64_t RepeatedPresents() const override { return repeatedPresents; }
-  uint64_t repeatedPresents = 0;
   std::vector<uint32_t> messageWaits;
   int cursorRefreshes = 0;
   bool debugKeyTaken = false;

@@ -12,7 +12,6 @@
 #include "framework/app/KovraAppLoop.h"
 #include "loop_fakes.h"
 #include "platform/clock.h"
-#include "platform/win_codes.h"
 #include "platform/window.h"
 
 namespace {
@@ -441,71 +440,6 @@ TEST_F(DrawTest, UnchangedScreenIsPresentedOncePerSecond) {
   EXPECT_FALSE(app.lastDrawSkipped);
   EXPECT_EQ(app.Count("present"), 2);
   EXPECT_EQ(app.drawCount, 2);
-}
-
-// A screen whose widgets are marked dirty every step but whose picture does
-// not change is drawn less and less often; input or a changed picture
-// brings back a draw per step.
-struct RestCase {
-  const char* name;
-  uint64_t repeats;  // what every present reports
-  int presentsPerSecond;
-};
-
-class RestTest : public DrawTest, public ::testing::WithParamInterface<RestCase> {
- protected:
-  // One second of 10 ms steps; the presents it made.
-  int PresentsInOneSecond() {
-    app.log.clear();
-    const int drawsBefore = app.recorder->drawScreenCalls;
-    for (int step = 0; step < 100; ++step) {
-      clock.advance_ms(10);
-      Pump(7);
-    }
-    // A resting draw does not even draw the widgets.
-    EXPECT_EQ(app.recorder->drawScreenCalls - drawsBefore, app.Count("present"));
-    return app.Count("present");
-  }
-};
-
-TEST_P(RestTest, UnchangedPictureIsDrawnLessOften) {
-  const RestCase& c = GetParam();
-  Settle();
-  app.repeatedPresents = c.repeats;
-  EXPECT_EQ(PresentsInOneSecond(), c.presentsPerSecond);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Loop, RestTest,
-    ::testing::Values(RestCase{"changing", 0, 100}, RestCase{"twoRepeats", 2, 100},
-                      RestCase{"threeRepeatsRest50Ms", 3, 20},
-                      RestCase{"fourRepeatsRest100Ms", 4, 10},
-                      RestCase{"longIdleRests400Ms", 40, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(DrawTest, InputOrAChangedPictureEndsTheRest) {
-  Settle();
-  app.repeatedPresents = 40;
-  clock.advance_ms(10);
-  Pump(7);  // draws, then rests 400 ms
-  app.log.clear();
-  clock.advance_ms(10);
-  Pump(7);
-  EXPECT_EQ(app.Count("present"), 0);
-
-  // A key: the next step draws at once; that present changed the picture,
-  // so every step draws again.
-  app.repeatedPresents = 0;
-  app.queuedMessages.push_back(Kovra::QueuedMessage{nullptr, platform::win::WM_KEYDOWN, 65, 0});
-  clock.advance_ms(10);
-  Pump(7);
-  EXPECT_EQ(app.Count("present"), 1);
-  app.log.clear();
-  for (int step = 0; step < 5; ++step) {
-    clock.advance_ms(10);
-    Pump(7);
-  }
-  EXPECT_EQ(app.Count("present"), 5);
 }
 
 TEST_F(DrawTest, LoadingThreadSpacesDrawsAtLeast50MsApart) {
