@@ -816,7 +816,11 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
   const bool clean_second = Run(second, [&](PlayApp&, ov::MainMenuScreen& menu) {
     second.Add(
         "menu, player logged in",
-        [&] { return Top() == &menu && menu.start_button() != nullptr && second.wait > kPause; },
+        // The last player is logged in once the intro is over.
+        [&] {
+          return Top() == &menu && menu.start_button() != nullptr && Player() == kPlayer &&
+                 second.wait > kPause;
+        },
         [&] {
           EXPECT_EQ(Player(), kPlayer);
           EXPECT_TRUE(Session().has_saved_game(Session().user()));
