@@ -32,6 +32,7 @@
 #include "halvo/mobrin/controls/Animation3dButton.h"
 #include "halvo/mobrin/controls/Buttons.h"
 #include "halvo/mobrin/controls/EditBox.h"
+#include "halvo/mobrin/gui/LogoFader.h"
 #include "halvo/mobrin/gui/Control.h"
 #include "halvo/mobrin/spots/TextSpot.h"
 #include "halvo/mobrin_game/app/GameScreenSystem.h"
@@ -60,6 +61,8 @@ namespace gui = halvo::mobrin_game::gui;
 // Updates a check may wait for what it looks for (fades, a slow build)
 // before the run is told to close.
 constexpr int kPatience = 3000;
+// Updates the intro may take, however slowly the machine draws.
+constexpr int kIntroUpdates = 30000;
 // Updates between two tries of an input whose screen has not answered.
 constexpr int kRetry = 60;
 
@@ -191,6 +194,13 @@ class PlanApp : public ov::OrlenValeApp {
   bool UpdateApp() override {
     const bool result = ov::OrlenValeApp::UpdateApp();
     if (screen_system() == nullptr || mainWindow.load() == nullptr) return result;
+    // The intro moves on with drawn frames, which a loaded machine makes
+    // once in ten updates: its updates do not count against a step's
+    // patience (up to a limit of their own).
+    if (!screen_system()->is_empty() &&
+        dynamic_cast<const m::LogoFaderScreen*>(screen_system()->top_screen()) != nullptr &&
+        ++intro_updates_ < kIntroUpdates)
+      return result;
     plan_.Tick();
     // A run that is stuck, or done, closes its window.
     if ((plan_.failure || plan_.done()) && !closing_) {
@@ -203,6 +213,7 @@ class PlanApp : public ov::OrlenValeApp {
  private:
   Plan& plan_;
   bool closing_ = false;
+  int intro_updates_ = 0;
 };
 
 class PlayerScreens : public content_support::ProgramTestIn3D {
@@ -350,7 +361,16 @@ TEST_P(PlayerScreens, AreDrawnWhereTheyAreClickedAndMakePickAndDeletePlayers) {
     // ---- The first start: a name typed, confirmed by Enter. ------------------
     plan.Add("the new player screen drawn", [&](int waited, std::string& why) {
       const auto* screen = TopAs<ov::NewPlayerScreen>();
-      if (screen == nullptr || waited < 5) return false;
+      if (screen == nullptr) {
+        if (Top() == nullptr) {
+          why = "nothing on top";
+        } else {
+          const auto& top = *System().top_screen();
+          why = std::string("on top: ") + typeid(top).name();
+        }
+        return false;
+      }
+      if (waited < 5) return false;
       if (waited == 5) Rest();
       // At the first start there is nobody to go back to: Cancel is greyed.
       why = NewPlayerWrong(*screen, false, kDisabledInk, kDisabledInk);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -82,9 +83,10 @@ constexpr int kMaxUpdates = 30000;
 // Updates between two tries of an input the screen has not answered yet
 // (a fade-in holds the input).
 constexpr int kPause = 40;
-// Updates a scene is left to settle (its fade-in, its start lists) before
-// it is looked at.
-constexpr int kSettle = 300;
+// Engine steps a scene is left to settle (its fade-in, its start lists)
+// before it is looked at: counted in game time, since a loaded machine runs
+// fewer steps than loop updates and the fades run on steps.
+constexpr uint64_t kSettle = 300;
 
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
@@ -99,7 +101,8 @@ std::vector<std::string> SceneLines(const ov::OrlenValeScene& scene) {
     const auto& object = scene.object_at(i);
     if (!object) continue;
     std::ostringstream line;
-    line << typeid(*object).name();
+    const auto& held = *object;
+    line << typeid(held).name();
     if (const auto* drawn = dynamic_cast<const ov::RenderableSceneObject*>(object.get())) {
       line << " " << drawn->sub_scene() << "/" << drawn->name() << " at " << drawn->position().x
            << "," << drawn->position().y << (drawn->is_visible() ? " shown" : " hidden")
@@ -263,10 +266,15 @@ class ContentRestartRun : public ::testing::Test, protected content_support::Pro
 
   std::string File(const std::string& name) const { return root_ + "/" + scene_ + "." + name; }
   // The game screen shows the named scene loaded, and has for a while.
-  bool Settled(const std::string& name, int since) const {
+  bool Settled(const std::string& name) {
     const auto scene = Scene();
-    return GameOnTop() && scene && scene->name() == name && scene->resources_loaded() &&
-           since > kSettle;
+    if (!GameOnTop() || !scene || scene->name() != name || !scene->resources_loaded()) {
+      settling_from_.reset();
+      return false;
+    }
+    const uint64_t now = program_->steps_run();
+    if (!settling_from_) settling_from_ = now;
+    return now - *settling_from_ > kSettle;
   }
   // `send` now, and again every pause while `answered` is false.
   static bool Retry(int& since, bool answered, const std::function<void()>& send) {
@@ -297,6 +305,8 @@ class ContentRestartRun : public ::testing::Test, protected content_support::Pro
   std::string root_;
   std::string scene_;
   Plan plan_;
+  // The step at which the scene was first seen loaded on top.
+  std::optional<uint64_t> settling_from_;
 };
 
 // The first run: a new game on the scene, noted, saved and exited.
@@ -305,8 +315,8 @@ TEST_F(ContentRestartRun, DISABLED_SaveAndExit) {
   bool noted = false;
   Run([&](ov::MainMenuScreen& menu) {
     StartFrom(menu, [this] { return Game() != nullptr; });
-    plan_.Then("in the scene", [&](int& since) {
-      if (!Settled(scene_, since) || !std::filesystem::exists(Session().saved_game_path(
+    plan_.Then("in the scene", [&](int&) {
+      if (!Settled(scene_) || !std::filesystem::exists(Session().saved_game_path(
                                          Session().user())))
         return false;
       const auto scene = Scene();
@@ -357,7 +367,7 @@ TEST_F(ContentRestartRun, DISABLED_ContinueAndFinish) {
         }
         return false;
       }
-      if (!Settled(scene_, since)) return false;
+      if (!Settled(scene_)) return false;
       EXPECT_EQ(Difference(SceneLines(*Scene()), saved_lines), "");
       // Each shown picture is drawn where it stood.
       const std::vector<uint32_t> frame = Capture();

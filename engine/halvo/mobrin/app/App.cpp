@@ -132,6 +132,7 @@ class App_Impl_ {
   Stopwatch tick_watch;
   uint64_t current_step = 10;
   uint64_t step = 10;
+  uint64_t steps_run = 0;
   uint64_t accumulated = 0;
   uint64_t last_reading = 0;
   uint64_t last_interval = 0;
@@ -160,6 +161,7 @@ void App_Impl_::process_input() {
 }
 
 void App_Impl_::run_step() {
+  ++steps_run;
   process_input();
   if (screen_system != nullptr) screen_system->calculate();
 }
@@ -391,6 +393,7 @@ void App::set_config_name(const std::string& name) { impl_->config_name = name; 
 uint64_t App::current_step_ms() const { return impl_->current_step; }
 uint64_t App::step_ms() const { return impl_->step; }
 bool App::fixed_step() const { return impl_->fixed_step; }
+uint64_t App::steps_run() const { return impl_->steps_run; }
 float App::average_fps() const { return impl_->fps_meter.fps(); }
 float App::current_fps() const {
   return impl_->last_interval == 0 ? 0.0f : 1000.0f / static_cast<float>(impl_->last_interval);

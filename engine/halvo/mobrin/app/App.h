@@ -133,6 +133,8 @@ class App : public Kovra::KovraAppBase {
   // The configured step and whether it is fixed (read after Init).
   uint64_t step_ms() const;
   bool fixed_step() const;
+  // Engine steps run since start-up: game time as the screens saw it.
+  uint64_t steps_run() const;
   float average_fps() const;
   float current_fps() const;
   // The input queue's length (messages waiting for the next engine step).
