@@ -177,6 +177,19 @@ void record_presented_frame(Window* window, std::vector<uint32_t> xrgb, int widt
   s.last_window = window;
 }
 
+void repeat_presented_frame(Window* window) {
+  if (!window) return;
+  PresentState& s = present_state();
+  std::lock_guard lock(s.mutex);
+  if (!s.alive.contains(window)) return;
+  WindowFrame& entry = s.windows[window];
+  if (entry.frame.serial == 0) return;
+  ++entry.frame.serial;
+  entry.waiting = false;
+  ++entry.shown;
+  s.last_window = window;
+}
+
 PresentedFrame presented_frame(const Window* window) {
   PresentState& s = present_state();
   std::lock_guard lock(s.mutex);

@@ -45,6 +45,10 @@ void present_pixels(Window* window, const void* bits, int width, int height, int
 // width x height 0x00RRGGBB pixels, rows top down. Counts as shown.
 void record_presented_frame(Window* window, std::vector<uint32_t> xrgb, int width, int height);
 
+// The window's last presented frame shown once more, unchanged (the 3D
+// device found nothing new to draw): counts as shown, pixels kept.
+void repeat_presented_frame(Window* window);
+
 // The window's last presented frame (empty, serial 0, when none).
 PresentedFrame presented_frame(const Window* window);
 // The last frame presented to any window, kept after the window is gone

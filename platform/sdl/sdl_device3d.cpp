@@ -31,6 +31,13 @@
 // - A render reset SDL reports, or a loss the failure hook injects, loses the
 //   device: its SDL textures and target are released, draws do nothing and
 //   presents fail until reset() makes them again from the memory copies.
+// - A scene's clears and draws are kept and carried out at its end. A scene
+//   that repeats the last one call for call (same vertices, states, viewport
+//   and texture contents) over a back buffer the last one left unchanged
+//   would draw the same pixels again: it is neither drawn nor shown, and the
+//   window's presented frame counts it as shown once more. An idle screen
+//   then costs the widgets' walk, not the raster. A texture changed in the
+//   middle of a scene has the calls before it carried out first.
 #include "platform/sdl/sdl_device3d.h"
 
 #include <SDL.h>
@@ -81,6 +88,9 @@ Context::~Context() { std::erase(contexts(), this); }
 
 // Render resets SDL reported so far (main thread only).
 uint64_t g_render_resets = 0;
+// Gives every content a texture takes a number of its own, never reused, so
+// that a scene's calls can be compared without looking at texels.
+uint64_t g_texture_contents = 0;
 
 // Takes reset events the window layer has not pumped yet.
 void take_reset_events() {
@@ -271,37 +281,21 @@ class SdlTexture3D final : public Texture3D {
     return D3D_OK;
   }
 
-  uint32_t unlock() override {
-    uint32_t result = device3d_fault(Device3DCall::UnlockTexture);
-    if (result == D3D_OK && !locked_) result = D3DERR_INVALIDCALL;
-    if (result != D3D_OK) return result;
-    locked_ = false;
-    upload();
-    return D3D_OK;
-  }
+  uint32_t unlock() override;
 
   Context* context() const { return context_.get(); }
   SDL_Texture* sdl() const { return texture_; }
+  // The number of what the texture holds now (see g_texture_contents).
+  uint64_t contents() const { return contents_; }
 
   // Makes the SDL texture from the memory copy; false when SDL refuses.
-  bool make() {
-    drop(true);
-    if (!context_->renderer) return false;
-    texture_ = SDL_CreateTexture(context_->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                 SDL_TEXTUREACCESS_STATIC, width_, height_);
-    if (!texture_) return false;
-    upload();
-    return true;
-  }
-
+  bool make();
   // Lets go of the SDL texture; `destroy` false when SDL already freed it.
-  void drop(bool destroy) {
-    if (texture_ && destroy && context_->renderer) SDL_DestroyTexture(texture_);
-    texture_ = nullptr;
-  }
+  void drop(bool destroy);
 
  private:
   void upload() {
+    contents_ = ++g_texture_contents;
     if (!texture_) return;
     if (format_ == TextureFormat::A8R8G8B8) {
       SDL_UpdateTexture(texture_, nullptr, bytes_.data(), pitch_);
@@ -329,6 +323,7 @@ class SdlTexture3D final : public Texture3D {
   std::vector<uint32_t> wide_;  // 16-bit texels widened for SDL
   bool locked_ = false;
   SDL_Texture* texture_ = nullptr;
+  uint64_t contents_ = ++g_texture_contents;
 };
 
 // --- device ----------------------------------------------------------------------
@@ -361,7 +356,19 @@ class SdlDevice3D final : public Device3D {
   }
 
   // The window destroys its renderer: SDL frees the target with it.
-  void renderer_gone() { target_ = nullptr; }
+  void renderer_gone() {
+    target_ = nullptr;
+    forget_frames();
+  }
+
+  // A texture is about to change or go: the kept calls of this scene are
+  // carried out first when they draw it, as they would have been at once.
+  void texture_changing(const SdlTexture3D* texture) {
+    if (in_scene_ && frame_.uses(texture)) carry_out_kept();
+  }
+
+  // The window's picture was damaged: the next present shows the back buffer.
+  void window_exposed() { show_again_ = true; }
 
   uint32_t get_caps(DeviceCaps& out) override {
     const uint32_t result = device3d_fault(Device3DCall::GetCaps);
@@ -388,12 +395,16 @@ class SdlDevice3D final : public Device3D {
 
   uint32_t set_render_state(RenderState state, uint32_t value) override {
     const uint32_t result = device3d_fault(Device3DCall::SetRenderState);
-    return result != D3D_OK ? result : states_.set_render(state, value);
+    if (result != D3D_OK) return result;
+    states_changed_ = true;
+    return states_.set_render(state, value);
   }
 
   uint32_t set_texture_stage_state(int stage, StageState state, uint32_t value) override {
     const uint32_t result = device3d_fault(Device3DCall::SetTextureStageState);
-    return result != D3D_OK ? result : states_.set_stage(stage, state, value);
+    if (result != D3D_OK) return result;
+    states_changed_ = true;
+    return states_.set_stage(stage, state, value);
   }
 
   uint32_t set_texture(int stage, Texture3D* texture) override {
@@ -434,6 +445,8 @@ class SdlDevice3D final : public Device3D {
     if (in_scene_) return D3DERR_INVALIDCALL;
     in_scene_ = true;
     notice_loss();
+    frame_.clear();
+    frame_comparable_ = true;
     return D3D_OK;
   }
 
@@ -441,6 +454,7 @@ class SdlDevice3D final : public Device3D {
     const uint32_t result = device3d_fault(Device3DCall::EndScene);
     if (result != D3D_OK) return result;
     if (!in_scene_) return D3DERR_INVALIDCALL;
+    finish_frame();
     in_scene_ = false;
     unbind();
     return D3D_OK;
@@ -450,8 +464,19 @@ class SdlDevice3D final : public Device3D {
     const uint32_t result = device3d_fault(Device3DCall::Clear);
     if (result != D3D_OK) return result;
     if (flags != kClearTarget) return D3DERR_INVALIDCALL;  // no depth or stencil buffer
+    if (in_scene_) {
+      if (drawable()) record(true, color, 0, nullptr, 0);
+      return D3D_OK;
+    }
     Binding binding(*this);
     if (!binding) return D3D_OK;
+    back_buffer_changed();
+    carry_out_clear(color);
+    return D3D_OK;
+  }
+
+  // Fills the viewport with the colour.
+  void carry_out_clear(uint32_t color) {
     SDL_Renderer* r = context_->renderer;
     SDL_SetRenderDrawColor(r, static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8),
                            static_cast<Uint8>(color), 255);
@@ -462,7 +487,6 @@ class SdlDevice3D final : public Device3D {
       SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
       SDL_RenderFillRect(r, nullptr);  // the viewport
     }
-    return D3D_OK;
   }
 
   uint32_t draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
@@ -471,8 +495,20 @@ class SdlDevice3D final : public Device3D {
     if (result != D3D_OK) return result;
     const uint32_t n = vertex_count(type, primitive_count);
     if (n == 0 || !vertices || stride < sizeof(ScreenVertex)) return D3DERR_INVALIDCALL;
+    if (in_scene_) {
+      if (drawable()) record(false, static_cast<uint32_t>(type), n, vertices, stride);
+      return D3D_OK;
+    }
     Binding binding(*this);
     if (!binding) return D3D_OK;  // lost: nothing to draw on
+    back_buffer_changed();
+    carry_out_draw(type, n, vertices, stride);
+    return D3D_OK;
+  }
+
+  // Draws n vertices `stride` bytes apart with the states, texture and
+  // viewport set now.
+  void carry_out_draw(PrimitiveType type, uint32_t n, const void* vertices, uint32_t stride) {
     const Shading shade = shading();
     work_.resize(n);
     const auto* from = static_cast<const uint8_t*>(vertices);
@@ -494,7 +530,6 @@ class SdlDevice3D final : public Device3D {
     } else {
       draw_triangles(type, shade.texture);
     }
-    return D3D_OK;
   }
 
   uint32_t test_cooperative_level() override {
@@ -542,31 +577,39 @@ class SdlDevice3D final : public Device3D {
     if (result != D3D_OK) return result;
     notice_loss();
     if (lost_ || !context_->renderer || !target_) return D3DERR_DEVICELOST;
-    if (context_->software) {
-      int w = 0, h = 0;
-      std::vector<uint32_t> frame = read_back_buffer(w, h);
-      if (!frame.empty()) record_presented_frame(context_->window, std::move(frame), w, h);
+    if (frame_skipped_) {
+      // The back buffer holds what the skipped scene would have drawn, and
+      // the window shows it already unless its picture was damaged.
+      frame_skipped_ = false;
+      repeat_presented_frame(context_->window);
+      if (show_again_) present_texture(context_->window, target_);
+      show_again_ = false;
+      return D3D_OK;
     }
+    // A software renderer reads back cheaply and keeps every frame; another
+    // reads back only to see whether a repeated scene changed anything.
+    if (context_->software || settle_check_) {
+      int w = 0, h = 0;
+      if (read_back_into(shown_, w, h)) {
+        settled_ = settle_check_ && last_shown_valid_ && shown_ == last_shown_;
+        if (context_->software) record_presented_frame(context_->window, shown_, w, h);
+        std::swap(shown_, last_shown_);
+        last_shown_valid_ = true;
+      } else {
+        last_shown_valid_ = false;
+      }
+    } else {
+      last_shown_valid_ = false;
+    }
+    settle_check_ = false;
+    show_again_ = false;
     present_texture(context_->window, target_);
     return D3D_OK;
   }
 
   std::vector<uint32_t> read_back_buffer(int& width, int& height) override {
-    width = 0;
-    height = 0;
-    Binding binding(*this);
-    if (!binding) return {};
-    SDL_Renderer* r = context_->renderer;
-    std::vector<uint32_t> pixels(static_cast<size_t>(width_) * static_cast<size_t>(height_));
-    // SDL reads inside the viewport only.
-    SDL_RenderSetViewport(r, nullptr);
-    const int read =
-        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width_ * 4);
-    apply_viewport();
-    if (read != 0) return {};
-    for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
-    width = width_;
-    height = height_;
+    std::vector<uint32_t> pixels;
+    read_back_into(pixels, width, height);
     return pixels;
   }
 
@@ -596,6 +639,7 @@ class SdlDevice3D final : public Device3D {
 
   void set_defaults() {
     states_.reset();
+    states_changed_ = true;
     for (SdlTexture3D*& bound : textures_) bound = nullptr;
     vertex_shader_ = 0;
     width_ = parameters_.back_buffer_width;
@@ -1014,6 +1058,7 @@ class SdlDevice3D final : public Device3D {
 
   bool make_target() {
     release_target();
+    forget_frames();
     if (!context_->renderer) return false;
     target_ = SDL_CreateTexture(context_->renderer, SDL_PIXELFORMAT_ARGB8888,
                                 SDL_TEXTUREACCESS_TARGET, width_, height_);
@@ -1025,6 +1070,7 @@ class SdlDevice3D final : public Device3D {
 
   void clear_target() {
     if (!bind()) return;
+    back_buffer_changed();
     SDL_SetRenderDrawColor(context_->renderer, 0, 0, 0, 255);
     SDL_RenderClear(context_->renderer);
     if (!in_scene_) unbind();
@@ -1045,6 +1091,7 @@ class SdlDevice3D final : public Device3D {
   void lose() {
     if (lost_) return;
     lost_ = true;
+    forget_frames();
     release_sdl();
   }
 
@@ -1055,6 +1102,184 @@ class SdlDevice3D final : public Device3D {
       resets_seen_ = g_render_resets;
       lose();
     }
+  }
+
+  // ---- Kept scenes ------------------------------------------------------------
+
+  // One clear or draw of a scene, with what it was drawn with.
+  struct Kept {
+    bool clear = false;
+    uint32_t value = 0;  // the clear's colour or the primitive type
+    uint32_t vertex_count = 0;
+    size_t first_vertex = 0;
+    size_t states = 0;  // in the frame's states
+    const SdlTexture3D* texture = nullptr;
+    uint64_t contents = 0;  // the texture's
+    Viewport viewport;
+  };
+
+  static bool same_viewport(const Viewport& a, const Viewport& b) {
+    return std::memcmp(&a, &b, sizeof(Viewport)) == 0;
+  }
+
+  struct Frame {
+    std::vector<Kept> calls;
+    std::vector<ScreenVertex> vertices;
+    std::vector<DeviceStates> states;
+
+    void clear() {
+      calls.clear();
+      vertices.clear();
+      states.clear();
+    }
+    bool uses(const SdlTexture3D* texture) const {
+      return std::any_of(calls.begin(), calls.end(),
+                         [texture](const Kept& k) { return k.texture == texture; });
+    }
+    bool same_as(const Frame& o) const {
+      if (calls.size() != o.calls.size() || vertices.size() != o.vertices.size() ||
+          states.size() != o.states.size()) {
+        return false;
+      }
+      for (size_t i = 0; i < calls.size(); ++i) {
+        const Kept& a = calls[i];
+        const Kept& b = o.calls[i];
+        if (a.clear != b.clear || a.value != b.value || a.vertex_count != b.vertex_count ||
+            a.first_vertex != b.first_vertex || a.states != b.states || a.texture != b.texture ||
+            a.contents != b.contents || !same_viewport(a.viewport, b.viewport)) {
+          return false;
+        }
+      }
+      return (vertices.empty() || std::memcmp(vertices.data(), o.vertices.data(),
+                                              vertices.size() * sizeof(ScreenVertex)) == 0) &&
+             (states.empty() ||
+              std::memcmp(states.data(), o.states.data(), states.size() * sizeof(DeviceStates)) ==
+                  0);
+    }
+  };
+
+  // Whether a draw in a scene would reach the back buffer.
+  bool drawable() const { return !lost_ && context_->renderer && target_; }
+
+  void record(bool clear, uint32_t value, uint32_t n, const void* vertices, uint32_t stride) {
+    if (states_changed_ || frame_.states.empty()) {
+      frame_.states.push_back(states_);
+      states_changed_ = false;
+    }
+    Kept k;
+    k.clear = clear;
+    k.value = value;
+    k.vertex_count = n;
+    k.first_vertex = frame_.vertices.size();
+    k.states = frame_.states.size() - 1;
+    k.texture = textures_[0];
+    k.contents = textures_[0] ? textures_[0]->contents() : 0;
+    k.viewport = viewport_;
+    const auto* from = static_cast<const uint8_t*>(vertices);
+    for (uint32_t i = 0; i < n; ++i) {
+      ScreenVertex sv;
+      std::memcpy(&sv, from + size_t{i} * stride, sizeof(sv));
+      frame_.vertices.push_back(sv);
+    }
+    frame_.calls.push_back(k);
+  }
+
+  // Draws the kept calls of a frame with the states, texture and viewport
+  // each was made with; the device's own settings are left as they are.
+  void carry_out(const Frame& f) {
+    if (f.calls.empty() || !bind()) return;
+    const DeviceStates live_states = states_;
+    SdlTexture3D* const live_texture = textures_[0];
+    const Viewport live_viewport = viewport_;
+    size_t applied = f.states.size();
+    for (const Kept& k : f.calls) {
+      if (k.states != applied) {
+        states_ = f.states[k.states];
+        applied = k.states;
+      }
+      textures_[0] = const_cast<SdlTexture3D*>(k.texture);
+      if (!same_viewport(viewport_, k.viewport)) {
+        viewport_ = k.viewport;
+        apply_viewport();
+      }
+      if (k.clear) {
+        carry_out_clear(k.value);
+      } else {
+        carry_out_draw(static_cast<PrimitiveType>(k.value), k.vertex_count,
+                       &f.vertices[k.first_vertex], sizeof(ScreenVertex));
+      }
+    }
+    states_ = live_states;
+    textures_[0] = live_texture;
+    if (!same_viewport(viewport_, live_viewport)) {
+      viewport_ = live_viewport;
+      apply_viewport();
+    }
+  }
+
+  // Draws what this scene kept so far, now (a texture it draws is about to
+  // change, or the back buffer is read); the scene can no longer be skipped.
+  void carry_out_kept() {
+    if (!in_scene_ || frame_.calls.empty()) return;
+    carry_out(frame_);
+    frame_.clear();
+    frame_comparable_ = false;
+  }
+
+  // The scene's end: it is drawn unless it repeats the last scene over a
+  // back buffer that the last drawing of that scene left unchanged.
+  void finish_frame() {
+    const bool repeat = frame_comparable_ && last_comparable_ && frame_.same_as(last_frame_);
+    frame_skipped_ = repeat && settled_;
+    if (!frame_skipped_) {
+      carry_out(frame_);
+      settle_check_ = repeat;
+      if (!repeat) settled_ = false;
+    }
+    std::swap(frame_, last_frame_);
+    last_comparable_ = frame_comparable_;
+    frame_.clear();
+  }
+
+  // Something other than a kept scene drew on the back buffer, or made it
+  // anew: what it holds is no longer known to be the last scene's.
+  void back_buffer_changed() {
+    settled_ = false;
+    settle_check_ = false;
+    last_shown_valid_ = false;
+  }
+
+  void forget_frames() {
+    frame_.clear();
+    last_frame_.clear();
+    last_comparable_ = false;
+    frame_skipped_ = false;
+    back_buffer_changed();
+  }
+
+  // Reads the back buffer into `pixels` (kept between calls); false when
+  // there is nothing to read.
+  bool read_back_into(std::vector<uint32_t>& pixels, int& width, int& height) {
+    width = 0;
+    height = 0;
+    carry_out_kept();
+    Binding binding(*this);
+    if (!binding) return false;
+    SDL_Renderer* r = context_->renderer;
+    pixels.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+    // SDL reads inside the viewport only.
+    SDL_RenderSetViewport(r, nullptr);
+    const int read =
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width_ * 4);
+    apply_viewport();
+    if (read != 0) {
+      pixels.clear();
+      return false;
+    }
+    for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
+    width = width_;
+    height = height_;
+    return true;
   }
 
   std::shared_ptr<Context> context_;
@@ -1076,12 +1301,61 @@ class SdlDevice3D final : public Device3D {
   std::vector<SDL_FPoint> points_;
   std::vector<Vtx> poly_;
   std::vector<Vtx> tmp_;
+  // This scene's kept calls and the last scene's.
+  Frame frame_;
+  Frame last_frame_;
+  // Nothing of this scene was drawn before its end (no texture it used
+  // changed, nothing was read back): it can be compared with the next.
+  bool frame_comparable_ = true;
+  bool last_comparable_ = false;
+  bool states_changed_ = true;
+  // The last drawing of the repeated scene left the back buffer unchanged:
+  // drawing it again would too.
+  bool settled_ = false;
+  // The scene drawn repeats the last: its present compares the back buffer.
+  bool settle_check_ = false;
+  // The scene was not drawn: its present shows nothing new.
+  bool frame_skipped_ = false;
+  bool show_again_ = false;
+  // The back buffer as the last two presents read it (software renderers,
+  // or a repeated scene's check); the older one holds the frame before.
+  std::vector<uint32_t> shown_;
+  std::vector<uint32_t> last_shown_;
+  bool last_shown_valid_ = false;
 };
 
 SdlTexture3D::~SdlTexture3D() {
   if (context_->device) context_->device->forget_texture(this);
   drop(true);
   std::erase(context_->textures, this);
+}
+
+uint32_t SdlTexture3D::unlock() {
+  uint32_t result = device3d_fault(Device3DCall::UnlockTexture);
+  if (result == D3D_OK && !locked_) result = D3DERR_INVALIDCALL;
+  if (result != D3D_OK) return result;
+  locked_ = false;
+  if (context_->device) context_->device->texture_changing(this);
+  upload();
+  return D3D_OK;
+}
+
+bool SdlTexture3D::make() {
+  drop(true);
+  if (!context_->renderer) return false;
+  texture_ = SDL_CreateTexture(context_->renderer, SDL_PIXELFORMAT_ARGB8888,
+                               SDL_TEXTUREACCESS_STATIC, width_, height_);
+  if (!texture_) return false;
+  upload();
+  return true;
+}
+
+void SdlTexture3D::drop(bool destroy) {
+  // Kept calls that draw it are carried out while it still exists; when SDL
+  // has freed it already the device forgets its kept calls itself.
+  if (destroy && context_->device) context_->device->texture_changing(this);
+  if (texture_ && destroy && context_->renderer) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
 }
 
 class SdlDirect3D final : public Direct3D {
@@ -1141,5 +1415,11 @@ void note_renderer_destroyed(SDL_Renderer* renderer) {
 }
 
 void note_render_reset() { ++g_render_resets; }
+
+void note_window_exposed(SDL_Renderer* renderer) {
+  for (Context* c : contexts()) {
+    if (c->renderer == renderer && c->device) c->device->window_exposed();
+  }
+}
 
 }  // namespace platform::sdl

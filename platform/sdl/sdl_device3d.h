@@ -31,5 +31,7 @@ bool present_texture(Window* window, SDL_Texture* texture);
 void note_renderer_destroyed(SDL_Renderer* renderer);
 // SDL reported that render targets or the render device were reset.
 void note_render_reset();
+// The window that renders with `renderer` had its picture damaged.
+void note_window_exposed(SDL_Renderer* renderer);
 
 }  // namespace platform::sdl

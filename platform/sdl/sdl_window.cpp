@@ -196,6 +196,8 @@ class SdlWindow final : public Window {
   }
   bool has_capture() const override { return capture_; }
 
+  SDL_Renderer* renderer() const { return renderer_; }
+
   bool ensure_renderer() {
     if (!renderer_) {
       renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -451,6 +453,7 @@ void pump() {
             translate(w, InputEvent::moved(e.window.data1, e.window.data2));
             break;
           case SDL_WINDOWEVENT_EXPOSED:
+            if (SDL_Renderer* r = w->renderer()) note_window_exposed(r);
             translate(w, InputEvent::of(T::Exposed));
             break;
           case SDL_WINDOWEVENT_CLOSE:

@@ -1369,3 +1369,101 @@ TEST_F(SdlDevice, ATwoDimensionalPresentInTheMiddleOfASceneLeavesTheBackBufferAl
 }
 
 }  // namespace
+
+// Scenes that repeat the last one call for call: what is drawn is what
+// drawing every one of them would give, though a repeat over a back buffer
+// the last one left unchanged is not drawn again.
+TEST_F(SdlDevice, RepeatedScenesShowWhatDrawingEachWouldShow) {
+  auto tex = texture(TextureFormat::A8R8G8B8, 2, 2, std::vector<uint32_t>(4, 0xFFFF0000u));
+  device_->set_texture_stage_state(0, StageState::ColorArg1, kTextureArgTexture);
+  device_->set_texture_stage_state(0, StageState::AlphaArg1, kTextureArgTexture);
+  clear(0x000000);
+  const auto translucent = quad(9.5f, 9.5f, 8, 8, 0x40FFFFFFu);
+  const auto textured = quad(29.5f, 9.5f, 8, 8);
+  auto scene = [&] {
+    ASSERT_EQ(device_->begin_scene(), D3D_OK);
+    blend(true);
+    device_->set_texture(0, nullptr);
+    draw(PrimitiveType::TriangleStrip, translucent);
+    blend(false);
+    device_->set_texture(0, tex.get());
+    draw(PrimitiveType::TriangleStrip, textured);
+    ASSERT_EQ(device_->end_scene(), D3D_OK);
+    ASSERT_EQ(device_->present(), D3D_OK);
+  };
+  // A translucent quad drawn over itself brightens frame after frame until
+  // rounding stops it; every present counts, skipped or not.
+  const uint64_t serial = presented_frame(window_.get()).serial;
+  std::vector<uint32_t> shades;
+  for (int i = 0; i < 40; ++i) {
+    scene();
+    shades.push_back(presented_frame(window_.get()).pixel(12, 12));
+  }
+  EXPECT_EQ(presented_frame(window_.get()).serial, serial + 40);
+  EXPECT_EQ(shades[0], 0x404040u);
+  EXPECT_GT(shades[1], shades[0]) << "a repeated scene over a changing back buffer was skipped";
+  for (size_t i = 1; i < shades.size(); ++i) EXPECT_GE(shades[i], shades[i - 1]) << i;
+  EXPECT_EQ(shades.back(), shades[shades.size() - 2]);
+  EXPECT_EQ(frame()[12 * kW + 32], 0xFF0000u);
+
+  // The same calls with the texture's texels changed show the new texels.
+  LockedRect rect;
+  ASSERT_EQ(tex->lock(rect), D3D_OK);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 2; ++x) {
+      const uint32_t blue = 0xFF0000FFu;
+      std::memcpy(static_cast<uint8_t*>(rect.bits) + y * rect.pitch + x * 4, &blue, 4);
+    }
+  }
+  ASSERT_EQ(tex->unlock(), D3D_OK);
+  scene();
+  EXPECT_EQ(presented_frame(window_.get()).pixel(32, 12), 0x0000FFu);
+
+  // A clear outside a scene between settled repeats: the next repeat draws
+  // both quads again over it.
+  for (int i = 0; i < 3; ++i) scene();
+  clear(0x00FF00);
+  scene();
+  const PresentedFrame shown = presented_frame(window_.get());
+  EXPECT_EQ(shown.pixel(2, 2), 0x00FF00u);
+  EXPECT_EQ(shown.pixel(32, 12), 0x0000FFu);
+  EXPECT_NE(shown.pixel(12, 12), 0x00FF00u);
+  EXPECT_EQ(shown.pixels, frame());
+}
+
+// A texture changed between two draws of one scene: the draw before the
+// change shows the old texels, the one after the new.
+TEST_F(SdlDevice, ATextureChangedInTheMiddleOfASceneKeepsEachDrawsTexels) {
+  auto tex = texture(TextureFormat::A8R8G8B8, 2, 2, std::vector<uint32_t>(4, 0xFFFF0000u));
+  device_->set_texture_stage_state(0, StageState::ColorArg1, kTextureArgTexture);
+  device_->set_texture_stage_state(0, StageState::AlphaArg1, kTextureArgTexture);
+  blend(false);
+  clear(0x000000);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(device_->begin_scene(), D3D_OK);
+    device_->set_texture(0, tex.get());
+    draw(PrimitiveType::TriangleStrip, quad(9.5f, 9.5f, 8, 8));
+    LockedRect rect;
+    ASSERT_EQ(tex->lock(rect), D3D_OK);
+    const uint32_t colour = round == 0 ? 0xFF00FF00u : 0xFFFF0000u;
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 2; ++x)
+        std::memcpy(static_cast<uint8_t*>(rect.bits) + y * rect.pitch + x * 4, &colour, 4);
+    }
+    ASSERT_EQ(tex->unlock(), D3D_OK);
+    draw(PrimitiveType::TriangleStrip, quad(29.5f, 9.5f, 8, 8));
+    ASSERT_EQ(device_->end_scene(), D3D_OK);
+    ASSERT_EQ(device_->present(), D3D_OK);
+    const PresentedFrame shown = presented_frame(window_.get());
+    EXPECT_EQ(shown.pixel(12, 12), round == 0 ? 0xFF0000u : 0x00FF00u) << round;
+    EXPECT_EQ(shown.pixel(32, 12), round == 0 ? 0x00FF00u : 0xFF0000u) << round;
+  }
+  // A scene that destroys a texture it drew still shows that draw.
+  ASSERT_EQ(device_->begin_scene(), D3D_OK);
+  clear(0x000000);
+  draw(PrimitiveType::TriangleStrip, quad(9.5f, 9.5f, 8, 8));
+  tex.reset();
+  ASSERT_EQ(device_->end_scene(), D3D_OK);
+  ASSERT_EQ(device_->present(), D3D_OK);
+  EXPECT_EQ(presented_frame(window_.get()).pixel(12, 12), 0xFF0000u);
+}
