@@ -197,6 +197,7 @@ void KovraAppBase::OnDialogButtonDepress(int dialogId, int buttonId) {
 void KovraAppBase::OnLoadingThreadCompleted() {}
 void KovraAppBase::OnInitDone() {}
 void KovraAppBase::OnShutdown() {}
+void KovraAppBase::OnEndSession() {}
 void KovraAppBase::OnLoopFinished() {}
 void KovraAppBase::LoadingThreadBody() {}
 void KovraAppBase::OnBeforeWindowCreation() {}

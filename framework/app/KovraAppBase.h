@@ -246,6 +246,10 @@ class KovraAppBase : public ButtonListener,
   virtual void PresentFrame(int flags);
   virtual void OnPreInit();
   virtual void RunMainLoop();
+  // Called once as the session ends (WM_ENDSESSION to any of the
+  // application's windows, the message-only one too), before the orderly
+  // stop, which nothing it does can prevent.
+  virtual void OnEndSession();
   bool PumpMessagesOnce(bool* updated) override;
   // Hands every waiting window-system message to the procedure of the
   // application that owns its window (modal loops call it too).

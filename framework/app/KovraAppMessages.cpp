@@ -92,6 +92,7 @@ bool KovraAppBase::ProcessQueuedInput(bool oneMessage) {
 
 void KovraAppBase::EndSession() {
   if (isShutDown) return;
+  OnEndSession();
   // A recording that ends here plays back to its end and closes there.
   if (WindowHandle window = mainWindow.load())
     RecordDemoMessage(QueuedMessage{window, win::WM_CLOSE, 0, 0});

@@ -3,16 +3,23 @@
 // over the same folders. The first goes from a cold start through the menu's
 // Start into a new game on the scene (the designers' start level), notes
 // every object of the scene (class, name, place, visibility, depth, state)
-// and the frame on the screen, then leaves through the game menu's "Save and
-// exit" and the menu's exit. The second, a new process that has built,
-// registered and loaded nothing of the first run, starts again, continues
-// the saved game and must show the same scene object by object, drawn where
-// each object stood, then plays on to the board of best times.
+// and the frame the program presented, then leaves through the game menu's
+// "Save and exit" and the menu's exit. The second, a new process that has
+// built, registered and loaded nothing of the first run, starts again,
+// continues the saved game and must show the same scene object by object,
+// presented where each object stood, then plays on to the board of best
+// times. With 3D off in every scene; in 3D in the hall.
+// Also a game in play ended by the end of the session (SIGTERM) after a
+// find that came after the game's last save of its own: the save it leaves
+// holds the find.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +27,8 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -29,13 +38,12 @@
 #include "content/content_support.h"
 #include "engine/mobrin/app/engine_run_support.h"
 #include "framework/app/app_test_support.h"
-#include "framework/graphics/MemoryImage.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/pak/pak_test_support.h"
-#include "halvo/mobrin/DrawUtils.h"
 #include "halvo/mobrin/Paths.h"
 #include "halvo/mobrin/controls/Animation3dButton.h"
 #include "halvo/mobrin/controls/Buttons.h"
+#include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/app/GameScreenSystem.h"
@@ -61,6 +69,7 @@
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 #include "platform/event_script.h"
 #include "platform/fs.h"
+#include "platform/present.h"
 #include "platform/win_codes.h"
 #include "platform/window.h"
 #include "support/ChildProcess.h"
@@ -87,6 +96,17 @@ constexpr int kPause = 40;
 // before it is looked at: counted in game time, since a loaded machine runs
 // fewer steps than loop updates and the fades run on steps.
 constexpr uint64_t kSettle = 300;
+// Where the pointer rests while a frame is read, in both runs: in the
+// corner, where its picture (drawn down and right of its tip) hides no
+// picture of a scene and no part of the interface answers it.
+constexpr int kRestX = kWidth - 4, kRestY = kHeight - 4;
+// Frames presented after the pointer came to rest before one is read: the
+// cursor's own and the scene's drawn after it.
+constexpr uint64_t kRestFrames = 4;
+// The file a run leaves when its display is not in the mode asked for.
+constexpr const char* kOtherMode = "other_mode";
+// The line a run ended by its parent writes once it may be ended.
+constexpr const char* kFoundLine = "the camera found after the last save\n";
 
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
@@ -146,12 +166,11 @@ std::vector<std::string> PictureRects(const ov::OrlenValeScene& scene) {
   return rects;
 }
 
-// What the screen shows now, as the application draws it.
-std::vector<uint32_t> Capture() {
-  const std::shared_ptr<Kovra::MemoryImage> image = m::create_screen_image();
-  const uint32_t* bits = image ? image->GetBits() : nullptr;
-  if (bits == nullptr || image->GetWidth() != kWidth || image->GetHeight() != kHeight) return {};
-  return std::vector<uint32_t>(bits, bits + kWidth * kHeight);
+// The pixels of a presented frame of the application's size; none when
+// the frame has another size.
+std::vector<uint32_t> PixelsOf(const platform::PresentedFrame& frame) {
+  if (frame.width != kWidth || frame.height != kHeight) return {};
+  return frame.pixels;
 }
 
 bool Near(uint32_t a, uint32_t b) {
@@ -241,27 +260,46 @@ class ContentRestartRun : public ::testing::Test, protected content_support::Pro
   void SetUp() override {
     root_ = Variable(kRootVariable);
     scene_ = Variable(kSceneVariable);
-    ASSERT_FALSE(root_.empty() || scene_.empty()) << "run by ContentRestart only";
+    ASSERT_FALSE(root_.empty() || scene_.empty())
+        << "run as a child by ContentRestart or ContentSessionEnd only";
     platform::set_backend(platform::Backend::Sdl);
     platform::fs::set_module_path_for_tests(root_ + "/bin/program");
     platform::fs::set_current_directory(root_ + "/game");
   }
 
+  // How a run ends: by the menu's exit, which closes every screen first, or
+  // by the end of the session, which leaves them up.
+  enum class Leaving { ByTheMenu, ByTheSessionEnd };
   // The run with the plan `build` makes once the main menu exists; it must
-  // end cleanly with every step done.
-  void Run(const std::function<void(ov::MainMenuScreen&)>& build) {
+  // end cleanly, as `leaving` says, with every step done. False when the
+  // display was not made in the mode HALVO_3D asks for (no renderer for 3D
+  // here): the loop did not run, and the parent finds the file that says so.
+  bool Run(const std::function<void(ov::MainMenuScreen&)>& build,
+           Leaving leaving = Leaving::ByTheMenu) {
+    const bool three_d = Variable("HALVO_3D") == "1";
     auto app = std::make_unique<PlanApp>(plan_, kMaxUpdates, false);
+    bool ran = false;
     RunProgram(
         *app,
         [&](ov::MainMenuScreen& menu) {
+          if (three_d_ != three_d) {
+            std::ofstream(File(kOtherMode)) << "3D " << three_d_ << "\n";
+            return false;
+          }
           build(menu);
+          ran = true;
           return true;
         },
         [&] {
+          if (!ran) return;
           EXPECT_FALSE(app->timed_out) << "stalled at: " << plan_.waiting_for();
           EXPECT_TRUE(plan_.finished()) << "stalled at: " << plan_.waiting_for();
-          EXPECT_TRUE(app->isShutDown && app->is_finished() && app->exitStatus == 0);
+          EXPECT_TRUE(app->isShutDown && app->exitStatus == 0);
+          if (leaving == Leaving::ByTheMenu) {
+            EXPECT_TRUE(app->is_finished());
+          }
         });
+    return ran;
   }
 
   std::string File(const std::string& name) const { return root_ + "/" + scene_ + "." + name; }
@@ -275,6 +313,28 @@ class ContentRestartRun : public ::testing::Test, protected content_support::Pro
     const uint64_t now = program_->steps_run();
     if (!settling_from_) settling_from_ = now;
     return now - *settling_from_ > kSettle;
+  }
+  // The scene settled on top with the game's own save of it written.
+  void InTheScene() {
+    plan_.Then("in the scene", [this](int&) {
+      return Settled(scene_) &&
+             std::filesystem::exists(Session().saved_game_path(Session().user()));
+    });
+  }
+  // The pointer moved to its resting place, then `look` once frames drawn
+  // after the move have been presented: the frame it reads shows the scene
+  // with the pointer where the other run has it too.
+  void AtRest(std::string name, std::function<void()> look) {
+    plan_.Then("the pointer at rest", [this](int&) {
+      EXPECT_TRUE(platform::push_mouse_move(&Window(), kRestX, kRestY));
+      rest_serial_ = Frame().serial;
+      return true;
+    });
+    plan_.Then(std::move(name), [this, look = std::move(look)](int& since) {
+      if (since < kPause || Frame().serial < rest_serial_ + kRestFrames) return false;
+      look();
+      return true;
+    });
   }
   // `send` now, and again every pause while `answered` is false.
   static bool Retry(int& since, bool answered, const std::function<void()>& send) {
@@ -307,24 +367,26 @@ class ContentRestartRun : public ::testing::Test, protected content_support::Pro
   Plan plan_;
   // The step at which the scene was first seen loaded on top.
   std::optional<uint64_t> settling_from_;
+  // The serial of the frame presented when the pointer was sent to rest.
+  uint64_t rest_serial_ = 0;
 };
 
 // The first run: a new game on the scene, noted, saved and exited.
 TEST_F(ContentRestartRun, DISABLED_SaveAndExit) {
   std::vector<std::string> frame_lines;
   bool noted = false;
-  Run([&](ov::MainMenuScreen& menu) {
+  const bool ran = Run([&](ov::MainMenuScreen& menu) {
     StartFrom(menu, [this] { return Game() != nullptr; });
-    plan_.Then("in the scene", [&](int&) {
-      if (!Settled(scene_) || !std::filesystem::exists(Session().saved_game_path(
-                                         Session().user())))
-        return false;
+    InTheScene();
+    AtRest("the scene noted", [&] {
       const auto scene = Scene();
       frame_lines = SceneLines(*scene);
-      WritePixels(File("frame"), Capture());
+      const platform::PresentedFrame frame = Frame();
+      EXPECT_EQ(frame.width, kWidth);
+      EXPECT_EQ(frame.height, kHeight);
+      WritePixels(File("frame"), PixelsOf(frame));
       WriteLines(File("pictures"), PictureRects(*scene));
       Key(platform::win::VK_ESCAPE);
-      return true;
     });
     plan_.Then("game menu", [&](int& since) {
       return Retry(since, TopAs<ov::GameMenuScreen>() != nullptr && since > 30,
@@ -345,6 +407,7 @@ TEST_F(ContentRestartRun, DISABLED_SaveAndExit) {
     });
     ExitFrom(menu);
   });
+  if (!ran) GTEST_SKIP() << "the display is not in the mode asked for";
 }
 
 // The second run: continue, the same scene as it stood, then on to the end.
@@ -357,7 +420,7 @@ TEST_F(ContentRestartRun, DISABLED_ContinueAndFinish) {
   ASSERT_FALSE(saved_lines.empty());
   ASSERT_FALSE(pictures.empty());
   ASSERT_FALSE(saved_frame.empty());
-  Run([&](ov::MainMenuScreen& menu) {
+  const bool ran = Run([&](ov::MainMenuScreen& menu) {
     StartFrom(menu, [this] { return TopAs<ov::NewOrContinueGameScreen>() != nullptr; });
     plan_.Then("continue", [&](int& since) {
       if (Game() == nullptr) {
@@ -367,12 +430,14 @@ TEST_F(ContentRestartRun, DISABLED_ContinueAndFinish) {
         }
         return false;
       }
-      if (!Settled(scene_)) return false;
+      return Settled(scene_);
+    });
+    AtRest("the scene as it stood", [&] {
       EXPECT_EQ(Difference(SceneLines(*Scene()), saved_lines), "");
-      // Each shown picture is drawn where it stood.
-      const std::vector<uint32_t> frame = Capture();
+      // Each shown picture is presented where it stood.
+      const std::vector<uint32_t> frame = PixelsOf(Frame());
       EXPECT_EQ(frame.size(), saved_frame.size());
-      if (frame.size() != saved_frame.size()) return true;
+      if (frame.size() != saved_frame.size()) return;
       for (const std::string& rect : pictures) {
         std::istringstream in(rect);
         int x = 0, y = 0, w = 0, h = 0;
@@ -381,7 +446,6 @@ TEST_F(ContentRestartRun, DISABLED_ContinueAndFinish) {
         EXPECT_GT(AlikeIn(frame, saved_frame, x, y, w, h), 0.9) << name << " at " << rect;
       }
       EXPECT_GT(AlikeIn(frame, saved_frame, 0, 0, kWidth, kHeight), 0.9);
-      return true;
     });
     // The hall's first task: the camera, clicked where it is drawn.
     if (scene_ == "hall")
@@ -408,59 +472,191 @@ TEST_F(ContentRestartRun, DISABLED_ContinueAndFinish) {
     });
     ExitFrom(menu);
   });
+  if (!ran) GTEST_SKIP() << "the display is not in the mode asked for";
 }
 
-// The parent: the generated game and a player, then for the scene both
-// runs as children of their own.
-class ContentRestart : public ::testing::TestWithParam<const char*> {};
+// A game in play until the session ends: a new game on the scene, entered
+// (which saves it), then in the hall the camera found, which no save of
+// the game's own follows; the parent, told, ends the run by SIGTERM.
+TEST_F(ContentRestartRun, DISABLED_PlayUntilTheSessionEnds) {
+  const bool ran = Run(
+      [&](ov::MainMenuScreen& menu) {
+        StartFrom(menu, [this] { return Game() != nullptr; });
+        InTheScene();
+        plan_.Then("the camera found", [&](int& since) {
+          return Retry(since, Game()->has_global_mark("camera_found"), [&] {
+            // The new player's tutorial, when it speaks, is clicked on first.
+            if (Scene()->dialog_manager().current_dialog()) {
+              engine_run::click(Window(), 512, 300);
+            } else {
+              EXPECT_TRUE(ClickObject("camera"));
+            }
+          });
+        });
+        plan_.Then("the parent told", [](int&) {
+          std::fputs(kFoundLine, stdout);
+          std::fflush(stdout);
+          return true;
+        });
+        // Nothing more: the run goes on until the session ends.
+      },
+      Leaving::ByTheSessionEnd);
+  if (!ran) GTEST_SKIP() << "the display is not in the mode asked for";
+}
+
+// The parents: the generated game and a player, then the runs as children
+// of their own.
+class ContentRestartParent : public ::testing::Test {
+ protected:
+  // The game generated, the player made and logged in last time, the
+  // program's settings with `scene` as the start level, and the children's
+  // environment.
+  void Prepare(const std::string& scene, bool three_d) {
+    scene_ = scene;
+    ASSERT_EQ(content_support::Generate(root() + "/game"), 0);
+    platform::fs::set_current_directory(root() + "/game");
+    // The player, made as the program makes players, logged in last time.
+    ASSERT_TRUE(content_support::UsePathPostfix(kPostfix));
+    {
+      ov::OrlenValeGameSession session;
+      const auto user = session.user_manager().create_user(kPlayer);
+      ASSERT_NE(user, nullptr);
+      session.user_manager().set_last_logged_user(kPlayer);
+      save_ = ov::OrlenValeGameSession::saved_game_path(user);
+    }
+    m::detail::reset_paths_for_tests();
+    ov::reset_path_caches_for_tests();
+    std::filesystem::create_directories(env_.programFolder() + "/config");
+    std::ofstream(env_.programFolder() + "/config/config.cfg.xml")
+        << "<root><app dt_fixed=\"true\"/><debug start_level=\"" << scene
+        << "\" pause_on_lost_focus=\"false\"/></root>";
+    std::filesystem::create_directories(root() + "/home");
+    environment_ = {"SDL_VIDEODRIVER=dummy",
+                    "SDL_AUDIODRIVER=dummy",
+                    std::string("HALVO_3D=") + (three_d ? "1" : "0"),
+                    "XDG_CONFIG_HOME=" + root() + "/config",
+                    "XDG_DATA_HOME=" + root() + "/data",
+                    "XDG_RUNTIME_DIR=" + root() + "/run",
+                    "XDG_CACHE_HOME=" + root() + "/home",
+                    "HOME=" + root() + "/home",
+                    std::string(kRootVariable) + "=" + root(),
+                    std::string(kSceneVariable) + "=" + scene};
+    if (const char* path = std::getenv("PATH")) environment_.push_back(std::string("PATH=") + path);
+  }
+
+  // This test program run as a child with only the run of the name.
+  std::unique_ptr<test_support::ChildProcess> Child(const std::string& run) const {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    return std::make_unique<test_support::ChildProcess>(
+        self,
+        std::vector<std::string>{"--gtest_also_run_disabled_tests",
+                                 "--gtest_filter=ContentRestartRun." + run},
+        environment_);
+  }
+  // The run did not make the display in the mode asked for.
+  bool OtherMode() const {
+    return std::filesystem::exists(root() + "/" + scene_ + "." + kOtherMode);
+  }
+
+  // The player's game.sav as the program reads it, over the packages and
+  // the levels.
+  struct Saved {
+    std::string error;
+    std::string scene;
+    std::set<std::string> marks;
+  };
+  Saved ReadSave() const {
+    std::ifstream in(save_, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    platform::fs::set_current_directory(root() + "/game");
+    PakInterface paks;
+    pak_test::Published published{&paks};
+    for (const char* package : {"xml", "xml_en", "data", "data_en", "data_logo"})
+      if (!paks.AddPakFile(std::string("packages/") + package + ".pak"))
+        return {std::string("no package ") + package, {}, {}};
+    if (!content_support::UsePathPostfix(kPostfix)) return {"the postfix refused", {}, {}};
+    m::PropertyManagerRegistry registry;
+    content_support::UseLevelProperties(registry);
+    const auto loaded = ov::OrlenValeGameSession::read_saved_game(bytes.str(), save_);
+    m::set_property_manager_registry(nullptr);
+    m::detail::reset_paths_for_tests();
+    ov::reset_path_caches_for_tests();
+    const auto game = std::dynamic_pointer_cast<ov::OrlenValeGame>(loaded.game);
+    if (!loaded.error.empty() || game == nullptr)
+      return {loaded.error.empty() ? "no game" : loaded.error, {}, {}};
+    return {"", game->current_scene() ? game->current_scene()->name() : "", game->global_marks()};
+  }
+
+  const std::string& root() const { return env_.root(); }
+
+  app_test::AppEnvironment env_;
+  std::string scene_;
+  std::string save_;
+  std::vector<std::string> environment_;
+};
+
+// A scene, and whether the program draws it in 3D.
+struct Case {
+  const char* scene;
+  bool three_d;
+};
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.scene << (c.three_d ? " in 3D" : " with 3D off");
+}
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return std::string(info.param.scene) + (info.param.three_d ? "_3D" : "_2D");
+}
+
+class ContentRestart : public ContentRestartParent, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ContentRestart, ASceneSavedAndExitedContinuesAsItStoodInAFreshProcess) {
-  const std::string scene = GetParam();
-  app_test::AppEnvironment env;
-  const std::string root = env.root();
-  ASSERT_EQ(content_support::Generate(root + "/game"), 0);
-  platform::fs::set_current_directory(root + "/game");
-  // The player, made as the program makes players, logged in last time.
-  ASSERT_TRUE(content_support::UsePathPostfix(kPostfix));
-  {
-    ov::OrlenValeGameSession session;
-    ASSERT_NE(session.user_manager().create_user(kPlayer), nullptr);
-    session.user_manager().set_last_logged_user(kPlayer);
-  }
-  m::detail::reset_paths_for_tests();
-  ov::reset_path_caches_for_tests();
-  std::filesystem::create_directories(env.programFolder() + "/config");
-  std::ofstream(env.programFolder() + "/config/config.cfg.xml")
-      << "<root><app dt_fixed=\"true\"/><debug start_level=\"" << scene
-      << "\" pause_on_lost_focus=\"false\"/></root>";
-  std::filesystem::create_directories(root + "/home");
-  std::vector<std::string> environment = {"SDL_VIDEODRIVER=dummy",
-                                          "SDL_AUDIODRIVER=dummy",
-                                          "HALVO_3D=0",
-                                          "XDG_CONFIG_HOME=" + root + "/config",
-                                          "XDG_DATA_HOME=" + root + "/data",
-                                          "XDG_RUNTIME_DIR=" + root + "/run",
-                                          "XDG_CACHE_HOME=" + root + "/home",
-                                          "HOME=" + root + "/home",
-                                          std::string(kRootVariable) + "=" + root,
-                                          std::string(kSceneVariable) + "=" + scene};
-  if (const char* path = std::getenv("PATH")) environment.push_back(std::string("PATH=") + path);
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  ASSERT_NO_FATAL_FAILURE(Prepare(GetParam().scene, GetParam().three_d));
   for (const char* run : {"DISABLED_SaveAndExit", "DISABLED_ContinueAndFinish"}) {
     SCOPED_TRACE(run);
-    test_support::ChildProcess child(self,
-                                     {"--gtest_also_run_disabled_tests",
-                                      std::string("--gtest_filter=ContentRestartRun.") + run},
-                                     environment);
-    ASSERT_TRUE(child.started());
-    const test_support::ChildProcess::Outcome outcome = child.Wait();
-    const std::string output = child.Output();
+    const auto child = Child(run);
+    ASSERT_TRUE(child->started());
+    const test_support::ChildProcess::Outcome outcome = child->Wait();
+    const std::string output = child->Output();
     ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal << "\n" << output;
     ASSERT_EQ(outcome.exitCode, 0) << output;
+    if (OtherMode()) GTEST_SKIP() << "no SDL renderer for the 3D device here";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScene, ContentRestart,
-                         ::testing::Values("hall", "cellar", "observatory", "garden"));
+INSTANTIATE_TEST_SUITE_P(EverySceneWith3DOff, ContentRestart,
+                         ::testing::Values(Case{"hall", false}, Case{"cellar", false},
+                                           Case{"observatory", false}, Case{"garden", false}),
+                         CaseName);
+// The 3D device draws every scene the same way; one of them (the hall,
+// with its task played on) keeps the runs under the sanitizers short.
+INSTANTIATE_TEST_SUITE_P(TheHallIn3D, ContentRestart, ::testing::Values(Case{"hall", true}),
+                         CaseName);
+
+// SIGTERM (the end of the session) ends a game in play as closing the
+// window does: what was done after the game's last save of its own is in
+// the save it leaves.
+using ContentSessionEnd = ContentRestartParent;
+
+TEST_F(ContentSessionEnd, SigtermSavesTheGameInPlayAsItStands) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("hall", false));
+  const auto child = Child("DISABLED_PlayUntilTheSessionEnds");
+  ASSERT_TRUE(child->started());
+  ASSERT_TRUE(child->WaitForOutput(kFoundLine)) << child->Output();
+  // The game saved itself on entering the hall, before the find.
+  const Saved before = ReadSave();
+  ASSERT_EQ(before.error, "");
+  ASSERT_EQ(before.marks.count("camera_found"), 0u)
+      << "the game saved the find itself: the end of the session adds nothing to show";
+  ASSERT_TRUE(child->Signal(SIGTERM));
+  const test_support::ChildProcess::Outcome outcome = child->Wait();
+  const std::string output = child->Output();
+  ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal << "\n" << output;
+  ASSERT_EQ(outcome.exitCode, 0) << output;
+  const Saved after = ReadSave();
+  ASSERT_EQ(after.error, "");
+  EXPECT_EQ(after.scene, "hall");
+  EXPECT_EQ(after.marks.count("camera_found"), 1u) << "the find is not in the save";
+}
 
 }  // namespace

@@ -316,6 +316,13 @@ bool App::UpdateAppStep() {
 
 bool App::can_close() { return true; }
 
+// The end of the session (SIGTERM, SIGINT, SIGHUP) ends the program as a
+// close of its window does, with what a close does first (the game saves
+// the game in play). It reaches every window of the application, and the
+// message-only one, which has no procedure of ours, comes first: asked
+// here, the question does not depend on which window ends the program.
+void App::OnEndSession() { can_close(); }
+
 Kovra::MessageResult App::window_procedure(Kovra::WindowHandle window, uint32_t message,
                                            Kovra::MessageWParam wparam,
                                            Kovra::MessageLParam lparam) {
@@ -327,10 +334,6 @@ Kovra::MessageResult App::window_procedure(Kovra::WindowHandle window, uint32_t 
   App_Impl_& impl = *app->impl_;
 
   if (message == WM_CLOSE && wparam == 0 && !app->can_close()) return 0;
-  // The end of the session (SIGTERM, SIGINT, SIGHUP) ends the program as a
-  // close of its window does, with what a close does first (the game saves
-  // the game in play); it cannot be refused.
-  if (message == WM_ENDSESSION) app->can_close();
 
   const Kovra::MessageResult result = impl.previous_procedure(window, message, wparam, lparam);
   const auto track = [&] {

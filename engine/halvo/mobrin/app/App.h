@@ -93,6 +93,9 @@ class App : public Kovra::KovraAppBase {
   void RunMainLoop() override;
   // One pass of the loop, then the inactivity sleep.
   bool UpdateAppStep() override;
+  // The end of the session, whichever window it reaches first, asks what a
+  // close of the window asks (can_close); the answer cannot refuse it.
+  void OnEndSession() override;
 
   // ---- Appended virtual operations, in order. -------------------------------
   // Asked after every engine tick; true shuts the application down.

@@ -1,7 +1,8 @@
 // The end of the session (what SIGTERM, SIGINT and SIGHUP become) through
-// the engine's window procedure: the application is asked what a close of
-// its window asks first (where the game saves the game in play), and the
-// program ends whatever it answers.
+// the application's loop, to its main window or to its message-only window
+// (the system tells every window, that one first): the application is asked
+// what a close of its window asks first (where the game saves the game in
+// play), once, and the program ends whatever it answers.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -41,23 +42,26 @@ TEST(AppSessionEnd, AsksWhatACloseAsksAndEndsWhateverTheAnswer) {
   const std::string folder = env.programFolder() + "/config";
   platform::fs::create_directory(folder);
   std::ofstream(folder + "/config.cfg.xml") << "<root><app/></root>";
-  for (const bool answer : {true, false}) {
-    SCOPED_TRACE(answer ? "a close allowed" : "a close refused");
-    platform::clear_messages();
-    SessionEndApp app;
-    app.productName = "SessionEndProduct";
-    app.companyName = "TestCompany";
-    app.autoStartLoadingThread = false;
-    app.close_answer = answer;
-    app.Init();
-    platform::Window* window = app.mainWindow.load();
-    ASSERT_NE(window, nullptr);
-    ASSERT_FALSE(app.isShutDown);
-    window->procedure()(window, WM_ENDSESSION, 1, 0);
-    EXPECT_EQ(app.close_asks, 1);
-    EXPECT_TRUE(app.isShutDown);
-    platform::clear_messages();
-  }
+  for (const bool answer : {true, false})
+    for (const bool main_window : {true, false}) {
+      SCOPED_TRACE(answer ? "a close allowed" : "a close refused");
+      SCOPED_TRACE(main_window ? "to the main window" : "to the message-only window");
+      platform::clear_messages();
+      SessionEndApp app;
+      app.productName = "SessionEndProduct";
+      app.companyName = "TestCompany";
+      app.autoStartLoadingThread = false;
+      app.close_answer = answer;
+      app.Init();
+      platform::Window* window = main_window ? app.mainWindow.load() : app.invisibleWindow;
+      ASSERT_NE(window, nullptr);
+      ASSERT_FALSE(app.isShutDown);
+      window->post_message(WM_ENDSESSION, 1, 0);
+      app.DispatchWindowMessages();
+      EXPECT_EQ(app.close_asks, 1);
+      EXPECT_TRUE(app.isShutDown);
+      platform::clear_messages();
+    }
 }
 
 }  // namespace
