@@ -20,6 +20,11 @@ namespace {
 struct WindowFrame {
   PresentedFrame frame;
   PixelFormat format;    // of the last present
+  bool recorded = false;  // the last frame was recorded, not presented here
+  // What changed since the window last showed the frame (all of it when
+  // `unshown_all`): the window then copies only that.
+  Rect unshown;
+  bool unshown_all = true;
   bool waiting = false;  // presented, not yet shown by the main thread
   uint64_t shown = 0;
 };
@@ -65,31 +70,55 @@ struct Channel {
   }
 };
 
+void add_to(Rect& area, const Rect& more) {
+  if (more.left >= more.right || more.top >= more.bottom) return;
+  if (area.left >= area.right || area.top >= area.bottom) {
+    area = more;
+    return;
+  }
+  area = Rect{std::min(area.left, more.left), std::min(area.top, more.top),
+              std::max(area.right, more.right), std::max(area.bottom, more.bottom)};
+}
+
 // Converts width x height pixels into `out`, whose rows are `out_stride`
 // pixels apart; read(row, x) gives the pixel at column x of a row as xrgb.
+// The pixels that differ from what `out` held are added to `changed`
+// (offset by `at`).
 template <typename Read>
 void convert_each(const uint8_t* bits, int width, int height, int pitch, int out_stride,
-                  uint32_t* out, Read read) {
+                  uint32_t* out, Read read, Point at, Rect& changed) {
   const size_t w = static_cast<size_t>(width);
   const size_t stride = static_cast<size_t>(out_stride);
   for (int y = 0; y < height; ++y) {
     const auto* row = bits + static_cast<size_t>(y) * pitch;
     uint32_t* dst = out + static_cast<size_t>(y) * stride;
-    for (size_t x = 0; x < w; ++x) dst[x] = read(row, x);
+    size_t first = w, last = 0;
+    for (size_t x = 0; x < w; ++x) {
+      const uint32_t v = read(row, x);
+      if (dst[x] != v) {
+        dst[x] = v;
+        first = std::min(first, x);
+        last = x;
+      }
+    }
+    if (first < w) {
+      add_to(changed, Rect{at.x + static_cast<int>(first), at.y + y,
+                           at.x + static_cast<int>(last) + 1, at.y + y + 1});
+    }
   }
 }
 
 // Converts width x height pixels into `out`, whose rows are `out_stride`
-// pixels apart.
+// pixels apart; adds what changed to `changed`.
 void convert_rows(const uint8_t* bits, int width, int height, int pitch, const PixelFormat& format,
-                  int out_stride, uint32_t* out) {
-  // The two common formats in loops the compiler can vectorise.
+                  int out_stride, uint32_t* out, Point at, Rect& changed) {
+  // The two common formats first.
   if (format == PixelFormat::x8r8g8b8()) {
     convert_each(bits, width, height, pitch, out_stride, out, [](const uint8_t* row, size_t x) {
       uint32_t v;
       std::memcpy(&v, row + x * 4, 4);
       return v & 0x00FFFFFFu;
-    });
+    }, at, changed);
     return;
   }
   if (format == PixelFormat::r5g6b5()) {
@@ -99,7 +128,7 @@ void convert_rows(const uint8_t* bits, int width, int height, int pitch, const P
       const uint32_t v = p;
       const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
       return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
-    });
+    }, at, changed);
     return;
   }
   const int bytes = format.bytes_per_pixel();
@@ -107,13 +136,16 @@ void convert_rows(const uint8_t* bits, int width, int height, int pitch, const P
     uint32_t v = 0;
     std::memcpy(&v, row + x * bytes, static_cast<size_t>(std::min(bytes, 4)));
     return pixel_to_xrgb(v, format);
-  });
+  }, at, changed);
 }
 
 void show(Window* window, WindowFrame& entry) {
   entry.waiting = false;
   ++entry.shown;
-  window->present_frame(entry.frame.pixels.data(), entry.frame.width, entry.frame.height);
+  window->present_frame(entry.frame.pixels.data(), entry.frame.width, entry.frame.height,
+                        entry.unshown_all ? nullptr : &entry.unshown);
+  entry.unshown = Rect{};
+  entry.unshown_all = false;
 }
 
 }  // namespace
@@ -141,15 +173,19 @@ void present_pixels(Window* window, const void* bits, int width, int height, int
                 std::clamp(changed->right, 0, width), std::clamp(changed->bottom, 0, height)};
     if (part.left >= part.right || part.top >= part.bottom) part = Rect{};
   }
+  // A frame of another size, or one the window never showed, is shown whole.
+  if (frame.width != width || frame.height != height || entry.recorded) entry.unshown_all = true;
   frame.width = width;
   frame.height = height;
   entry.format = format;
+  entry.recorded = false;
   frame.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   if (part.right > part.left) {
     const auto* from = static_cast<const uint8_t*>(bits) + static_cast<size_t>(part.top) * pitch +
                        static_cast<size_t>(part.left) * format.bytes_per_pixel();
     convert_rows(from, part.width(), part.height(), pitch, format, width,
-                 frame.pixels.data() + static_cast<size_t>(part.top) * width + part.left);
+                 frame.pixels.data() + static_cast<size_t>(part.top) * width + part.left,
+                 Point{part.left, part.top}, entry.unshown);
   }
   ++frame.serial;
   entry.waiting = true;
@@ -157,7 +193,8 @@ void present_pixels(Window* window, const void* bits, int width, int height, int
   if (s.have_thread && s.presenting_thread == std::this_thread::get_id()) show(window, entry);
 }
 
-void record_presented_frame(Window* window, std::vector<uint32_t> xrgb, int width, int height) {
+void record_presented_frame(Window* window, const std::vector<uint32_t>& xrgb, int width,
+                            int height, const Rect* changed) {
   if (!window || width <= 0 || height <= 0 ||
       xrgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
     return;
@@ -166,9 +203,25 @@ void record_presented_frame(Window* window, std::vector<uint32_t> xrgb, int widt
   std::lock_guard lock(s.mutex);
   if (!s.alive.contains(window)) return;
   WindowFrame& entry = s.windows[window];
+  std::vector<uint32_t>& pixels = entry.frame.pixels;
+  if (changed && entry.recorded && entry.frame.width == width && entry.frame.height == height &&
+      pixels.size() == xrgb.size()) {
+    const size_t w = static_cast<size_t>(width);
+    const int left = std::clamp(changed->left, 0, width), right = std::clamp(changed->right, 0, width);
+    const int top = std::clamp(changed->top, 0, height);
+    const int bottom = std::clamp(changed->bottom, 0, height);
+    for (int y = top; y < bottom && left < right; ++y) {
+      const size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(left);
+      std::copy_n(xrgb.begin() + static_cast<std::ptrdiff_t>(at), right - left,
+                  pixels.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  } else {
+    pixels.assign(xrgb.begin(), xrgb.end());  // keeps the frame's buffer
+  }
   entry.frame.width = width;
   entry.frame.height = height;
-  entry.frame.pixels = std::move(xrgb);
+  entry.recorded = true;
+  entry.unshown_all = true;  // the window's own copy of 2D frames is stale
   ++entry.frame.serial;
   // No 2D format matches it: the next 2D present converts its whole frame.
   entry.format = PixelFormat{0, 0, 0, 0, 0};

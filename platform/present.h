@@ -43,7 +43,10 @@ void present_pixels(Window* window, const void* bits, int width, int height, int
 // Keeps a frame that something else already showed in the window (the 3D
 // device presents its back buffer itself) as the window's presented frame:
 // width x height 0x00RRGGBB pixels, rows top down. Counts as shown.
-void record_presented_frame(Window* window, std::vector<uint32_t> xrgb, int width, int height);
+// `changed`, when given, is the only part that differs from the last frame
+// recorded this way.
+void record_presented_frame(Window* window, const std::vector<uint32_t>& xrgb, int width,
+                            int height, const Rect* changed = nullptr);
 
 // The window's last presented frame shown once more, unchanged (the 3D
 // device found nothing new to draw): counts as shown, pixels kept.

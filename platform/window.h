@@ -209,9 +209,11 @@ class Window {
   // --- presentation -----------------------------------------------------------
   virtual void present_clear(uint32_t xrgb) = 0;
   // Shows a frame of 0x00RRGGBB pixels scaled into presentation_rect (main
-  // thread; platform/present.h calls it). The headless window shows nothing:
-  // the frame is kept by the presenter.
-  virtual void present_frame(const uint32_t* /*xrgb*/, int /*width*/, int /*height*/) {}
+  // thread; platform/present.h calls it). `changed`, when given, is all that
+  // differs from the frame shown last (it may be empty). The headless window
+  // shows nothing: the frame is kept by the presenter.
+  virtual void present_frame(const uint32_t* /*xrgb*/, int /*width*/, int /*height*/,
+                             const Rect* /*changed*/ = nullptr) {}
 
   // --- messages and timers --------------------------------------------------
   // Appends a message to the process queue (any thread).

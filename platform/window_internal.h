@@ -57,8 +57,9 @@ void pump();
 // anything out of it, when video runs (never starts it). Only while no other
 // thread is inside SDL.
 void read_events();
-// Main thread: waits until SDL's queue holds an event or timeout_ms passed,
-// leaving the event there; false on the time-out (or without video).
+// Main thread: waits until SDL's queue holds an event or timeout_ms passed
+// (at most 50 ms under a driver that cannot wait by itself), leaving the
+// event there; false on the time-out (or without video).
 bool wait_event(uint32_t timeout_ms);
 // Any thread: ends a wait_event in progress (an event pump ignores).
 void wake_wait();

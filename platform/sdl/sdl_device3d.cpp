@@ -36,8 +36,10 @@
 //   and texture contents) over a back buffer the last one left unchanged
 //   would draw the same pixels again: it is neither drawn nor shown, and the
 //   window's presented frame counts it as shown once more. An idle screen
-//   then costs the widgets' walk, not the raster. A texture changed in the
-//   middle of a scene has the calls before it carried out first.
+//   then costs the widgets' walk, not the raster. On a software renderer a
+//   scene is drawn only where it can differ from the last (see "Redrawn
+//   areas"), so a small animation costs its own area. A texture changed in
+//   the middle of a scene has the calls before it carried out first.
 #include "platform/sdl/sdl_device3d.h"
 
 #include <SDL.h>
@@ -328,6 +330,30 @@ class SdlTexture3D final : public Texture3D {
 
 // --- device ----------------------------------------------------------------------
 
+// A rectangle of back-buffer pixels: [x0, x1) x [y0, y1).
+struct Area {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+  bool operator==(const Area&) const = default;
+  void add(const Area& o) {
+    if (o.empty()) return;
+    if (empty()) {
+      *this = o;
+      return;
+    }
+    x0 = std::min(x0, o.x0);
+    y0 = std::min(y0, o.y0);
+    x1 = std::max(x1, o.x1);
+    y1 = std::max(y1, o.y1);
+  }
+  Area within(const Area& o) const {
+    Area a{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    return a.empty() ? Area{} : a;
+  }
+  bool meets(const Area& o) const { return !within(o).empty(); }
+};
+
 class SdlDevice3D final : public Device3D {
  public:
   SdlDevice3D(std::shared_ptr<Context> context, const PresentParameters& parameters)
@@ -480,7 +506,8 @@ class SdlDevice3D final : public Device3D {
     SDL_Renderer* r = context_->renderer;
     SDL_SetRenderDrawColor(r, static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8),
                            static_cast<Uint8>(color), 255);
-    if (viewport_.x == 0 && viewport_.y == 0 && viewport_.width == width_ &&
+    // SDL's clear ignores the clip rectangle.
+    if (!clip_ && viewport_.x == 0 && viewport_.y == 0 && viewport_.width == width_ &&
         viewport_.height == height_) {
       SDL_RenderClear(r);
     } else {
@@ -581,6 +608,7 @@ class SdlDevice3D final : public Device3D {
       // The back buffer holds what the skipped scene would have drawn, and
       // the window shows it already unless its picture was damaged.
       frame_skipped_ = false;
+      scenes_since_present_ = 0;
       repeat_presented_frame(context_->window);
       if (show_again_) present_texture(context_->window, target_);
       show_again_ = false;
@@ -588,11 +616,24 @@ class SdlDevice3D final : public Device3D {
     }
     // A software renderer reads back cheaply and keeps every frame; another
     // reads back only to see whether a repeated scene changed anything.
-    if (context_->software || settle_check_) {
+    if (context_->software) {
+      const bool whole_frame = !copy_valid_ || show_again_;
+      if (read_drawn_area()) {
+        // Only what was read can differ from the frame presented last.
+        const Rect part{read_.x0, read_.y0, read_.x1, read_.y1};
+        record_presented_frame(context_->window, copy_, width_, height_,
+                               whole_frame ? nullptr : &part);
+        show_again_ = false;
+        present_texture(context_->window, target_, whole_frame ? nullptr : &part);
+        return D3D_OK;
+      } else {
+        back_buffer_changed();
+        scenes_since_present_ = 0;
+      }
+    } else if (settle_check_) {
       int w = 0, h = 0;
       if (read_back_into(shown_, w, h)) {
-        settled_ = settle_check_ && last_shown_valid_ && shown_ == last_shown_;
-        if (context_->software) record_presented_frame(context_->window, shown_, w, h);
+        settled_ = last_shown_valid_ && shown_ == last_shown_;
         std::swap(shown_, last_shown_);
         last_shown_valid_ = true;
       } else {
@@ -1054,6 +1095,12 @@ class SdlDevice3D final : public Device3D {
   void apply_viewport() {
     const SDL_Rect rect{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
     SDL_RenderSetViewport(context_->renderer, &rect);
+    // SDL's clip rectangle is relative to the viewport.
+    if (clip_) {
+      const SDL_Rect clip{clip_->x0 - viewport_.x, clip_->y0 - viewport_.y, clip_->x1 - clip_->x0,
+                          clip_->y1 - clip_->y0};
+      SDL_RenderSetClipRect(context_->renderer, &clip);
+    }
   }
 
   bool make_target() {
@@ -1185,14 +1232,19 @@ class SdlDevice3D final : public Device3D {
   }
 
   // Draws the kept calls of a frame with the states, texture and viewport
-  // each was made with; the device's own settings are left as they are.
-  void carry_out(const Frame& f) {
+  // each was made with, inside `area` when one is given (the calls wholly
+  // outside it are left out); the device's own settings are left as they are.
+  void carry_out(const Frame& f, const Area* area = nullptr) {
     if (f.calls.empty() || !bind()) return;
+    drawn_.add(area ? area->within(whole()) : whole());
     const DeviceStates live_states = states_;
     SdlTexture3D* const live_texture = textures_[0];
     const Viewport live_viewport = viewport_;
+    clip_ = area;
+    if (clip_) apply_viewport();
     size_t applied = f.states.size();
     for (const Kept& k : f.calls) {
+      if (clip_ && !call_area(f, k).meets(*clip_)) continue;
       if (k.states != applied) {
         states_ = f.states[k.states];
         applied = k.states;
@@ -1211,6 +1263,10 @@ class SdlDevice3D final : public Device3D {
     }
     states_ = live_states;
     textures_[0] = live_texture;
+    if (clip_) {
+      clip_ = nullptr;
+      SDL_RenderSetClipRect(context_->renderer, nullptr);
+    }
     if (!same_viewport(viewport_, live_viewport)) {
       viewport_ = live_viewport;
       apply_viewport();
@@ -1226,15 +1282,21 @@ class SdlDevice3D final : public Device3D {
     frame_comparable_ = false;
   }
 
-  // The scene's end: it is drawn unless it repeats the last scene over a
-  // back buffer that the last drawing of that scene left unchanged.
+  // The scene's end. A software renderer redraws only the area where it
+  // can differ from the last scene (finish_frame_in_area); another draws it
+  // unless it repeats the last scene over a back buffer that the last
+  // drawing of that scene left unchanged.
   void finish_frame() {
-    const bool repeat = frame_comparable_ && last_comparable_ && frame_.same_as(last_frame_);
-    frame_skipped_ = repeat && settled_;
-    if (!frame_skipped_) {
-      carry_out(frame_);
-      settle_check_ = repeat;
-      if (!repeat) settled_ = false;
+    if (context_->software) {
+      finish_frame_in_area();
+    } else {
+      const bool repeat = frame_comparable_ && last_comparable_ && frame_.same_as(last_frame_);
+      frame_skipped_ = repeat && settled_;
+      if (!frame_skipped_) {
+        carry_out(frame_);
+        settle_check_ = repeat;
+        if (!repeat) settled_ = false;
+      }
     }
     std::swap(frame_, last_frame_);
     last_comparable_ = frame_comparable_;
@@ -1247,6 +1309,187 @@ class SdlDevice3D final : public Device3D {
     settled_ = false;
     settle_check_ = false;
     last_shown_valid_ = false;
+    copy_valid_ = false;
+    unsettled_ = whole();
+  }
+
+  // ---- Redrawn areas (software renderers) ---------------------------------
+  //
+  // Drawing is local: a pixel's new value depends on its old value and the
+  // calls that cover it. So where a scene's calls are those of the last
+  // scene, and drawing the last scene there changed no pixel, drawing this
+  // one would change none either. A scene is drawn inside the area where
+  // its calls differ from the last scene's (their places then and now) and
+  // where the last drawing changed pixels (`unsettled_`), clipped there;
+  // what lies outside already shows what a full drawing would. The present
+  // reads back the drawn area only, into the copy that is the presented
+  // frame, and finds there the pixels that changed.
+
+  Area whole() const { return Area{0, 0, width_, height_}; }
+
+  // The pixels a kept call can reach: its vertices' bounds, a pixel more
+  // each way for rounding and filtering, inside its viewport.
+  static Area call_area(const Frame& f, const Kept& k) {
+    const Viewport& v = k.viewport;
+    const Area port{v.x, v.y, v.x + v.width, v.y + v.height};
+    if (k.clear) return port;
+    if (k.vertex_count == 0) return Area{};
+    float lo_x = 0, lo_y = 0, hi_x = 0, hi_y = 0;
+    for (uint32_t i = 0; i < k.vertex_count; ++i) {
+      const ScreenVertex& sv = f.vertices[k.first_vertex + i];
+      if (!std::isfinite(sv.x) || !std::isfinite(sv.y)) return port;
+      if (i == 0) {
+        lo_x = hi_x = sv.x;
+        lo_y = hi_y = sv.y;
+      }
+      lo_x = std::min(lo_x, sv.x);
+      lo_y = std::min(lo_y, sv.y);
+      hi_x = std::max(hi_x, sv.x);
+      hi_y = std::max(hi_y, sv.y);
+    }
+    // Far-off coordinates are clamped before they become integers.
+    auto edge = [](float value, float move) {
+      return static_cast<int>(std::clamp(static_cast<double>(value) + move, -1e6, 1e6));
+    };
+    const Area reach{edge(std::floor(lo_x), -1), edge(std::floor(lo_y), -1),
+                     edge(std::ceil(hi_x), 2), edge(std::ceil(hi_y), 2)};
+    return reach.within(port);
+  }
+
+  // Whether a kept call is an axis-aligned textured rectangle whose texels
+  // are not drawn one to one: SDL stretches such a copy from where a clip
+  // cuts it, with texels placed apart from where the whole copy puts them.
+  static bool stretched_copy(const Frame& f, const Kept& k) {
+    if (k.clear || !k.texture || k.vertex_count < 4) return false;
+    const ScreenVertex* v = &f.vertices[k.first_vertex];
+    float lo_x = v[0].x, hi_x = v[0].x, lo_y = v[0].y, hi_y = v[0].y;
+    float lo_u = v[0].u, hi_u = v[0].u, lo_v = v[0].v, hi_v = v[0].v;
+    for (uint32_t i = 1; i < k.vertex_count; ++i) {
+      lo_x = std::min(lo_x, v[i].x);
+      hi_x = std::max(hi_x, v[i].x);
+      lo_y = std::min(lo_y, v[i].y);
+      hi_y = std::max(hi_y, v[i].y);
+      lo_u = std::min(lo_u, v[i].u);
+      hi_u = std::max(hi_u, v[i].u);
+      lo_v = std::min(lo_v, v[i].v);
+      hi_v = std::max(hi_v, v[i].v);
+    }
+    for (uint32_t i = 0; i < k.vertex_count; ++i) {
+      if ((v[i].x != lo_x && v[i].x != hi_x) || (v[i].y != lo_y && v[i].y != hi_y)) return false;
+    }
+    const double texels_x = (static_cast<double>(hi_u) - lo_u) * k.texture->width();
+    const double texels_y = (static_cast<double>(hi_v) - lo_v) * k.texture->height();
+    return std::fabs(texels_x - (static_cast<double>(hi_x) - lo_x)) > 1e-3 ||
+           std::fabs(texels_y - (static_cast<double>(hi_y) - lo_y)) > 1e-3;
+  }
+
+  // The area grown over every stretched copy it reaches, so that none is cut.
+  Area with_whole_stretched_copies(const Frame& f, Area area) const {
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const Kept& k : f.calls) {
+        const Area reach = call_area(f, k);
+        if (reach.meets(area) && !(reach.within(area) == reach) && stretched_copy(f, k)) {
+          area.add(reach);
+          grew = true;
+        }
+      }
+    }
+    return area.within(whole());
+  }
+
+  // Where the calls of `now` can draw differently from those of `last`:
+  // the whole back buffer when their lists do not match call for call.
+  Area changed_area(const Frame& now, const Frame& last) const {
+    if (now.calls.size() != last.calls.size()) return whole();
+    Area out;
+    for (size_t i = 0; i < now.calls.size(); ++i) {
+      const Kept& a = now.calls[i];
+      const Kept& b = last.calls[i];
+      if (a.clear != b.clear || a.vertex_count != b.vertex_count) return whole();
+      const bool same =
+          a.value == b.value && a.texture == b.texture && a.contents == b.contents &&
+          same_viewport(a.viewport, b.viewport) &&
+          std::memcmp(&now.states[a.states], &last.states[b.states], sizeof(DeviceStates)) == 0 &&
+          (a.vertex_count == 0 ||
+           std::memcmp(&now.vertices[a.first_vertex], &last.vertices[b.first_vertex],
+                       a.vertex_count * sizeof(ScreenVertex)) == 0);
+      if (!same) {
+        out.add(call_area(now, a));
+        out.add(call_area(last, b));
+      }
+    }
+    return out.within(whole());
+  }
+
+  void finish_frame_in_area() {
+    // Only a scene drawn straight over the last presented one is compared.
+    const bool compared = frame_comparable_ && last_comparable_ && copy_valid_ &&
+                          scenes_since_present_ == 0 && drawn_.empty();
+    const Area changed = compared ? changed_area(frame_, last_frame_) : whole();
+    ++scenes_since_present_;
+    changed_calls_ = changed;
+    Area area = changed;
+    area.add(unsettled_);
+    area = area.within(whole());
+    frame_skipped_ = area.empty();
+    if (frame_skipped_) return;
+    area = with_whole_stretched_copies(frame_, area);
+    if (area == whole()) {
+      carry_out(frame_);
+    } else {
+      carry_out(frame_, &area);
+    }
+  }
+
+  // Reads what was drawn since the last present into the copy of the back
+  // buffer; false when the renderer reads nothing.
+  bool read_drawn_area() {
+    const Area all = whole();
+    const size_t width = static_cast<size_t>(width_);
+    const size_t height = static_cast<size_t>(height_);
+    const Area area = copy_valid_ ? drawn_.within(all) : all;
+    read_ = area;
+    if (!copy_valid_) copy_.assign(width * height, 0);
+    Area changed = copy_valid_ ? Area{} : all;
+    if (!area.empty()) {
+      Binding binding(*this);
+      if (!binding) return false;
+      const int w = area.x1 - area.x0;
+      const int h = area.y1 - area.y0;
+      part_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+      SDL_Renderer* r = context_->renderer;
+      SDL_RenderSetViewport(r, nullptr);  // SDL reads inside the viewport only
+      const SDL_Rect rect{area.x0, area.y0, w, h};
+      const int read = SDL_RenderReadPixels(r, &rect, SDL_PIXELFORMAT_ARGB8888, part_.data(), w * 4);
+      apply_viewport();
+      if (read != 0) return false;
+      for (int y = 0; y < h; ++y) {
+        const uint32_t* from = &part_[static_cast<size_t>(y) * static_cast<size_t>(w)];
+        uint32_t* to = &copy_[(static_cast<size_t>(area.y0) + static_cast<size_t>(y)) * width +
+                              static_cast<size_t>(area.x0)];
+        int first = -1, last = -1;
+        for (int x = 0; x < w; ++x) {
+          const uint32_t p = from[x] & 0x00FFFFFFu;
+          if (p != to[x]) {
+            if (first < 0) first = x;
+            last = x;
+            to[x] = p;
+          }
+        }
+        if (first >= 0) {
+          changed.add(Area{area.x0 + first, area.y0 + y, area.x0 + last + 1, area.y0 + y + 1});
+        }
+      }
+    }
+    drawn_ = Area{};
+    if (scenes_since_present_ > 0) {
+      unsettled_ = changed_calls_;
+      unsettled_.add(changed);
+    }
+    scenes_since_present_ = 0;
+    copy_valid_ = true;
+    return true;
   }
 
   void forget_frames() {
@@ -1254,6 +1497,7 @@ class SdlDevice3D final : public Device3D {
     last_frame_.clear();
     last_comparable_ = false;
     frame_skipped_ = false;
+    scenes_since_present_ = 0;
     back_buffer_changed();
   }
 
@@ -1322,6 +1566,19 @@ class SdlDevice3D final : public Device3D {
   std::vector<uint32_t> shown_;
   std::vector<uint32_t> last_shown_;
   bool last_shown_valid_ = false;
+  // Software renderers: the back buffer as the last present read it (the
+  // presented frame), what was drawn on it since, where the last scene's
+  // calls differed from the one before, and outside what area drawing the
+  // last scene again would change nothing.
+  std::vector<uint32_t> copy_;
+  bool copy_valid_ = false;
+  Area drawn_;
+  Area changed_calls_;
+  Area unsettled_;
+  int scenes_since_present_ = 0;
+  std::vector<uint32_t> part_;  // an area read back
+  Area read_;                   // the area the last present read
+  const Area* clip_ = nullptr;  // the area carry_out draws in
 };
 
 SdlTexture3D::~SdlTexture3D() {

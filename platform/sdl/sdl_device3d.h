@@ -10,6 +10,7 @@ struct SDL_Texture;
 namespace platform {
 class Window;
 class Direct3D;
+struct Rect;
 }  // namespace platform
 
 namespace platform::sdl {
@@ -23,8 +24,9 @@ std::unique_ptr<Direct3D> create_direct3d();
 SDL_Renderer* renderer_of(Window* window);
 // Shows `texture` in the window as its 2D presents show a frame: scaled into
 // the presentation rectangle with the aspect kept and centred, black around.
-// Leaves the window itself as the render target.
-bool present_texture(Window* window, SDL_Texture* texture);
+// Leaves the window itself as the render target. `part`, when given, is all
+// that changed since the texture was last presented.
+bool present_texture(Window* window, SDL_Texture* texture, const Rect* part = nullptr);
 
 // --- the device side, told by the window layer ---------------------------------
 // The window is about to destroy its renderer, and every texture with it.

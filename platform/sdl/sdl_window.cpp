@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -206,8 +208,28 @@ class SdlWindow final : public Window {
     return renderer_ != nullptr;
   }
 
-  void present_frame(const uint32_t* xrgb, int width, int height) override {
+  void present_frame(const uint32_t* xrgb, int width, int height,
+                     const Rect* changed) override {
     if (!xrgb || width <= 0 || height <= 0 || !ensure_renderer()) return;
+    if (changed && texture_ && texture_width_ == width && texture_height_ == height) {
+      // Only the changed rows of the texture, then only that part shown.
+      const Rect part{std::clamp(changed->left, 0, width), std::clamp(changed->top, 0, height),
+                      std::clamp(changed->right, 0, width), std::clamp(changed->bottom, 0, height)};
+      if (part.width() > 0 && part.height() > 0) {
+        const SDL_Rect rect{part.left, part.top, part.width(), part.height()};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0) return;
+        const size_t row = static_cast<size_t>(part.width()) * 4;
+        for (int y = 0; y < part.height(); ++y) {
+          std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch,
+                      xrgb + static_cast<size_t>(part.top + y) * width + part.left, row);
+        }
+        SDL_UnlockTexture(texture_);
+      }
+      show_texture(texture_, &part);
+      return;
+    }
     if (!texture_ || texture_width_ != width || texture_height_ != height) {
       if (texture_) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -231,7 +253,11 @@ class SdlWindow final : public Window {
   SDL_Renderer* renderer() { return ensure_renderer() ? renderer_ : nullptr; }
 
   // Shows a texture scaled into the presentation rectangle, black around.
-  bool show_texture(SDL_Texture* texture) {
+  // `part`, when given, is all that changed since the texture was last shown:
+  // a software renderer draws into the window's own surface, which keeps the
+  // rest, so only that part is copied when nothing else was shown since and
+  // the picture is not scaled.
+  bool show_texture(SDL_Texture* texture, const Rect* part = nullptr) {
     if (!ensure_renderer()) return false;
     SDL_SetRenderTarget(renderer_, nullptr);  // a 3D device draws into a target of its own
     // The area's place in window pixels, scaled to the renderer's output
@@ -248,11 +274,48 @@ class SdlWindow final : public Window {
       dst.w = static_cast<int>(int64_t{area.right} * out_w / size.x) - dst.x;
       dst.h = static_cast<int>(int64_t{area.bottom} * out_h / size.y) - dst.y;
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+    int texture_w = 0, texture_h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &texture_w, &texture_h);
+    const bool kept = part && texture == shown_texture_ && software_renderer() &&
+                      dst.w == texture_w && dst.h == texture_h && dst.x == shown_dst_.x &&
+                      dst.y == shown_dst_.y && out_w == shown_out_w_ && out_h == shown_out_h_;
+    if (kept) {
+      const Rect p{std::max(part->left, 0), std::max(part->top, 0),
+                   std::min(part->right, texture_w), std::min(part->bottom, texture_h)};
+      if (p.width() > 0 && p.height() > 0) {
+        const SDL_Rect from{p.left, p.top, p.width(), p.height()};
+        const SDL_Rect to{dst.x + p.left, dst.y + p.top, p.width(), p.height()};
+        SDL_RenderCopy(renderer_, texture, &from, &to);
+      }
+    } else {
+      // Black around the picture; a picture covering the window needs none.
+      if (dst.x > 0 || dst.y > 0 || dst.x + dst.w < out_w || dst.y + dst.h < out_h) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+      }
+      SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+    }
+    shown_texture_ = texture;
+    shown_dst_ = dst;
+    shown_out_w_ = out_w;
+    shown_out_h_ = out_h;
     SDL_RenderPresent(renderer_);
     return true;
+  }
+
+  // The window's picture was damaged or its surface made anew: the next
+  // show copies the whole texture.
+  void forget_shown() { shown_texture_ = nullptr; }
+
+  bool software_renderer() {
+    if (software_ < 0) {
+      SDL_RendererInfo info;
+      software_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                          (info.flags & SDL_RENDERER_SOFTWARE) != 0
+                      ? 1
+                      : 0;
+    }
+    return software_ == 1;
   }
 
   void present_clear(uint32_t xrgb) override {
@@ -282,6 +345,12 @@ class SdlWindow final : public Window {
   SDL_Texture* texture_ = nullptr;  // the presented frame, streamed
   int texture_width_ = 0;
   int texture_height_ = 0;
+  // What the window's surface shows: the texture last shown and where.
+  SDL_Texture* shown_texture_ = nullptr;
+  SDL_Rect shown_dst_{};
+  int shown_out_w_ = 0;
+  int shown_out_h_ = 0;
+  int software_ = -1;  // the renderer draws in software: 1, not: 0, unknown: -1
   InputTranslator translator_;
   bool enabled_ = true;
   bool capture_ = false;
@@ -375,9 +444,9 @@ SDL_Renderer* renderer_of(Window* window) {
   return nullptr;
 }
 
-bool present_texture(Window* window, SDL_Texture* texture) {
+bool present_texture(Window* window, SDL_Texture* texture, const Rect* part) {
   for (SdlWindow* w : sdl_windows()) {
-    if (w == window) return w->show_texture(texture);
+    if (w == window) return w->show_texture(texture, part);
   }
   return false;
 }
@@ -447,12 +516,14 @@ void pump() {
             translate(w, InputEvent::of(T::Restored));
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
+            w->forget_shown();
             translate(w, InputEvent::resized(e.window.data1, e.window.data2));
             break;
           case SDL_WINDOWEVENT_MOVED:
             translate(w, InputEvent::moved(e.window.data1, e.window.data2));
             break;
           case SDL_WINDOWEVENT_EXPOSED:
+            w->forget_shown();
             if (SDL_Renderer* r = w->renderer()) note_window_exposed(r);
             translate(w, InputEvent::of(T::Exposed));
             break;
@@ -484,6 +555,20 @@ namespace {
 std::atomic<uint32_t> g_wake_event{0};
 }  // namespace
 
+namespace {
+// Waits of drivers that cannot wait for events themselves.
+std::mutex g_wait_mutex;
+std::condition_variable g_wait_wakes;
+bool g_woken = false;
+
+// SDL waits for events only where its driver can (X11, Wayland); elsewhere
+// its wait looks at the queue every millisecond.
+bool driver_waits() {
+  const char* name = SDL_GetCurrentVideoDriver();
+  return name && (std::strcmp(name, "x11") == 0 || std::strcmp(name, "wayland") == 0);
+}
+}  // namespace
+
 bool wait_event(uint32_t timeout_ms) {
   if (g_video.load() != Video::Ready) return false;
   if (g_wake_event.load() == 0) {
@@ -491,7 +576,17 @@ bool wait_event(uint32_t timeout_ms) {
     if (type != static_cast<Uint32>(-1)) g_wake_event = type;
   }
   const int ms = static_cast<int>(std::min<uint32_t>(timeout_ms, 1u << 30));
-  return SDL_WaitEventTimeout(nullptr, ms) == 1;
+  if (driver_waits()) return SDL_WaitEventTimeout(nullptr, ms) == 1;
+  // Nothing arrives from such a driver by itself but what the program's
+  // own threads post (they wake this wait) and the quit a signal asks for,
+  // which a pump brings: the wait lasts at most 50 ms between looks.
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  std::unique_lock lock(g_wait_mutex);
+  g_wait_wakes.wait_for(lock, std::chrono::milliseconds(std::min(ms, 50)), [] { return g_woken; });
+  const bool woken = g_woken;
+  g_woken = false;
+  return woken;
 }
 
 void wake_wait() {
@@ -500,6 +595,11 @@ void wake_wait() {
   SDL_Event e{};
   e.type = type;
   SDL_PushEvent(&e);
+  {
+    std::lock_guard lock(g_wait_mutex);
+    g_woken = true;
+  }
+  g_wait_wakes.notify_all();
 }
 
 bool desktop(DesktopInfo& out) {

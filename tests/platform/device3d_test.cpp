@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -718,6 +719,28 @@ class SdlDevice : public testing::Test {
     }
     if (n) out << " [" << n << " pixels]";
     return out.str();
+  }
+
+  // What the SDL window of window_ (the first SDL window open) shows.
+  static std::vector<uint32_t> window_surface() {
+    SDL_Window* sdl = nullptr;
+    for (Uint32 id = 1; id < 100000 && !sdl; ++id) sdl = SDL_GetWindowFromID(id);
+    std::vector<uint32_t> out(static_cast<size_t>(kW * kH), 0xDEADu);
+    SDL_Surface* surface = sdl ? SDL_GetWindowSurface(sdl) : nullptr;
+    if (!surface || surface->w < kW || surface->h < kH) return out;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        uint32_t raw = 0;
+        std::memcpy(&raw,
+                    static_cast<uint8_t*>(surface->pixels) + y * surface->pitch +
+                        x * surface->format->BytesPerPixel,
+                    surface->format->BytesPerPixel);
+        Uint8 r, g, b;
+        SDL_GetRGB(raw, surface->format, &r, &g, &b);
+        out[static_cast<size_t>(y * kW + x)] = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+      }
+    }
+    return out;
   }
 
   std::unique_ptr<Window> window_;
@@ -1466,4 +1489,114 @@ TEST_F(SdlDevice, ATextureChangedInTheMiddleOfASceneKeepsEachDrawsTexels) {
   ASSERT_EQ(device_->end_scene(), D3D_OK);
   ASSERT_EQ(device_->present(), D3D_OK);
   EXPECT_EQ(presented_frame(window_.get()).pixel(12, 12), 0xFF0000u);
+}
+
+// Scenes in which a few things move over still ones, drawn by the device as
+// it does (only where a scene can differ from the last) and by a second
+// device made to draw every scene whole (a read-back in the middle of each
+// scene): every presented frame is the same. Covered: a stretched, filtered
+// background, a rotated translucent quad, a stretched copy at fractional
+// places, lines, a still translucent quad the others cross, and scenes
+// without a background, whose translucent quads pile up frame after frame.
+TEST_F(SdlDevice, ScenesDrawnInTheirChangedAreasShowWhatDrawingThemWholeWouldShow) {
+  WindowConfig config;
+  config.width = kW;
+  config.height = kH;
+  std::unique_ptr<Window> other_window = create_window(config);
+  ASSERT_NE(other_window, nullptr) << last_error_text();
+  std::unique_ptr<Device3D> other;
+  PresentParameters p = parameters();
+  p.window = other_window.get();
+  ASSERT_EQ(d3d_->create_device(p, other), D3D_OK);
+
+  struct Textures {
+    std::unique_ptr<Texture3D> background, sprite;
+  };
+  auto make_textures = [&] {
+    Textures t;
+    std::vector<uint32_t> checks(16);
+    for (size_t i = 0; i < checks.size(); ++i)
+      checks[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0F0B07u);
+    t.background = texture(TextureFormat::A8R8G8B8, 4, 4, checks);
+    t.sprite = texture(TextureFormat::A8R8G8B8, 2, 2,
+                       {0xFFFF0000u, 0x8000FF00u, 0xC00000FFu, 0xFFFFFF00u});
+    return t;
+  };
+  prepare();
+  Textures mine = make_textures();
+  std::swap(device_, other);
+  prepare();
+  Textures theirs = make_textures();
+  std::swap(device_, other);
+
+  auto scene = [&](const Textures& t, int n, bool with_background, bool whole) {
+    ASSERT_EQ(device_->begin_scene(), D3D_OK);
+    device_->set_texture_stage_state(0, StageState::ColorArg1, kTextureArgTexture);
+    device_->set_texture_stage_state(0, StageState::AlphaArg1, kTextureArgTexture);
+    if (with_background) {
+      blend(false);
+      filter(TextureFilter::Linear);
+      device_->set_texture(0, t.background.get());
+      draw(PrimitiveType::TriangleStrip, quad(-0.5f, -0.5f, kW, kH));
+      if (whole) {
+        int w = 0, h = 0;
+        device_->read_back_buffer(w, h);
+      }
+    }
+    blend(true);
+    filter(TextureFilter::Point);
+    device_->set_texture(0, nullptr);
+    draw(PrimitiveType::TriangleStrip, quad(19.5f, 9.5f, 20, 20, 0x60FFFFFFu));
+    if (whole) {
+      int w = 0, h = 0;
+      device_->read_back_buffer(w, h);
+    }
+    // A quad turning about a moving centre.
+    const float a = 0.3f * static_cast<float>(n);
+    const float cx = 12.0f + static_cast<float>(n % 7) * 1.5f, cy = 30.0f;
+    const float c = std::cos(a) * 7, s = std::sin(a) * 7;
+    device_->set_texture(0, t.sprite.get());
+    draw(PrimitiveType::TriangleStrip,
+         {vertex(cx - c + s, cy - s - c, 0xC0FFFFFFu, 0, 0),
+          vertex(cx + c + s, cy + s - c, 0xC0FFFFFFu, 1, 0),
+          vertex(cx - c - s, cy - s + c, 0xC0FFFFFFu, 0, 1),
+          vertex(cx + c - s, cy + s + c, 0xC0FFFFFFu, 1, 1)});
+    // A stretched copy sliding right at fractional places.
+    filter(n % 2 ? TextureFilter::Linear : TextureFilter::Point);
+    draw(PrimitiveType::TriangleStrip,
+         quad(30.5f + static_cast<float>(n) * 0.75f, 20.25f, 10, 7, 0xFFFFFFFFu));
+    // Lines moving down.
+    device_->set_texture(0, nullptr);
+    const float ly = 2.5f + static_cast<float>(n % 9);
+    draw(PrimitiveType::LineStrip, {vertex(40.5f, ly, 0xFF00FFFFu), vertex(60.5f, ly + 5, 0xFF00FFFFu),
+                                    vertex(50.5f, ly + 12, 0x80FF00FFu)});
+    ASSERT_EQ(device_->end_scene(), D3D_OK);
+    ASSERT_EQ(device_->present(), D3D_OK);
+  };
+
+  for (bool with_background : {true, false}) {
+    clear(0x102030);
+    std::swap(device_, other);
+    clear(0x102030);
+    std::swap(device_, other);
+    for (int n = 0; n < 24; ++n) {
+      // Some scenes repeat the one before.
+      const int step = (n / 3) * 2 + (n % 3 == 2 ? 1 : 0);
+      scene(mine, step, with_background, false);
+      std::swap(device_, other);
+      scene(theirs, step, with_background, true);
+      std::swap(device_, other);
+      const PresentedFrame drawn = presented_frame(window_.get());
+      const PresentedFrame whole = presented_frame(other_window.get());
+      ASSERT_EQ(drawn.pixels.size(), whole.pixels.size());
+      EXPECT_EQ(mismatches(drawn.pixels, [&](int x, int y) { return whole.pixel(x, y); }), "")
+          << (with_background ? "over the background" : "without background") << ", scene " << n;
+      EXPECT_EQ(drawn.pixels, frame()) << n;
+      // The window's surface, of which only the changed part was copied,
+      // shows the same.
+      EXPECT_EQ(mismatches(window_surface(), [&](int x, int y) { return whole.pixel(x, y); }), "")
+          << "the window, " << (with_background ? "over the background" : "without background")
+          << ", scene " << n;
+    }
+  }
 }
