@@ -587,6 +587,34 @@ static bool ClipToSurface(const Rect& rect, const SurfaceLockDesc& d, int width,
   return out.width > 0 && out.height > 0;
 }
 
+namespace {
+
+// The rows of `area` as pixels of one width, so that the fills' loops have
+// no per-pixel test of the depth.
+template <typename Pixel, typename Each>
+void ForEachPixel(const SurfaceLockDesc& d, const Rect& area, Each each) {
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    uint8_t* row = RowOf(d, y) + static_cast<size_t>(area.x) * sizeof(Pixel);
+    for (int i = 0; i < area.width; ++i) {
+      Pixel p;
+      std::memcpy(&p, row + static_cast<size_t>(i) * sizeof(Pixel), sizeof(Pixel));
+      p = static_cast<Pixel>(each(static_cast<uint32_t>(p)));
+      std::memcpy(row + static_cast<size_t>(i) * sizeof(Pixel), &p, sizeof(Pixel));
+    }
+  }
+}
+
+template <typename Each>
+void ForEachPixel(const SurfaceLockDesc& d, const Rect& area, Each each) {
+  if (d.bitsPerPixel == 16) {
+    ForEachPixel<uint16_t>(d, area, each);
+  } else {
+    ForEachPixel<uint32_t>(d, area, each);
+  }
+}
+
+}  // namespace
+
 void DDImage::NormalFillRect(const Rect& rect, const Color& color) {
   if (!LockForDrawing()) return;
   const SurfaceLockDesc& d = lockDesc;
@@ -600,8 +628,7 @@ void DDImage::NormalFillRect(const Rect& rect, const Color& color) {
       uint32_t value = 0;
       for (int k = 0; k < 3; ++k)
         value |= (wide ? (ch[k] * M[k]) >> 8 : (ch[k] * M[k] + M[k]) >> 8) & M[k];
-      for (int y = area.y; y < area.y + area.height; ++y)
-        for (int x = area.x; x < area.x + area.width; ++x) WritePixel(d, x, y, value);
+      ForEachPixel(d, area, [value](uint32_t) { return value; });
     } else {
       uint32_t source = 0;
       for (int k = 0; k < 3; ++k) {
@@ -609,15 +636,13 @@ void DDImage::NormalFillRect(const Rect& rect, const Color& color) {
         source += ((scaled * M[k] + M[k]) >> 8) & M[k];
       }
       const uint32_t inverse = 256 - c.a;
-      for (int y = area.y; y < area.y + area.height; ++y) {
-        for (int x = area.x; x < area.x + area.width; ++x) {
-          const uint32_t dst = ReadPixel(d, x, y);
-          uint32_t value = source;
-          for (int k = 0; k < 3; ++k)
-            value += (((dst & M[k]) * inverse + (wide ? 0u : M[k])) >> 8) & M[k];
-          WritePixel(d, x, y, value);
-        }
-      }
+      const uint32_t m0 = M[0], m1 = M[1], m2 = M[2];
+      const uint32_t r0 = wide ? 0u : m0, r1 = wide ? 0u : m1, r2 = wide ? 0u : m2;
+      ForEachPixel(d, area, [=](uint32_t dst) {
+        return source + ((((dst & m0) * inverse + r0) >> 8) & m0) +
+               ((((dst & m1) * inverse + r1) >> 8) & m1) +
+               ((((dst & m2) * inverse + r2) >> 8) & m2);
+      });
     }
   }
   UnlockSurface();
@@ -633,9 +658,7 @@ void DDImage::AdditiveFillRect(const Rect& rect, const Color& color) {
     const uint32_t ch[3] = {c.r, c.g, c.b};
     uint32_t add[3];
     for (int k = 0; k < 3; ++k) add[k] = Shl(ch[k] * c.a / 255, -(8 - static_cast<int>(f.bits[k])));
-    for (int y = area.y; y < area.y + area.height; ++y)
-      for (int x = area.x; x < area.x + area.width; ++x)
-        WritePixel(d, x, y, AddLight(ReadPixel(d, x, y), add, f));
+    ForEachPixel(d, area, [&](uint32_t dst) { return AddLight(dst, add, f); });
   }
   UnlockSurface();
 }
