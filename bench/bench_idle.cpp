@@ -2,10 +2,12 @@
 // player leaves it: the main menu as a new player first meets it (the
 // new-player screen up), and the first scene (a player who logged in last
 // time and the designers' fast start, which goes straight into a new game).
-// Each run is recorded as a demo; for each the report gives the share of
-// one core the process took while idle, the steps per second (the demo's
-// length is the update count at its end) and whether the recording plays
-// back by itself to the update it ended at.
+// Each place is run twice, left idle for the given time and for twice that,
+// each run recorded as a demo; the report gives the share of one core the
+// process took while idle, the steps per second while idle (the demos'
+// lengths are the update counts at their ends: the longer run's extra steps
+// over its extra time) and whether each recording plays back by itself to
+// the update it ended at. Both places are measured in 3D and with 3D off.
 // Goal: under 10 % of one core idle, 100 steps per second kept.
 //
 // Usage: bench_idle [program [content folder [seconds]]]; by default the
@@ -114,10 +116,22 @@ test_support::ChildProcess::Outcome Finish(test_support::ChildProcess& child) {
   return child.WaitAtMost(std::chrono::seconds(120));
 }
 
-bool RunPlace(const char* place, bool inScene, const std::string& program,
-              const std::string& content, int seconds) {
+struct Run {
+  bool ok = false;
+  double cpu = 0;    // the share of one core while idle
+  int steps = 0;     // the demo's length
+  double loop = 0;   // seconds from "ready" to the end
+};
+
+// The main menu is idle once the logos and the compass have played.
+constexpr int kIntroSeconds = 15;
+
+Run RunPlace(const char* place, bool inScene, bool threeD, const std::string& program,
+             const std::string& content, int seconds) {
+  Run out;
   test_support::TempDir dir;
-  const std::vector<std::string> env = test_support::HeadlessEnvironment(dir);
+  std::vector<std::string> env = test_support::HeadlessEnvironment(dir);
+  env.push_back(threeD ? "HALVO_3D=1" : "HALVO_3D=0");
   const std::string game = dir.file("game");
   fs::copy(content, game, fs::copy_options::recursive);
   const std::string copy = test_support::CopyProgram(dir, program, "program");
@@ -128,7 +142,7 @@ bool RunPlace(const char* place, bool inScene, const std::string& program,
   const std::string save = inScene ? MakePlayer(dir, game) : std::string();
   if (inScene && save.empty()) {
     std::printf("%-10s no player could be made\n", place);
-    return false;
+    return out;
   }
 
   const std::string demo = dir.file("idle.dmo");
@@ -137,7 +151,7 @@ bool RunPlace(const char* place, bool inScene, const std::string& program,
                                  env);
   if (!run.started() || !run.WaitForOutput("ready\n")) {
     std::printf("%-10s the program did not start:\n%s\n", place, run.Output().c_str());
-    return false;
+    return out;
   }
   const Clock::time_point looping = Clock::now();
   // In the scene once it saved the game on entering; then everything that
@@ -147,9 +161,9 @@ bool RunPlace(const char* place, bool inScene, const std::string& program,
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   if (inScene && !fs::exists(save)) {
     std::printf("%-10s the scene never came\n", place);
-    return false;
+    return out;
   }
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::this_thread::sleep_for(std::chrono::seconds(inScene ? 3 : kIntroSeconds));
 
   const double cpuBefore = ProcessorSeconds(run.pid());
   const Clock::time_point from = Clock::now();
@@ -166,12 +180,26 @@ bool RunPlace(const char* place, bool inScene, const std::string& program,
   const auto replayed = Finish(replay);
   const bool replayOk = replayed.exited && !replayed.timedOut && replayed.exitCode == 0;
 
-  std::printf("%-10s %5.1f %% of one core idle, %6.1f steps/s (%d in %.1f s), ended %s, "
-              "replay %s\n",
-              place, 100.0 * cpu / idle, steps / loopSeconds, steps, loopSeconds,
-              ended.exited && ended.exitCode == 0 ? "cleanly" : "badly",
-              replayOk ? "to its end" : "failed");
-  return ended.exited && ended.exitCode == 0 && steps > 0 && replayOk;
+  if (!(ended.exited && ended.exitCode == 0)) std::printf("%-10s ended badly\n", place);
+  if (!replayOk) std::printf("%-10s its demo did not replay to its end\n", place);
+  out.ok = ended.exited && ended.exitCode == 0 && steps > 0 && replayOk;
+  out.cpu = 100.0 * cpu / idle;
+  out.steps = steps;
+  out.loop = loopSeconds;
+  return out;
+}
+
+bool Measure(const char* place, bool inScene, bool threeD, const std::string& program,
+             const std::string& content, int seconds) {
+  const Run shorter = RunPlace(place, inScene, threeD, program, content, seconds);
+  const Run longer = RunPlace(place, inScene, threeD, program, content, 2 * seconds);
+  if (!shorter.ok || !longer.ok) return false;
+  const double rate = (longer.steps - shorter.steps) / (longer.loop - shorter.loop);
+  std::printf("%-10s %s: %5.1f %% and %5.1f %% of one core idle, %6.1f steps/s idle (%d and %d "
+              "steps in %.1f and %.1f s), ended cleanly, replays to their ends\n",
+              place, threeD ? "3D" : "2D", shorter.cpu, longer.cpu, rate, shorter.steps, longer.steps, shorter.loop,
+              longer.loop);
+  return true;
 }
 
 }  // namespace
@@ -187,7 +215,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::printf("Idle processor use under SDL's dummy drivers, %d s each\n", seconds);
-  bool ok = RunPlace("main menu", false, program, content, seconds);
-  ok = RunPlace("scene", true, program, content, seconds) && ok;
+  bool ok = true;
+  for (bool threeD : {true, false}) {
+    ok = Measure("main menu", false, threeD, program, content, seconds) && ok;
+    ok = Measure("scene", true, threeD, program, content, seconds) && ok;
+  }
   return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 // content_support.h asks for.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -114,7 +115,10 @@ class Script {
 // stalled and finished; a `describe` and `stalled_at` when it says what a
 // stalled run looked like). A run that stalls or reaches `max_updates` is
 // told to close (so that a fault fails the test instead of hanging it), and
-// so is a finished one when `close_when_finished`.
+// so is a finished one when `close_when_finished`. The limit counts the
+// updates a shown frame followed: the logos fade a step per drawn frame, and
+// a loaded machine draws once in many updates (a run that shows nothing at
+// all still ends, at ten times the limit).
 template <class Steps>
 class StepsApp : public halvo::orlen_vale::OrlenValeApp {
  public:
@@ -123,8 +127,15 @@ class StepsApp : public halvo::orlen_vale::OrlenValeApp {
   bool UpdateApp() override {
     const bool result = halvo::orlen_vale::OrlenValeApp::UpdateApp();
     ++updates;
+    if (platform::Window* window = mainWindow.load()) {
+      const uint64_t shown = platform::shown_count(window);
+      if (shown != shown_seen_) {
+        shown_seen_ = shown;
+        ++paced_updates_;
+      }
+    }
     if (screen_system() != nullptr && mainWindow.load() != nullptr) steps_.Tick();
-    const bool over = updates == max_updates_;
+    const bool over = paced_updates_ == max_updates_ || updates == 10 * max_updates_;
     const bool stuck = over || (steps_.stalled() && !stuck_);
     if (stuck || (close_when_finished_ && steps_.finished() && !closing_)) {
       if (stuck) {
@@ -148,6 +159,8 @@ class StepsApp : public halvo::orlen_vale::OrlenValeApp {
   bool close_when_finished_;
   bool closing_ = false;
   bool stuck_ = false;
+  uint64_t shown_seen_ = 0;
+  int paced_updates_ = 0;
 };
 using ScriptApp = StepsApp<Script>;
 
