@@ -403,4 +403,43 @@ TEST_F(SdlPresent, PresentFromAnotherThreadReachesTheWindowAtTheNextPump) {
   EXPECT_EQ(shown(10, 10), 0x00FF00u);
 }
 
+// Presents that change a small part show the whole frame as it now is: two
+// presents made off the main thread before one shows them, then a window
+// scaled, then one that changes nothing.
+TEST_F(SdlPresent, PartlyChangedFramesShowEveryChange) {
+  open(32);
+  const Rect a{4, 4, 10, 9}, b{50, 30, 60, 44}, c{20, 20, 24, 22};
+  ASSERT_EQ(primary_->color_fill(nullptr, 0x0000FFu), DD_OK);
+  std::thread cursor([&] {
+    EXPECT_EQ(primary_->color_fill(&a, 0xFF0000u), DD_OK);
+    EXPECT_EQ(primary_->color_fill(&b, 0x00FF00u), DD_OK);
+  });
+  cursor.join();
+  drain();
+  auto expected = [&](int x, int y) {
+    const auto in = [&](const Rect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+    return in(c) ? 0xFFFFFFu : in(b) ? 0x00FF00u : in(a) ? 0xFF0000u : 0x0000FFu;
+  };
+  auto check = [&](int scale, int top, bool with_c) {
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const uint32_t want = (!with_c && x >= c.left && x < c.right && y >= c.top && y < c.bottom)
+                                  ? 0x0000FFu
+                                  : expected(x, y);
+        ASSERT_EQ(shown(x * scale + scale / 2, top + y * scale + scale / 2), want)
+            << "client (" << x << ", " << y << ") scaled " << scale;
+      }
+    }
+  };
+  check(1, 0, false);
+  SDL_SetWindowSize(sdl_, 256, 256);
+  drain();
+  ASSERT_EQ(primary_->color_fill(&c, 0xFFFFFFu), DD_OK);
+  drain();
+  check(4, 32, true);
+  ASSERT_EQ(primary_->color_fill(&c, 0xFFFFFFu), DD_OK);
+  drain();
+  check(4, 32, true);
+}
+
 }  // namespace
