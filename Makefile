@@ -33,7 +33,7 @@ content: configure
 
 # Only the program and the generator's tools (418 build steps from a clean
 # tree); `make test` builds everything, tests, benchmarks and fuzz targets'
-# corpus replays included (1,308 steps).
+# corpus replays included (1,325 steps).
 run: content
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target orlen_vale
 	cd $(BUILD_DIR)/content && ../bin/orlen_vale
