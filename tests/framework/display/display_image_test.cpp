@@ -398,6 +398,34 @@ TEST(SurfaceDrawing, TranslucentAndAdditiveFillsOn565) {
   }
 }
 
+// Half-white over black and over white on 32-bit pixels, over every pixel of
+// a rectangle whose rows are not a whole number of four-pixel groups and
+// that starts off a group's edge.
+TEST(SurfaceDrawing, TranslucentFillsOn8888ReachEveryPixelOfTheirRows) {
+  struct Case {
+    uint32_t before;
+    uint32_t after;
+  };
+  const Case cases[] = {{0x000000, 0x7F7F7F}, {0xFFFFFF, 0xFEFEFE}, {0x204060, 0x8F9FAF}};
+  for (const Case& c : cases) {
+    DDInterface display(nullptr);
+    display.InitOffscreen(PixelFormat::x8r8g8b8(), kPadding);
+    DDImage image(&display);
+    image.Create(17, 4);
+    image.SetAlphaFlags(false, false);
+    ASSERT_NE(image.GetSurface(), nullptr);
+    image.surface->color_fill(nullptr, c.before);
+    image.FillRect(Rect(1, 1, 15, 2), Color(255, 255, 255, 128), 0);
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 17; ++x) {
+        const bool inside = x >= 1 && x < 16 && y >= 1 && y < 3;
+        EXPECT_EQ(image.surface->pixel(x, y), inside ? c.after : c.before)
+            << std::hex << c.before << " at " << std::dec << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(SurfaceDrawing, ImageWithTransparencyDrawsIntoItsBitsAndDropsTheSurface) {
   DDInterface display(nullptr);
   display.InitOffscreen(PixelFormat::r5g6b5(), kPadding);
