@@ -67,8 +67,11 @@ inline bool ClickObject(platform::Window& window, const halvo::orlen_vale::Orlen
 class Script {
  public:
   // Updates a step may wait for its condition (60 s of game time) before
-  // the run is told to close.
+  // the run is told to close, if as many shown frames as a minute draws
+  // went by too: on a loaded machine screens that move a step per drawn
+  // frame (the logos, the menu's intro) take many more updates.
   static constexpr int kStall = 6000;
+  static constexpr int kStallFrames = 3600;
   struct Step {
     std::string name;
     std::function<bool()> ready;
@@ -86,10 +89,13 @@ class Script {
     done.push_back(step.name);
     ++next_;
     wait = 0;
+    frames_waited = 0;
     step.act();
   }
+  // A new frame was shown since the last update.
+  void frame_shown() { ++frames_waited; }
   bool finished() const { return next_ >= steps_.size(); }
-  bool stalled() const { return !finished() && wait > kStall; }
+  bool stalled() const { return !finished() && wait > kStall && frames_waited > kStallFrames; }
   // The step waited for, or "" when all are done.
   std::string pending() const { return finished() ? "" : steps_[next_].name; }
   std::vector<std::string> names() const {
@@ -102,6 +108,7 @@ class Script {
   std::string stalled_at;
   std::vector<std::string> done;
   int wait = 0;
+  int frames_waited = 0;
   // Run after the last step on every update: sends the last input again
   // while its screen has not gone.
   std::function<void()> linger;
@@ -132,6 +139,7 @@ class StepsApp : public halvo::orlen_vale::OrlenValeApp {
       if (shown != shown_seen_) {
         shown_seen_ = shown;
         ++paced_updates_;
+        if constexpr (requires { steps_.frame_shown(); }) steps_.frame_shown();
       }
     }
     if (screen_system() != nullptr && mainWindow.load() != nullptr) steps_.Tick();

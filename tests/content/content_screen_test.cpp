@@ -535,9 +535,12 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
         "chest shut",
         [&] {
           const auto chest = std::dynamic_pointer_cast<ov::ContainerSceneObject>(Named("chest"));
-          return chest && !chest->is_open() && script.wait > 2 * kPause;
+          // The computer takes the click once nothing of the chest's
+          // close-up covers it any more.
+          return chest && !chest->is_open() && script.wait > 2 * kPause &&
+                 ClickObject("computer");
         },
-        [&] { EXPECT_TRUE(ClickObject("computer")); });
+        [] {});
     script.Add(
         "code pad open",
         [&] {
