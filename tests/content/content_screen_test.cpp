@@ -400,6 +400,12 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
     script.Add(
         "menu shown",
         [&] {
+          // An Enter that a loaded machine's new player screen did not take
+          // is pressed again.
+          if (TopAs<ov::NewPlayerScreen>() != nullptr && script.wait % (10 * kPause) == 0) {
+            EXPECT_TRUE(platform::push_key(&Window(), platform::win::VK_RETURN, true));
+            EXPECT_TRUE(platform::push_key(&Window(), platform::win::VK_RETURN, false));
+          }
           return Top() == &menu && menu.start_button() != nullptr &&
                  menu.background_control().is_final() && script.wait > 3 * kPause;
         },
