@@ -70,16 +70,6 @@ struct Channel {
   }
 };
 
-void add_to(Rect& area, const Rect& more) {
-  if (more.left >= more.right || more.top >= more.bottom) return;
-  if (area.left >= area.right || area.top >= area.bottom) {
-    area = more;
-    return;
-  }
-  area = Rect{std::min(area.left, more.left), std::min(area.top, more.top),
-              std::max(area.right, more.right), std::max(area.bottom, more.bottom)};
-}
-
 // Converts width x height pixels into `out`, whose rows are `out_stride`
 // pixels apart; read(row, x) gives the pixel at column x of a row as xrgb.
 // The pixels that differ from what `out` held are added to `changed`
@@ -102,8 +92,8 @@ void convert_each(const uint8_t* bits, int width, int height, int pitch, int out
       }
     }
     if (first < w) {
-      add_to(changed, Rect{at.x + static_cast<int>(first), at.y + y,
-                           at.x + static_cast<int>(last) + 1, at.y + y + 1});
+      changed = changed.united(Rect{at.x + static_cast<int>(first), at.y + y,
+                                    at.x + static_cast<int>(last) + 1, at.y + y + 1});
     }
   }
 }
@@ -207,12 +197,10 @@ void record_presented_frame(Window* window, const std::vector<uint32_t>& xrgb, i
   if (changed && entry.recorded && entry.frame.width == width && entry.frame.height == height &&
       pixels.size() == xrgb.size()) {
     const size_t w = static_cast<size_t>(width);
-    const int left = std::clamp(changed->left, 0, width), right = std::clamp(changed->right, 0, width);
-    const int top = std::clamp(changed->top, 0, height);
-    const int bottom = std::clamp(changed->bottom, 0, height);
-    for (int y = top; y < bottom && left < right; ++y) {
-      const size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(left);
-      std::copy_n(xrgb.begin() + static_cast<std::ptrdiff_t>(at), right - left,
+    const Rect part = changed->intersected(Rect{0, 0, width, height});
+    for (int y = part.top; y < part.bottom; ++y) {
+      const size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(part.left);
+      std::copy_n(xrgb.begin() + static_cast<std::ptrdiff_t>(at), part.width(),
                   pixels.begin() + static_cast<std::ptrdiff_t>(at));
     }
   } else {

@@ -74,6 +74,20 @@ struct Rect {
   int bottom = 0;
   int width() const { return right - left; }
   int height() const { return bottom - top; }
+  bool empty() const { return left >= right || top >= bottom; }
+  // The part inside `o`; an empty rectangle when they do not meet.
+  Rect intersected(const Rect& o) const {
+    const Rect r{left > o.left ? left : o.left, top > o.top ? top : o.top,
+                 right < o.right ? right : o.right, bottom < o.bottom ? bottom : o.bottom};
+    return r.empty() ? Rect{} : r;
+  }
+  // The smallest rectangle holding both; an empty one adds nothing.
+  Rect united(const Rect& o) const {
+    if (o.empty()) return *this;
+    if (empty()) return o;
+    return Rect{left < o.left ? left : o.left, top < o.top ? top : o.top,
+                right > o.right ? right : o.right, bottom > o.bottom ? bottom : o.bottom};
+  }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 

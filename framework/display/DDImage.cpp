@@ -614,16 +614,15 @@ void ForEachPixel(const SurfaceLockDesc& d, const Rect& area, Each each) {
 }
 
 // A translucent fill of 32-bit pixels: each channel of `mask` scaled by
-// `inverse` / 256 (after adding `round`), `source` added. Four pixels at a time: the
-// dimmers of modal screens cover the whole screen every frame.
+// `inverse` / 256, `source` added. Four pixels at a time: the dimmers of
+// modal screens cover the whole screen every frame.
 void BlendRows32(const SurfaceLockDesc& d, const Rect& area, uint32_t source, uint32_t inverse,
-                 const uint32_t mask[3], const uint32_t round[3]) {
+                 const uint32_t mask[3]) {
   typedef uint32_t Four __attribute__((vector_size(16)));
   const uint32_t m0 = mask[0], m1 = mask[1], m2 = mask[2];
-  const uint32_t r0 = round[0], r1 = round[1], r2 = round[2];
   auto blend = [&](auto dst) {
-    return source + ((((dst & m0) * inverse + r0) >> 8) & m0) +
-           ((((dst & m1) * inverse + r1) >> 8) & m1) + ((((dst & m2) * inverse + r2) >> 8) & m2);
+    return source + ((((dst & m0) * inverse) >> 8) & m0) + ((((dst & m1) * inverse) >> 8) & m1) +
+           ((((dst & m2) * inverse) >> 8) & m2);
   };
   for (int y = area.y; y < area.y + area.height; ++y) {
     uint8_t* row = RowOf(d, y) + static_cast<size_t>(area.x) * 4;
@@ -667,8 +666,7 @@ void DDImage::NormalFillRect(const Rect& rect, const Color& color) {
       }
       const uint32_t inverse = 256 - c.a;
       if (wide) {
-        const uint32_t round[3] = {0, 0, 0};
-        BlendRows32(d, area, source, inverse, M, round);
+        BlendRows32(d, area, source, inverse, M);
       } else {
         const uint32_t m0 = M[0], m1 = M[1], m2 = M[2];
         ForEachPixel(d, area, [=](uint32_t dst) {

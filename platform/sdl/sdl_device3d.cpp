@@ -330,30 +330,6 @@ class SdlTexture3D final : public Texture3D {
 
 // --- device ----------------------------------------------------------------------
 
-// A rectangle of back-buffer pixels: [x0, x1) x [y0, y1).
-struct Area {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-
-  bool empty() const { return x0 >= x1 || y0 >= y1; }
-  bool operator==(const Area&) const = default;
-  void add(const Area& o) {
-    if (o.empty()) return;
-    if (empty()) {
-      *this = o;
-      return;
-    }
-    x0 = std::min(x0, o.x0);
-    y0 = std::min(y0, o.y0);
-    x1 = std::max(x1, o.x1);
-    y1 = std::max(y1, o.y1);
-  }
-  Area within(const Area& o) const {
-    Area a{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
-    return a.empty() ? Area{} : a;
-  }
-  bool meets(const Area& o) const { return !within(o).empty(); }
-};
-
 class SdlDevice3D final : public Device3D {
  public:
   SdlDevice3D(std::shared_ptr<Context> context, const PresentParameters& parameters)
@@ -620,7 +596,7 @@ class SdlDevice3D final : public Device3D {
       const bool whole_frame = !copy_valid_ || show_again_;
       if (read_drawn_area()) {
         // Only what was read can differ from the frame presented last.
-        const Rect part{read_.x0, read_.y0, read_.x1, read_.y1};
+        const Rect part = read_;
         record_presented_frame(context_->window, copy_, width_, height_,
                                whole_frame ? nullptr : &part);
         show_again_ = false;
@@ -1097,8 +1073,8 @@ class SdlDevice3D final : public Device3D {
     SDL_RenderSetViewport(context_->renderer, &rect);
     // SDL's clip rectangle is relative to the viewport.
     if (clip_) {
-      const SDL_Rect clip{clip_->x0 - viewport_.x, clip_->y0 - viewport_.y, clip_->x1 - clip_->x0,
-                          clip_->y1 - clip_->y0};
+      const SDL_Rect clip{clip_->left - viewport_.x, clip_->top - viewport_.y, clip_->width(),
+                          clip_->height()};
       SDL_RenderSetClipRect(context_->renderer, &clip);
     }
   }
@@ -1234,9 +1210,9 @@ class SdlDevice3D final : public Device3D {
   // Draws the kept calls of a frame with the states, texture and viewport
   // each was made with, inside `area` when one is given (the calls wholly
   // outside it are left out); the device's own settings are left as they are.
-  void carry_out(const Frame& f, const Area* area = nullptr) {
+  void carry_out(const Frame& f, const Rect* area = nullptr) {
     if (f.calls.empty() || !bind()) return;
-    drawn_.add(area ? area->within(whole()) : whole());
+    drawn_ = drawn_.united(area ? area->intersected(whole()) : whole());
     const DeviceStates live_states = states_;
     SdlTexture3D* const live_texture = textures_[0];
     const Viewport live_viewport = viewport_;
@@ -1244,7 +1220,7 @@ class SdlDevice3D final : public Device3D {
     if (clip_) apply_viewport();
     size_t applied = f.states.size();
     for (const Kept& k : f.calls) {
-      if (clip_ && !call_area(f, k).meets(*clip_)) continue;
+      if (clip_ && call_area(f, k).intersected(*clip_).empty()) continue;
       if (k.states != applied) {
         states_ = f.states[k.states];
         applied = k.states;
@@ -1325,15 +1301,15 @@ class SdlDevice3D final : public Device3D {
   // reads back the drawn area only, into the copy that is the presented
   // frame, and finds there the pixels that changed.
 
-  Area whole() const { return Area{0, 0, width_, height_}; }
+  Rect whole() const { return Rect{0, 0, width_, height_}; }
 
   // The pixels a kept call can reach: its vertices' bounds, a pixel more
   // each way for rounding and filtering, inside its viewport.
-  static Area call_area(const Frame& f, const Kept& k) {
+  static Rect call_area(const Frame& f, const Kept& k) {
     const Viewport& v = k.viewport;
-    const Area port{v.x, v.y, v.x + v.width, v.y + v.height};
+    const Rect port{v.x, v.y, v.x + v.width, v.y + v.height};
     if (k.clear) return port;
-    if (k.vertex_count == 0) return Area{};
+    if (k.vertex_count == 0) return Rect{};
     float lo_x = 0, lo_y = 0, hi_x = 0, hi_y = 0;
     for (uint32_t i = 0; i < k.vertex_count; ++i) {
       const ScreenVertex& sv = f.vertices[k.first_vertex + i];
@@ -1351,9 +1327,9 @@ class SdlDevice3D final : public Device3D {
     auto edge = [](float value, float move) {
       return static_cast<int>(std::clamp(static_cast<double>(value) + move, -1e6, 1e6));
     };
-    const Area reach{edge(std::floor(lo_x), -1), edge(std::floor(lo_y), -1),
+    const Rect reach{edge(std::floor(lo_x), -1), edge(std::floor(lo_y), -1),
                      edge(std::ceil(hi_x), 2), edge(std::ceil(hi_y), 2)};
-    return reach.within(port);
+    return reach.intersected(port);
   }
 
   // Whether a kept call is an axis-aligned textured rectangle whose texels
@@ -1384,25 +1360,26 @@ class SdlDevice3D final : public Device3D {
   }
 
   // The area grown over every stretched copy it reaches, so that none is cut.
-  Area with_whole_stretched_copies(const Frame& f, Area area) const {
+  Rect with_whole_stretched_copies(const Frame& f, Rect area) const {
     for (bool grew = true; grew;) {
       grew = false;
       for (const Kept& k : f.calls) {
-        const Area reach = call_area(f, k);
-        if (reach.meets(area) && !(reach.within(area) == reach) && stretched_copy(f, k)) {
-          area.add(reach);
+        const Rect reach = call_area(f, k);
+        if (!reach.intersected(area).empty() && reach.intersected(area) != reach &&
+            stretched_copy(f, k)) {
+          area = area.united(reach);
           grew = true;
         }
       }
     }
-    return area.within(whole());
+    return area.intersected(whole());
   }
 
   // Where the calls of `now` can draw differently from those of `last`:
   // the whole back buffer when their lists do not match call for call.
-  Area changed_area(const Frame& now, const Frame& last) const {
+  Rect changed_area(const Frame& now, const Frame& last) const {
     if (now.calls.size() != last.calls.size()) return whole();
-    Area out;
+    Rect out;
     for (size_t i = 0; i < now.calls.size(); ++i) {
       const Kept& a = now.calls[i];
       const Kept& b = last.calls[i];
@@ -1415,23 +1392,20 @@ class SdlDevice3D final : public Device3D {
            std::memcmp(&now.vertices[a.first_vertex], &last.vertices[b.first_vertex],
                        a.vertex_count * sizeof(ScreenVertex)) == 0);
       if (!same) {
-        out.add(call_area(now, a));
-        out.add(call_area(last, b));
+        out = out.united(call_area(now, a)).united(call_area(last, b));
       }
     }
-    return out.within(whole());
+    return out.intersected(whole());
   }
 
   void finish_frame_in_area() {
     // Only a scene drawn straight over the last presented one is compared.
     const bool compared = frame_comparable_ && last_comparable_ && copy_valid_ &&
                           scenes_since_present_ == 0 && drawn_.empty();
-    const Area changed = compared ? changed_area(frame_, last_frame_) : whole();
+    const Rect changed = compared ? changed_area(frame_, last_frame_) : whole();
     ++scenes_since_present_;
     changed_calls_ = changed;
-    Area area = changed;
-    area.add(unsettled_);
-    area = area.within(whole());
+    Rect area = changed.united(unsettled_).intersected(whole());
     frame_skipped_ = area.empty();
     if (frame_skipped_) return;
     area = with_whole_stretched_copies(frame_, area);
@@ -1445,47 +1419,38 @@ class SdlDevice3D final : public Device3D {
   // Reads what was drawn since the last present into the copy of the back
   // buffer; false when the renderer reads nothing.
   bool read_drawn_area() {
-    const Area all = whole();
+    const Rect all = whole();
     const size_t width = static_cast<size_t>(width_);
     const size_t height = static_cast<size_t>(height_);
-    const Area area = copy_valid_ ? drawn_.within(all) : all;
+    const Rect area = copy_valid_ ? drawn_.intersected(all) : all;
     read_ = area;
     if (!copy_valid_) copy_.assign(width * height, 0);
-    Area changed = copy_valid_ ? Area{} : all;
+    Rect changed = copy_valid_ ? Rect{} : all;
     if (!area.empty()) {
-      Binding binding(*this);
-      if (!binding) return false;
-      const int w = area.x1 - area.x0;
-      const int h = area.y1 - area.y0;
-      part_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-      SDL_Renderer* r = context_->renderer;
-      SDL_RenderSetViewport(r, nullptr);  // SDL reads inside the viewport only
-      const SDL_Rect rect{area.x0, area.y0, w, h};
-      const int read = SDL_RenderReadPixels(r, &rect, SDL_PIXELFORMAT_ARGB8888, part_.data(), w * 4);
-      apply_viewport();
-      if (read != 0) return false;
+      if (!read_area(area, part_)) return false;
+      const int w = area.width();
+      const int h = area.height();
       for (int y = 0; y < h; ++y) {
         const uint32_t* from = &part_[static_cast<size_t>(y) * static_cast<size_t>(w)];
-        uint32_t* to = &copy_[(static_cast<size_t>(area.y0) + static_cast<size_t>(y)) * width +
-                              static_cast<size_t>(area.x0)];
+        uint32_t* to = &copy_[(static_cast<size_t>(area.top) + static_cast<size_t>(y)) * width +
+                              static_cast<size_t>(area.left)];
         int first = -1, last = -1;
         for (int x = 0; x < w; ++x) {
-          const uint32_t p = from[x] & 0x00FFFFFFu;
-          if (p != to[x]) {
+          if (from[x] != to[x]) {
             if (first < 0) first = x;
             last = x;
-            to[x] = p;
+            to[x] = from[x];
           }
         }
         if (first >= 0) {
-          changed.add(Area{area.x0 + first, area.y0 + y, area.x0 + last + 1, area.y0 + y + 1});
+          changed = changed.united(
+              Rect{area.left + first, area.top + y, area.left + last + 1, area.top + y + 1});
         }
       }
     }
-    drawn_ = Area{};
+    drawn_ = Rect{};
     if (scenes_since_present_ > 0) {
-      unsettled_ = changed_calls_;
-      unsettled_.add(changed);
+      unsettled_ = changed_calls_.united(changed);
     }
     scenes_since_present_ = 0;
     copy_valid_ = true;
@@ -1507,22 +1472,30 @@ class SdlDevice3D final : public Device3D {
     width = 0;
     height = 0;
     carry_out_kept();
-    Binding binding(*this);
-    if (!binding) return false;
-    SDL_Renderer* r = context_->renderer;
-    pixels.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
-    // SDL reads inside the viewport only.
-    SDL_RenderSetViewport(r, nullptr);
-    const int read =
-        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width_ * 4);
-    apply_viewport();
-    if (read != 0) {
+    if (!read_area(whole(), pixels)) {
       pixels.clear();
       return false;
     }
-    for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
     width = width_;
     height = height_;
+    return true;
+  }
+
+  // Reads an area of the back buffer, rows top down, as 0x00RRGGBB into
+  // `pixels` (kept between calls); false when nothing could be read.
+  bool read_area(const Rect& area, std::vector<uint32_t>& pixels) {
+    Binding binding(*this);
+    if (!binding) return false;
+    SDL_Renderer* r = context_->renderer;
+    pixels.resize(static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()));
+    // SDL reads inside the viewport only.
+    SDL_RenderSetViewport(r, nullptr);
+    const SDL_Rect rect{area.left, area.top, area.width(), area.height()};
+    const int read = SDL_RenderReadPixels(r, &rect, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                          area.width() * 4);
+    apply_viewport();
+    if (read != 0) return false;
+    for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
     return true;
   }
 
@@ -1572,13 +1545,13 @@ class SdlDevice3D final : public Device3D {
   // last scene again would change nothing.
   std::vector<uint32_t> copy_;
   bool copy_valid_ = false;
-  Area drawn_;
-  Area changed_calls_;
-  Area unsettled_;
+  Rect drawn_;
+  Rect changed_calls_;
+  Rect unsettled_;
   int scenes_since_present_ = 0;
   std::vector<uint32_t> part_;  // an area read back
-  Area read_;                   // the area the last present read
-  const Area* clip_ = nullptr;  // the area carry_out draws in
+  Rect read_;                   // the area the last present read
+  const Rect* clip_ = nullptr;  // the area carry_out draws in
 };
 
 SdlTexture3D::~SdlTexture3D() {

@@ -212,23 +212,26 @@ class SdlWindow final : public Window {
                      const Rect* changed) override {
     if (!xrgb || width <= 0 || height <= 0 || !ensure_renderer()) return;
     if (changed && texture_ && texture_width_ == width && texture_height_ == height) {
-      // Only the changed rows of the texture, then only that part shown.
-      const Rect part{std::clamp(changed->left, 0, width), std::clamp(changed->top, 0, height),
-                      std::clamp(changed->right, 0, width), std::clamp(changed->bottom, 0, height)};
-      if (part.width() > 0 && part.height() > 0) {
-        const SDL_Rect rect{part.left, part.top, part.width(), part.height()};
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0) return;
+      // Only the changed rows of the texture, then only that part shown; a
+      // texture that cannot be locked there is written whole below.
+      const Rect part = changed->intersected(Rect{0, 0, width, height});
+      if (part.empty()) {
+        show_texture(texture_, &part);
+        return;
+      }
+      const SDL_Rect rect{part.left, part.top, part.width(), part.height()};
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) == 0) {
         const size_t row = static_cast<size_t>(part.width()) * 4;
         for (int y = 0; y < part.height(); ++y) {
           std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch,
                       xrgb + static_cast<size_t>(part.top + y) * width + part.left, row);
         }
         SDL_UnlockTexture(texture_);
+        show_texture(texture_, &part);
+        return;
       }
-      show_texture(texture_, &part);
-      return;
     }
     if (!texture_ || texture_width_ != width || texture_height_ != height) {
       if (texture_) SDL_DestroyTexture(texture_);
@@ -280,9 +283,8 @@ class SdlWindow final : public Window {
                       dst.w == texture_w && dst.h == texture_h && dst.x == shown_dst_.x &&
                       dst.y == shown_dst_.y && out_w == shown_out_w_ && out_h == shown_out_h_;
     if (kept) {
-      const Rect p{std::max(part->left, 0), std::max(part->top, 0),
-                   std::min(part->right, texture_w), std::min(part->bottom, texture_h)};
-      if (p.width() > 0 && p.height() > 0) {
+      const Rect p = part->intersected(Rect{0, 0, texture_w, texture_h});
+      if (!p.empty()) {
         const SDL_Rect from{p.left, p.top, p.width(), p.height()};
         const SDL_Rect to{dst.x + p.left, dst.y + p.top, p.width(), p.height()};
         SDL_RenderCopy(renderer_, texture, &from, &to);
@@ -553,9 +555,7 @@ void read_events() {
 namespace {
 // The event that only ends a wait: posted by wake_wait, ignored by pump.
 std::atomic<uint32_t> g_wake_event{0};
-}  // namespace
 
-namespace {
 // Waits of drivers that cannot wait for events themselves.
 std::mutex g_wait_mutex;
 std::condition_variable g_wait_wakes;
