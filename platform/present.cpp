@@ -73,17 +73,36 @@ struct Channel {
 // Converts width x height pixels into `out`, whose rows are `out_stride`
 // pixels apart; read(row, x) gives the pixel at column x of a row as xrgb.
 // The pixels that differ from what `out` held are added to `changed`
-// (offset by `at`).
+// (offset by `at`). Most of a frame is what the last one showed: each row
+// is first compared in blocks with no branch inside, which vectorises, and
+// only from the first to the last differing block is it written.
 template <typename Read>
 void convert_each(const uint8_t* bits, int width, int height, int pitch, int out_stride,
                   uint32_t* out, Read read, Point at, Rect& changed) {
+  constexpr size_t kBlock = 16;
   const size_t w = static_cast<size_t>(width);
   const size_t stride = static_cast<size_t>(out_stride);
   for (int y = 0; y < height; ++y) {
     const auto* row = bits + static_cast<size_t>(y) * pitch;
     uint32_t* dst = out + static_cast<size_t>(y) * stride;
+    auto differs = [&](size_t from) {
+      const size_t to = std::min(from + kBlock, w);
+      uint32_t any = 0;
+      if (to - from == kBlock) {
+        for (size_t x = 0; x < kBlock; ++x) any |= read(row, from + x) ^ dst[from + x];
+      } else {
+        for (size_t x = from; x < to; ++x) any |= read(row, x) ^ dst[x];
+      }
+      return any != 0;
+    };
+    size_t begin = 0;
+    while (begin < w && !differs(begin)) begin += kBlock;
+    if (begin >= w) continue;
+    size_t end = (w - 1) / kBlock * kBlock;
+    while (end > begin && !differs(end)) end -= kBlock;
+    end = std::min(end + kBlock, w);
     size_t first = w, last = 0;
-    for (size_t x = 0; x < w; ++x) {
+    for (size_t x = begin; x < end; ++x) {
       const uint32_t v = read(row, x);
       if (dst[x] != v) {
         dst[x] = v;
@@ -91,10 +110,8 @@ void convert_each(const uint8_t* bits, int width, int height, int pitch, int out
         last = x;
       }
     }
-    if (first < w) {
-      changed = changed.united(Rect{at.x + static_cast<int>(first), at.y + y,
-                                    at.x + static_cast<int>(last) + 1, at.y + y + 1});
-    }
+    changed = changed.united(Rect{at.x + static_cast<int>(first), at.y + y,
+                                  at.x + static_cast<int>(last) + 1, at.y + y + 1});
   }
 }
 

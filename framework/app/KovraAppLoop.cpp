@@ -334,8 +334,12 @@ bool KovraAppBase::DrawOrWait(const TickTiming& timing, bool allowSleep, uint32_
     DrawFrame();
     return true;
   }
-  const int wait = WholeMs(timing.period - drawAccumulator);
-  if (wait <= 0) return true;
+  const double left = timing.period - drawAccumulator;
+  if (left <= 0.0) return true;
+  // The clock counts whole milliseconds: a part of one left (a period of a
+  // 60 Hz display is 16.67 ms) waits a whole one, where rounding down would
+  // spin the loop until the clock's next tick.
+  const int wait = WholeMs(std::ceil(left));
   if (!allowSleep) {
     idleWaitMs = static_cast<uint32_t>(wait);
     return false;

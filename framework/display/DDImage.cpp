@@ -613,20 +613,68 @@ void ForEachPixel(const SurfaceLockDesc& d, const Rect& area, Each each) {
   }
 }
 
+// Whether each mask is eight bits in a whole byte of its own.
+bool ByteChannels(const uint32_t mask[3]) {
+  uint32_t seen = 0;
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t m = mask[k];
+    if (m != 0xFFu && m != 0xFF00u && m != 0xFF0000u && m != 0xFF000000u) return false;
+    if ((seen & m) != 0) return false;
+    seen |= m;
+  }
+  return true;
+}
+
 // A translucent fill of 32-bit pixels: each channel of `mask` scaled by
-// `inverse` / 256, `source` added. Four pixels at a time: the dimmers of
-// modal screens cover the whole screen every frame.
+// `inverse` / 256, `source` added. The dimmers of modal screens cover the
+// whole screen every frame, so the rows go a group of four pixels at a
+// time: with a byte per channel (the usual formats) as sixteen byte lanes
+// in 16-bit arithmetic, which plain SSE2 multiplies; else as four 32-bit
+// lanes. No channel overflows: the source's part and the kept part of a
+// channel add up to at most 255.
 void BlendRows32(const SurfaceLockDesc& d, const Rect& area, uint32_t source, uint32_t inverse,
                  const uint32_t mask[3]) {
   typedef uint32_t Four __attribute__((vector_size(16)));
+  typedef uint8_t Bytes __attribute__((vector_size(16)));
+  typedef uint16_t Words __attribute__((vector_size(32)));
   const uint32_t m0 = mask[0], m1 = mask[1], m2 = mask[2];
   auto blend = [&](auto dst) {
     return source + ((((dst & m0) * inverse) >> 8) & m0) + ((((dst & m1) * inverse) >> 8) & m1) +
            ((((dst & m2) * inverse) >> 8) & m2);
   };
+  const bool bytes = ByteChannels(mask);
+  const Four sourceFour = {source, source, source, source};
+  const uint32_t keep = m0 | m1 | m2;
+  const Four keepFour = {keep, keep, keep, keep};
+  Bytes sourceBytes, keepBytes;
+  std::memcpy(&sourceBytes, &sourceFour, sizeof sourceBytes);
+  std::memcpy(&keepBytes, &keepFour, sizeof keepBytes);
+  const auto scale = static_cast<uint16_t>(inverse);
   for (int y = area.y; y < area.y + area.height; ++y) {
     uint8_t* row = RowOf(d, y) + static_cast<size_t>(area.x) * 4;
     int i = 0;
+    if (bytes) {
+      auto group = [&](Bytes p) {
+        Words w = __builtin_convertvector(p, Words);
+        w = (w * scale) >> 8;
+        return (__builtin_convertvector(w, Bytes) + sourceBytes) & keepBytes;
+      };
+      for (; i + 4 <= area.width; i += 4) {
+        Bytes p;
+        std::memcpy(&p, row + static_cast<size_t>(i) * 4, sizeof(p));
+        p = group(p);
+        std::memcpy(row + static_cast<size_t>(i) * 4, &p, sizeof(p));
+      }
+      // A short last group goes through a group of its own.
+      if (i < area.width) {
+        const size_t count = static_cast<size_t>(area.width - i) * 4;
+        Bytes p = {};
+        std::memcpy(&p, row + static_cast<size_t>(i) * 4, count);
+        p = group(p);
+        std::memcpy(row + static_cast<size_t>(i) * 4, &p, count);
+      }
+      continue;
+    }
     for (; i + 4 <= area.width; i += 4) {
       Four p;
       std::memcpy(&p, row + static_cast<size_t>(i) * 4, sizeof(p));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "platform/fake_window.h"
 #include "platform/present.h"
@@ -174,6 +175,46 @@ TEST_F(HeadlessPresent, SmallBlitsKeepTheFrameExact) {
   ASSERT_EQ(display_->create_surface(desc, primary_), DD_OK);
   ASSERT_EQ(primary_->color_fill(&dot, 0x00FFFFFF), DD_OK);
   expect_frame_shows(*primary_);
+}
+
+// Frames are compared with the last in groups of pixels: a change at either
+// end of a group, in a short last group, or at both ends of a row reaches
+// the frame, in both depths, in a frame whose width is no whole number of
+// groups.
+TEST_F(HeadlessPresent, EveryChangedPixelOfARowReachesTheFrame) {
+  struct Change {
+    int x, y;
+  };
+  const std::vector<std::vector<Change>> presents = {
+      {{0, 0}}, {{15, 1}}, {{16, 1}}, {{17, 2}}, {{31, 3}}, {{32, 3}}, {{36, 4}},
+      {{0, 2}, {36, 2}}, {{5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 4}}, {}};
+  constexpr int kWidth = 37, kHeight = 5;
+  for (const PixelFormat& format : {PixelFormat::x8r8g8b8(), PixelFormat::r5g6b5()}) {
+    SCOPED_TRACE(format.bits_per_pixel);
+    const int bpp = format.bytes_per_pixel();
+    const int pitch = kWidth * bpp + 12;
+    std::vector<uint8_t> bits(static_cast<size_t>(pitch) * kHeight, 0x40);
+    uint32_t value = 0x00123456;
+    auto pixel = [&](int x, int y) {
+      uint32_t v = 0;
+      std::memcpy(&v, bits.data() + static_cast<size_t>(y) * pitch + x * bpp, bpp);
+      return v;
+    };
+    for (const auto& changes : presents) {
+      for (const Change& c : changes) {
+        value = value * 1664525u + 1013904223u;
+        std::memcpy(bits.data() + static_cast<size_t>(c.y) * pitch + c.x * bpp, &value, bpp);
+      }
+      present_pixels(window_.get(), bits.data(), kWidth, kHeight, pitch, format, nullptr);
+      const PresentedFrame frame = presented_frame(window_.get());
+      ASSERT_EQ(frame.width, kWidth);
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          ASSERT_EQ(frame.pixel(x, y), pixel_to_xrgb(pixel(x, y), format)) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(HeadlessPresent, WritesThroughALockPresentOnUnlock) {

@@ -247,6 +247,34 @@ INSTANTIATE_TEST_SUITE_P(
         SleepCase{"yieldSettle", LoopState::Updated, false, 0, true, 0, true, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A windowed program on a 60 Hz display steps by its periods of 16.67 ms
+// without refresh timing. With 16 ms gone, the third of a millisecond left
+// waits a whole one; the pump never spins through passes that neither
+// update, draw nor wait.
+TEST_F(LoopTest, APartOfAMillisecondLeftWaitsAWholeOne) {
+  app.syncToRefresh = true;
+  app.refreshRate = 60;
+  app.isWindowed = true;
+  app.waitForVSync = false;
+  app.loopState = LoopState::ReadyToUpdate;
+  app.updatePendingDraw = false;
+  app.ClearUpdateBacklog();
+  clock.advance_ms(16);
+  app.log.clear();
+  app.idleWaitMs = 0;
+  EXPECT_FALSE(app.ProcessTick(false));
+  EXPECT_EQ(app.idleWaitMs, 1u);
+  EXPECT_TRUE(app.log.empty());
+
+  app.loopState = LoopState::ReadyToUpdate;
+  EXPECT_TRUE(app.ProcessTick(true));
+  EXPECT_EQ(clock.waits, std::vector<uint32_t>{1});
+  // The period is then over: the next pass updates.
+  app.loopState = LoopState::ReadyToUpdate;
+  EXPECT_TRUE(app.ProcessTick(false));
+  EXPECT_EQ(Pattern(app.log), "1U");
+}
+
 TEST_F(LoopTest, YieldToLoaderIsAtMost250Ms) {
   app.loopState = LoopState::ReadyToUpdate;
   app.yieldToLoader = true;

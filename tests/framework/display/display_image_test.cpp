@@ -400,13 +400,14 @@ TEST(SurfaceDrawing, TranslucentAndAdditiveFillsOn565) {
 
 // Half-white over black and over white on 32-bit pixels, over every pixel of
 // a rectangle whose rows are not a whole number of four-pixel groups and
-// that starts off a group's edge.
+// that starts off a group's edge. The unused byte comes out 0.
 TEST(SurfaceDrawing, TranslucentFillsOn8888ReachEveryPixelOfTheirRows) {
   struct Case {
     uint32_t before;
     uint32_t after;
   };
-  const Case cases[] = {{0x000000, 0x7F7F7F}, {0xFFFFFF, 0xFEFEFE}, {0x204060, 0x8F9FAF}};
+  const Case cases[] = {
+      {0x000000, 0x7F7F7F}, {0xFFFFFF, 0xFEFEFE}, {0x204060, 0x8F9FAF}, {0xFF204060, 0x8F9FAF}};
   for (const Case& c : cases) {
     DDInterface display(nullptr);
     display.InitOffscreen(PixelFormat::x8r8g8b8(), kPadding);
