@@ -625,67 +625,43 @@ bool ByteChannels(const uint32_t mask[3]) {
   return true;
 }
 
-// A translucent fill of 32-bit pixels: each channel of `mask` scaled by
-// `inverse` / 256, `source` added. The dimmers of modal screens cover the
-// whole screen every frame, so the rows go a group of four pixels at a
-// time: with a byte per channel (the usual formats) as sixteen byte lanes
-// in 16-bit arithmetic, which plain SSE2 multiplies; else as four 32-bit
-// lanes. No channel overflows: the source's part and the kept part of a
-// channel add up to at most 255.
-void BlendRows32(const SurfaceLockDesc& d, const Rect& area, uint32_t source, uint32_t inverse,
-                 const uint32_t mask[3]) {
-  typedef uint32_t Four __attribute__((vector_size(16)));
+// A translucent fill of 32-bit pixels with a byte per channel: each channel
+// byte scaled by `inverse` / 256, `source` added, the unused byte cleared.
+// The dimmers of modal screens cover the whole screen every frame, so the
+// rows go four pixels at a time as sixteen byte lanes in 16-bit arithmetic,
+// which plain SSE2 multiplies. No channel overflows: the source's part and
+// the kept part of a channel add up to at most 255.
+void BlendByteRows32(const SurfaceLockDesc& d, const Rect& area, uint32_t source,
+                     uint32_t inverse, uint32_t keep) {
   typedef uint8_t Bytes __attribute__((vector_size(16)));
   typedef uint16_t Words __attribute__((vector_size(32)));
-  const uint32_t m0 = mask[0], m1 = mask[1], m2 = mask[2];
-  auto blend = [&](auto dst) {
-    return source + ((((dst & m0) * inverse) >> 8) & m0) + ((((dst & m1) * inverse) >> 8) & m1) +
-           ((((dst & m2) * inverse) >> 8) & m2);
-  };
-  const bool bytes = ByteChannels(mask);
-  const Four sourceFour = {source, source, source, source};
-  const uint32_t keep = m0 | m1 | m2;
-  const Four keepFour = {keep, keep, keep, keep};
+  const uint32_t sourceFour[4] = {source, source, source, source};
+  const uint32_t keepFour[4] = {keep, keep, keep, keep};
   Bytes sourceBytes, keepBytes;
-  std::memcpy(&sourceBytes, &sourceFour, sizeof sourceBytes);
-  std::memcpy(&keepBytes, &keepFour, sizeof keepBytes);
+  std::memcpy(&sourceBytes, sourceFour, sizeof sourceBytes);
+  std::memcpy(&keepBytes, keepFour, sizeof keepBytes);
   const auto scale = static_cast<uint16_t>(inverse);
+  auto group = [&](Bytes p) {
+    Words w = __builtin_convertvector(p, Words);
+    w = (w * scale) >> 8;
+    return (__builtin_convertvector(w, Bytes) + sourceBytes) & keepBytes;
+  };
   for (int y = area.y; y < area.y + area.height; ++y) {
     uint8_t* row = RowOf(d, y) + static_cast<size_t>(area.x) * 4;
     int i = 0;
-    if (bytes) {
-      auto group = [&](Bytes p) {
-        Words w = __builtin_convertvector(p, Words);
-        w = (w * scale) >> 8;
-        return (__builtin_convertvector(w, Bytes) + sourceBytes) & keepBytes;
-      };
-      for (; i + 4 <= area.width; i += 4) {
-        Bytes p;
-        std::memcpy(&p, row + static_cast<size_t>(i) * 4, sizeof(p));
-        p = group(p);
-        std::memcpy(row + static_cast<size_t>(i) * 4, &p, sizeof(p));
-      }
-      // A short last group goes through a group of its own.
-      if (i < area.width) {
-        const size_t count = static_cast<size_t>(area.width - i) * 4;
-        Bytes p = {};
-        std::memcpy(&p, row + static_cast<size_t>(i) * 4, count);
-        p = group(p);
-        std::memcpy(row + static_cast<size_t>(i) * 4, &p, count);
-      }
-      continue;
-    }
     for (; i + 4 <= area.width; i += 4) {
-      Four p;
+      Bytes p;
       std::memcpy(&p, row + static_cast<size_t>(i) * 4, sizeof(p));
-      p = blend(p);
+      p = group(p);
       std::memcpy(row + static_cast<size_t>(i) * 4, &p, sizeof(p));
     }
-    for (; i < area.width; ++i) {
-      uint32_t p;
-      std::memcpy(&p, row + static_cast<size_t>(i) * 4, 4);
-      p = blend(p);
-      std::memcpy(row + static_cast<size_t>(i) * 4, &p, 4);
+    // A short last group goes through a group of its own.
+    if (i < area.width) {
+      const size_t count = static_cast<size_t>(area.width - i) * 4;
+      Bytes p = {};
+      std::memcpy(&p, row + static_cast<size_t>(i) * 4, count);
+      p = group(p);
+      std::memcpy(row + static_cast<size_t>(i) * 4, &p, count);
     }
   }
 }
@@ -713,14 +689,16 @@ void DDImage::NormalFillRect(const Rect& rect, const Color& color) {
         source += ((scaled * M[k] + M[k]) >> 8) & M[k];
       }
       const uint32_t inverse = 256 - c.a;
-      if (wide) {
-        BlendRows32(d, area, source, inverse, M);
+      if (wide && ByteChannels(M)) {
+        BlendByteRows32(d, area, source, inverse, M[0] | M[1] | M[2]);
       } else {
+        // Narrow channels round up; 32-bit ones do not.
         const uint32_t m0 = M[0], m1 = M[1], m2 = M[2];
+        const uint32_t r0 = wide ? 0u : m0, r1 = wide ? 0u : m1, r2 = wide ? 0u : m2;
         ForEachPixel(d, area, [=](uint32_t dst) {
-          return source + ((((dst & m0) * inverse + m0) >> 8) & m0) +
-                 ((((dst & m1) * inverse + m1) >> 8) & m1) +
-                 ((((dst & m2) * inverse + m2) >> 8) & m2);
+          return source + ((((dst & m0) * inverse + r0) >> 8) & m0) +
+                 ((((dst & m1) * inverse + r1) >> 8) & m1) +
+                 ((((dst & m2) * inverse + r2) >> 8) & m2);
         });
       }
     }

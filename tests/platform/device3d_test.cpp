@@ -18,6 +18,7 @@
 #include "platform/fake_device3d.h"
 #include "platform/present.h"
 #include "platform/window.h"
+#include "support/SdlWindowPixels.h"
 
 namespace {
 
@@ -726,20 +727,9 @@ class SdlDevice : public testing::Test {
     SDL_Window* sdl = nullptr;
     for (Uint32 id = 1; id < 100000 && !sdl; ++id) sdl = SDL_GetWindowFromID(id);
     std::vector<uint32_t> out(static_cast<size_t>(kW * kH), 0xDEADu);
-    SDL_Surface* surface = sdl ? SDL_GetWindowSurface(sdl) : nullptr;
-    if (!surface || surface->w < kW || surface->h < kH) return out;
-    for (int y = 0; y < kH; ++y) {
-      for (int x = 0; x < kW; ++x) {
-        uint32_t raw = 0;
-        std::memcpy(&raw,
-                    static_cast<uint8_t*>(surface->pixels) + y * surface->pitch +
-                        x * surface->format->BytesPerPixel,
-                    surface->format->BytesPerPixel);
-        Uint8 r, g, b;
-        SDL_GetRGB(raw, surface->format, &r, &g, &b);
-        out[static_cast<size_t>(y * kW + x)] = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
-      }
-    }
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        out[static_cast<size_t>(y * kW + x)] = test_support::SdlWindowPixel(sdl, x, y);
     return out;
   }
 

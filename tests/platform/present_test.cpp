@@ -17,6 +17,7 @@
 #include "platform/present.h"
 #include "platform/surface.h"
 #include "platform/window.h"
+#include "support/SdlWindowPixels.h"
 
 namespace {
 
@@ -366,18 +367,7 @@ class SdlPresent : public testing::Test {
     ASSERT_EQ(display_->create_surface(desc, primary_), DD_OK);
   }
   // What the window shows at a window pixel.
-  uint32_t shown(int x, int y) {
-    SDL_Surface* surface = SDL_GetWindowSurface(sdl_);
-    if (!surface || x >= surface->w || y >= surface->h) return 0xDEADu;
-    uint32_t raw = 0;
-    std::memcpy(&raw,
-                static_cast<uint8_t*>(surface->pixels) + y * surface->pitch +
-                    x * surface->format->BytesPerPixel,
-                surface->format->BytesPerPixel);
-    Uint8 r, g, b;
-    SDL_GetRGB(raw, surface->format, &r, &g, &b);
-    return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
-  }
+  uint32_t shown(int x, int y) { return test_support::SdlWindowPixel(sdl_, x, y); }
   void drain() {
     Message m;
     while (peek_message(m)) {
