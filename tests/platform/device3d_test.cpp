@@ -18,7 +18,7 @@
 #include "platform/fake_device3d.h"
 #include "platform/present.h"
 #include "platform/window.h"
-#include "support/SdlWindowPixels.h"
+#include "sdl_window_pixels.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/present.h"
 #include "platform/surface.h"
 #include "platform/window.h"
-#include "support/SdlWindowPixels.h"
+#include "sdl_window_pixels.h"
 
 namespace {
 
