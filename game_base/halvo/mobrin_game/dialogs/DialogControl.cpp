@@ -75,22 +75,25 @@ void DialogControl::next_page() {
   // turn past it would run its actions again.
   if (pages_.empty() || finished_) return;
   ++page_index_;
+  // Held here: the page leaves the list, and its actions may end the dialog
+  // and drop this control.
+  const std::shared_ptr<DialogPage> page = pages_.front();
+  // Turned before the actions run, so that a turn they make goes on from the
+  // next page, and past the last one does nothing.
+  const bool last = pages_.size() == 1;
+  if (last)
+    finished_ = true;
+  else
+    pages_.erase(pages_.begin());
   if (action_dispatcher_) {
-    // Held here: the actions may end the dialog and drop this control.
-    const std::shared_ptr<DialogPage> page = pages_.front();
     const std::shared_ptr<DialogPageActionDispatcher> dispatcher = action_dispatcher_;
     VitalityPtr<DialogControl> alive(this);
     dispatcher->execute(page->actions());
     if (!alive.alive()) return;
   }
-  if (pages_.size() == 1) {
-    finished_ = true;
-    if (on_finished_) {
-      const std::function<void()> finished = on_finished_;
-      finished();
-    }
-  } else if (pages_.size() > 1) {
-    pages_.erase(pages_.begin());
+  if (last && on_finished_) {
+    const std::function<void()> finished = on_finished_;
+    finished();
   }
 }
 

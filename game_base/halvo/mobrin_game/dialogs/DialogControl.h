@@ -50,9 +50,9 @@ class DialogControl : public mobrin::Control {
   // it is finished.
   virtual void update_dialog(float seconds);
 
-  // Ends the page shown: runs its actions, then drops it, or reports the
-  // dialog finished when it was the last one (which stays on screen). Once
-  // the last page was left it does nothing.
+  // Ends the page shown: drops it, or marks the dialog finished when it was
+  // the last one (which stays on screen), then runs its actions and reports
+  // the end. Once the last page was left it does nothing.
   void next_page();
   void set_on_finished(std::function<void()> on_finished) { on_finished_ = std::move(on_finished); }
   // Updater of "pages_count": rebuilds the pages from page_index on.

@@ -1,7 +1,7 @@
 // The dialog control and its pages: which pages are built, clicks and
-// right clicks, durations, a finished dialog that turns no more pages,
-// dialogs without pages, tracks and sounds on the page's clock, and the
-// design-mode size.
+// right clicks, durations, a finished dialog that turns no more pages, page
+// actions that turn the page themselves, dialogs without pages, tracks and
+// sounds on the page's clock, and the design-mode size.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -257,6 +257,51 @@ TEST_F(DialogControlTest, PagesClicksAndDurations) {
     EXPECT_EQ(finished, c.finished);
     EXPECT_EQ(dispatcher->executed, c.executed);
     EXPECT_EQ(handled, c.handled);
+  }
+}
+
+// A page action that turns the page itself (once): the turn goes on from the
+// page after the one whose actions run, so no page's actions run twice and
+// the dialog reports its end once.
+TEST_F(DialogControlTest, APageActionThatTurnsThePageRunsEachPageOnce) {
+  struct Case {
+    const char* name;
+    const char* pages_count;
+    const char* turning;  // the action that turns the page
+    int clicks;
+    std::vector<std::string> pages;
+    int page_index;
+    int finished;
+    std::vector<std::string> executed;
+  };
+  const Case cases[] = {
+      {"on the last page", "2", "a2", 2, {"page_2"}, 2, 1, {"d:a1", "d:a2"}},
+      {"on the only page", "1", "a1", 1, {"page_1"}, 1, 1, {"d:a1"}},
+      {"on a middle page", "3", "a1", 1, {"page_3"}, 2, 0, {"d:a1", "d:a2"}},
+      {"on the page before the last", "2", "a1", 1, {"page_2"}, 2, 1, {"d:a1", "d:a2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteLayout(std::string("<root><d pages_count=\"") + c.pages_count + "\" deny_skip=\"0\">" +
+                PagesWithActions("") + "</d></root>");
+    dispatcher->executed.clear();
+    finished = 0;
+    auto control = MakeControl("root/d");
+    bool turned = false;
+    dispatcher->on_execute = [&](const NamedProperties& action) {
+      if (action.name() != c.turning || turned) return;
+      turned = true;
+      control->next_page();
+    };
+    for (int i = 0; i < c.clicks; ++i) Click(*control, false);
+    dispatcher->on_execute = nullptr;
+    control->update_dialog(0.1f);
+    std::vector<std::string> pages;
+    for (const std::string& path : PagePaths(*control)) pages.push_back(path.substr(7));
+    EXPECT_EQ(pages, c.pages);
+    EXPECT_EQ(control->page_index(), c.page_index);
+    EXPECT_EQ(finished, c.finished);
+    EXPECT_EQ(dispatcher->executed, c.executed);
   }
 }
 
