@@ -389,10 +389,12 @@ void NecessaryObjectsByTypeSceneObject::complete_type(const ItemsByType& task) {
   std::erase_if(active_tasks_,
                 [&type_name](const TaskPtr& entry) { return entry->type_name() == type_name; });
   const bool last = active_tasks_.empty();
+  const unsigned emptied = last ? ++emptied_ : emptied_;
   if (const auto prop = type_actions(type_name)) run_actions(prop->actions, owner);
   // Reported by the completion that emptied the list, unless its actions
-  // opened a new task.
-  if (last && active_tasks_.empty())
+  // opened a new task; when they opened one and completed it, that
+  // completion emptied the list again and has reported.
+  if (last && active_tasks_.empty() && emptied_ == emptied)
     if (auto* dispatcher = actions())
       dispatcher->dispatch(BaseAction(names::necessary_objects_by_type_taked));
 }

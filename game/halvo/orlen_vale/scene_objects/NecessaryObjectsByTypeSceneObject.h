@@ -112,6 +112,8 @@ class NecessaryObjectsByTypeSceneObject : public halvo::mobrin_game::logic::Base
   std::shared_ptr<PacketRenderables> renderables_;
   // Holds taken and not yet released.
   int holds_ = 0;
+  // Counts the completions that emptied the task list; not saved.
+  unsigned emptied_ = 0;
   // Flight callbacks hold it weakly: a list that is gone ignores them.
   std::shared_ptr<NecessaryObjectsByTypeSceneObject*> self_;
 };

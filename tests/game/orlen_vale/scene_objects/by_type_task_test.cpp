@@ -195,6 +195,48 @@ INSTANTIATE_TEST_SUITE_P(Actions, ByTypeReentryTest,
                          ::testing::ValuesIn(completion_reentry::kCases),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// The apples' stored actions that open or complete the pears' task: the
+// report goes out once, from the completion that left no task open, and
+// never while one is.
+struct OtherTypeCase {
+  const char* what;
+  const char* apple_actions;  // the list; the entries are always the same
+  bool pears_open;            // before the apple is taken
+  int reports_after_apple;
+  int reports_after_pear;  // after "take_object" of the pear as well
+};
+
+class ByTypeOtherTypeTest : public ByTypeTaskTest,
+                            public ::testing::WithParamInterface<OtherTypeCase> {};
+
+TEST_P(ByTypeOtherTypeTest, StoredActionsThatCompleteAnotherTypeReportOnce) {
+  const OtherTypeCase& c = GetParam();
+  Build(1, 1, "",
+        std::string("<apple actions='") + c.apple_actions + "'>" +
+            "<items_by_type_task name='pear'/><take_object name='pear_1' instantly='true'/>" +
+            "</apple>");
+  Open("apple");
+  if (c.pears_open) Open("pear");
+  Step();
+  const auto reports = [this] {
+    return std::count(taken->notes.begin(), taken->notes.end(), "necessary_objects_by_type_taked");
+  };
+  Script("take_object", {{"name", "apple_1"}, {"instantly", "true"}});
+  EXPECT_EQ(reports(), c.reports_after_apple);
+  Script("take_object", {{"name", "pear_1"}, {"instantly", "true"}});
+  EXPECT_EQ(reports(), c.reports_after_pear);
+  EXPECT_TRUE(task->active_tasks().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ByTypeOtherTypeTest,
+    ::testing::Values(
+        OtherTypeCase{"open_the_pears_and_take_them", "items_by_type_task; take_object", false, 1,
+                      1},
+        OtherTypeCase{"take_the_last_pear_of_an_open_task", "take_object", true, 1, 1},
+        OtherTypeCase{"open_the_pears_and_leave_them", "items_by_type_task", false, 0, 1}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(ByTypeTaskTest, OpeningTwiceKeepsOneTaskAndATypeWithoutItemsBlocksNothing) {
   Build(2, 1, "");
   Open("apple");
