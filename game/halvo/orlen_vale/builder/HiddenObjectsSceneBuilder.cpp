@@ -119,14 +119,24 @@ void seed_record_properties(const std::string& type, const std::string& object_p
 }
 
 // Everything the picture's layer record gives its object's property sets,
-// stored as defaults; returns the object's type (the level's own beats the
-// record's).
+// stored as defaults (a stage's look excepted); returns the object's type
+// (the level's own beats the record's).
 std::string seed_picture_defaults(const std::string& object_path, const std::string& scene_name,
                                   const NamedProperties& record, MobrinPropertyHolder& holder) {
   std::string type = "item_by_name";
   record.get_string("object_type", type);
   type = holder.get_string("object_type", type);
-  halvo::mobrin_game::seed_layer_defaults(record, holder);
+  if (type == "dynamic" || type == "cat") {
+    // A stage is shown and hidden by its dynamic object or by the cat: the
+    // look its layer was exported with would keep a shown stage hidden or
+    // faint.
+    NamedProperties placement = record;
+    placement.properties().erase("visible");
+    placement.properties().erase("alpha");
+    halvo::mobrin_game::seed_layer_defaults(placement, holder);
+  } else {
+    halvo::mobrin_game::seed_layer_defaults(record, holder);
+  }
   seed_record_properties(type, object_path, scene_name, record, holder);
   return type;
 }

@@ -235,11 +235,14 @@ TEST_F(HiddenObjectsSceneBuilderTest, BuildsTheScenesOfGeneratedFolders) {
          EXPECT_EQ(stage_names(dynamics[1]->stages()),
                    (Names{"gate_b", "gate_d", "gate_c", "gate_a"}));
        }},
-      {"the layer file places the dynamic and cat stages, shown or not",
+      {"the layer file places the dynamic and cat stages, shown or not, and leaves their look "
+       "to their owners",
        {"crack_1", "crack_2", "cat_a", "cat_b"},
        R"(<crack_1 object_type="dynamic" position="600; 270" deep_level="17"/>
-          <crack_2 object_type="dynamic" position="610; 280" deep_level="17"/>
-          <cat_a object_type="cat" position="200; 700"/><cat_b object_type="cat" position="880; 40"/>)",
+          <crack_2 object_type="dynamic" position="610; 280" deep_level="17" visible="false"
+                   alpha="0.3"/>
+          <cat_a object_type="cat" position="200; 700" visible="false" alpha="0.3"/>
+          <cat_b object_type="cat" position="880; 40"/>)",
        R"(<crack_1 dynamic_object_name="crack" stage="0"/>
           <crack_2 dynamic_object_name="crack" stage="1"/>
           <cat_a cat_stage="0"/><cat_b cat_stage="1"/>)",
@@ -264,6 +267,9 @@ TEST_F(HiddenObjectsSceneBuilderTest, BuildsTheScenesOfGeneratedFolders) {
                                                  {"cat_b", {880, 40}},
                                                  {"crack_1", {600, 270}},
                                                  {"crack_2", {610, 280}}}));
+         for (const char* stage : {"crack_2", "cat_a"})
+           for (const char* look : {"visible", "alpha"})
+             EXPECT_EQ(LevelValue(ObjectKey(stage), look), "<none>") << stage << " " << look;
        }},
       {"two items sharing a multi name make a multi item; one alone makes none",
        {"cup1", "cup2", "vase"},
@@ -479,16 +485,20 @@ TEST_F(HiddenObjectsSceneBuilderTest, WithoutALevelTheLayerFileAloneTypesAndPlac
 // gives a fresh level what building gives it, so that a container still
 // holds its items, the items keep their group and type, and every object,
 // a cat's stage too, its place, depth and look (a saved object carries only
-// what play changed); a value the level has of its own is kept.
+// what play changed); a value the level has of its own is kept. The stages
+// of the cat and of dynamic objects take no visibility or alpha from the
+// layer file: their owner shows and hides them.
 TEST_F(HiddenObjectsSceneBuilderTest, SeedingWithoutBuildingGivesThePicturesProperties) {
-  WritePictures({"chest", "ring", "apple", "door", "cat_sitting"});
+  WritePictures({"chest", "ring", "apple", "door", "cat_sitting", "gate"});
   WriteLayer("", R"(<chest object_type="container" container_items="ring"/>
                     <ring group="finds" position="30; 40" deep_level="7"/>
                     <apple object_type="item_by_type" type_name="fruit" position="1; 2"/>
                     <door object_type="material" group="not_read" position="700; 260"
                           deep_level="10" alpha="0.5" visible="false" draw_mode="additive"/>
                     <door_shadow position="708; 266"/>
-                    <cat_sitting object_type="cat" position="200; 700" deep_level="60"/>)");
+                    <cat_sitting object_type="cat" position="200; 700" deep_level="60"
+                                 visible="false" alpha="0.3"/>
+                    <gate object_type="dynamic" position="5; 6" visible="false" alpha="0.3"/>)");
   registry->remove_manager(kScene);
   WriteLevel(R"(<apple type_name="pear" position="9; 9"/>)");
   ov::SceneResourcesObject resources;
@@ -509,7 +519,10 @@ TEST_F(HiddenObjectsSceneBuilderTest, SeedingWithoutBuildingGivesThePicturesProp
                         Case{"door", "visible", "false"}, Case{"door", "draw_mode", "additive"},
                         Case{"door", "shadow_offset", "8; 6"},
                         Case{"cat_sitting", "position", "200; 700"},
-                        Case{"cat_sitting", "deep_level", "60"}}) {
+                        Case{"cat_sitting", "deep_level", "60"},
+                        Case{"cat_sitting", "visible", "<none>"},
+                        Case{"cat_sitting", "alpha", "<none>"}, Case{"gate", "position", "5; 6"},
+                        Case{"gate", "visible", "<none>"}, Case{"gate", "alpha", "<none>"}}) {
     SCOPED_TRACE(std::string(c.object) + " " + c.property);
     EXPECT_EQ(LevelValue(ObjectKey(c.object), c.property), c.value);
   }
