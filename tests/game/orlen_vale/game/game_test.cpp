@@ -32,8 +32,10 @@
 #include "halvo/orlen_vale/renderables/ShowSceneRenderable.h"
 #include "halvo/orlen_vale/scenario/NextScenePreparer.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
+#include "halvo/orlen_vale/scene_objects/DynamicSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/KeyHolderSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 #include "halvo/orlen_vale/zoom/ZoomedContentFactory.h"
 #include "platform/win_codes.h"
@@ -391,6 +393,42 @@ TEST_F(GameTest, AGlobalMarkSetInOneSceneOpensAGateInAnother) {
   EXPECT_EQ(cave_marks(), Names{"opened"});
 }
 
+// Conditions over several global marks, as the cave's start reads them:
+// "have_global_marks" holds when the game has every key of the list,
+// "have_not_global_marks" when it has none of them.
+TEST_F(GameTest, GlobalMarkConditionsOverSeveralKeys) {
+  WriteLevelBody("cave",
+                 "<params visit_once=\"false\"/><stored_actions>"
+                 "<on_start actions=\"set_mark; set_mark_2\">"
+                 "<set_mark name=\"every\"><conditions conditions=\"have_global_marks\">"
+                 "<have_global_marks keys=\"a; b\"/></conditions></set_mark>"
+                 "<set_mark_2 name=\"none\"><conditions conditions=\"have_not_global_marks\">"
+                 "<have_not_global_marks keys=\"a; b\"/></conditions></set_mark_2>"
+                 "</on_start></stored_actions>");
+  const struct {
+    std::set<std::string> global_marks;
+    Names cave_marks;
+  } cases[] = {
+      {{}, {"none"}},         {{"c"}, {"none"}},     {{"a"}, {}},
+      {{"b"}, {}},            {{"a", "b"}, {"every"}}, {{"a", "b", "c"}, {"every"}},
+      {{"a; b"}, {"none"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.global_marks));
+    game = std::make_shared<ov::OrlenValeGame>();
+    game->set_scenario(kKey);
+    session->set_game(game);
+    game->global_marks() = c.global_marks;
+    ASSERT_TRUE(game->start_scene(game_index_of("cave")));
+    Step(2);
+    Names marks;
+    const auto holder = game->current_scene()->key_holder();
+    for (const char* mark : {"every", "none"})
+      if (holder && holder->has_mark(mark)) marks.push_back(mark);
+    EXPECT_EQ(marks, c.cave_marks);
+  }
+}
+
 TEST_F(GameTest, RemoveFromVisitedMakesTheNextEntryBuildAnew) {
   Start(0);
   Step();
@@ -550,6 +588,49 @@ TEST_F(GameTest, EverySwitchSavesAndALoadedGameComesBackWithItsScenario) {
   EXPECT_TRUE(ov::find_inventory_game_object(*back));
   EXPECT_TRUE(ov::find_hint_game_object(*back));
   EXPECT_TRUE(ov::find_zoomed_content_factory(*back));
+}
+
+// A dynamic object's stage that the artists exported hidden and translucent:
+// the dynamic object shows and hides its stages, so the stage it shows is
+// opaque, in the built scene and in the scene read back by a process that
+// has not built it (the level registered anew).
+TEST_F(GameTest, AStageExportedHiddenAndTranslucentShowsOpaqueBuiltAndReadBack) {
+  WritePictures("hall", 1, 8);
+  Write(ov::scene_objects_folder("hall") + "/layer_positions.xml",
+        "<root><picture_0 object_type=\"dynamic\" visible=\"false\" alpha=\"0.3\"/></root>");
+  const auto shown_stage = [](ov::OrlenValeGame& from) -> ov::RenderableSceneObject* {
+    const auto scene = from.current_scene();
+    if (!scene || !scene->scene_resources()) return nullptr;
+    scene->scene_resources()->load_all();
+    for (size_t i = 0; i < scene->object_count(); ++i)
+      if (const auto* dynamic = dynamic_cast<ov::DynamicSceneObject*>(scene->object_at(i).get()))
+        if (!dynamic->stages().empty())
+          return dynamic_cast<ov::RenderableSceneObject*>(dynamic->stages()[0].get());
+    return nullptr;
+  };
+  Start(0);
+  ov::RenderableSceneObject* stage = shown_stage(*game);
+  ASSERT_NE(stage, nullptr);
+  Step();
+  ASSERT_NE(game->current_scene()->find_object(stage), nullptr) << "the stage shown is in the scene";
+  EXPECT_TRUE(stage->is_visible());
+  EXPECT_FLOAT_EQ(stage->alpha(), 1.0f);
+  ASSERT_TRUE(session->save_game(game, user));
+
+  session->remove_game();
+  game.reset();
+  registry->remove_manager("hall");
+  const auto loaded = session->load_game(user);
+  ASSERT_TRUE(loaded.game) << loaded.error;
+  game = std::dynamic_pointer_cast<ov::OrlenValeGame>(loaded.game);
+  ASSERT_TRUE(game);
+  session->set_game(game);
+  stage = shown_stage(*game);
+  ASSERT_NE(stage, nullptr);
+  Step();
+  ASSERT_NE(game->current_scene()->find_object(stage), nullptr);
+  EXPECT_TRUE(stage->is_visible());
+  EXPECT_FLOAT_EQ(stage->alpha(), 1.0f);
 }
 
 TEST_F(GameTest, CompletingTheScenarioEndsTheGame) {
