@@ -300,10 +300,20 @@ std::wstring NecessaryObjectsByNameControl::measured_text_(const ItemByNameScene
 }
 
 void NecessaryObjectsByNameControl::relayout_now_() {
-  std::map<const ItemByNameSceneObject*, std::shared_ptr<NameData>> kept;
-  for (const std::shared_ptr<NameData>& cell : cells_)
-    if (const std::shared_ptr<ItemByNameSceneObject> object = cell->item.lock())
-      kept[object.get()] = cell;
+  // A kept cell keeps its true place, the sub-pixel part included: a task
+  // list short of its size asks for a relayout every frame, and a remainder
+  // dropped each frame would stall a name sliding right up to some twenty
+  // pixels short of its target (its step floors back to where it was).
+  struct Kept {
+    std::shared_ptr<NameData> cell;
+    halvo::math::Vector2<float> remainder{0.0f, 0.0f};
+  };
+  std::map<const ItemByNameSceneObject*, Kept> kept;
+  for (size_t k = 0; k < cells_.size(); ++k)
+    if (const std::shared_ptr<ItemByNameSceneObject> object = cells_[k]->item.lock())
+      kept[object.get()] =
+          Kept{cells_[k], k < motions_.size() ? motions_[k].remainder
+                                              : halvo::math::Vector2<float>(0.0f, 0.0f)};
   cells_.clear();
   motions_.clear();
 
@@ -326,12 +336,14 @@ void NecessaryObjectsByNameControl::relayout_now_() {
 
     int new_count = 0;
     long long total = 0;
+    std::vector<halvo::math::Vector2<float>> remainders;
     for (int i = 0; i < n; ++i) {
       const std::shared_ptr<ItemByNameSceneObject>& entry = entries[static_cast<size_t>(i)];
       std::shared_ptr<NameData> cell;
       auto found = kept.find(entry.get());
       if (found != kept.end()) {
-        cell = found->second;
+        cell = found->second.cell;
+        remainders.push_back(found->second.remainder);
         kept.erase(found);
         if (cell->font != chosen) cell->set_font(chosen);
         // A title that counts (the differences found) changes under the
@@ -342,6 +354,7 @@ void NecessaryObjectsByNameControl::relayout_now_() {
         cell->item = entry;
         cell->set_font(chosen);
         cell->set_color(color_);
+        remainders.emplace_back(0.0f, 0.0f);
         ++new_count;
       }
       Dimensions size = cell->natural_size();
@@ -365,8 +378,12 @@ void NecessaryObjectsByNameControl::relayout_now_() {
     for (int k = 0; k < count; ++k) {
       NameData& cell = *cells_[static_cast<size_t>(k)];
       if (k == count - new_count) place.x = panel.width;
-      if (k >= count - new_count) cell.set_position(place);
-      motions_[static_cast<size_t>(k)] = SlotMotion{target, {0.0f, 0.0f}};
+      halvo::math::Vector2<float> remainder = remainders[static_cast<size_t>(k)];
+      if (k >= count - new_count) {
+        cell.set_position(place);
+        remainder = halvo::math::Vector2<float>(0.0f, 0.0f);
+      }
+      motions_[static_cast<size_t>(k)] = SlotMotion{target, remainder};
       const int step = cell.size.width + slot_distance_;
       place.x += step;
       target.x += step;

@@ -203,6 +203,53 @@ TEST_F(PanelTest, ATakenNameVanishesTheRestCloseUpAndANewOneSlidesIn) {
   EXPECT_EQ(Targets(), (std::vector<int>{60, 90, 120}));
 }
 
+// As in the game: a task list short of its size asks for a relayout every
+// frame (also when it had nothing to add), then steps the panel, and the
+// screen draws it. The row narrows when a wide middle name leaves, so the
+// first name slides right and the others left; each settles on its target
+// and the row is drawn evenly, at any frame rate.
+TEST_F(PanelTest, AfterAWideMiddleNameLeavesTheRowSettlesEvenWhileRelaidEveryFrame) {
+  SetProperty(true, kPanelPath, "delimeter_image", "delimiter");
+  SetTexts(NameTexts({{"a", "aa"}, {"b", "bbbbbbbb"}, {"c", "cc"}, {"d", "dd"}}));
+  for (float dt : {0.01f, 1.0f / 60.0f, 1.0f / 30.0f}) {
+    SCOPED_TRACE(dt);
+    MakeList();
+    ListThree();
+    ListedItem("d");
+    MakePanel();
+    Draw();
+    Settle();
+    // 20 + 80 + 20 + 20 and three gaps of 10: 170 wide from x = 15.
+    ASSERT_EQ(Xs(), (std::vector<int>{15, 45, 135, 165}));
+
+    list->finish_take(b);
+    list->update(0.0f);
+    ASSERT_EQ(list->task_item_count(), 3u);
+    std::shared_ptr<Kovra::MemoryImage> image;
+    for (int frame = 0; frame < 600; ++frame) {
+      panel->invalidate();
+      panel->update(dt);
+      image = Draw();
+    }
+    // 3 x 20 and two gaps of 10: 80 wide from x = 60.
+    EXPECT_EQ(Targets(), (std::vector<int>{60, 90, 120}));
+    EXPECT_EQ(Xs(), Targets());
+    // Drawn so: each name starts at its place, and each delimiter lies in the
+    // middle of its 10-pixel gap.
+    for (int x : {60, 90, 120}) {
+      EXPECT_THAT(Pixel(*image, x, 0), NearColour(0xFF000000u)) << x;
+      EXPECT_EQ(Pixel(*image, x - 1, 0), 0u) << x;
+    }
+    for (int x : {83, 113}) {
+      EXPECT_THAT(Pixel(*image, x, 8), NearColour(0xFFFF0000u)) << x;
+      EXPECT_THAT(Pixel(*image, x + 3, 11), NearColour(0xFFFF0000u)) << x;
+      EXPECT_EQ(Pixel(*image, x - 1, 8), 0u) << x;
+      EXPECT_EQ(Pixel(*image, x + 4, 8), 0u) << x;
+    }
+    EXPECT_EQ(CountPixels(*image, 0xFFFF0000u), 2 * 16);
+  }
+}
+
 TEST_F(PanelTest, AWideRowUsesTheSmallFontOrOverhangsBothEdgesEqually) {
   // 3 x 20 + 2 x 10 = 80 pixels in "names" against a 50-wide panel.
   SetPanelLayout(50, 20);

@@ -1,11 +1,12 @@
 #pragma once
 // What the tests of the task panel by name share: the scene "room" in a
-// session whose game resources hold two generated fixed-width image fonts
+// session whose game resources hold three generated fixed-width image fonts
 // ("names": 10 pixels a character, 20 high; "small": 4 a character, 10
-// high) and a 4 x 4 red delimiter, a skin with the texts the test gives, the
-// panel's layout, a by-name task list filled through add_task_item, a panel
-// over it, and helpers to draw the panel into an image and send it cursor
-// events.
+// high; "coded": as "names", each character its own barcode) and a 4 x 4
+// red delimiter, a skin with the texts the test gives, the panel's layout, a
+// by-name task list filled through add_task_item, a panel over it, and
+// helpers to draw the panel into an image, read what a coded font drew and
+// send the panel cursor events.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +51,7 @@ class ByNamePanelFixture : public scene_objects_test::SceneObjectsFixture {
   ByNamePanelFixture() {
     WriteFont("names", kNamesAdvance, kNamesHeight);
     WriteFont("small", kSmallAdvance, kSmallHeight);
+    WriteFont("coded", kNamesAdvance, kNamesHeight, -1, true);
     WriteGuiPicture("delimiter", 4, 4, 0xFFFF0000u);
     game_resources = std::make_shared<halvo::mobrin_game::GameResources>("data", "data_en", "fonts",
                                                                          "gui", "sounds");
@@ -89,19 +91,30 @@ class ByNamePanelFixture : public scene_objects_test::SceneObjectsFixture {
   // An image font whose every character is `advance` pixels wide, drawn as a
   // white bar one pixel narrower and `height` high; its ascent is the height
   // unless given (a smaller one puts the rest of the bar below the baseline).
-  void WriteFont(const std::string& name, int advance, int height, int ascent = -1) {
+  // A coded font draws each character as its own barcode instead (see
+  // ReadCoded), so that texts of the same length draw differently.
+  void WriteFont(const std::string& name, int advance, int height, int ascent = -1,
+                 bool coded = false) {
+    const std::string& known = font_characters();
+    const int glyph = advance - 1;
     image_files::Tga tga;
-    tga.width = advance - 1;
+    tga.width = coded ? glyph * static_cast<int>(known.size()) : glyph;
     tga.height = height;
-    tga.pixels.assign(static_cast<size_t>(tga.width) * height, 0xFFFFFFFFu);
+    tga.pixels.assign(static_cast<size_t>(tga.width) * height, coded ? 0u : 0xFFFFFFFFu);
+    for (size_t k = 0; coded && k < known.size(); ++k)
+      for (int x = 0; x < glyph; ++x)
+        if (((k + 1) >> x) & 1u)
+          for (int y = 0; y < height; ++y)
+            tga.pixels[static_cast<size_t>(y) * tga.width + k * glyph + x] = 0xFFFFFFFFu;
     Write("data/fonts/_" + name + ".tga", image_files::TgaBytes(tga));
     std::string characters;
     std::string rects;
     std::string widths;
-    for (char c : font_characters()) {
+    for (size_t k = 0; k < known.size(); ++k) {
+      const char c = known[k];
       characters += std::string(" '") + c + "'";
-      rects += " (0 0 " + std::to_string(c == ' ' ? 0 : advance - 1) + " " +
-               std::to_string(height) + ")";
+      rects += " (" + std::to_string(coded ? static_cast<int>(k) * glyph : 0) + " 0 " +
+               std::to_string(c == ' ' ? 0 : glyph) + " " + std::to_string(height) + ")";
       widths += " " + std::to_string(advance);
     }
     const std::string h = std::to_string(height);
@@ -157,6 +170,23 @@ class ByNamePanelFixture : public scene_objects_test::SceneObjectsFixture {
   static uint32_t Pixel(const Kovra::MemoryImage& image, int x, int y) {
     return const_cast<Kovra::MemoryImage&>(image)
         .GetBits()[static_cast<size_t>(y) * image.GetWidth() + x];
+  }
+  // The text a coded font of that advance drew along row y from x on, up to
+  // the first place with no known barcode (a character's code is its place
+  // in font_characters() plus one, its bit i the column i of its bar; a
+  // blank is a space). Trailing spaces are dropped.
+  static std::wstring ReadCoded(const Kovra::MemoryImage& image, int x, int y, int advance) {
+    const std::string& known = font_characters();
+    std::wstring text;
+    for (; x >= 0 && x + advance - 1 <= image.GetWidth(); x += advance) {
+      size_t code = 0;
+      for (int column = 0; column < advance - 1; ++column)
+        if (Pixel(image, x + column, y) != 0u) code |= size_t{1} << column;
+      if (code > known.size()) break;
+      text += code == 0 ? L' ' : static_cast<wchar_t>(known[code - 1]);
+    }
+    while (!text.empty() && text.back() == L' ') text.pop_back();
+    return text;
   }
 
   mobrin::EventHandled Move(int x, int y) {

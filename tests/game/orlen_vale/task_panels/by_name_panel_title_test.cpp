@@ -22,17 +22,18 @@ class CountingItem : public ov::ItemByNameSceneObject {
 
 class PanelTitleTest : public ByNamePanelFixture {
  protected:
-  int DrawnPixels() {
+  // The text the settled row draws: the coded font tells every character
+  // apart, so a stale count reads as itself.
+  std::wstring DrawnText() {
     for (int i = 0; i < 2000; ++i) panel->update(0.01f);
     const auto image = Draw();
-    int drawn = 0;
-    for (int y = 0; y < image->GetHeight(); ++y)
-      for (int x = 0; x < image->GetWidth(); ++x) drawn += Pixel(*image, x, y) != 0u ? 1 : 0;
-    return drawn;
+    if (panel->cell_count() != 1) return L"(" + std::to_wstring(panel->cell_count()) + L" cells)";
+    return ReadCoded(*image, panel->cell_at(0)->position.x, kNamesHeight / 2, kNamesAdvance);
   }
 };
 
 TEST_F(PanelTitleTest, ACountedTitleIsDrawnAnewAtTheNextLayout) {
+  SetProperty(false, kPanelPath, "font", "coded");
   MakeList();
   auto easel = std::make_shared<CountingItem>("easel", 0);
   Add(easel);
@@ -43,22 +44,21 @@ TEST_F(PanelTitleTest, ACountedTitleIsDrawnAnewAtTheNextLayout) {
   list->add_task_item(easel);
   MakePanel();
   Draw();
-  // Each character but the space a bar 9 wide and 20 high.
-  const int per_character = (kNamesAdvance - 1) * kNamesHeight;
-  EXPECT_EQ(DrawnPixels(), 5 * per_character);
+  EXPECT_EQ(DrawnText(), L"n 0 of 3");
   EXPECT_EQ(panel->cell_size(0).width, 8 * kNamesAdvance);
 
+  // The same length or another; announced under a difference's name or the
+  // entry's own.
   struct Step {
     const wchar_t* title;
-    const char* announced;  // the name the change is announced under
-    int characters;         // drawn, spaces left out
+    const char* announced;
   };
-  for (const Step& step : {Step{L"n 1 of 3", "diff_sun", 5}, Step{L"n 10 of 30", "diff_bird", 7},
-                           Step{L"n 2 of 3", "easel", 5}}) {
+  for (const Step& step : {Step{L"n 1 of 3", "diff_sun"}, Step{L"n 10 of 30", "diff_bird"},
+                           Step{L"n 2 of 3", "easel"}, Step{L"n 3 of 3", "diff_cloud"}}) {
     SCOPED_TRACE(step.announced);
     easel->title = step.title;
     panel->refresh_title(step.announced);
-    EXPECT_EQ(DrawnPixels(), step.characters * per_character);
+    EXPECT_EQ(DrawnText(), step.title);
     EXPECT_EQ(panel->cell_size(0).width,
               static_cast<int>(std::wstring(step.title).size()) * kNamesAdvance);
   }
