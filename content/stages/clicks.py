@@ -16,6 +16,9 @@ E = xml.element
 HALL = "data/objects/hall/"
 CELLAR = "data/objects/cellar_stuff/"
 PAD = "root/scenes/cellar/objects/zoom/computer/enter_password"
+# The close-ups' own entries, named by the clicks that open them.
+PORTRAIT_CLOSE_UP = "portrait_close_up"
+COMPUTER_CLOSE_UP = "computer_close_up"
 # The states a button sounds on, as the button names them.
 BUTTON_SOUND_STATES = ("selected", "deselected", "activated", "deactivated")
 BUTTON_IMAGE_STATES = ("normal", "active", "selected", "disabled")
@@ -254,14 +257,16 @@ def build(content, args):
     content.add(HALL + "sounds/chime.wav", wav.encode(_chime()))
     hall_objects = "root/scenes/hall/objects/"
     show = {"start_time": "0.00", "show_time": "0.30", "alpha": "1.00"}
+    # The close-up has an entry of its own: the clicked picture's entry
+    # places the picture, so a frame's place there would move it.
+    close_up = hall_objects + PORTRAIT_CLOSE_UP
     hall = {
-        hall_objects + "portrait": {"content_type": "static_text",
-                                    "image": "zoom/portrait_close", "position": "312; 200",
-                                    "allow_hint": "false", "fader": "false"},
-        hall_objects + "portrait/text": {"position": "20; 240", "dimensions": "360; 48",
-                                         "text_key": "root/zoom/portrait/@caption"},
+        close_up: {"content_type": "static_text", "image": "zoom/portrait_close",
+                   "position": "312; 200", "allow_hint": "false", "fader": "false"},
+        close_up + "/text": {"position": "20; 240", "dimensions": "360; 48",
+                             "text_key": "root/zoom/portrait/@caption"},
         hall_objects + "portrait/actions": {"actions": "zoom_object"},
-        hall_objects + "portrait/actions/zoom_object": {"object": "portrait"},
+        hall_objects + "portrait/actions/zoom_object": {"object": PORTRAIT_CLOSE_UP},
         hall_objects + "clock/actions": {"actions": "show_dialog"},
         hall_objects + "clock/actions/show_dialog": {"name": "clock_keeper"},
     }
@@ -297,12 +302,13 @@ def build(content, args):
                 _pad_message((40, 90, 60, 255)).encode())
     content.add(CELLAR + "zoom/incorrect_password.png",
                 _message((120, 40, 34, 255)).encode())
+    cellar_objects = "root/scenes/cellar/objects/"
     cellar = {
-        "root/scenes/cellar/objects/computer": {"content_type": "print_password",
-                                                "position": "302; 180", "allow_hint": "false",
-                                                "fader": "true"},
-        "root/scenes/cellar/objects/computer/actions": {"actions": "zoom_object"},
-        "root/scenes/cellar/objects/computer/actions/zoom_object": {"object": "computer"},
+        cellar_objects + COMPUTER_CLOSE_UP: {"content_type": "print_password",
+                                             "position": "302; 180", "allow_hint": "false",
+                                             "fader": "true"},
+        cellar_objects + "computer/actions": {"actions": "zoom_object"},
+        cellar_objects + "computer/actions/zoom_object": {"object": COMPUTER_CLOSE_UP},
         PAD: {"image": "zoom/computer_screen"},
         PAD + "/title": {"position": "10; 12", "dimensions": "400; 28",
                          "text_key": "root/zoom/computer/@title"},

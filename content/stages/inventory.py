@@ -1,6 +1,6 @@
 """The inventory. In the hall: an iron key that opens the door from the hand
-(any other object only rattles it), and a silver amulet that belongs to no
-scene and so stays in the inventory in the cellar. In the cellar: a battery,
+(any other object only rattles it), a battery, and a silver amulet that
+belongs to no scene and so stays in the inventory in the cellar. In the cellar: a battery,
 the code's note, and three apples asked for by their type, which end in a basket of apples.
 Every item has its slot picture and its picture in the hand; the panel that
 drops from the top right edge with its six slot places, the interface bar
@@ -237,6 +237,13 @@ def _hall(content):
         ("play_sound", {"name": "key_rattle"}),
         ("set_mark", {"name": "key_does_not_fit"})])
     content.add(HALL + "sounds/key_rattle.wav", wav.encode(_rattle(911)))
+    # A battery where a new player meets it: the tutorial speaks of one only
+    # in the first scene.
+    _add_picture(content, "battery", _battery(20, 36), {"object_type": "inventory_item",
+                                                         "position": "520; 300",
+                                                         "deep_level": 72})
+    _item_pictures(content, HALL, "battery", _battery(32, 58), _battery(24, 44))
+    _taken_by_click(level, HALL_OBJECTS, "battery")
 
     # The amulet: its picture in the scene, its slot and hand pictures among
     # the game's own, its actions in the shared level.
@@ -249,7 +256,7 @@ def _hall(content):
     _taken_by_click(common, COMMON_OBJECTS, "amulet")
     xml.merge(content.tree("xml/levels/common_scene.xml"), common)
     xml.merge(content.tree("xml/levels/hall.xml"), level)
-    _object_names(content, {"key": "Iron key", "amulet": "Silver amulet"})
+    _object_names(content, {"key": "Iron key", "amulet": "Silver amulet", "battery": "Battery"})
 
 
 def _cellar(content):

@@ -172,14 +172,14 @@ class ClicksRunApp : public gui::App {
         if (Ready("hall") && ClickObject(window, "portrait")) Step("hall ready");
         break;
       case 1:
-        if (const auto close_up = CloseUp("portrait")) {
+        if (const auto close_up = CloseUp("portrait_close_up")) {
           const auto at = Middle(*close_up->close_button);
           engine_run::click(window, at.x, at.y);
           Step("portrait open");
         }
         break;
       case 2:
-        if (!CloseUp("portrait") && ClickObject(window, "clock")) Step("portrait closed");
+        if (!CloseUp("portrait_close_up") && ClickObject(window, "clock")) Step("portrait closed");
         break;
       case 3:
         // A click every 0.4 s of updates while the dialog shows: past its
@@ -200,7 +200,7 @@ class ClicksRunApp : public gui::App {
         if (Ready("cellar") && ClickObject(window, "computer")) Step("cellar ready");
         break;
       case 5:
-        if (const auto close_up = CloseUp("computer")) {
+        if (const auto close_up = CloseUp("computer_close_up")) {
           auto* pad =
               dynamic_cast<ov::EnterQuestPasswordControl*>(close_up->frame->content().get());
           if (pad == nullptr) break;

@@ -274,7 +274,7 @@ class SampleContentPlay : public content_support::SampleWorld<Kovra::DSoundManag
                       [](const auto& r) { return dynamic_cast<T*>(r.get()) != nullptr; }));
   }
 
-  // The open close-up of the current scene's object, or null.
+  // The current scene's open close-up of that entry, or null.
   std::shared_ptr<ov::ZoomObjectsManager::ZoomedObject> CloseUp(const std::string& object) {
     const auto& scene = game->current_scene();
     const auto& open = scene->zoom_objects_manager().zoomed_objects();
@@ -407,7 +407,7 @@ TEST_F(SampleContentPlay, ANewGamePlaysEveryScenarioSceneToTheEnd) {
   // its button at the next update.
   ClickObject("portrait");
   {
-    const auto close_up = CloseUp("portrait");
+    const auto close_up = CloseUp("portrait_close_up");
     ASSERT_NE(close_up, nullptr);
     const auto* content =
         dynamic_cast<const ov::ImageWithTextControl*>(close_up->frame->content().get());
@@ -421,7 +421,7 @@ TEST_F(SampleContentPlay, ANewGamePlaysEveryScenarioSceneToTheEnd) {
     close_up->close_button->set_selected(true);
   }
   Step();
-  EXPECT_EQ(CloseUp("portrait"), nullptr);
+  EXPECT_EQ(CloseUp("portrait_close_up"), nullptr);
 
   // The clock: the keeper's two pages, each left by a click once it may be
   // skipped, each running its page action as it is left.
@@ -468,7 +468,7 @@ TEST_F(SampleContentPlay, ANewGamePlaysEveryScenarioSceneToTheEnd) {
   EXPECT_EQ(cellar_door->state(), "normal");
   ClickObject("computer");
   {
-    const auto close_up = CloseUp("computer");
+    const auto close_up = CloseUp("computer_close_up");
     ASSERT_NE(close_up, nullptr);
     EXPECT_NE(close_up->fader, nullptr);
     auto* pad = dynamic_cast<ov::EnterQuestPasswordControl*>(close_up->frame->content().get());

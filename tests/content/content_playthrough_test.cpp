@@ -3,8 +3,8 @@
 // application whose update plays a script of real input events (clicks,
 // keys, typed text through SDL's queue). Run 1: a new player typed in,
 // start, the hall played to its end (the camera found after a hint, the
-// tutorial read, every listed item taken, the key and the amulet into the
-// inventory), then in the cellar the apples gathered by their type, the
+// tutorial read, every listed item taken, the key, the amulet and the
+// battery into the inventory, the tutorial's balloon on the battery), then in the cellar the apples gathered by their type, the
 // code typed, the chest opened past its gate (a global mark the hall set),
 // the floppy and the ring in it taken; in the observatory
 // the star sky hinted once, the lyre joined and the crown begun, then save
@@ -55,6 +55,7 @@
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/app/GameScreenSystem.h"
 #include "halvo/mobrin_game/buttons/StringPushButtonProp.h"
+#include "halvo/mobrin_game/dialogs/DialogControl.h"
 #include "halvo/mobrin_game/dialogs/DialogManager.h"
 #include "halvo/mobrin_game/session/BaseGameSession.h"
 #include "halvo/mobrin_game/users/User.h"
@@ -263,12 +264,12 @@ class ContentPlayThrough : public content_support::ProgramTest<> {
   }
   // The computer's open code pad, or null.
   ov::EnterQuestPasswordControl* Pad() const {
-    const auto open = CloseUp("computer");
+    const auto open = CloseUp("computer_close_up");
     return open && open->frame ? dynamic_cast<ov::EnterQuestPasswordControl*>(
                                      open->frame->content().get())
                                : nullptr;
   }
-  // The open close-up of the current scene's object, or null.
+  // The current scene's open close-up of that entry, or null.
   std::shared_ptr<ov::ZoomObjectsManager::ZoomedObject> CloseUp(const std::string& object) const {
     const auto scene = Scene();
     if (!scene) return nullptr;
@@ -592,6 +593,37 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
           EXPECT_FALSE(InScene("amulet"));
           EXPECT_NE(SlotOf("key"), SlotOf("amulet"));
         });
+    // The hall's battery taken: the tutorial speaks of it in its balloon.
+    const std::string battery_dialog = ov::scene_dialogs_key("hall") + "/tutorial_battery";
+    first.Add(
+        "battery taken, the tutorial's balloon on it",
+        [&] {
+          if (SlotOf("battery") < 0) {
+            if (first.wait > kPause && Ready("hall") && ClickObject("battery")) first.wait = 0;
+            return false;
+          }
+          const auto& dialog = Scene()->dialog_manager().current_dialog();
+          if (!dialog || dialog->path() != battery_dialog || first.wait <= 3 * kPause) return false;
+          // On a frame the display has shown since its fade-in.
+          return first.wait > 15 * kPause || content_support::FindBalloon(Frame()).count > 4000;
+        },
+        [&] { content_support::ExpectBalloonWithText(Frame()); });
+    first.Add(
+        "battery dialog read",
+        [&] {
+          if (Scene()->dialog_manager().current_dialog()) {
+            if (first.wait > kPause) {
+              engine_run::click(Window(), 512, 300);
+              first.wait = 0;
+            }
+            return false;
+          }
+          return Ready("hall");
+        },
+        [&] {
+          EXPECT_TRUE(Game()->has_global_mark("tutorial_battery_1"));
+          EXPECT_GE(SlotOf("battery"), 0);
+        });
     // Every listed item: the silhouettes first, then the names, one click
     // each once the scene takes clicks again; the last completes the hall.
     first.Add(
@@ -644,7 +676,7 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
     first.Add(
         "code pad",
         [&] {
-          if (CloseUp("computer") == nullptr) {
+          if (CloseUp("computer_close_up") == nullptr) {
             if (Ready("cellar") && first.wait > kPause && ClickObject("computer"))
               first.wait = 0;
             return false;
@@ -691,7 +723,7 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
           const auto chest = Find<ov::ContainerSceneObject>();
           if (chest && chest->is_open()) chest_opened = true;
           if (first.wait <= kPause) return false;
-          if (const auto open = CloseUp("computer"); open && open->close_button) {
+          if (const auto open = CloseUp("computer_close_up"); open && open->close_button) {
             Click(*open->close_button);
             first.wait = 0;
             return false;

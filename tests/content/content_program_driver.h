@@ -7,6 +7,7 @@
 // content_support.h asks for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,73 @@
 #include "platform/window.h"
 
 namespace content_support {
+
+// The balloon frame's light inside (252, 246, 226, a little see-through).
+inline bool IsBalloon(uint32_t pixel) {
+  const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return r > 200 && g > 190 && b > 165 && r >= g && g >= b;
+}
+// The balloons' black text.
+inline bool IsInk(uint32_t pixel) {
+  const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return r < 60 && g < 60 && b < 60;
+}
+
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // right, bottom inclusive
+  size_t count = 0;
+  void add(int x, int y) {
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x);
+    bottom = std::max(bottom, y);
+    ++count;
+  }
+};
+
+// The pixels of the frame inside the rectangle that pass the test.
+inline Box Where(const platform::PresentedFrame& frame, int left, int top, int width, int height,
+          const std::function<bool(uint32_t)>& wanted) {
+  Box box;
+  for (int y = std::max(0, top); y < std::min(frame.height, top + height); ++y)
+    for (int x = std::max(0, left); x < std::min(frame.width, left + width); ++x)
+      if (wanted(frame.pixel(x, y))) box.add(x, y);
+  return box;
+}
+
+// The balloon: the box of the rows and columns that are light over a
+// balloon's least width and height (its text breaks them up a little; the
+// scene's light things are smaller).
+inline Box FindBalloon(const platform::PresentedFrame& frame) {
+  std::vector<int> rows(static_cast<size_t>(frame.height)), columns(static_cast<size_t>(frame.width));
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x)
+      if (IsBalloon(frame.pixel(x, y))) {
+        ++rows[static_cast<size_t>(y)];
+        ++columns[static_cast<size_t>(x)];
+      }
+  Box box;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x)
+      if (rows[static_cast<size_t>(y)] > 150 && columns[static_cast<size_t>(x)] > 30 &&
+          IsBalloon(frame.pixel(x, y)))
+        box.add(x, y);
+  return box;
+}
+
+// A dialog's balloon on the frame: whole on the screen, its text inside.
+inline void ExpectBalloonWithText(const platform::PresentedFrame& frame) {
+  const Box balloon = FindBalloon(frame);
+  ASSERT_GT(balloon.count, 4000u) << "no balloon";
+  EXPECT_GT(balloon.left, 0);
+  EXPECT_GT(balloon.top, 0);
+  EXPECT_LT(balloon.right, frame.width - 1);
+  EXPECT_LT(balloon.bottom, frame.height - 1);
+  EXPECT_GT(Where(frame, balloon.left, balloon.top, balloon.right - balloon.left,
+                  balloon.bottom - balloon.top, IsInk)
+                .count,
+            150u);
+}
 
 // A click on the first point (on a 2-pixel grid) where the scene picks its
 // object of the name (not one of a sub-scene); false while none does.

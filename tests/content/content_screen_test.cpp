@@ -7,7 +7,9 @@
 // shows its balloon with its text, and the page-turning cursor points where
 // the mouse is; in the cellar the chest's and the code pad's darkening lie
 // over the apples and the battery too; in the garden the easel's entry on
-// the task panel reads the count of differences found after each find.
+// the task panel reads the count of differences found after each find. In
+// the first frame of each scene every picture stands where its level or its
+// layer file puts it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +35,8 @@
 #include "halvo/mobrin/controls/Animation3dButton.h"
 #include "halvo/mobrin/controls/EditBox.h"
 #include "halvo/mobrin/controls/Tooltip.h"
+#include "halvo/mobrin/properties/MobrinPropertyManager.h"
+#include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
@@ -39,6 +44,7 @@
 #include "halvo/mobrin_game/dialogs/DialogControl.h"
 #include "halvo/mobrin_game/dialogs/DialogManager.h"
 #include "halvo/mobrin_game/main_menu/MenuIntroBackgoundControl.h"
+#include "halvo/mobrin_game/positions/LayerPositions.h"
 #include "halvo/mobrin_game/render/Animation3DRenderable.h"
 #include "halvo/mobrin_game/utils/ImageHitTest.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
@@ -63,6 +69,9 @@
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 #include "halvo/orlen_vale/task_panels/NecessaryObjectsByNameControl.h"
 #include "halvo/orlen_vale/zoom/ZoomObjectsManager.h"
+#include "halvo/properties/Properties.h"
+#include "halvo/properties/Property.h"
+#include "halvo/properties/PropertyValueUpdater.h"
 #include "platform/event_script.h"
 #include "platform/present.h"
 #include "platform/win_codes.h"
@@ -75,8 +84,11 @@ namespace m = halvo::mobrin;
 namespace gui = halvo::mobrin_game::gui;
 using halvo::math::Point2;
 
+using content_support::Box;
+using content_support::FindBalloon;
 using content_support::Generate;
 using content_support::Middle;
+using content_support::Where;
 
 // Updates after which a run that has not ended is told to close.
 constexpr int kMaxUpdates = 30000;
@@ -104,59 +116,6 @@ bool IsCompassFace(uint32_t pixel) {
   const double r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
   return r > 80 && std::abs(g / r - 186.0 / 214) < 0.04 && std::abs(b / r - 128.0 / 214) < 0.04;
 }
-// The balloon frame's light inside (252, 246, 226, a little see-through).
-bool IsBalloon(uint32_t pixel) {
-  const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-  return r > 200 && g > 190 && b > 165 && r >= g && g >= b;
-}
-// The balloons' black text.
-bool IsInk(uint32_t pixel) {
-  const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-  return r < 60 && g < 60 && b < 60;
-}
-
-struct Box {
-  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // right, bottom inclusive
-  size_t count = 0;
-  void add(int x, int y) {
-    left = std::min(left, x);
-    top = std::min(top, y);
-    right = std::max(right, x);
-    bottom = std::max(bottom, y);
-    ++count;
-  }
-};
-
-// The pixels of the frame inside the rectangle that pass the test.
-Box Where(const platform::PresentedFrame& frame, int left, int top, int width, int height,
-          const std::function<bool(uint32_t)>& wanted) {
-  Box box;
-  for (int y = std::max(0, top); y < std::min(frame.height, top + height); ++y)
-    for (int x = std::max(0, left); x < std::min(frame.width, left + width); ++x)
-      if (wanted(frame.pixel(x, y))) box.add(x, y);
-  return box;
-}
-
-// The balloon: the box of the rows and columns that are light over a
-// balloon's least width and height (its text breaks them up a little; the
-// scene's light things are smaller).
-Box FindBalloon(const platform::PresentedFrame& frame) {
-  std::vector<int> rows(static_cast<size_t>(frame.height)), columns(static_cast<size_t>(frame.width));
-  for (int y = 0; y < frame.height; ++y)
-    for (int x = 0; x < frame.width; ++x)
-      if (IsBalloon(frame.pixel(x, y))) {
-        ++rows[static_cast<size_t>(y)];
-        ++columns[static_cast<size_t>(x)];
-      }
-  Box box;
-  for (int y = 0; y < frame.height; ++y)
-    for (int x = 0; x < frame.width; ++x)
-      if (rows[static_cast<size_t>(y)] > 150 && columns[static_cast<size_t>(x)] > 30 &&
-          IsBalloon(frame.pixel(x, y)))
-        box.add(x, y);
-  return box;
-}
-
 // How bright an object's picture is drawn: the mean of the brightest fifth
 // of the pixels of its rectangle (its own colours, not the ground about it).
 double Brightness(const platform::PresentedFrame& frame, int left, int top, int width,
@@ -221,6 +180,41 @@ size_t TextMismatches(const platform::PresentedFrame& frame, const Entry& entry,
       if (inked(frame.pixel(left + x, top + y)) != (alpha >= 215)) ++wrong;
     }
   return wrong;
+}
+
+// Every picture of the scene, in the first frame the scene shows, stands
+// where its level's own entry puts it, else where its layer file does. An
+// entry with a close-up's settings ("content_type") is the close-up's, and
+// its place is the frame's, not the picture's.
+void ExpectPicturesWhereTheirFilesPutThem(const ov::OrlenValeScene& scene) {
+  SCOPED_TRACE(scene.name());
+  m::PropertyManagerRegistry* registry = m::property_manager_registry();
+  ASSERT_NE(registry, nullptr);
+  const auto level = registry->find_manager(scene.name());
+  ASSERT_NE(level, nullptr);
+  std::map<std::string, halvo::mobrin_game::LayerPositions> layers;
+  size_t placed = 0;
+  for (size_t i = 0; i < scene.object_count(); ++i) {
+    const auto object = std::dynamic_pointer_cast<ov::RenderableSceneObject>(scene.object_at(i));
+    if (!object) continue;
+    const auto [layer, fresh] = layers.try_emplace(object->sub_scene());
+    if (fresh) layer->second.load(ov::scene_objects_folder(scene.name(), object->sub_scene()));
+    // A multi item stands for its copies and has no picture of its own.
+    halvo::mobrin_game::NamedProperties record;
+    if (!layer->second.find(object->name(), record)) continue;
+    Point2<int> expected;
+    record.get_point("position", expected);
+    const halvo::properties::Properties* own = level->find_properties(
+        ov::scene_object_key(scene.name(), object->sub_scene(), object->name()));
+    const halvo::properties::Property* moved = own ? own->find_own("position") : nullptr;
+    if (moved && !own->find_own("content_type")) {
+      EXPECT_TRUE(halvo::properties::conversion::parse(moved->value(), expected))
+          << object->name();
+    }
+    EXPECT_EQ(object->position(), expected) << object->sub_scene() << "/" << object->name();
+    ++placed;
+  }
+  EXPECT_GT(placed, 0u);
 }
 
 using content_support::Script;
@@ -451,7 +445,7 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           return GameOnTop() && scene && scene->name() == "hall" && scene->resources_loaded() &&
                  script.wait > 2 * kPause;
         },
-        [] {});
+        [&] { ExpectPicturesWhereTheirFilesPutThem(*Scene()); });
     // ---- Every dialog of the sample game, each with its balloon. -----------------
     const std::vector<std::pair<std::string, std::string>> dialogs = {
         {"show_dialog", "clock_keeper"},
@@ -493,18 +487,7 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           },
           [this, name = name] {
             SCOPED_TRACE(name);
-            const platform::PresentedFrame frame = Frame();
-            const Box balloon = FindBalloon(frame);
-            ASSERT_GT(balloon.count, 4000u) << "no balloon";
-            // The whole balloon on the screen, its text inside.
-            EXPECT_GT(balloon.left, 0);
-            EXPECT_GT(balloon.top, 0);
-            EXPECT_LT(balloon.right, frame.width - 1);
-            EXPECT_LT(balloon.bottom, frame.height - 1);
-            EXPECT_GT(Where(frame, balloon.left, balloon.top, balloon.right - balloon.left,
-                            balloon.bottom - balloon.top, IsInk)
-                          .count,
-                      150u);
+            content_support::ExpectBalloonWithText(Frame());
           });
     }
     // The page-turning cursor of the last one: the arrow on the point too.
@@ -524,6 +507,7 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
         "in the cellar", [&] { return Ready("cellar") && script.wait > 5 * kPause; },
         [&] {
           lit = Frame();
+          ExpectPicturesWhereTheirFilesPutThem(*Scene());
           EXPECT_TRUE(ClickObject("chest"));
         });
     script.Add(
@@ -562,6 +546,13 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
         });
     // ---- The garden: the easel's entry counts the differences found. -------------
     script.Add(
+        "in the garden",
+        [&] {
+          const auto scene = Scene();
+          return GameOnTop() && scene && scene->name() == "garden" && scene->resources_loaded();
+        },
+        [&] { ExpectPicturesWhereTheirFilesPutThem(*Scene()); });
+    script.Add(
         "in the observatory",
         [&] {
           const auto scene = Scene();
@@ -569,6 +560,7 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
                  scene->resources_loaded();
         },
         [&] {
+          ExpectPicturesWhereTheirFilesPutThem(*Scene());
           Session().actions().dispatch(
               halvo::mobrin_game::logic::BaseAction(ov::game_action_names::scene_complete));
         });

@@ -202,7 +202,7 @@ TEST_F(SampleSeen, TheHintsRingAroundEveryDifferenceClearsTheBarAndThePanel) {
 TEST_F(SampleSeen, TheCodePadsSuccessMessageLeavesItsDisplayReadable) {
   ASSERT_NE(Enter(1, "cellar"), nullptr);
   Click("computer");
-  const auto close_up = CloseUp("computer");
+  const auto close_up = CloseUp("computer_close_up");
   ASSERT_NE(close_up, nullptr);
   auto* pad = dynamic_cast<ov::EnterQuestPasswordControl*>(close_up->frame->content().get());
   ASSERT_NE(pad, nullptr);

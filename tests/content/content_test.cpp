@@ -792,15 +792,21 @@ TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
     ASSERT_NE(level, nullptr);
     const std::string objects = ov::scene_objects_key(scene_name) + "/";
     const std::string dialogs_key = ov::scene_dialogs_key(scene_name) + "/";
+    bool pad_scene = false;
     for (const auto& [path, set] : level->properties_map()) {
-      // A clicked object's close-up opens what its own key describes.
-      const std::string type = value(path, "content_type");
-      if (path.rfind(objects, 0) == 0 && type != "<none>") {
+      // A clicked object's close-up opens what the entry its action names
+      // describes.
+      const std::string zoom = "/actions/zoom_object";
+      if (path.rfind(objects, 0) == 0 && path.size() > zoom.size() &&
+          path.compare(path.size() - zoom.size(), zoom.size(), zoom) == 0) {
         SCOPED_TRACE(path);
-        content_types[path] = type;
-        EXPECT_EQ(value(path + "/actions", "actions"), "zoom_object");
-        EXPECT_EQ(path, objects + value(path + "/actions/zoom_object", "object"));
-        if (type == "static_text") check_image_with_text(path);
+        const std::string close_up = objects + value(path, "object");
+        EXPECT_EQ(value(path.substr(0, path.size() - zoom.size()) + "/actions", "actions"),
+                  "zoom_object");
+        const std::string type = value(close_up, "content_type");
+        content_types[close_up] = type;
+        if (type == "static_text") check_image_with_text(close_up);
+        if (type == "print_password") pad_scene = true;
       }
       // Every dialog page: its spots' pictures, texts and fonts, its
       // sounds, and page actions the game knows.
@@ -830,7 +836,7 @@ TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
     }
 
     // The code pad, as EnterQuestPasswordControl reads it.
-    if (value(objects + "computer", "content_type") != "print_password") continue;
+    if (!pad_scene) continue;
     const std::string pad = objects + "zoom/computer/enter_password";
     EXPECT_TRUE(picture(value(pad, "image")));
     EXPECT_TRUE(text_exists(value(pad + "/title", "text_key")));
@@ -871,13 +877,88 @@ TEST_F(SampleContentFiles, CloseUpsPadAndDialogsNameWhatThePackagesHold) {
   }
   EXPECT_EQ(content_types,
             (std::map<std::string, std::string>{
-                {ov::scene_object_key("hall", "", "portrait"), "static_text"},
-                {ov::scene_object_key("cellar", "", "computer"), "print_password"}}));
+                {ov::scene_object_key("hall", "", "portrait_close_up"), "static_text"},
+                {ov::scene_object_key("cellar", "", "computer_close_up"), "print_password"}}));
   const std::string hall_dialogs = ov::scene_dialogs_key("hall") + "/";
   EXPECT_EQ(dialogs, (std::set<std::string>{
                          hall_dialogs + "clock_keeper", hall_dialogs + "tutorial_task_panel",
                          hall_dialogs + "tutorial_inventory", hall_dialogs + "tutorial_battery",
                          hall_dialogs + "tutorial_container_hint"}));
+}
+
+// A scene object's entry in its level places and sets up the picture (its
+// "position" is where the picture stands), so it must not double as the entry
+// of a close-up, a dialog or a mini-game: their settings there would move or
+// change the picture. The settings of each kind are the names its own entries
+// in the level use, less the rectangle every picture has as well.
+TEST_F(SampleContentFiles, SceneObjectEntriesHoldNoCloseUpDialogOrMiniGameSettings) {
+  PackedLevels levels;
+  ov::OrlenValeGameScenario scenario;
+  ASSERT_TRUE(LoadScenario(scenario));
+  const std::set<std::string> shared = {"position", "dimensions"};
+  for (int index = 0; index < scenario.scene_count(); ++index) {
+    const std::string scene_name = scenario.scene_name(index);
+    SCOPED_TRACE(scene_name);
+    const std::shared_ptr<ov::OrlenValeScene> scene = scenario.create_scene(index);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->scene_resources()->loader(), nullptr);
+    const auto level = levels.registry.find_manager(scene_name);
+    ASSERT_NE(level, nullptr);
+    const auto& sets = level->properties_map();
+    const auto names_of = [&](const std::string& path) {
+      std::set<std::string> names;
+      const auto found = sets.find(path);
+      if (found != sets.end() && found->second)
+        for (const auto* property : found->second->property_list()) names.insert(property->name());
+      return names;
+    };
+
+    // The entries of each kind: a close-up's is the one a zoom_object action
+    // names, a dialog's and a mini-game's lie one step below their keys.
+    std::map<std::string, std::set<std::string>> entries;
+    const std::string dialogs = ov::scene_dialogs_key(scene_name) + "/";
+    const std::string mini_games = ov::scene_mini_games_key(scene_name) + "/";
+    const auto directly_below = [](const std::string& path, const std::string& key) {
+      return path.size() > key.size() && path.rfind(key, 0) == 0 &&
+             path.find('/', key.size()) == std::string::npos;
+    };
+    for (const auto& [path, set] : sets) {
+      const std::string zoom = "/zoom_object";
+      if (path.size() > zoom.size() &&
+          path.compare(path.size() - zoom.size(), zoom.size(), zoom) == 0) {
+        const std::string object = LevelValue(levels.registry, scene_name, path, "object");
+        if (object != "<none>")
+          entries["close-up"].insert(
+              ov::scene_object_key(scene_name, scene->current_sub_scene(), object));
+      }
+      if (directly_below(path, dialogs)) entries["dialog"].insert(path);
+      if (directly_below(path, mini_games)) entries["mini-game"].insert(path);
+    }
+    std::map<std::string, std::set<std::string>> settings;
+    for (const auto& [kind, paths] : entries)
+      for (const std::string& path : paths)
+        for (const std::string& name : names_of(path))
+          if (!shared.count(name)) settings[kind].insert(name);
+
+    // Every picture that makes an object, as the builder names it.
+    std::vector<halvo::mobrin_game::ResourceInfo> table;
+    scene->scene_resources()->loader()->list(table);
+    size_t pictures = 0;
+    for (const auto& entry : table) {
+      std::string rest;
+      const std::string sub_scene = ov::split_sub_scene_name(entry.name, &rest);
+      if (entry.kind != halvo::mobrin_game::ResourceKind::image ||
+          rest.find('/') != std::string::npos)
+        continue;
+      ++pictures;
+      const std::string key = ov::scene_object_key(scene_name, sub_scene, rest);
+      for (const std::string& name : names_of(key))
+        for (const auto& [kind, names] : settings)
+          EXPECT_FALSE(names.count(name)) << key << " holds the " << kind << " setting \""
+                                          << name << "\"";
+    }
+    EXPECT_GT(pictures, 0u);
+  }
 }
 
 // The hall's hidden-object tasks name what the packages hold: six shapes
