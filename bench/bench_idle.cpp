@@ -10,6 +10,12 @@
 // the update it ended at. Both places are measured in 3D and with 3D off.
 // Goal: under 10 % of one core idle, 100 steps per second kept.
 //
+// Then the same on a real X server without a GPU, when Xvfb is installed
+// (tools/install-deps): one of its own on a display number it finds free,
+// ended with the runs. There SDL's window system and, in 3D, OpenGL on a
+// software rasteriser do their real work. Goal: the main menu under 25 %
+// and a scene under 10 % of one core.
+//
 // Usage: bench_idle [program [content folder [seconds]]]; by default the
 // program beside this one and the generated content (`make content`) in
 // ../content, 10 seconds each. Everything the runs write goes below a
@@ -23,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -126,12 +133,52 @@ struct Run {
 // The main menu is idle once the logos and the compass have played.
 constexpr int kIntroSeconds = 15;
 
-Run RunPlace(const char* place, bool inScene, bool threeD, const std::string& program,
-             const std::string& content, int seconds) {
+// An X server of the benchmark's own: Xvfb picks a free display number
+// and writes it on its standard output; its log goes to a file.
+class XServer {
+ public:
+  explicit XServer(const test_support::TempDir& dir) {
+    const char* path = std::getenv("PATH");
+    const std::string shell =
+        "command -v Xvfb >/dev/null || exit 3; exec Xvfb -displayfd 1 -screen 0 1280x1024x24 "
+        "-nolisten tcp 2>\"$0\"";
+    server_ = std::make_unique<test_support::ChildProcess>(
+        "/bin/sh", std::vector<std::string>{"-c", shell, dir.file("xvfb.log")},
+        std::vector<std::string>{std::string("PATH=") + (path ? path : "/usr/bin:/bin")});
+    if (!server_->WaitForOutput("\n")) return;
+    const std::string number = server_->Output();
+    if (number.empty() || number.find_first_not_of("0123456789\n") != std::string::npos) return;
+    display_ = ":" + number.substr(0, number.find('\n'));
+  }
+  // Ended as a server wants to be, so that it takes its lock file and
+  // socket with it.
+  ~XServer() {
+    server_->Signal(SIGTERM);
+    server_->WaitAtMost(std::chrono::seconds(20));
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // ":N", empty when no server could be started.
+  const std::string& display() const { return display_; }
+
+ private:
+  std::unique_ptr<test_support::ChildProcess> server_;
+  std::string display_;
+};
+
+// `display`: the X display the program shows its window on; empty for SDL's
+// dummy drivers.
+Run RunPlace(const char* place, bool inScene, bool threeD, const std::string& display,
+             const std::string& program, const std::string& content, int seconds) {
   Run out;
   test_support::TempDir dir;
   std::vector<std::string> env = test_support::HeadlessEnvironment(dir);
   env.push_back(threeD ? "HALVO_3D=1" : "HALVO_3D=0");
+  if (!display.empty()) {
+    std::erase(env, std::string("SDL_VIDEODRIVER=dummy"));
+    env.push_back("DISPLAY=" + display);
+  }
   const std::string game = dir.file("game");
   fs::copy(content, game, fs::copy_options::recursive);
   const std::string copy = test_support::CopyProgram(dir, program, "program");
@@ -189,10 +236,10 @@ Run RunPlace(const char* place, bool inScene, bool threeD, const std::string& pr
   return out;
 }
 
-bool Measure(const char* place, bool inScene, bool threeD, const std::string& program,
-             const std::string& content, int seconds) {
-  const Run shorter = RunPlace(place, inScene, threeD, program, content, seconds);
-  const Run longer = RunPlace(place, inScene, threeD, program, content, 2 * seconds);
+bool Measure(const char* place, bool inScene, bool threeD, const std::string& display,
+             const std::string& program, const std::string& content, int seconds) {
+  const Run shorter = RunPlace(place, inScene, threeD, display, program, content, seconds);
+  const Run longer = RunPlace(place, inScene, threeD, display, program, content, 2 * seconds);
   if (!shorter.ok || !longer.ok) return false;
   const double rate = (longer.steps - shorter.steps) / (longer.loop - shorter.loop);
   std::printf("%-10s %s: %5.1f %% and %5.1f %% of one core idle, %6.1f steps/s idle (%d and %d "
@@ -216,9 +263,21 @@ int main(int argc, char** argv) {
   }
   std::printf("Idle processor use under SDL's dummy drivers, %d s each\n", seconds);
   bool ok = true;
-  for (bool threeD : {true, false}) {
-    ok = Measure("main menu", false, threeD, program, content, seconds) && ok;
-    ok = Measure("scene", true, threeD, program, content, seconds) && ok;
+  const auto measureAll = [&](const std::string& display) {
+    for (bool threeD : {true, false}) {
+      ok = Measure("main menu", false, threeD, display, program, content, seconds) && ok;
+      ok = Measure("scene", true, threeD, display, program, content, seconds) && ok;
+    }
+  };
+  measureAll("");
+  test_support::TempDir dir;
+  const XServer x(dir);
+  if (x.display().empty()) {
+    std::printf("No X server could be started (Xvfb: tools/install-deps); not measured there\n");
+  } else {
+    std::printf("Idle processor use on an X server without a GPU (Xvfb %s), %d s each\n",
+                x.display().c_str(), seconds);
+    measureAll(x.display());
   }
   return ok ? 0 : 1;
 }

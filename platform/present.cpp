@@ -169,7 +169,7 @@ void present_pixels(Window* window, const void* bits, int width, int height, int
     return;
   }
   PresentState& s = present_state();
-  std::lock_guard lock(s.mutex);
+  std::unique_lock lock(s.mutex);
   if (!s.alive.contains(window)) return;
   WindowFrame& entry = s.windows[window];
   PresentedFrame& frame = entry.frame;
@@ -197,7 +197,14 @@ void present_pixels(Window* window, const void* bits, int width, int height, int
   ++frame.serial;
   entry.waiting = true;
   s.last_window = window;
-  if (s.have_thread && s.presenting_thread == std::this_thread::get_id()) show(window, entry);
+  if (s.have_thread && s.presenting_thread == std::this_thread::get_id()) {
+    show(window, entry);
+    return;
+  }
+  // The main thread may be resting until its next step (long while a
+  // scene loads): it shows this now, so the cursor follows the mouse.
+  lock.unlock();
+  detail::wake_message_wait();
 }
 
 void record_presented_frame(Window* window, const std::vector<uint32_t>& xrgb, int width,

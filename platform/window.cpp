@@ -61,6 +61,9 @@ struct State {
   // on another thread that the wait sits in SDL and must be woken there.
   std::condition_variable queued;
   std::atomic<bool> waiting{false};
+  // Counts the wakes of other threads that queued no message (a present
+  // for the main thread to show): a wait that sees it move looks again.
+  std::atomic<uint64_t> wakes{0};
   std::vector<Window*> windows;
   std::vector<Timer> timers;
   std::vector<MouseTracking> tracking;
@@ -181,6 +184,18 @@ void queue_message(Window* window, uint32_t message, WParam wparam, LParam lpara
     }
   }
   s.queue.push_back(Message{window, message, wparam, lparam});
+  s.queued.notify_all();
+  if (s.waiting.load()) sdl::wake_wait();
+}
+
+void wake_message_wait() {
+  State& s = state();
+  {
+    // Under the lock, so that a headless wait cannot miss it between its
+    // look and its sleep.
+    std::lock_guard lock(s.mutex);
+    s.wakes.fetch_add(1);
+  }
   s.queued.notify_all();
   if (s.waiting.load()) sdl::wake_wait();
 }
@@ -574,35 +589,43 @@ uint64_t next_due_ms(State& s, uint64_t limit) {
 }  // namespace
 
 bool wait_message(uint32_t timeout_ms) {
+  State& s = state();
+  // Wakes from here on are for presents the look below may not show yet.
+  uint64_t seen = s.wakes.load();
   if (has_messages()) return true;
   // A replaced clock moves only when its owner moves it: nothing to wait for.
   if (timeout_ms == 0 || clock::is_replaced()) return false;
-  State& s = state();
   const uint64_t end = clock::tick_ms64() + timeout_ms;
   for (;;) {
     const uint64_t now = clock::tick_ms64();
     const uint64_t due = next_due_ms(s, end);
     if (now >= due) break;
     const auto left = static_cast<uint32_t>(due - now);
+    // Something to look at: a message, or a wake since the last look.
+    const auto ready = [&s, seen] { return !s.queue.empty() || s.wakes.load() != seen; };
     if (s.backend == Backend::Sdl && sdl::video_ready()) {
       s.waiting = true;
-      // A message posted between the look above and here has its wake
-      // event in SDL's queue already, or is seen now.
+      // A message posted or a wake made between the look above and here
+      // has its wake event in SDL's queue already, or is seen now.
       bool queued = false;
       {
         std::lock_guard lock(s.mutex);
-        queued = !s.queue.empty();
+        queued = ready();
       }
       if (!queued) sdl::wait_event(left);
       s.waiting = false;
     } else {
       std::unique_lock lock(s.mutex);
-      s.queued.wait_for(lock, std::chrono::milliseconds(left), [&s] { return !s.queue.empty(); });
+      s.queued.wait_for(lock, std::chrono::milliseconds(left), ready);
     }
+    // The look shows what other threads presented meanwhile.
+    seen = s.wakes.load();
     if (has_messages()) return true;
   }
   return has_messages();
 }
+
+void set_wait_look_period_ms(uint32_t ms) { sdl::set_look_period_ms(ms); }
 
 void clear_messages() {
   State& s = state();

@@ -327,6 +327,11 @@ bool has_messages();
 // to do before a known moment rests here instead of spinning. Under a
 // replaced clock (tests) it only looks: time moves when the test moves it.
 bool wait_message(uint32_t timeout_ms);
+// Under a display driver that cannot wait for events by itself (SDL's dummy
+// driver) a wait looks at the window system this often, 50 ms unless set;
+// what the program's own threads post or present wakes it at once (tests
+// set it long to see that). 0 restores the default.
+void set_wait_look_period_ms(uint32_t ms);
 // What the system does with a message the procedure passes on: Alt+F4 (a
 // system key-down of F4) and the close command become WM_CLOSE; everything
 // else is 0.

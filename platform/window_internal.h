@@ -40,6 +40,11 @@ void note_headless_frame(const FrameExtents& frame);
 // the window system (FakeWindow::push_pending_input).
 void deliver_pending_input();
 
+// Any thread: a wait_message in progress looks at once at what other
+// threads left for the main thread (a present of the cursor thread), then
+// waits on.
+void wake_message_wait();
+
 }  // namespace platform::detail
 
 // The SDL back-end (platform/sdl/). Every call initialises SDL's video on
@@ -57,12 +62,16 @@ void pump();
 // anything out of it, when video runs (never starts it). Only while no other
 // thread is inside SDL.
 void read_events();
-// Main thread: waits until SDL's queue holds an event or timeout_ms passed
-// (at most 50 ms under a driver that cannot wait by itself), leaving the
-// event there; false on the time-out (or without video).
+// Main thread: waits until SDL's queue holds an event, wake_wait was
+// called or timeout_ms passed (at most the look period under a driver that
+// cannot wait by itself), leaving the event there; false on the time-out
+// (or without video).
 bool wait_event(uint32_t timeout_ms);
 // Any thread: ends a wait_event in progress (an event pump ignores).
 void wake_wait();
+// The longest a wait rests between looks at SDL's queue under a driver that
+// cannot wait for events by itself (platform::set_wait_look_period_ms).
+void set_look_period_ms(uint32_t ms);
 bool desktop(DesktopInfo& out);
 // The frame measured on the last windowed window shown; false before one was.
 bool measured_frame(FrameExtents& out);

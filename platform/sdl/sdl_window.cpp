@@ -198,25 +198,36 @@ class SdlWindow final : public Window {
   }
   bool has_capture() const override { return capture_; }
 
-  SDL_Renderer* renderer() const { return renderer_; }
+  // The renderer when one was made; makes none.
+  SDL_Renderer* made_renderer() const { return renderer_; }
 
   bool ensure_renderer() {
     if (!renderer_) {
       renderer_ = SDL_CreateRenderer(window_, -1, 0);
       if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      // The window's surface belongs to the renderer from now on (or went
+      // with the window a renderer of the GPU made anew).
+      forget_shown();
     }
     return renderer_ != nullptr;
   }
 
   void present_frame(const uint32_t* xrgb, int width, int height,
                      const Rect* changed) override {
-    if (!xrgb || width <= 0 || height <= 0 || !ensure_renderer()) return;
+    if (!xrgb || width <= 0 || height <= 0) return;
+    if (!renderer_ && !surface_refused_) {
+      if (present_to_surface(xrgb, width, height, changed)) return;
+      surface_refused_ = true;
+    }
+    if (!ensure_renderer()) return;
     if (changed && texture_ && texture_width_ == width && texture_height_ == height) {
       // Only the changed rows of the texture, then only that part shown; a
       // texture that cannot be locked there is written whole below.
       const Rect part = changed->intersected(Rect{0, 0, width, height});
       if (part.empty()) {
-        show_texture(texture_, &part);
+        // Nothing new: the window keeps showing it (a window that lost its
+        // picture forgot what it showed and is drawn whole).
+        if (shown_texture_ != texture_) show_texture(texture_);
         return;
       }
       const SDL_Rect rect{part.left, part.top, part.width(), part.height()};
@@ -255,20 +266,11 @@ class SdlWindow final : public Window {
 
   SDL_Renderer* renderer() { return ensure_renderer() ? renderer_ : nullptr; }
 
-  // Shows a texture scaled into the presentation rectangle, black around.
-  // `part`, when given, is all that changed since the texture was last shown:
-  // a software renderer draws into the window's own surface, which keeps the
-  // rest, so only that part is copied when nothing else was shown since and
-  // the picture is not scaled.
-  bool show_texture(SDL_Texture* texture, const Rect* part = nullptr) {
-    if (!ensure_renderer()) return false;
-    SDL_SetRenderTarget(renderer_, nullptr);  // a 3D device draws into a target of its own
-    // The area's place in window pixels, scaled to the renderer's output
-    // (which differs on high-density displays).
+  // The presentation rectangle in output pixels, out_w x out_h of them for
+  // the window (more than its size on high-density displays).
+  SDL_Rect output_rect(int out_w, int out_h) const {
     const Rect area = presentation_rect();
     const Point size = window_size();
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
     SDL_Rect dst{area.left, area.top, area.width(), area.height()};
     if (size.x > 0 && size.y > 0 && out_w > 0 && out_h > 0 &&
         (out_w != size.x || out_h != size.y)) {
@@ -277,6 +279,119 @@ class SdlWindow final : public Window {
       dst.w = static_cast<int>(int64_t{area.right} * out_w / size.x) - dst.x;
       dst.h = static_cast<int>(int64_t{area.bottom} * out_h / size.y) - dst.y;
     }
+    return dst;
+  }
+
+  // The 2D frame drawn by hand into the window's own surface, which the
+  // window system shows part by part (X11's shared-memory images): only what
+  // changed is drawn and shown, and nothing when nothing did. A renderer
+  // would composite the whole window at every present, which on a display
+  // without a GPU is a software rasteriser's full pass each frame. False
+  // when the window has no surface (the renderer shows frames then).
+  bool present_to_surface(const uint32_t* xrgb, int width, int height, const Rect* changed) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return false;
+    const SDL_Rect dst = output_rect(surface->w, surface->h);
+    if (dst.w <= 0 || dst.h <= 0 || dst.x < 0 || dst.y < 0 || dst.x + dst.w > surface->w ||
+        dst.y + dst.h > surface->h) {
+      return true;  // a window between sizes: drawn whole once it has one
+    }
+    const bool whole = !changed || !surface_shown_ || surface != surface_ ||
+                       surface->w != surface_w_ || surface->h != surface_h_ ||
+                       !SDL_RectEquals(&dst, &surface_dst_) || width != frame_w_ ||
+                       height != frame_h_;
+    if (whole) {
+      surface_ = surface;
+      surface_w_ = surface->w;
+      surface_h_ = surface->h;
+      surface_dst_ = dst;
+      frame_w_ = width;
+      frame_h_ = height;
+      // Which frame pixel each output column and row shows: the one under
+      // its centre, as SDL's own scaling picks.
+      map_centres(columns_, dst.w, width);
+      map_centres(rows_, dst.h, height);
+    }
+    // The output columns and rows that show the changed frame pixels.
+    int c0 = 0, c1 = dst.w, r0 = 0, r1 = dst.h;
+    if (!whole) {
+      const Rect p = changed->intersected(Rect{0, 0, width, height});
+      if (p.empty()) return true;
+      const auto first = [](const std::vector<int>& map, int v) {
+        return static_cast<int>(std::lower_bound(map.begin(), map.end(), v) - map.begin());
+      };
+      c0 = first(columns_, p.left);
+      c1 = first(columns_, p.right);
+      r0 = first(rows_, p.top);
+      r1 = first(rows_, p.bottom);
+      if (c0 >= c1 || r0 >= r1) return true;  // a shrunk picture shows none of it
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    if (whole) {
+      // Black around the picture.
+      const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+      const SDL_Rect bars[] = {{0, 0, surface->w, dst.y},
+                               {0, dst.y + dst.h, surface->w, surface->h - dst.y - dst.h},
+                               {0, dst.y, dst.x, dst.h},
+                               {dst.x + dst.w, dst.y, surface->w - dst.x - dst.w, dst.h}};
+      for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+      }
+    }
+    const bool opaque = surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    const bool direct = opaque || surface->format->format == SDL_PIXELFORMAT_RGB888;
+    const int n = c1 - c0;
+    row_.resize(static_cast<size_t>(n));
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    for (int r = r0; r < r1; ++r) {
+      const uint32_t* from = xrgb + static_cast<size_t>(rows_[static_cast<size_t>(r)]) * width;
+      uint8_t* to = pixels + static_cast<size_t>(dst.y + r) * surface->pitch +
+                    static_cast<size_t>(dst.x + c0) * surface->format->BytesPerPixel;
+      uint32_t* out = direct ? reinterpret_cast<uint32_t*>(to) : row_.data();
+      if (dst.w == width) {
+        std::memcpy(out, from + c0, static_cast<size_t>(n) * 4);
+      } else {
+        for (int c = 0; c < n; ++c) out[c] = from[columns_[static_cast<size_t>(c0 + c)]];
+      }
+      if (opaque) {
+        for (int c = 0; c < n; ++c) out[c] |= 0xFF000000u;
+      } else if (!direct) {
+        SDL_ConvertPixels(n, 1, SDL_PIXELFORMAT_RGB888, row_.data(), n * 4,
+                          surface->format->format, to, surface->pitch);
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    surface_shown_ = true;
+    if (whole) {
+      SDL_UpdateWindowSurface(window_);
+    } else {
+      const SDL_Rect part{dst.x + c0, dst.y + r0, n, r1 - r0};
+      SDL_UpdateWindowSurfaceRects(window_, &part, 1);
+    }
+    return true;
+  }
+
+  // For each of `out` output pixels, the source pixel (of `in`) under its
+  // centre; ascending.
+  static void map_centres(std::vector<int>& map, int out, int in) {
+    map.resize(static_cast<size_t>(out));
+    for (int i = 0; i < out; ++i) {
+      map[static_cast<size_t>(i)] = static_cast<int>(
+          std::min<int64_t>((int64_t{2} * i + 1) * in / (int64_t{2} * out), in - 1));
+    }
+  }
+
+  // Shows a texture scaled into the presentation rectangle, black around.
+  // `part`, when given, is all that changed since the texture was last shown:
+  // a software renderer draws into the window's own surface, which keeps the
+  // rest, so only that part is copied when nothing else was shown since and
+  // the picture is not scaled.
+  bool show_texture(SDL_Texture* texture, const Rect* part = nullptr) {
+    if (!ensure_renderer()) return false;
+    SDL_SetRenderTarget(renderer_, nullptr);  // a 3D device draws into a target of its own
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    const SDL_Rect dst = output_rect(out_w, out_h);
     int texture_w = 0, texture_h = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &texture_w, &texture_h);
     const bool kept = part && texture == shown_texture_ && software_renderer() &&
@@ -306,8 +421,11 @@ class SdlWindow final : public Window {
   }
 
   // The window's picture was damaged or its surface made anew: the next
-  // show copies the whole texture.
-  void forget_shown() { shown_texture_ = nullptr; }
+  // show copies the whole texture, or draws the whole frame.
+  void forget_shown() {
+    shown_texture_ = nullptr;
+    surface_shown_ = false;
+  }
 
   bool software_renderer() {
     if (software_ < 0) {
@@ -321,6 +439,17 @@ class SdlWindow final : public Window {
   }
 
   void present_clear(uint32_t xrgb) override {
+    if (!renderer_ && !surface_refused_) {
+      if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+        SDL_FillRect(surface, nullptr,
+                     SDL_MapRGB(surface->format, static_cast<Uint8>(xrgb >> 16),
+                                static_cast<Uint8>(xrgb >> 8), static_cast<Uint8>(xrgb)));
+        SDL_UpdateWindowSurface(window_);
+        surface_shown_ = false;
+        return;
+      }
+      surface_refused_ = true;
+    }
     if (!ensure_renderer()) return;
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(xrgb >> 16), static_cast<Uint8>(xrgb >> 8),
@@ -353,6 +482,19 @@ class SdlWindow final : public Window {
   int shown_out_w_ = 0;
   int shown_out_h_ = 0;
   int software_ = -1;  // the renderer draws in software: 1, not: 0, unknown: -1
+  // 2D frames drawn into the window's own surface (while no renderer was
+  // made): the surface and the frame last drawn whole, and where.
+  bool surface_refused_ = false;  // the driver gives the window no surface
+  bool surface_shown_ = false;
+  SDL_Surface* surface_ = nullptr;
+  int surface_w_ = 0;
+  int surface_h_ = 0;
+  SDL_Rect surface_dst_{};
+  int frame_w_ = 0;
+  int frame_h_ = 0;
+  std::vector<int> columns_;  // frame column of each output column
+  std::vector<int> rows_;     // frame row of each output row
+  std::vector<uint32_t> row_;  // one row on its way to a surface of another format
   InputTranslator translator_;
   bool enabled_ = true;
   bool capture_ = false;
@@ -384,6 +526,9 @@ bool video_ready() {
     // quit; the first click on an inactive window still counts.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // A window's surface stays the window system's own image, updated in
+    // the parts asked for, never a texture composited whole by a renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       g_video = Video::Failed;
       detail::set_error(std::string("no display is available: ") + SDL_GetError());
@@ -526,7 +671,7 @@ void pump() {
             break;
           case SDL_WINDOWEVENT_EXPOSED:
             w->forget_shown();
-            if (SDL_Renderer* r = w->renderer()) note_window_exposed(r);
+            if (SDL_Renderer* r = w->made_renderer()) note_window_exposed(r);
             translate(w, InputEvent::of(T::Exposed));
             break;
           case SDL_WINDOWEVENT_CLOSE:
@@ -556,7 +701,10 @@ namespace {
 // The event that only ends a wait: posted by wake_wait, ignored by pump.
 std::atomic<uint32_t> g_wake_event{0};
 
-// Waits of drivers that cannot wait for events themselves.
+// Waits of drivers that cannot wait for events themselves, and how long
+// one rests at most between looks at SDL's queue.
+constexpr uint32_t kLookPeriodMs = 50;
+std::atomic<uint32_t> g_look_period_ms{kLookPeriodMs};
 std::mutex g_wait_mutex;
 std::condition_variable g_wait_wakes;
 bool g_woken = false;
@@ -578,12 +726,14 @@ bool wait_event(uint32_t timeout_ms) {
   const int ms = static_cast<int>(std::min<uint32_t>(timeout_ms, 1u << 30));
   if (driver_waits()) return SDL_WaitEventTimeout(nullptr, ms) == 1;
   // Nothing arrives from such a driver by itself but what the program's
-  // own threads post (they wake this wait) and the quit a signal asks for,
-  // which a pump brings: the wait lasts at most 50 ms between looks.
+  // own threads post or present (they wake this wait) and the quit a signal
+  // asks for, which a pump brings: the wait lasts at most the look period
+  // between looks.
   SDL_PumpEvents();
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  const auto rest = std::min<uint32_t>(static_cast<uint32_t>(ms), g_look_period_ms.load());
   std::unique_lock lock(g_wait_mutex);
-  g_wait_wakes.wait_for(lock, std::chrono::milliseconds(std::min(ms, 50)), [] { return g_woken; });
+  g_wait_wakes.wait_for(lock, std::chrono::milliseconds(rest), [] { return g_woken; });
   const bool woken = g_woken;
   g_woken = false;
   return woken;
@@ -601,6 +751,8 @@ void wake_wait() {
   }
   g_wait_wakes.notify_all();
 }
+
+void set_look_period_ms(uint32_t ms) { g_look_period_ms = ms == 0 ? kLookPeriodMs : ms; }
 
 bool desktop(DesktopInfo& out) {
   if (!video_ready()) return false;

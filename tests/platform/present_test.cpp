@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -17,12 +21,37 @@
 #include "platform/present.h"
 #include "platform/surface.h"
 #include "platform/window.h"
+#include "platform/win_codes.h"
 #include "sdl_window_pixels.h"
+#include "support/TempDir.h"
 
 namespace {
 
 using namespace platform;
 using namespace platform::dd;
+
+// The main thread rests in a wait far longer than the test; another thread
+// fills `spot` of the primary, as the cursor thread draws between frames,
+// waits (at most 10 s) for the main thread to show it, then posts a message
+// that ends the wait. True when the present was shown while the wait went on.
+bool PresentIsShownDuringAWait(Window* window, Surface& primary, const Rect& spot) {
+  const uint64_t before = shown_count(window);
+  std::atomic<bool> shown{false};
+  std::thread cursor([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(primary.color_fill(&spot, 0xFF0000u), DD_OK);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (shown_count(window) == before && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    shown = shown_count(window) != before;
+    window->post_message(win::WM_USER, 0, 0);
+  });
+  EXPECT_TRUE(wait_message(60'000));
+  cursor.join();
+  clear_messages();
+  return shown;
+}
 
 TEST(PixelConversion, DisplayFormatsWidenToEightBitsPerChannel) {
   struct Case {
@@ -297,6 +326,14 @@ TEST_F(HeadlessPresent, PresentFromAnotherThreadWaitsForTheMainThread) {
   EXPECT_EQ(shown_count(window_.get()), 1u);  // shown once
 }
 
+// While a scene loads the loop rests up to a quarter of a second at a time:
+// the cursor's presents are shown during the rest, not after it.
+TEST_F(HeadlessPresent, APresentFromAnotherThreadIsShownDuringTheMainThreadsWait) {
+  ASSERT_EQ(primary_->color_fill(nullptr, 0x0000FFu), DD_OK);
+  EXPECT_TRUE(PresentIsShownDuringAWait(window_.get(), *primary_, Rect{10, 10, 14, 14}));
+  EXPECT_EQ(presented_frame(window_.get()).pixel(11, 11), 0xFF0000u);
+}
+
 TEST_F(HeadlessPresent, LastFrameOutlivesItsWindow) {
   ASSERT_EQ(primary_->color_fill(nullptr, 0x0A0B0C), DD_OK);
   close();
@@ -345,6 +382,7 @@ class SdlPresent : public testing::Test {
     window_.reset();
     set_display_depth(0);
     clear_messages();
+    set_wait_look_period_ms(0);
   }
   void open(int depth) {
     set_display_depth(depth);
@@ -368,6 +406,23 @@ class SdlPresent : public testing::Test {
   }
   // What the window shows at a window pixel.
   uint32_t shown(int x, int y) { return test_support::SdlWindowPixel(sdl_, x, y); }
+  // Paints a window pixel behind the presenter's back: it stays until the
+  // presenter draws that pixel again.
+  void mark(int x, int y, uint32_t xrgb) {
+    SDL_Surface* surface = SDL_GetWindowSurface(sdl_);
+    ASSERT_NE(surface, nullptr);
+    const SDL_Rect r{x, y, 1, 1};
+    SDL_FillRect(surface, &r,
+                 SDL_MapRGB(surface->format, static_cast<Uint8>(xrgb >> 16),
+                            static_cast<Uint8>(xrgb >> 8), static_cast<Uint8>(xrgb)));
+  }
+  void window_event(Uint8 kind) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(sdl_);
+    e.window.event = kind;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
   void drain() {
     Message m;
     while (peek_message(m)) {
@@ -471,6 +526,91 @@ TEST_F(SdlPresent, PartlyChangedFramesShowEveryChange) {
   ASSERT_EQ(primary_->color_fill(&c, 0xFFFFFFu), DD_OK);
   drain();
   check(4, 32, true);
+}
+
+// A present draws into the window only what changed, also when the picture
+// is scaled, and nothing when nothing did; a window that lost its picture
+// is drawn whole at the next present. Marks painted straight into the
+// window show what was drawn over.
+TEST_F(SdlPresent, OnlyWhatChangedIsDrawnIntoTheWindow) {
+  open(32);
+  SDL_SetWindowSize(sdl_, 256, 256);  // four times, bars of 32 above and below
+  drain();
+  ASSERT_EQ(primary_->color_fill(nullptr, 0x0000FFu), DD_OK);
+  ASSERT_EQ(shown(1, 33), 0x0000FFu);
+  const uint32_t kMark = 0x123456u;
+  mark(41, 73, kMark);    // client (10, 10)
+  mark(128, 10, kMark);   // on the bar above
+  mark(200, 200, kMark);  // client (50, 42)
+
+  // Client (4, 4) to (10, 9): window (16, 48) to (40, 68).
+  const Rect a{4, 4, 10, 9};
+  ASSERT_EQ(primary_->color_fill(&a, 0xFF0000u), DD_OK);
+  drain();
+  EXPECT_EQ(shown(16, 48), 0xFF0000u);
+  EXPECT_EQ(shown(39, 67), 0xFF0000u);
+  EXPECT_EQ(shown(15, 48), 0x0000FFu);
+  EXPECT_EQ(shown(40, 68), 0x0000FFu);
+  EXPECT_EQ(shown(41, 73), kMark);
+  EXPECT_EQ(shown(128, 10), kMark);
+  EXPECT_EQ(shown(200, 200), kMark);
+
+  // The same fill again changes nothing.
+  ASSERT_EQ(primary_->color_fill(&a, 0xFF0000u), DD_OK);
+  drain();
+  EXPECT_EQ(shown(41, 73), kMark);
+
+  // Damaged: drawn whole at the next present, even one that changes nothing.
+  window_event(SDL_WINDOWEVENT_EXPOSED);
+  drain();
+  ASSERT_EQ(primary_->color_fill(&a, 0xFF0000u), DD_OK);
+  drain();
+  EXPECT_EQ(shown(41, 73), 0x0000FFu);
+  EXPECT_EQ(shown(128, 10), 0x000000u);
+  EXPECT_EQ(shown(200, 200), 0x0000FFu);
+  EXPECT_EQ(shown(16, 48), 0xFF0000u);
+}
+
+// What reaches the window system: SDL's dummy driver saves the window's
+// picture at each update when asked, into the current folder. A present
+// that changes nothing updates nothing.
+TEST_F(SdlPresent, APresentThatChangesNothingUpdatesNothing) {
+  test_support::ScopedCurrentFolder folder;
+  struct SaveFrames {
+    SaveFrames() { setenv("SDL_VIDEO_DUMMY_SAVE_FRAMES", "1", 1); }
+    ~SaveFrames() { unsetenv("SDL_VIDEO_DUMMY_SAVE_FRAMES"); }
+  };
+  std::optional<SaveFrames> saving{std::in_place};
+  const auto updates = [&] {
+    return std::distance(std::filesystem::directory_iterator(folder.dir().path()),
+                         std::filesystem::directory_iterator{});
+  };
+  open(32);
+  ASSERT_EQ(primary_->color_fill(nullptr, 0x0000FFu), DD_OK);
+  const auto first = updates();
+  EXPECT_GE(first, 1);
+  const Rect a{4, 4, 10, 9};
+  ASSERT_EQ(primary_->color_fill(&a, 0xFF0000u), DD_OK);
+  const auto second = updates();
+  EXPECT_GT(second, first);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(primary_->color_fill(&a, 0xFF0000u), DD_OK);
+  ASSERT_EQ(primary_->color_fill(nullptr, 0x0000FFu), DD_OK);
+  ASSERT_EQ(primary_->color_fill(&a, 0xFF0000u), DD_OK);
+  saving.reset();
+  EXPECT_EQ(updates(), second + 2);
+  EXPECT_EQ(shown(5, 5), 0xFF0000u);
+}
+
+// The wait of the dummy driver looks at SDL's queue only now and then: with
+// the look period far beyond the wait, only the present's own wake shows it.
+TEST_F(SdlPresent, APresentFromAnotherThreadIsShownDuringTheMainThreadsWait) {
+  open(32);
+  ASSERT_EQ(primary_->color_fill(nullptr, 0x0000FFu), DD_OK);
+  drain();
+  set_wait_look_period_ms(3'600'000);
+  EXPECT_TRUE(PresentIsShownDuringAWait(window_.get(), *primary_, Rect{10, 10, 14, 14}));
+  EXPECT_EQ(shown(11, 11), 0xFF0000u);
+  EXPECT_EQ(shown(20, 20), 0x0000FFu);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ class SdlDummyWindow : public testing::Test {
     drain();
   }
   void TearDown() override {
+    set_wait_look_period_ms(0);
     set_message_box_presenter(nullptr);
     window_.reset();
     clear_messages();
@@ -136,17 +137,23 @@ TEST_F(SdlDummyWindow, RunsOnTheDummyDriverWithoutAWindowSystem) {
 }
 
 // The loop's rest in SDL's own wait: SDL's input ends it, and so does a
-// message posted from another thread, which SDL does not know of.
+// message posted from another thread, which SDL does not know of. The dummy
+// driver's wait looks at SDL's queue only now and then; with the look period
+// far beyond the wait only the post's own wake ends it before its time-out.
 TEST_F(SdlDummyWindow, AWaitInSdlEndsOnInputAndOnAPostFromAnotherThread) {
   motion(10, 20);
   EXPECT_TRUE(wait_message(60'000));
   drain();
 
+  set_wait_look_period_ms(3'600'000);
   std::thread poster([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     window_->post_message(WM_USER, 5, 0);
   });
-  EXPECT_TRUE(wait_message(60'000));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(wait_message(30'000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15))
+      << "the wait ran to its time-out";
   poster.join();
   EXPECT_EQ(drain(), (std::vector<Triple>{{WM_USER, 5, 0}}));
   EXPECT_FALSE(wait_message(20));
