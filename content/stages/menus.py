@@ -26,15 +26,19 @@ IMAGE_BUTTON_SIZE = (200, 48)
 IMAGE_BUTTONS = (("high_scores", "Best times", 420), ("options", "Options", 484),
                  ("exit", "Exit", 548))
 GAME_MENU_SIZE = (400, 360)
-OPTIONS_SIZE = (560, 480)
+OPTIONS_SIZE = (560, 424)
 HIGH_SCORES_SIZE = (600, 520)
-SELECT_PLAYER_SIZE = (560, 420)
+# Tall enough to cover the menu's buttons behind it, the last one whole.
+SELECT_PLAYER_SIZE = (560, 440)
 # The new player screen opens over the list: its panel covers the list's.
 NEW_PLAYER_SIZE = SELECT_PLAYER_SIZE
 NEW_OR_CONTINUE_SIZE = (440, 320)
-# The player list's places: left, first top, size and the step between two.
+# The player list's bands: left, first top, size and the step between two.
 SLOT_LEFT, SLOT_TOP, SLOT_SIZE, SLOT_STEP = 80, 76, (400, 46), 58
 SLOT_COUNT = 4
+# A name is written from its place's left edge: the place starts this far
+# into its band, so the name stands clear of the band's edge.
+SLOT_INDENT = 14
 CHECKBOX_SIZE = 32
 SLIDER_THUMB = (20, 32)
 
@@ -217,7 +221,7 @@ def _button(common, lang, path, rect, text_key):
 def _game_menu(content, common, lang):
     width, height = GAME_MENU_SIZE
     content.add("data/gui/game_menu/background.png",
-                _panel(width, height, (46, 40, 56, 235), (20, 18, 26, 235),
+                _panel(width, height, (46, 40, 56, 255), (20, 18, 26, 255),
                        (120, 96, 60, 255)).encode())
     _text_spot(common, lang, GAME_MENU + "/title", (20, 24, width - 40, 32), True)
     _text_spot(common, lang, GAME_MENU + "/pause", (20, 64, width - 40, 32), True)
@@ -237,11 +241,15 @@ def _options(content, common, lang):
         tracks.append(rect)
         common[OPTIONS + "/%s_volume" % name] = {"position": "%d; %d" % rect[:2],
                                                  "dimensions": "%d; %d" % rect[2:]}
-    for index, name in enumerate(("full_screen", "acceleration_3d", "custom_cursor")):
+    # The screen hides its 3D switch: the switch shares the last row rather
+    # than leaving a blank one.
+    for index, names in enumerate((("full_screen",), ("custom_cursor", "acceleration_3d"))):
         top = 200 + 56 * index
-        _text_spot(common, lang, OPTIONS + "/%s_text" % name, (40, top, 300, 32))
-        common[OPTIONS + "/" + name] = {"position": "%d; %d" % (360, top),
-                                        "dimensions": "%d; %d" % (CHECKBOX_SIZE, CHECKBOX_SIZE)}
+        for name in names:
+            _text_spot(common, lang, OPTIONS + "/%s_text" % name, (40, top, 300, 32))
+            common[OPTIONS + "/" + name] = {
+                "position": "%d; %d" % (360, top),
+                "dimensions": "%d; %d" % (CHECKBOX_SIZE, CHECKBOX_SIZE)}
     _button(common, lang, OPTIONS + "/ok", (100, height - 72, 160, 40),
             "root/screens/options/@ok")
     _button(common, lang, OPTIONS + "/cancel", (width - 260, height - 72, 160, 40),
@@ -311,19 +319,24 @@ def _new_player(content, common, lang):
                 "root/screens/new_player/@" + name)
 
 
-def slot_rect(index):
-    """The rectangle of the player list's place `index` (from 0) on the
-    select player screen's panel: where its name is drawn and clicked."""
+def slot_band(index):
+    """The band of the player list's place `index` (from 0) on the select
+    player screen's panel, that a name is written on."""
     return (SLOT_LEFT, SLOT_TOP + SLOT_STEP * index) + SLOT_SIZE
+
+
+def slot_rect(index):
+    """The rectangle of the player list's place `index` (from 0): where its
+    name is drawn and clicked, its band but for the indent."""
+    x, y, w, h = slot_band(index)
+    return (x + SLOT_INDENT, y, w - SLOT_INDENT, h)
 
 
 def _select_player_panel():
     width, height = SELECT_PLAYER_SIZE
     image = _panel(width, height, (50, 44, 60, 255), (22, 20, 30, 255), (120, 96, 60, 255))
-    # Each place of the list is a band a name is written on; the band is
-    # exactly what a click picks.
     for index in range(SLOT_COUNT):
-        x, y, w, h = slot_rect(index)
+        x, y, w, h = slot_band(index)
         image.fill_rect(x, y, w, h, (36, 30, 28, 255))
         image.fill_rect(x, y + h - 2, w, 2, (120, 96, 60, 255))
     return image
@@ -342,7 +355,7 @@ def _select_player(content, common, lang):
         common[path + "/slots/slot_%d" % (index + 1)] = {"position": "%d; %d" % (x, y),
                                                          "dimensions": "%d; %d" % (w, h)}
     for index, name in enumerate(("ok", "new", "delete")):
-        _button(common, lang, path + "/" + name, (20 + 180 * index, 336, 160, 44),
+        _button(common, lang, path + "/" + name, (20 + 180 * index, 346, 160, 44),
                 "root/screens/select_player/@" + name)
         lang[path + "/" + name]["button_style"] = "root/gui/button_styles/select_player"
 

@@ -1,14 +1,17 @@
-// The player screens and the saved game's prompt as a person sees them: the
-// generated game run through the program's own start-up in this process,
-// under SDL's dummy drivers, from a cold start (no player, no settings), in
-// 3D and with 3D off. Real input (clicks, keys, typed text) goes through
-// SDL's queue, and each check reads the frame the program presented: the
-// new player screen's panel, title, edit box and buttons, the typed name;
-// the select player screen's panel, its places with the names in them, the
-// picked name, its buttons; a player made by the keyboard and one by the
-// mouse, one picked and deleted; the prompt's panel over the menu.
+// The player screens, the saved game's prompt and the menus' panels as a
+// person sees them: the generated game run through the program's own
+// start-up in this process, under SDL's dummy drivers, from a cold start (no
+// player, no settings), in 3D and with 3D off. Real input (clicks, keys,
+// typed text) goes through SDL's queue, and each check reads the frame the
+// program presented: the new player screen's panel, title, edit box and
+// buttons, the typed name; the select player screen's panel over the menu's
+// buttons, its places with the names in them, the picked name, its buttons;
+// a player made by the keyboard and one by the mouse, one picked and
+// deleted; the prompt's panel over the menu; the options screen's rows and
+// the game menu's panel over the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +45,10 @@
 #include "halvo/orlen_vale/app/OrlenValeApp.h"
 #include "halvo/orlen_vale/app/ProgramMain.h"
 #include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/game_menu/GameMenuScreen.h"
 #include "halvo/orlen_vale/main_menu/MainMenuScreen.h"
+#include "halvo/orlen_vale/options/OptionsScreen.h"
+#include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/player_screens/NewOrContinueGameScreen.h"
 #include "halvo/orlen_vale/player_screens/NewPlayerScreen.h"
 #include "halvo/orlen_vale/player_screens/SelectPlayerScreen.h"
@@ -80,6 +86,8 @@ constexpr uint32_t kNameInk = 0xC8C4D6u;
 constexpr uint32_t kPickedInk = 0xFFCE60u;
 // Pixels of ink that make a drawn word.
 constexpr int kWord = 20;
+// The least room between a band's left edge and the name written on it.
+constexpr int kNameMargin = 6;
 // Where the pointer rests while a frame is read: clear of every screen's
 // panel and of the menu's buttons.
 constexpr int kRestX = 1000, kRestY = 20;
@@ -100,10 +108,10 @@ Box BoxOf(const m::Control& control) {
   return {at.x, at.y, size.width, size.height};
 }
 
-bool Near(uint32_t a, uint32_t b) {
+bool Near(uint32_t a, uint32_t b, int tolerance = 8) {
   for (int shift = 0; shift < 24; shift += 8) {
     const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-    if (d < -8 || d > 8) return false;
+    if (d < -tolerance || d > tolerance) return false;
   }
   return true;
 }
@@ -136,11 +144,16 @@ bool Inside(const Box& box, int x, int y) {
   return x >= box.x && y >= box.y && x < box.x + box.width && y < box.y + box.height;
 }
 
+bool Overlap(const Box& a, const Box& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+         b.y < a.y + a.height;
+}
+
 // The share (0..1) of the area's pixels, leaving out those in `except`,
 // that show the screen's picture (its top-left corner at the panel's) at
-// their place; 0 without a picture.
+// their place, each channel within `tolerance`; 0 without a picture.
 double PictureShare(const platform::PresentedFrame& frame, Kovra::DDImage* picture,
-                    const Box& panel, const Box& area, const Box& except) {
+                    const Box& panel, const Box& area, const Box& except, int tolerance = 8) {
   const uint32_t* bits = picture != nullptr ? picture->GetBits() : nullptr;
   if (bits == nullptr) return 0.0;
   const int width = picture->GetWidth(), height = picture->GetHeight();
@@ -151,7 +164,8 @@ double PictureShare(const platform::PresentedFrame& frame, Kovra::DDImage* pictu
       ++all;
       const int px = x - panel.x, py = y - panel.y;
       if (px >= 0 && py >= 0 && px < width && py < height &&
-          Near(frame.pixel(x, y), bits[static_cast<size_t>(py) * width + px] & 0xFFFFFFu))
+          Near(frame.pixel(x, y), bits[static_cast<size_t>(py) * width + px] & 0xFFFFFFu,
+               tolerance))
         ++hits;
     }
   return all == 0 ? 0.0 : static_cast<double>(hits) / all;
@@ -288,19 +302,58 @@ class PlayerScreens : public content_support::ProgramTestIn3D {
     return {origin.x + at.x, origin.y + at.y, size.width, size.height};
   }
   // What is wrong with the list's place of the name: its band drawn over
-  // the rectangle a click picks, the name in the ink.
+  // the rectangle a click picks, the name in the ink, clear of the band's
+  // left edge.
   static std::string SlotWrong(const platform::PresentedFrame& frame,
                                const ov::SelectPlayerScreen& screen, const std::wstring& name,
                                uint32_t ink) {
     const Box box = SlotBox(screen, name);
     const int band = CountIn(frame, box, kSlotBand);
     const int inked = CountIn(frame, box, ink);
-    if (box.width > 100 && box.height > 20 && band > box.width * box.height / 2 && inked >= kWord)
+    // The band's and the name's leftmost columns, the band looked for a
+    // little left of the place too.
+    int band_left = box.x + box.width, ink_left = box.x + box.width;
+    for (int y = box.y; y < box.y + box.height; ++y)
+      for (int x = box.x - 40; x < box.x + box.width; ++x) {
+        const uint32_t pixel = frame.pixel(x, y);
+        if (Near(pixel, kSlotBand)) band_left = std::min(band_left, x);
+        if (Near(pixel, ink)) ink_left = std::min(ink_left, x);
+      }
+    const bool clear = ink_left - band_left >= kNameMargin;
+    if (box.width > 100 && box.height > 20 && band > box.width * box.height / 2 &&
+        inked >= kWord && clear)
       return "";
     std::ostringstream out;
     out << "the place of \"" << std::string(name.begin(), name.end()) << "\" at " << Describe(box)
-        << " shows " << band << " band pixels and " << inked << " of its ink";
+        << " shows " << band << " band pixels and " << inked << " of its ink, the name "
+        << ink_left - band_left << " pixels from the band's left edge";
     return out.str();
+  }
+  // What is wrong with the menu's buttons about the list's panel: a button
+  // the panel overlaps lies whole under it, the panel's picture showing
+  // over all of it but where the list's own buttons stand.
+  static std::string MenuShowsBeside(const platform::PresentedFrame& frame,
+                                     const ov::SelectPlayerScreen& screen,
+                                     const ov::MainMenuScreen& menu) {
+    const Box panel = BoxOf(screen.control());
+    std::string wrong;
+    for (const m::Control* button :
+         {static_cast<const m::Control*>(menu.high_scores_button()),
+          static_cast<const m::Control*>(menu.options_button()),
+          static_cast<const m::Control*>(menu.exit_button())}) {
+      const Box behind = BoxOf(*button);
+      if (!Overlap(panel, behind)) continue;
+      Box except;
+      for (const gui::StringPushButtonProp* own :
+           {&screen.ok_button(), &screen.new_button(), &screen.delete_button()})
+        if (Overlap(BoxOf(own->button()), behind)) except = BoxOf(own->button());
+      const double covered =
+          PictureShare(frame, screen.background().get(), panel, behind, except);
+      if (covered < 0.98)
+        wrong += "; only " + std::to_string(covered * 100) + "% of the panel shows over the " +
+                 "menu's button at " + Describe(behind);
+    }
+    return wrong;
   }
   // The new player screen as drawn: panel, title, edit box with the text
   // typed so far (its ink when `typed`), OK and Cancel in their inks.
@@ -348,7 +401,53 @@ class PlayerScreens : public content_support::ProgramTestIn3D {
     }
     return wrong;
   }
-
+  // What is wrong with the options screen's rows: the runs of rows inked by
+  // its title and labels, on the panel's left half above OK, follow each
+  // other at about one step, none left blank between two.
+  static std::string OptionsRowsWrong(const platform::PresentedFrame& frame,
+                                      const ov::OptionsScreen& screen) {
+    const Box panel = BoxOf(screen.control());
+    const int bottom = BoxOf(screen.ok_button().button()).y;
+    std::vector<int> tops;
+    int last_inked = -100;
+    for (int y = panel.y; y < bottom; ++y) {
+      if (CountIn(frame, {panel.x, y, panel.width / 2, 1}, kMenuInk) == 0) continue;
+      // A few blank rows inside one line of text do not part it.
+      if (y - last_inked > 6) tops.push_back(y);
+      last_inked = y;
+    }
+    std::ostringstream out;
+    out << "rows of text start at";
+    for (const int top : tops) out << " " << top - panel.y;
+    if (tops.size() < 3) return out.str();
+    int least = bottom, most = 0;
+    for (size_t i = 1; i < tops.size(); ++i) {
+      least = std::min(least, tops[i] - tops[i - 1]);
+      most = std::max(most, tops[i] - tops[i - 1]);
+    }
+    if (2 * most <= 3 * least) return "";
+    out << " on the panel: a step of " << most << " beside one of " << least;
+    return out.str();
+  }
+  // What is wrong with the game menu's panel: beside its buttons, below its
+  // texts, the panel's picture shows as it is, nothing of the game through it.
+  static std::string GameMenuWrong(const platform::PresentedFrame& frame,
+                                   const ov::GameMenuScreen& screen) {
+    const Box panel = BoxOf(screen.control());
+    const Box first = BoxOf(screen.continue_button().button());
+    const int height = panel.y + panel.height - first.y;
+    const int right = first.x + first.width;
+    std::string wrong = panel.width > 100 && panel.height > 100 ? "" : "no panel";
+    for (const Box& beside : {Box{panel.x, first.y, first.x - panel.x, height},
+                              Box{right, first.y, panel.x + panel.width - right, height}}) {
+      const double share =
+          PictureShare(frame, screen.background().get(), panel, beside, Box{}, 2);
+      if (share < 0.98)
+        wrong += "; only " + std::to_string(share * 100) + "% of " + Describe(beside) +
+                 " shows the panel's picture";
+    }
+    return wrong;
+  }
 };
 
 TEST_P(PlayerScreens, AreDrawnWhereTheyAreClickedAndMakePickAndDeletePlayers) {
@@ -403,7 +502,7 @@ TEST_P(PlayerScreens, AreDrawnWhereTheyAreClickedAndMakePickAndDeletePlayers) {
         Click(menu.logoff_button()->button());
       const auto* screen = TopAs<ov::SelectPlayerScreen>();
       if (screen == nullptr) return false;
-      why = SelectPlayerWrong(*screen);
+      why = SelectPlayerWrong(*screen) + MenuShowsBeside(Frame(), *screen, menu);
       return why.empty() && screen->selected_name() == first && screen->slots().size() == 1;
     });
     plan.Add("the new player screen over the list", [&](int waited, std::string& why) {
@@ -512,6 +611,81 @@ TEST_P(PlayerScreens, AreDrawnWhereTheyAreClickedAndMakePickAndDeletePlayers) {
   // The deleted player's folder went with it.
   EXPECT_FALSE(brisk_folder.empty());
   EXPECT_FALSE(platform::fs::attributes(brisk_folder).has_value()) << brisk_folder;
+}
+
+TEST_P(PlayerScreens, MenusStandOnWholePanelsRowAfterRow) {
+  Plan plan;
+  // Updates the screen a step waits for has been on top (past its fade).
+  int on_top = 0;
+  const auto settled = [&on_top](bool shown) {
+    on_top = shown ? on_top + 1 : 0;
+    return on_top > 40;
+  };
+  bool cursor_checked = false, three_d_checked = false;
+  Run(plan, [&](ov::MainMenuScreen& menu) {
+    plan.Add("a player made", [&](int waited, std::string& why) {
+      if (const auto* screen = TopAs<ov::NewPlayerScreen>();
+          screen != nullptr && waited % kRetry == 1) {
+        if (screen->edit_box().text().empty()) {
+          EXPECT_TRUE(platform::push_text(&Window(), "Ada"));
+        } else {
+          Key(platform::win::VK_RETURN);
+        }
+      }
+      why = "the menu is not back with a player";
+      return System().top_screen() == &menu && !Player().empty();
+    });
+    // ---- The options screen: its rows one after another. ----------------------
+    plan.Add("the options screen's rows", [&](int waited, std::string& why) {
+      if (System().top_screen() == &menu && waited % kRetry == 1) Click(*menu.options_button());
+      const auto* screen = TopAs<ov::OptionsScreen>();
+      why = "no options screen";
+      if (!settled(screen != nullptr)) return false;
+      why = PanelWrong(Frame(), *screen);
+      if (why.empty()) why = OptionsRowsWrong(Frame(), *screen);
+      cursor_checked = screen->custom_cursor_check().is_checked();
+      three_d_checked = screen->acceleration_3d_check().is_checked();
+      return why.empty();
+    });
+    // The hidden 3D switch shares the game cursor's row: a click there is
+    // the game cursor's.
+    plan.Add("the game cursor's switch clicked", [&](int waited, std::string& why) {
+      const auto* screen = TopAs<ov::OptionsScreen>();
+      if (screen == nullptr) return false;
+      if (screen->custom_cursor_check().is_checked() == cursor_checked && waited % kRetry == 1)
+        Click(screen->custom_cursor_check());
+      why = "the switch did not turn";
+      EXPECT_EQ(screen->acceleration_3d_check().is_checked(), three_d_checked);
+      return screen->custom_cursor_check().is_checked() != cursor_checked;
+    });
+    plan.Add("Escape back to the menu", [&](int waited, std::string& why) {
+      if (TopAs<ov::OptionsScreen>() != nullptr && waited % kRetry == 1)
+        Key(platform::win::VK_ESCAPE);
+      why = "the menu is not back";
+      return System().top_screen() == &menu;
+    });
+    // ---- The game menu over the first scene. -----------------------------------
+    plan.Add("the game menu's panel over the game", [&](int waited, std::string& why) {
+      if (System().top_screen() == &menu && waited % kRetry == 1) Click(*menu.start_button());
+      const auto scene = Scene();
+      if (GameOnTop() && scene && scene->resources_loaded() && waited % kRetry == 1)
+        Key(platform::win::VK_ESCAPE);
+      const auto* screen = TopAs<ov::GameMenuScreen>();
+      why = "no game menu";
+      if (!settled(screen != nullptr)) return false;
+      why = PanelWrong(Frame(), *screen) + GameMenuWrong(Frame(), *screen);
+      return why.empty();
+    });
+    plan.Add("Escape back to the game", [&](int waited, std::string& why) {
+      if (TopAs<ov::GameMenuScreen>() != nullptr && waited % kRetry == 1)
+        Key(platform::win::VK_ESCAPE);
+      why = "the game is not back";
+      return GameOnTop();
+    });
+  });
+  if (three_d_ != GetParam()) GTEST_SKIP() << "no SDL renderer for the 3D device here";
+  EXPECT_EQ(plan.failure.value_or(""), "");
+  EXPECT_TRUE(plan.done());
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreeDOnAndOff, PlayerScreens, ::testing::Values(true, false),

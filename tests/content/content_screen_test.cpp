@@ -2,7 +2,8 @@
 // program's own start-up from a cold start on SDL's dummy drivers, played by
 // real input events, each check made on the frame the program presented.
 // The intro's compass shows while it turns; the start button's plate lies
-// upright over the rectangle that takes its clicks; the arrow's tip is
+// upright over the rectangle that takes its clicks and breathes past it and
+// back, uncut; the arrow's tip is
 // drawn on the pixel the mouse points at; every dialog of the sample game
 // shows its balloon with its text, and the page-turning cursor points where
 // the mouse is; in the cellar the chest's and the code pad's darkening lie
@@ -105,6 +106,15 @@ bool IsLabel(uint32_t pixel) {
   const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
   return r > 200 && g > 200 && b > 170;
 }
+// The plate's rim, normal and lit: warm and bright, unlike the night sky
+// about it.
+bool IsRim(uint32_t pixel) {
+  const int r = (pixel >> 16) & 0xFF, b = pixel & 0xFF;
+  return r > 110 && r > b + 50;
+}
+// How far the breathing plate reaches past its rectangle at its largest:
+// 4 % of its width on each side.
+constexpr int kStartSpill = 4;
 // The plate's brown inside, normal and lit.
 bool IsPlate(uint32_t pixel) {
   const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
@@ -430,6 +440,49 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
             sum += static_cast<double>(y) *
                    Where(frame, kStartLeft, y, kStartWidth, 1, IsLabel).count;
           EXPECT_GT(sum / label.count, (label.top + label.bottom) / 2.0 + 0.5);
+        });
+    // ---- The plate breathing: past its rectangle at its largest, back inside at
+    // its smallest. Over a whole breath, each new frame's rim beside the
+    // rectangle (in the rows about its middle) is measured.
+    struct Breath {
+      int widest_left = 0, widest_right = 0, frames = 0, inside = 0;
+      uint64_t last = 0;
+      float from = -1;
+    };
+    auto breath = std::make_shared<Breath>();
+    script.Add(
+        "start plate breathing",
+        [&, breath] {
+          const m::Animation3dButton& button = *menu.start_button();
+          if (breath->from < 0) breath->from = button.time();
+          const uint64_t shown = platform::present_count(&Window());
+          if (shown != breath->last) {
+            breath->last = shown;
+            const platform::PresentedFrame frame = Frame();
+            const int top = kStartTop + kStartHeight / 2 - 8;
+            // Columns beside the rectangle that show the rim.
+            const auto reach = [&](int first, int step) {
+              int columns = 0;
+              for (int x = first; columns < 2 * kStartSpill; x += step, ++columns)
+                if (Where(frame, x, top, 1, 16, IsRim).count == 0) break;
+              return columns;
+            };
+            const int left = reach(kStartLeft - 1, -1), right = reach(kStartLeft + kStartWidth, 1);
+            breath->widest_left = std::max(breath->widest_left, left);
+            breath->widest_right = std::max(breath->widest_right, right);
+            if (left == 0 && right == 0) ++breath->inside;
+            ++breath->frames;
+          }
+          // A whole breath (2 s) and a little more, over enough frames.
+          return button.time() - breath->from > 2.5f && breath->frames >= 20;
+        },
+        [&, breath] {
+          SCOPED_TRACE(std::to_string(breath->frames) + " frames");
+          EXPECT_GE(breath->widest_left, kStartSpill - 1);
+          EXPECT_GE(breath->widest_right, kStartSpill - 1);
+          EXPECT_LE(std::max(breath->widest_left, breath->widest_right), kStartSpill + 2);
+          // Shrunk back, it leaves nothing of its larger self behind.
+          EXPECT_GT(breath->inside, 0);
         });
     // ---- The arrow's tip on the mouse's point. ----------------------------------
     AddCursorSteps(

@@ -1718,9 +1718,17 @@ TEST_F(SampleContentFiles, MenuScreensNameWhatThePackagesHold) {
   for (const char* name : {"full_screen", "acceleration_3d", "custom_cursor"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(layouts.has_text(std::string("root/screens/options/@") + name));
-    on_options.push_back(text_spot(options + "/" + name + "_text"));
+    const Rect label = text_spot(options + "/" + name + "_text");
     const auto [x, y] = pair(common, options + "/" + name, "position");
-    on_options.push_back(Rect{x, y, check->GetWidth(), check->GetHeight()});
+    const Rect box{x, y, check->GetWidth(), check->GetHeight()};
+    // The screen hides its 3D switch: it may share a row with a shown one.
+    if (std::string(name) == "acceleration_3d") {
+      EXPECT_TRUE(inside(label, options_panel->GetWidth(), options_panel->GetHeight()));
+      EXPECT_TRUE(inside(box, options_panel->GetWidth(), options_panel->GetHeight()));
+      continue;
+    }
+    on_options.push_back(label);
+    on_options.push_back(box);
   }
   for (const char* name : {"ok", "cancel"}) {
     button(options + "/" + name, "root/gui/button_styles/menu", true);

@@ -18,9 +18,14 @@ constexpr int kStateCount = 4;
 
 // ---- Animation3dButton --------------------------------------------------------------
 
-Animation3dButton::Animation3dButton() = default;
+// An animation may reach past the button's rectangle (a plate that breathes
+// about its middle): it is drawn whole, as the 3D device draws it, not cut
+// at the rectangle's edges. Its parent's redraw covers what it leaves.
+Animation3dButton::Animation3dButton() { widget().clip = false; }
 
-Animation3dButton::Animation3dButton(Control& parent) : BasicButton(parent, std::string()) {}
+Animation3dButton::Animation3dButton(Control& parent) : BasicButton(parent, std::string()) {
+  widget().clip = false;
+}
 
 Animation3dButton::~Animation3dButton() = default;
 
