@@ -15,6 +15,7 @@
 
 #include "platform/input_translator.h"
 #include "platform/sdl/sdl_device3d.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "platform/win_codes.h"
 #include "platform/window_internal.h"
 
@@ -202,8 +203,7 @@ class SdlWindow final : public Window {
 
   bool ensure_renderer() {
     if (!renderer_) {
-      renderer_ = SDL_CreateRenderer(window_, -1, 0);
-      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      renderer_ = create_renderer(window_);
     }
     return renderer_ != nullptr;
   }
