@@ -31,15 +31,14 @@
 // - A render reset SDL reports, or a loss the failure hook injects, loses the
 //   device: its SDL textures and target are released, draws do nothing and
 //   presents fail until reset() makes them again from the memory copies.
-// - A scene's clears and draws are kept and carried out at its end. A scene
-//   that repeats the last one call for call (same vertices, states, viewport
-//   and texture contents) over a back buffer the last one left unchanged
-//   would draw the same pixels again: it is neither drawn nor shown, and the
-//   window's presented frame counts it as shown once more. An idle screen
-//   then costs the widgets' walk, not the raster. On a software renderer a
-//   scene is drawn only where it can differ from the last (see "Redrawn
-//   areas"), so a small animation costs its own area. A texture changed in
-//   the middle of a scene has the calls before it carried out first.
+// - A scene's clears and draws are kept and carried out at its end, where
+//   the kept scenes (kept_scenes.h) say what of it to draw: nothing when it
+//   repeats a settled scene (the window's presented frame counts it as shown
+//   once more), so that an idle screen costs the widgets' walk, not the
+//   raster; on a software renderer only the area where it can differ from
+//   the last, so that a small animation costs its own area. A texture
+//   changed in the middle of a scene has the calls before it carried out
+//   first.
 #include "platform/sdl/sdl_device3d.h"
 
 #include <SDL.h>
@@ -48,10 +47,12 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/device3d.h"
 #include "platform/present.h"
+#include "platform/sdl/kept_scenes.h"
 #include "platform/window_internal.h"
 
 namespace platform::sdl {
@@ -333,7 +334,7 @@ class SdlTexture3D final : public Texture3D {
 class SdlDevice3D final : public Device3D {
  public:
   SdlDevice3D(std::shared_ptr<Context> context, const PresentParameters& parameters)
-      : context_(std::move(context)), parameters_(parameters) {
+      : context_(std::move(context)), parameters_(parameters), kept_(context_->software) {
     context_->device = this;
     resets_seen_ = g_render_resets;
     set_defaults();
@@ -366,11 +367,11 @@ class SdlDevice3D final : public Device3D {
   // A texture is about to change or go: the kept calls of this scene are
   // carried out first when they draw it, as they would have been at once.
   void texture_changing(const SdlTexture3D* texture) {
-    if (in_scene_ && frame_.uses(texture)) carry_out_kept();
+    if (in_scene_ && kept_.scene().uses(texture)) carry_out_kept();
   }
 
   // The window's picture was damaged: the next present shows the back buffer.
-  void window_exposed() { show_again_ = true; }
+  void window_exposed() { kept_.window_exposed(); }
 
   uint32_t get_caps(DeviceCaps& out) override {
     const uint32_t result = device3d_fault(Device3DCall::GetCaps);
@@ -398,14 +399,14 @@ class SdlDevice3D final : public Device3D {
   uint32_t set_render_state(RenderState state, uint32_t value) override {
     const uint32_t result = device3d_fault(Device3DCall::SetRenderState);
     if (result != D3D_OK) return result;
-    states_changed_ = true;
+    kept_.states_changed();
     return states_.set_render(state, value);
   }
 
   uint32_t set_texture_stage_state(int stage, StageState state, uint32_t value) override {
     const uint32_t result = device3d_fault(Device3DCall::SetTextureStageState);
     if (result != D3D_OK) return result;
-    states_changed_ = true;
+    kept_.states_changed();
     return states_.set_stage(stage, state, value);
   }
 
@@ -447,8 +448,7 @@ class SdlDevice3D final : public Device3D {
     if (in_scene_) return D3DERR_INVALIDCALL;
     in_scene_ = true;
     notice_loss();
-    frame_.clear();
-    frame_comparable_ = true;
+    kept_.begin_scene();
     return D3D_OK;
   }
 
@@ -472,7 +472,7 @@ class SdlDevice3D final : public Device3D {
     }
     Binding binding(*this);
     if (!binding) return D3D_OK;
-    back_buffer_changed();
+    kept_.back_buffer_changed();
     carry_out_clear(color);
     return D3D_OK;
   }
@@ -504,7 +504,7 @@ class SdlDevice3D final : public Device3D {
     }
     Binding binding(*this);
     if (!binding) return D3D_OK;  // lost: nothing to draw on
-    back_buffer_changed();
+    kept_.back_buffer_changed();
     carry_out_draw(type, n, vertices, stride);
     return D3D_OK;
   }
@@ -580,46 +580,30 @@ class SdlDevice3D final : public Device3D {
     if (result != D3D_OK) return result;
     notice_loss();
     if (lost_ || !context_->renderer || !target_) return D3DERR_DEVICELOST;
-    if (frame_skipped_) {
-      // The back buffer holds what the skipped scene would have drawn, and
-      // the window shows it already unless its picture was damaged.
-      frame_skipped_ = false;
-      scenes_since_present_ = 0;
-      repeat_presented_frame(context_->window);
-      if (show_again_) present_texture(context_->window, target_);
-      show_again_ = false;
-      return D3D_OK;
-    }
-    // A software renderer reads back cheaply and keeps every frame; another
-    // reads back only to see whether a repeated scene changed anything.
-    if (context_->software) {
-      const bool whole_frame = !copy_valid_ || show_again_;
-      if (read_drawn_area()) {
-        // Only what was read can differ from the frame presented last.
-        const Rect part = read_;
-        record_presented_frame(context_->window, copy_, width_, height_,
-                               whole_frame ? nullptr : &part);
-        show_again_ = false;
-        present_texture(context_->window, target_, whole_frame ? nullptr : &part);
+    switch (kept_.present()) {
+      case KeptScenes::Present::Repeat:
+        repeat_presented_frame(context_->window);
+        if (kept_.repeated()) present_texture(context_->window, target_);
         return D3D_OK;
-      } else {
-        back_buffer_changed();
-        scenes_since_present_ = 0;
+      case KeptScenes::Present::ReadDrawn:
+        if (read_area(kept_.area_to_read(), part_)) {
+          const std::optional<Rect> part = kept_.took_area(part_);
+          const Rect* shown = part ? &*part : nullptr;
+          record_presented_frame(context_->window, kept_.presented(), width_, height_, shown);
+          present_texture(context_->window, target_, shown);
+          return D3D_OK;
+        }
+        kept_.read_failed();
+        break;
+      case KeptScenes::Present::Compare: {
+        int w = 0, h = 0;
+        kept_.compared(read_back_into(kept_.compare_buffer(), w, h));
+        break;
       }
-    } else if (settle_check_) {
-      int w = 0, h = 0;
-      if (read_back_into(shown_, w, h)) {
-        settled_ = last_shown_valid_ && shown_ == last_shown_;
-        std::swap(shown_, last_shown_);
-        last_shown_valid_ = true;
-      } else {
-        last_shown_valid_ = false;
-      }
-    } else {
-      last_shown_valid_ = false;
+      case KeptScenes::Present::Show:
+        break;
     }
-    settle_check_ = false;
-    show_again_ = false;
+    kept_.shown_whole();
     present_texture(context_->window, target_);
     return D3D_OK;
   }
@@ -656,7 +640,7 @@ class SdlDevice3D final : public Device3D {
 
   void set_defaults() {
     states_.reset();
-    states_changed_ = true;
+    kept_.states_changed();
     for (SdlTexture3D*& bound : textures_) bound = nullptr;
     vertex_shader_ = 0;
     width_ = parameters_.back_buffer_width;
@@ -668,6 +652,7 @@ class SdlDevice3D final : public Device3D {
     width_ = std::clamp(width_, 1, kMostBackBuffer);
     height_ = std::clamp(height_, 1, kMostBackBuffer);
     viewport_ = Viewport{0, 0, width_, height_, 0.0f, 1.0f};
+    kept_.set_size(width_, height_);
     in_scene_ = false;
   }
 
@@ -1093,7 +1078,7 @@ class SdlDevice3D final : public Device3D {
 
   void clear_target() {
     if (!bind()) return;
-    back_buffer_changed();
+    kept_.back_buffer_changed();
     SDL_SetRenderDrawColor(context_->renderer, 0, 0, 0, 255);
     SDL_RenderClear(context_->renderer);
     if (!in_scene_) unbind();
@@ -1129,104 +1114,39 @@ class SdlDevice3D final : public Device3D {
 
   // ---- Kept scenes ------------------------------------------------------------
 
-  // One clear or draw of a scene, with what it was drawn with.
-  struct Kept {
-    bool clear = false;
-    uint32_t value = 0;  // the clear's colour or the primitive type
-    uint32_t vertex_count = 0;
-    size_t first_vertex = 0;
-    size_t states = 0;  // in the frame's states
-    const SdlTexture3D* texture = nullptr;
-    uint64_t contents = 0;  // the texture's
-    Viewport viewport;
-  };
-
-  static bool same_viewport(const Viewport& a, const Viewport& b) {
-    return std::memcmp(&a, &b, sizeof(Viewport)) == 0;
-  }
-
-  struct Frame {
-    std::vector<Kept> calls;
-    std::vector<ScreenVertex> vertices;
-    std::vector<DeviceStates> states;
-
-    void clear() {
-      calls.clear();
-      vertices.clear();
-      states.clear();
-    }
-    bool uses(const SdlTexture3D* texture) const {
-      return std::any_of(calls.begin(), calls.end(),
-                         [texture](const Kept& k) { return k.texture == texture; });
-    }
-    bool same_as(const Frame& o) const {
-      if (calls.size() != o.calls.size() || vertices.size() != o.vertices.size() ||
-          states.size() != o.states.size()) {
-        return false;
-      }
-      for (size_t i = 0; i < calls.size(); ++i) {
-        const Kept& a = calls[i];
-        const Kept& b = o.calls[i];
-        if (a.clear != b.clear || a.value != b.value || a.vertex_count != b.vertex_count ||
-            a.first_vertex != b.first_vertex || a.states != b.states || a.texture != b.texture ||
-            a.contents != b.contents || !same_viewport(a.viewport, b.viewport)) {
-          return false;
-        }
-      }
-      return (vertices.empty() || std::memcmp(vertices.data(), o.vertices.data(),
-                                              vertices.size() * sizeof(ScreenVertex)) == 0) &&
-             (states.empty() ||
-              std::memcmp(states.data(), o.states.data(), states.size() * sizeof(DeviceStates)) ==
-                  0);
-    }
-  };
-
   // Whether a draw in a scene would reach the back buffer.
   bool drawable() const { return !lost_ && context_->renderer && target_; }
 
   void record(bool clear, uint32_t value, uint32_t n, const void* vertices, uint32_t stride) {
-    if (states_changed_ || frame_.states.empty()) {
-      frame_.states.push_back(states_);
-      states_changed_ = false;
+    KeptTexture texture;
+    if (const SdlTexture3D* t = textures_[0]) {
+      texture = KeptTexture{t, t->contents(), t->width(), t->height()};
     }
-    Kept k;
-    k.clear = clear;
-    k.value = value;
-    k.vertex_count = n;
-    k.first_vertex = frame_.vertices.size();
-    k.states = frame_.states.size() - 1;
-    k.texture = textures_[0];
-    k.contents = textures_[0] ? textures_[0]->contents() : 0;
-    k.viewport = viewport_;
-    const auto* from = static_cast<const uint8_t*>(vertices);
-    for (uint32_t i = 0; i < n; ++i) {
-      ScreenVertex sv;
-      std::memcpy(&sv, from + size_t{i} * stride, sizeof(sv));
-      frame_.vertices.push_back(sv);
-    }
-    frame_.calls.push_back(k);
+    kept_.record(clear, value, n, vertices, stride, states_, texture, viewport_);
   }
 
-  // Draws the kept calls of a frame with the states, texture and viewport
+  // Draws the kept calls of a scene with the states, texture and viewport
   // each was made with, inside `area` when one is given (the calls wholly
   // outside it are left out); the device's own settings are left as they are.
-  void carry_out(const Frame& f, const Rect* area = nullptr) {
+  void carry_out(const KeptScene& f, const Rect* area = nullptr) {
     if (f.calls.empty() || !bind()) return;
-    drawn_ = drawn_.united(area ? area->intersected(whole()) : whole());
+    kept_.drew(area ? area->intersected(whole()) : whole());
     const DeviceStates live_states = states_;
     SdlTexture3D* const live_texture = textures_[0];
     const Viewport live_viewport = viewport_;
     clip_ = area;
     if (clip_) apply_viewport();
     size_t applied = f.states.size();
-    for (const Kept& k : f.calls) {
+    for (const KeptCall& k : f.calls) {
       if (clip_ && call_area(f, k).intersected(*clip_).empty()) continue;
       if (k.states != applied) {
         states_ = f.states[k.states];
         applied = k.states;
       }
-      textures_[0] = const_cast<SdlTexture3D*>(k.texture);
-      if (!same_viewport(viewport_, k.viewport)) {
+      // Kept calls name the device's own textures, alive while their scene
+      // is drawn (one about to go has its calls carried out first).
+      textures_[0] = static_cast<SdlTexture3D*>(const_cast<void*>(k.texture.id));
+      if (std::memcmp(&viewport_, &k.viewport, sizeof(Viewport)) != 0) {
         viewport_ = k.viewport;
         apply_viewport();
       }
@@ -1243,7 +1163,7 @@ class SdlDevice3D final : public Device3D {
       clip_ = nullptr;
       SDL_RenderSetClipRect(context_->renderer, nullptr);
     }
-    if (!same_viewport(viewport_, live_viewport)) {
+    if (std::memcmp(&viewport_, &live_viewport, sizeof(Viewport)) != 0) {
       viewport_ = live_viewport;
       apply_viewport();
     }
@@ -1252,219 +1172,21 @@ class SdlDevice3D final : public Device3D {
   // Draws what this scene kept so far, now (a texture it draws is about to
   // change, or the back buffer is read); the scene can no longer be skipped.
   void carry_out_kept() {
-    if (!in_scene_ || frame_.calls.empty()) return;
-    carry_out(frame_);
-    frame_.clear();
-    frame_comparable_ = false;
+    if (!in_scene_ || kept_.scene().calls.empty()) return;
+    carry_out(kept_.scene());
+    kept_.drawn_early();
   }
 
-  // The scene's end. A software renderer redraws only the area where it
-  // can differ from the last scene (finish_frame_in_area); another draws it
-  // unless it repeats the last scene over a back buffer that the last
-  // drawing of that scene left unchanged.
+  // The scene's end: drawn as the kept scenes say.
   void finish_frame() {
-    if (context_->software) {
-      finish_frame_in_area();
-    } else {
-      const bool repeat = frame_comparable_ && last_comparable_ && frame_.same_as(last_frame_);
-      frame_skipped_ = repeat && settled_;
-      if (!frame_skipped_) {
-        carry_out(frame_);
-        settle_check_ = repeat;
-        if (!repeat) settled_ = false;
-      }
-    }
-    std::swap(frame_, last_frame_);
-    last_comparable_ = frame_comparable_;
-    frame_.clear();
+    const KeptScenes::Drawing drawing = kept_.end_scene();
+    if (drawing.skip) return;
+    carry_out(kept_.last_scene(), drawing.area ? &*drawing.area : nullptr);
   }
-
-  // Something other than a kept scene drew on the back buffer, or made it
-  // anew: what it holds is no longer known to be the last scene's.
-  void back_buffer_changed() {
-    settled_ = false;
-    settle_check_ = false;
-    last_shown_valid_ = false;
-    copy_valid_ = false;
-    unsettled_ = whole();
-  }
-
-  // ---- Redrawn areas (software renderers) ---------------------------------
-  //
-  // Drawing is local: a pixel's new value depends on its old value and the
-  // calls that cover it. So where a scene's calls are those of the last
-  // scene, and drawing the last scene there changed no pixel, drawing this
-  // one would change none either. A scene is drawn inside the area where
-  // its calls differ from the last scene's (their places then and now) and
-  // where the last drawing changed pixels (`unsettled_`), clipped there;
-  // what lies outside already shows what a full drawing would. The present
-  // reads back the drawn area only, into the copy that is the presented
-  // frame, and finds there the pixels that changed.
 
   Rect whole() const { return Rect{0, 0, width_, height_}; }
 
-  // The pixels a kept call can reach: its vertices' bounds, a pixel more
-  // each way for rounding and filtering, inside its viewport.
-  static Rect call_area(const Frame& f, const Kept& k) {
-    const Viewport& v = k.viewport;
-    const Rect port{v.x, v.y, v.x + v.width, v.y + v.height};
-    if (k.clear) return port;
-    if (k.vertex_count == 0) return Rect{};
-    float lo_x = 0, lo_y = 0, hi_x = 0, hi_y = 0;
-    for (uint32_t i = 0; i < k.vertex_count; ++i) {
-      const ScreenVertex& sv = f.vertices[k.first_vertex + i];
-      if (!std::isfinite(sv.x) || !std::isfinite(sv.y)) return port;
-      if (i == 0) {
-        lo_x = hi_x = sv.x;
-        lo_y = hi_y = sv.y;
-      }
-      lo_x = std::min(lo_x, sv.x);
-      lo_y = std::min(lo_y, sv.y);
-      hi_x = std::max(hi_x, sv.x);
-      hi_y = std::max(hi_y, sv.y);
-    }
-    // Far-off coordinates are clamped before they become integers.
-    auto edge = [](float value, float move) {
-      return static_cast<int>(std::clamp(static_cast<double>(value) + move, -1e6, 1e6));
-    };
-    const Rect reach{edge(std::floor(lo_x), -1), edge(std::floor(lo_y), -1),
-                     edge(std::ceil(hi_x), 2), edge(std::ceil(hi_y), 2)};
-    return reach.intersected(port);
-  }
-
-  // Whether a kept call is an axis-aligned textured rectangle whose texels
-  // are not drawn one to one: SDL stretches such a copy from where a clip
-  // cuts it, with texels placed apart from where the whole copy puts them.
-  static bool stretched_copy(const Frame& f, const Kept& k) {
-    if (k.clear || !k.texture || k.vertex_count < 4) return false;
-    const ScreenVertex* v = &f.vertices[k.first_vertex];
-    float lo_x = v[0].x, hi_x = v[0].x, lo_y = v[0].y, hi_y = v[0].y;
-    float lo_u = v[0].u, hi_u = v[0].u, lo_v = v[0].v, hi_v = v[0].v;
-    for (uint32_t i = 1; i < k.vertex_count; ++i) {
-      lo_x = std::min(lo_x, v[i].x);
-      hi_x = std::max(hi_x, v[i].x);
-      lo_y = std::min(lo_y, v[i].y);
-      hi_y = std::max(hi_y, v[i].y);
-      lo_u = std::min(lo_u, v[i].u);
-      hi_u = std::max(hi_u, v[i].u);
-      lo_v = std::min(lo_v, v[i].v);
-      hi_v = std::max(hi_v, v[i].v);
-    }
-    for (uint32_t i = 0; i < k.vertex_count; ++i) {
-      if ((v[i].x != lo_x && v[i].x != hi_x) || (v[i].y != lo_y && v[i].y != hi_y)) return false;
-    }
-    const double texels_x = (static_cast<double>(hi_u) - lo_u) * k.texture->width();
-    const double texels_y = (static_cast<double>(hi_v) - lo_v) * k.texture->height();
-    return std::fabs(texels_x - (static_cast<double>(hi_x) - lo_x)) > 1e-3 ||
-           std::fabs(texels_y - (static_cast<double>(hi_y) - lo_y)) > 1e-3;
-  }
-
-  // The area grown over every stretched copy it reaches, so that none is cut.
-  Rect with_whole_stretched_copies(const Frame& f, Rect area) const {
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (const Kept& k : f.calls) {
-        const Rect reach = call_area(f, k);
-        if (!reach.intersected(area).empty() && reach.intersected(area) != reach &&
-            stretched_copy(f, k)) {
-          area = area.united(reach);
-          grew = true;
-        }
-      }
-    }
-    return area.intersected(whole());
-  }
-
-  // Where the calls of `now` can draw differently from those of `last`:
-  // the whole back buffer when their lists do not match call for call.
-  Rect changed_area(const Frame& now, const Frame& last) const {
-    if (now.calls.size() != last.calls.size()) return whole();
-    Rect out;
-    for (size_t i = 0; i < now.calls.size(); ++i) {
-      const Kept& a = now.calls[i];
-      const Kept& b = last.calls[i];
-      if (a.clear != b.clear || a.vertex_count != b.vertex_count) return whole();
-      const bool same =
-          a.value == b.value && a.texture == b.texture && a.contents == b.contents &&
-          same_viewport(a.viewport, b.viewport) &&
-          std::memcmp(&now.states[a.states], &last.states[b.states], sizeof(DeviceStates)) == 0 &&
-          (a.vertex_count == 0 ||
-           std::memcmp(&now.vertices[a.first_vertex], &last.vertices[b.first_vertex],
-                       a.vertex_count * sizeof(ScreenVertex)) == 0);
-      if (!same) {
-        out = out.united(call_area(now, a)).united(call_area(last, b));
-      }
-    }
-    return out.intersected(whole());
-  }
-
-  void finish_frame_in_area() {
-    // Only a scene drawn straight over the last presented one is compared.
-    const bool compared = frame_comparable_ && last_comparable_ && copy_valid_ &&
-                          scenes_since_present_ == 0 && drawn_.empty();
-    const Rect changed = compared ? changed_area(frame_, last_frame_) : whole();
-    ++scenes_since_present_;
-    changed_calls_ = changed;
-    Rect area = changed.united(unsettled_).intersected(whole());
-    frame_skipped_ = area.empty();
-    if (frame_skipped_) return;
-    area = with_whole_stretched_copies(frame_, area);
-    if (area == whole()) {
-      carry_out(frame_);
-    } else {
-      carry_out(frame_, &area);
-    }
-  }
-
-  // Reads what was drawn since the last present into the copy of the back
-  // buffer; false when the renderer reads nothing.
-  bool read_drawn_area() {
-    const Rect all = whole();
-    const size_t width = static_cast<size_t>(width_);
-    const size_t height = static_cast<size_t>(height_);
-    const Rect area = copy_valid_ ? drawn_.intersected(all) : all;
-    read_ = area;
-    if (!copy_valid_) copy_.assign(width * height, 0);
-    Rect changed = copy_valid_ ? Rect{} : all;
-    if (!area.empty()) {
-      if (!read_area(area, part_)) return false;
-      const int w = area.width();
-      const int h = area.height();
-      for (int y = 0; y < h; ++y) {
-        const uint32_t* from = &part_[static_cast<size_t>(y) * static_cast<size_t>(w)];
-        uint32_t* to = &copy_[(static_cast<size_t>(area.top) + static_cast<size_t>(y)) * width +
-                              static_cast<size_t>(area.left)];
-        int first = -1, last = -1;
-        for (int x = 0; x < w; ++x) {
-          if (from[x] != to[x]) {
-            if (first < 0) first = x;
-            last = x;
-            to[x] = from[x];
-          }
-        }
-        if (first >= 0) {
-          changed = changed.united(
-              Rect{area.left + first, area.top + y, area.left + last + 1, area.top + y + 1});
-        }
-      }
-    }
-    drawn_ = Rect{};
-    if (scenes_since_present_ > 0) {
-      unsettled_ = changed_calls_.united(changed);
-    }
-    scenes_since_present_ = 0;
-    copy_valid_ = true;
-    return true;
-  }
-
-  void forget_frames() {
-    frame_.clear();
-    last_frame_.clear();
-    last_comparable_ = false;
-    frame_skipped_ = false;
-    scenes_since_present_ = 0;
-    back_buffer_changed();
-  }
+  void forget_frames() { kept_.forget(); }
 
   // Reads the back buffer into `pixels` (kept between calls); false when
   // there is nothing to read.
@@ -1518,39 +1240,8 @@ class SdlDevice3D final : public Device3D {
   std::vector<SDL_FPoint> points_;
   std::vector<Vtx> poly_;
   std::vector<Vtx> tmp_;
-  // This scene's kept calls and the last scene's.
-  Frame frame_;
-  Frame last_frame_;
-  // Nothing of this scene was drawn before its end (no texture it used
-  // changed, nothing was read back): it can be compared with the next.
-  bool frame_comparable_ = true;
-  bool last_comparable_ = false;
-  bool states_changed_ = true;
-  // The last drawing of the repeated scene left the back buffer unchanged:
-  // drawing it again would too.
-  bool settled_ = false;
-  // The scene drawn repeats the last: its present compares the back buffer.
-  bool settle_check_ = false;
-  // The scene was not drawn: its present shows nothing new.
-  bool frame_skipped_ = false;
-  bool show_again_ = false;
-  // The back buffer as the last two presents read it (software renderers,
-  // or a repeated scene's check); the older one holds the frame before.
-  std::vector<uint32_t> shown_;
-  std::vector<uint32_t> last_shown_;
-  bool last_shown_valid_ = false;
-  // Software renderers: the back buffer as the last present read it (the
-  // presented frame), what was drawn on it since, where the last scene's
-  // calls differed from the one before, and outside what area drawing the
-  // last scene again would change nothing.
-  std::vector<uint32_t> copy_;
-  bool copy_valid_ = false;
-  Rect drawn_;
-  Rect changed_calls_;
-  Rect unsettled_;
-  int scenes_since_present_ = 0;
+  KeptScenes kept_;
   std::vector<uint32_t> part_;  // an area read back
-  Rect read_;                   // the area the last present read
   const Rect* clip_ = nullptr;  // the area carry_out draws in
 };
 

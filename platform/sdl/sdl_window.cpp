@@ -15,6 +15,7 @@
 
 #include "platform/input_translator.h"
 #include "platform/sdl/sdl_device3d.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "platform/win_codes.h"
 #include "platform/window_internal.h"
 
@@ -203,8 +204,7 @@ class SdlWindow final : public Window {
 
   bool ensure_renderer() {
     if (!renderer_) {
-      renderer_ = SDL_CreateRenderer(window_, -1, 0);
-      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      renderer_ = create_renderer(window_);
       // The window's surface belongs to the renderer from now on (or went
       // with the window a renderer of the GPU made anew).
       forget_shown();
