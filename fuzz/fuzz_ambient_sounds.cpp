@@ -188,11 +188,9 @@ void read_records(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
-  // The sound table is built from the folders beside the program: the run
-  // stays in a private folder of its own.
-  static const bool moved =
-      platform::fs::set_current_directory(fuzz_support::ScratchFolder(kTarget));
-  (void)moved;
+  // The sound table is built from the folders beside the program: each input
+  // runs in a private folder of its own.
+  const fuzz_support::InFolder here(kTarget, fuzz_support::ScratchFolder(kTarget));
   if (size < 1) return 0;
   if (data[0] % 2 == 0)
     run_operations(data + 1, size - 1);

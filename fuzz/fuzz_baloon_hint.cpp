@@ -95,7 +95,8 @@ void WritePng(const std::string& path, int width, int height, uint32_t argb) {
 
 // A headless application, the layout managers, the skins with the frame
 // "root/tip" and the text "AB", and the game's resources (the frame picture
-// and a two-glyph font), once per process.
+// and a two-glyph font), once per process; made and used with the scratch
+// folder current.
 struct Environment {
   halvo::mobrin::PropertyManagerRegistry registry;
   std::unique_ptr<Kovra::KovraAppBase> app;
@@ -107,8 +108,6 @@ struct Environment {
     const std::string& folder = fuzz_support::ScratchFolder(kTarget);
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
       setenv(name, folder.c_str(), 1);
-    fuzz_support::Check(platform::fs::set_current_directory(folder), kTarget,
-                        "cannot enter the scratch folder");
     platform::set_backend(platform::Backend::Headless);
     registry.disable_saving();
     halvo::mobrin::set_property_manager_registry(&registry);
@@ -169,6 +168,7 @@ void CheckPicture(const halvo::orlen_vale::BaloonHint& balloon) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz_support::InFolder here(kTarget, fuzz_support::ScratchFolder(kTarget));
   static Environment environment;
   halvo::mobrin::create_skin(nullptr);
   halvo::mobrin::create_common_skin(nullptr);

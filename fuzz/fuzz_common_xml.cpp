@@ -21,7 +21,7 @@ void Check(bool condition, const char* what) { fuzz_support::Check(condition, kT
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
   const std::string game = fuzz_walk::FreshGameFolder(kTarget);
-  const fuzz_walk::InGameFolder here(game);
+  const fuzz_support::InFolder here(kTarget, game);
   std::filesystem::create_directories(game + "/data/gui");
   std::filesystem::create_directories(game + "/data/music");
   fuzz_support::WriteFile(kTarget, game + "/data/gui/common.xml", data, size);

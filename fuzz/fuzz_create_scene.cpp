@@ -34,7 +34,6 @@
 #include "halvo/orlen_vale/scenario/SceneBuilder.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
-#include "platform/fs.h"
 
 namespace {
 
@@ -97,11 +96,9 @@ bool SwitchDesignModeOn() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
   // Levels are rewritten in place and tables walk the folders beside the
-  // program: the run stays in a private folder of its own.
-  static const bool moved =
-      platform::fs::set_current_directory(fuzz_support::ScratchFolder(kTarget));
+  // program: each input runs in a private folder of its own.
+  const fuzz_support::InFolder here(kTarget, fuzz_support::ScratchFolder(kTarget));
   static const bool design = SwitchDesignModeOn();
-  (void)moved;
   fuzz_support::Check(design, kTarget, "design mode did not switch on");
 
   const std::string_view input(reinterpret_cast<const char*>(data), size);

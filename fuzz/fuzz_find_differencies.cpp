@@ -75,7 +75,6 @@
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/scene_objects/TakeableSceneObject.h"
 #include "halvo/stream.h"
-#include "platform/fs.h"
 #include "platform/window.h"
 
 namespace {
@@ -115,13 +114,12 @@ void write_pictures() {
 }
 
 // The pictures load into images of the application (headless), whose window
-// size is also the control's default size.
-void enter_scratch_folder() {
-  static const bool entered = [] {
+// size is also the control's default size. Called in the scratch folder.
+void prepare_scratch_folder() {
+  static const bool prepared = [] {
     const std::string& folder = fuzz_support::ScratchFolder(kTarget);
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
       setenv(name, folder.c_str(), 1);
-    if (!platform::fs::set_current_directory(folder)) return false;
     platform::set_backend(platform::Backend::Headless);
     static Kovra::KovraAppBase app;
     app.width = 640;
@@ -130,7 +128,7 @@ void enter_scratch_folder() {
     write_pictures();
     return true;
   }();
-  fuzz_support::Check(entered, kTarget, "cannot enter the scratch folder");
+  (void)prepared;
 }
 
 // The game and the spots of the scene, in scene order.
@@ -238,7 +236,8 @@ void run(World& world, const ObjectList& loaded, const uint8_t* data, size_t siz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
-  enter_scratch_folder();
+  const fuzz_support::InFolder here(kTarget, fuzz_support::ScratchFolder(kTarget));
+  prepare_scratch_folder();
   if (size < 1) return 0;
   const fgs::SavedHead head(data, size);
   // Each input draws the same differences however the runs before it drew.

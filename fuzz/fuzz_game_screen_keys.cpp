@@ -105,12 +105,12 @@ std::shared_ptr<ov::OrlenValeScene> SceneOf(uint32_t pending) {
 }
 
 // The application with empty skins (the game menu Escape opens reads its
-// layout there), its screen system and session, made once.
+// layout there), its screen system and session, made once; made and used with
+// the scratch folder current.
 struct World {
   World() {
     const std::string root = fuzz_support::ScratchFolder(kTarget);
     setenv("XDG_DATA_HOME", (root + "xdg").c_str(), 1);
-    platform::fs::set_current_directory(root);
     m::detail::reset_paths_for_tests();
     m::set_skin_language("en");
     m::set_path_postfix("Halvo77/FuzzKeys/pellbrook");
@@ -194,6 +194,7 @@ std::string ExpectedAction(int key, bool cheat, bool design) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
+  const fuzz_support::InFolder here(kTarget, fuzz_support::ScratchFolder(kTarget));
   World& world = TheWorld();
   halvo::mobrin_game::ActionDispatcher& actions = world.system->session()->actions();
   auto screen = std::make_shared<ov::OrlenValeGameScreen>(*world.system);

@@ -57,7 +57,8 @@ void Write(const std::string& path, const std::string& bytes) {
 }
 
 // A headless application in the scratch folder with its layout managers,
-// skins, a catalogue holding the board's font, and the game's screen system.
+// skins, a catalogue holding the board's font, and the game's screen system;
+// made and used with the scratch folder current.
 struct World {
   World() : root(fuzz_support::ScratchFolder(kTarget)) {
     for (const char* name : {"config", "data", "run", "bin"}) fs::create_directories(root + name);
@@ -66,7 +67,6 @@ struct World {
     setenv("XDG_RUNTIME_DIR", (root + "run").c_str(), 1);
     platform::fs::set_module_path_for_tests(root + "bin/program");
     platform::set_backend(platform::Backend::Headless);
-    platform::fs::set_current_directory(root);
     halvo::mobrin::detail::reset_paths_for_tests();
     halvo::mobrin::set_skin_language("en");
     registry = std::make_unique<halvo::mobrin::PropertyManagerRegistry>();
@@ -151,6 +151,7 @@ void CheckTime(const std::wstring& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
+  const fuzz_support::InFolder here(kTarget, fuzz_support::ScratchFolder(kTarget));
   static World world;
   const std::string table_path = world.root + "profiles/orlen_vale.hs";
   Write(table_path, std::string(reinterpret_cast<const char*>(data), size));

@@ -59,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string work = [] {
     const std::string folder = fuzz_support::ScratchFolder(kTarget);
     std::filesystem::create_directories(folder + "work/xml");
-    Check(platform::fs::set_current_directory(folder + "work"), "cannot enter the work folder");
     setenv("XDG_DATA_HOME", (folder + "xdg").c_str(), 1);
     platform::fs::set_module_path_for_tests(folder + "bin/prog");
     return folder + "work/";
   }();
+  const fuzz_support::InFolder here(kTarget, work);
 
   const std::string input(reinterpret_cast<const char*>(data), size);
   const size_t split = input.find('\0');

@@ -63,7 +63,6 @@
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
 #include "halvo/stream.h"
-#include "platform/fs.h"
 
 namespace {
 
@@ -82,14 +81,6 @@ const char* const kPool[] = {"",           "0",           "1",          "-1",
                              "-1; -1",     "2; 0",        "1; 0; 1; 0", "0; 1; 0; 1",
                              "1; 1; 1; 1", "2; 0; 2; 0",  "1; 0; 1",    "1;1;1;1;1",
                              "abc",        ";;;",         "1e30",       "99999999999; 1"};
-
-// The game reads (and, when missing, writes) its language file in the
-// current folder: the scratch folder is the current one.
-void enter_scratch_folder() {
-  static const bool entered =
-      platform::fs::set_current_directory(fuzz_support::ScratchFolder(kTarget));
-  fuzz_support::Check(entered, kTarget, "cannot enter the scratch folder");
-}
 
 void check_board(const ov::PipesMiniGameSceneObject& game) {
   const auto& board = game.board();
@@ -162,7 +153,9 @@ void run(World& world, std::shared_ptr<ov::PipesMiniGameSceneObject> game, const
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
-  enter_scratch_folder();
+  // The game reads (and, when missing, writes) its language file in the
+  // current folder: each input runs in the scratch folder.
+  const fuzz_support::InFolder here(kTarget, fuzz_support::ScratchFolder(kTarget));
   if (size < 1) return 0;
   const fgs::SavedHead head(data, size);
 

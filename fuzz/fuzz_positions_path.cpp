@@ -50,7 +50,6 @@
 #include "fuzz/fuzz_support.h"
 #include "halvo/Log.h"
 #include "halvo/mobrin/PositionsPath.h"
-#include "platform/fs.h"
 
 namespace {
 
@@ -243,12 +242,9 @@ void check_is_inside(const PositionsPath& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Reading a missing position reports to the log: keep it quiet, and in a
-  // folder of our own.
+  // Reading a missing position reports to the log: keep it quiet.
   static const bool ready = [] {
     halvo::set_log_limit(7, -2147483647);
-    check(platform::fs::set_current_directory(fuzz_support::ScratchFolder(kTarget)),
-          "cannot enter the scratch folder");
     return true;
   }();
   (void)ready;

@@ -30,7 +30,6 @@
 #include "halvo/mobrin/particles/ParticleDescription.h"
 #include "halvo/mobrin/particles/ParticleEmitter.h"
 #include "halvo/mobrin/particles/ParticleEmitterPool.h"
-#include "platform/fs.h"
 
 namespace {
 
@@ -76,15 +75,14 @@ void check_emitter(const ParticleEmitter& e) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Descriptions are named relative to the current folder: work in a
-  // folder of our own, and keep the log quiet.
+  // Descriptions are named relative to the current folder: each input runs
+  // in a folder of our own. Keep the log quiet.
   static const bool ready = [] {
     halvo::set_log_limit(7, -2147483647);
-    fuzz_support::Check(platform::fs::set_current_directory(fuzz_support::ScratchFolder(kTarget)),
-                        kTarget, "cannot enter the scratch folder");
     return true;
   }();
   (void)ready;
+  const fuzz_support::InFolder here(kTarget, fuzz_support::ScratchFolder(kTarget));
   fuzz_support::WriteFile(kTarget, "fuzz.psi", data, size);
 
   const ParticleDescription from_file = halvo::mobrin::load_particle_description("fuzz.psi");

@@ -70,7 +70,7 @@ bool DiskName(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
   const std::string game = fuzz_walk::FreshGameFolder(kTarget);
-  const fuzz_walk::InGameFolder here(game);
+  const fuzz_support::InFolder here(kTarget, game);
   Reader in{data, size};
   const uint8_t flags = in.next();
 

@@ -24,7 +24,6 @@
 #include "halvo/mobrin_game/session/BaseGameSession.h"
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 #include "halvo/stream.h"
-#include "platform/fs.h"
 
 namespace {
 
@@ -45,10 +44,9 @@ std::string write_game(const OrlenValeGameSession::GamePtr& game) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
-  // Levels and resources tables are looked up beside the program: the run
-  // stays in a private folder of its own.
-  static const bool moved =
-      platform::fs::set_current_directory(fuzz_support::ScratchFolder(kTarget));
+  // Levels and resources tables are looked up beside the program: each input
+  // runs in a private folder of its own.
+  const fuzz_support::InFolder here(kTarget, fuzz_support::ScratchFolder(kTarget));
   // Every class a saved game may hold, kept in the program.
   static const size_t classes = OrlenValeGameSession::saved_classes().size();
   // The scenario of the seeds (the sample game's): a stored scene index is
@@ -63,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::WriteFile(kTarget, folder + "/scenario.xml", text.data(), text.size());
     return true;
   }();
-  (void)moved;
   (void)classes;
   (void)scenario;
 

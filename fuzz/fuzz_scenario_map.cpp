@@ -18,7 +18,6 @@
 #include "halvo/mobrin/Paths.h"
 #include "halvo/mobrin/xml/Xml.h"
 #include "halvo/orlen_vale/config/Paths.h"
-#include "platform/fs.h"
 
 namespace {
 
@@ -35,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string work = [] {
     const std::string folder = fuzz_support::ScratchFolder(kTarget);
     std::filesystem::create_directories(folder + "work/xml");
-    Check(platform::fs::set_current_directory(folder + "work"), "cannot enter the work folder");
     return folder + "work/";
   }();
+  const fuzz_support::InFolder here(kTarget, work);
   fuzz_support::WriteFile(kTarget, work + "xml/scenario.xml", data, size);
   ov::reset_path_caches_for_tests();
 

@@ -25,7 +25,6 @@
 #include "halvo/mobrin_game/session/BaseGameSession.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/stream.h"
-#include "platform/fs.h"
 
 namespace {
 
@@ -77,10 +76,8 @@ void run(const std::shared_ptr<OrlenValeScene>& scene) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
   // A scene's resources table is built from the folders beside the program:
-  // the run stays in a private folder of its own.
-  static const bool moved =
-      platform::fs::set_current_directory(fuzz_support::ScratchFolder(kTarget));
-  (void)moved;
+  // each input runs in a private folder of its own.
+  const fuzz_support::InFolder here(kTarget, fuzz_support::ScratchFolder(kTarget));
   if (size < 1) return 0;
   static constexpr int32_t masks[] = {13, 5, 0};
   const int32_t exceptions = masks[data[0] % 3];

@@ -72,7 +72,6 @@
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
 #include "halvo/stream.h"
-#include "platform/fs.h"
 
 namespace {
 
@@ -115,10 +114,11 @@ const char* const kPool[] = {"",
                              "800; 600"};
 
 // The game reads (and, when missing, writes) its language file and the star
-// files in the current folder: the scratch folder is the current one, with
-// the folder of stars s1..s5 (s5 in no figure) and their layer file.
-void enter_scratch_folder() {
-  static const bool entered = [] {
+// files in the current folder: the scratch folder is made the current one for
+// each input, with the folder of stars s1..s5 (s5 in no figure) and their
+// layer file.
+void prepare_scratch_folder() {
+  static const bool prepared = [] {
     const std::string folder = fuzz_support::ScratchFolder(kTarget);
     const std::string stars = folder + ov::scene_objects_folder("room") + "/stars";
     std::filesystem::create_directories(stars);
@@ -132,9 +132,9 @@ void enter_scratch_folder() {
         "<s3 position=\"50; 90\" type_name=\"b\"/><s4 position=\"-5; 300\" type_name=\"b\"/>"
         "</root>";
     fuzz_support::WriteFile(kTarget, stars + "/layer_positions.xml", layer, sizeof layer - 1);
-    return platform::fs::set_current_directory(folder);
+    return true;
   }();
-  fuzz_support::Check(entered, kTarget, "cannot enter the scratch folder");
+  (void)prepared;
 }
 
 // Updates the world; no update takes longer than the limit.
@@ -248,7 +248,8 @@ void run(World& world, std::shared_ptr<Sky> game, const uint8_t* data, size_t si
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::SilenceLogs();
-  enter_scratch_folder();
+  prepare_scratch_folder();
+  const fuzz_support::InFolder here(kTarget, fuzz_support::ScratchFolder(kTarget));
   if (size < 1) return 0;
   const fgs::SavedHead head(data, size);
 

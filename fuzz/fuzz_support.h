@@ -1,7 +1,7 @@
 #pragma once
 // What the fuzz targets share: a check that stops the run with a reason, a
-// scratch folder of their own removed at exit, and the published package
-// interface swapped for a scope.
+// scratch folder of their own removed at exit, and the current folder and the
+// published package interface swapped for a scope.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +82,24 @@ class Published {
 
  private:
   PakInterfaceBase* old_;
+};
+
+// Makes a folder current for one input and puts the process's own back. The
+// fuzzer reads its corpus and writes its findings by paths relative to its
+// own folder, between inputs: a target that left it moved would read no more.
+class InFolder {
+ public:
+  InFolder(const char* target, const std::string& folder)
+      : old_(platform::fs::current_directory()) {
+    Check(!old_.empty() && platform::fs::set_current_directory(folder), target,
+          "cannot enter the scratch folder");
+  }
+  ~InFolder() { platform::fs::set_current_directory(old_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::string old_;
 };
 
 // Writes the bytes as the whole file.

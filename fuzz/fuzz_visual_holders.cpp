@@ -57,7 +57,6 @@
 #include "halvo/mobrin/properties/RectanglePropertyHolders.h"
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
-#include "platform/fs.h"
 #include "platform/window.h"
 
 namespace {
@@ -112,14 +111,14 @@ class Listener : public MobrinVisualHoldersEventListener {
   int calls = 0;
 };
 
-// One headless application with the two layout managers, for the process.
+// One headless application with the two layout managers, for the process;
+// made and used with the scratch folder current.
 struct Environment {
   Environment() {
     const std::string folder = fuzz_support::ScratchFolder(kTarget);
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
       setenv(name, folder.c_str(), 1);
     }
-    check(platform::fs::set_current_directory(folder), "cannot enter the scratch folder");
     platform::set_backend(platform::Backend::Headless);
     halvo::mobrin::set_property_manager_registry(&registry);
     registry.disable_saving();
@@ -205,6 +204,7 @@ void set_text(Holder* holder, const char* name, const char* text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz_support::InFolder here(kTarget, fuzz_support::ScratchFolder(kTarget));
   static Environment* environment = new Environment();
   Kovra::WidgetManager& widgets = *environment->app->widgetManager;
 

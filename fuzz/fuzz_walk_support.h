@@ -1,6 +1,6 @@
 #pragma once
-// What the resource walk targets share: a game folder made current below the
-// scratch folder, emptied for every input, and the checks on a walk's
+// What the resource walk targets share: a game folder below the scratch
+// folder, emptied for every input, and the checks on a walk's
 // entries and on what the walk wrote.
 #include <cstdio>
 #include <filesystem>
@@ -18,21 +18,6 @@
 namespace fuzz_walk {
 
 namespace fs = std::filesystem;
-
-// Makes the game folder current for one input and puts the process's own
-// back, so that the fuzzer's relative paths keep their meaning.
-class InGameFolder {
- public:
-  explicit InGameFolder(const std::string& game) : old_(platform::fs::current_directory()) {
-    platform::fs::set_current_directory(game);
-  }
-  ~InGameFolder() { platform::fs::set_current_directory(old_); }
-  InGameFolder(const InGameFolder&) = delete;
-  InGameFolder& operator=(const InGameFolder&) = delete;
-
- private:
-  std::string old_;
-};
 
 // scratch/game, empty. Design mode is on, so that sound
 // placeholders may be written where the rule allows them.

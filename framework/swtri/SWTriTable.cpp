@@ -1,10 +1,12 @@
 // The triangle variant table and its dispatcher. The table is built at
 // compile time, so it is full before any code runs and is never written:
-// several threads may draw into different images at once.
+// several threads may draw into different images at once. Its functions are
+// instantiated by format group in files of their own (SWTriInstances.h).
 #include <cstddef>
 #include <type_traits>
 
 #include "framework/swtri/SWTri.h"
+#include "framework/swtri/SWTriInstances.h"
 #include "framework/swtri/SWTriVariants.h"
 
 namespace Kovra {

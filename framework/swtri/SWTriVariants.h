@@ -1,12 +1,11 @@
 // Every draw-triangle variant under the names its callers and tests use.
 // Each name is one instantiation of the edge walker; names that share an
 // instantiation (and the table entries holding them) are the same function.
+// The instantiations are the library's own (SWTriInstances.h).
 #pragma once
 
 #include "framework/swtri/SWTri.h"
-#include "framework/swtri/SWTriPixel16.h"
-#include "framework/swtri/SWTriPixel32.h"
-#include "framework/swtri/SWTriWalk.h"
+#include "framework/swtri/SWTriInstances.h"
 
 namespace Kovra {
 
