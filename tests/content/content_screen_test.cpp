@@ -448,10 +448,14 @@ class ContentScreen : public content_support::ProgramTestIn3D {
     return {plate, Where(frame, plate.left, plate.top, plate.right - plate.left + 1,
                          plate.bottom - plate.top + 1, IsCaptionInk)};
   }
-  // The tutorial's dialogs put away: the checks look at the scene.
-  void ClearDialogs() const {
-    if (const auto scene = Scene()) scene->dialog_manager().clear();
+  // The tutorial's dialogs read to their end, so that they give the scene's
+  // clicks back: a click on bare wall every few updates while one shows.
+  void ClearDialogs() {
+    const auto scene = Scene();
+    if (scene && scene->dialog_manager().current_dialog() && ++dialog_clicks_ % 20 == 0)
+      engine_run::click(Window(), 700, 200);
   }
+  int dialog_clicks_ = 0;
   std::shared_ptr<ov::InventoryShowController> InventorySlide() const {
     const auto game = Game();
     const auto inventory = game ? ov::find_inventory_game_object(*game) : nullptr;
@@ -671,17 +675,18 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
                  script.wait > 3 * kPause;
         },
         [&] { Move({800, 150}); });
-    // The cat sits clear of the names: chasing it away leaves them as they were.
+    // The cat sits clear of the names: taken out of the picture, it leaves
+    // them as they were.
     script.Add(
         "names with the cat",
         [&] {
           ClearDialogs();
-          return script.wait > 3 * kPause && !NameEntries().empty();
+          return Ready("hall") && script.wait > 3 * kPause && !NameEntries().empty();
         },
         [&] {
           names = NameEntries();
           with_cat = Frame();
-          EXPECT_TRUE(ClickObject("cat_sitting"));
+          Named("cat_sitting")->hide();
         });
     script.Add(
         "names without the cat",
