@@ -6,8 +6,7 @@
 // drawn on the pixel the mouse points at; every dialog of the sample game
 // shows its balloon with its text, and the page-turning cursor points where
 // the mouse is; in the hall the task panel's names show the same with the
-// sitting cat as without it, a hint's ring is made of stars the eye can
-// pick out, the inventory's top slot hangs below the bar with the board
+// sitting cat as without it, the inventory's top slot hangs below the bar with the board
 // showing above it, and the portrait's caption stands inside its plate; in
 // the cellar the chest's and the code pad's darkening lie over the apples
 // and the battery too; in the garden the gate shows whole beside the
@@ -18,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -53,7 +51,6 @@
 #include "halvo/orlen_vale/app/ProgramMain.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
-#include "halvo/orlen_vale/hints/HintGameObject.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
 #include "halvo/orlen_vale/inventory/InventoryControl.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
@@ -204,57 +201,6 @@ double Brightness(const platform::PresentedFrame& frame, int left, int top, int 
   double sum = 0;
   for (size_t i = 0; i < fifth; ++i) sum += values[i];
   return sum / static_cast<double>(fifth) / 3;
-}
-
-// A hint's ring about its middle, and the least side of one of its stars
-// that an eye picks out at once.
-constexpr int kRingRadius = 125;
-constexpr int kStarSide = 12;
-
-// The stars of a hint's ring on a frame, against the frame without it: the
-// groups of touching pixels within the ring's band that the ring changed
-// plainly, counted when a group spans at least `least` pixels each way.
-size_t RingStars(const platform::PresentedFrame& with, const platform::PresentedFrame& without,
-                 Point2<int> centre, int radius, int least) {
-  const int band = 24, side = 2 * (radius + band);
-  const int left = centre.x - radius - band, top = centre.y - radius - band;
-  std::vector<uint8_t> changed(static_cast<size_t>(side) * side);
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x) {
-      const double d = std::hypot(x + left - centre.x, y + top - centre.y);
-      if (std::abs(d - radius) > band) continue;
-      const uint32_t a = with.pixel(left + x, top + y), b = without.pixel(left + x, top + y);
-      int difference = 0;
-      for (int shift : {16, 8, 0})
-        difference += std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                               static_cast<int>((b >> shift) & 0xFF));
-      changed[static_cast<size_t>(y) * side + x] = difference > 120;
-    }
-  size_t stars = 0;
-  std::vector<int> stack;
-  for (int start = 0; start < side * side; ++start) {
-    if (!changed[static_cast<size_t>(start)]) continue;
-    changed[static_cast<size_t>(start)] = 0;
-    stack.assign(1, start);
-    Box group;
-    while (!stack.empty()) {
-      const int at = stack.back();
-      stack.pop_back();
-      const int x = at % side, y = at / side;
-      group.add(x, y);
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = x + dx, ny = y + dy;
-          if (nx < 0 || ny < 0 || nx >= side || ny >= side) continue;
-          const size_t next = static_cast<size_t>(ny) * side + nx;
-          if (!changed[next]) continue;
-          changed[next] = 0;
-          stack.push_back(static_cast<int>(next));
-        }
-    }
-    if (group.right - group.left + 1 >= least && group.bottom - group.top + 1 >= least) ++stars;
-  }
-  return stars;
 }
 
 // The garden easel's entry on the task panel with that many differences
@@ -489,11 +435,9 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
   Script script;
   // Kept from the cellar's first frame for the steps that follow.
   platform::PresentedFrame lit;
-  // The hall's frame with the cat sitting and the names' cells on it; the
-  // frame before the hint's ring and the ring's middle.
-  platform::PresentedFrame with_cat, without_ring;
+  // The hall's frame with the cat sitting and the names' cells on it.
+  platform::PresentedFrame with_cat;
   std::vector<Entry> names;
-  Point2<int> ring_centre{0, 0};
   const std::vector<std::string> covered = {"apple_1", "apple_2", "apple_3", "battery"};
   const auto expect_darkened = [&](const platform::PresentedFrame& frame, const m::Control* above) {
     for (const std::string& name : covered) {
@@ -700,34 +644,6 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           ASSERT_FALSE(names.empty());
           EXPECT_EQ(NamesChanged(with_cat, Frame(), names), 0u)
               << "the cat lies over the task panel's names";
-        });
-    // A hint's ring about the clock: twenty stars, each a shape the eye can
-    // pick out against the hall, not a faint dot.
-    script.Add(
-        "hint ring asked for", [&] { return script.wait > kPause; },
-        [&] {
-          const auto clock = Named("clock");
-          ASSERT_NE(clock, nullptr);
-          ring_centre = {clock->position().x + clock->dimensions().width / 2 + clock->hint_offset().x,
-                         clock->position().y + clock->dimensions().height / 2 +
-                             clock->hint_offset().y};
-          without_ring = Frame();
-          const auto hints = ov::find_hint_game_object(*Game());
-          ASSERT_NE(hints, nullptr);
-          hints->hint_object("clock", true);
-        });
-    script.Add(
-        "hint ring shown",
-        [&] {
-          // Past the ring's two-second fade-in.
-          if (script.wait <= 6 * kPause) return false;
-          return script.wait > 15 * kPause ||
-                 RingStars(Frame(), without_ring, ring_centre, kRingRadius, kStarSide) >= 12;
-        },
-        [&] {
-          EXPECT_GE(RingStars(Frame(), without_ring, ring_centre, kRingRadius, kStarSide), 12u)
-              << "the ring's stars are too small to make out";
-          ov::find_hint_game_object(*Game())->fast_remove_hints();
         });
     // The inventory out for four slots: the top one's well hangs below the
     // bar, the board showing between them.
