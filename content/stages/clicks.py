@@ -60,14 +60,22 @@ def _portrait(width, height, seed):
     return image
 
 
+# The close-up's brass plate (x, y, width, height of its light face) and the
+# caption's box on it: narrower than the face and lower than it by a margin,
+# so that the caption's two lines stand clear of the plate's rim.
+PORTRAIT_PLATE = (20, 224, 360, 64)
+PORTRAIT_CAPTION = (60, 230, 280, 52)
+
+
 def _portrait_close():
     # The painting with a brass plate below it for the caption.
     image = png.Image(400, 300)
-    painting = _portrait(400, 228, 491)
+    x, y, w, h = PORTRAIT_PLATE
+    painting = _portrait(400, y - 12, 491)
     image.pixels[:len(painting.pixels)] = painting.pixels
-    image.fill_rect(0, 228, 400, 72, (40, 30, 22, 255))
-    image.fill_rect(16, 236, 368, 56, (196, 160, 80, 255))
-    image.fill_rect(20, 240, 360, 48, (214, 182, 104, 255))
+    image.fill_rect(0, y - 12, 400, 300 - (y - 12), (40, 30, 22, 255))
+    image.fill_rect(x - 4, y - 4, w + 8, h + 8, (196, 160, 80, 255))
+    image.fill_rect(x, y, w, h, (214, 182, 104, 255))
     return image
 
 
@@ -263,7 +271,8 @@ def build(content, args):
     hall = {
         close_up: {"content_type": "static_text", "image": "zoom/portrait_close",
                    "position": "312; 200", "allow_hint": "false", "fader": "false"},
-        close_up + "/text": {"position": "20; 240", "dimensions": "360; 48",
+        close_up + "/text": {"position": "%d; %d" % PORTRAIT_CAPTION[:2],
+                             "dimensions": "%d; %d" % PORTRAIT_CAPTION[2:],
                              "text_key": "root/zoom/portrait/@caption"},
         hall_objects + "portrait/actions": {"actions": "zoom_object"},
         hall_objects + "portrait/actions/zoom_object": {"object": PORTRAIT_CLOSE_UP},

@@ -169,8 +169,9 @@ def _hall(content):
         ("hide_object", {"name": "stone", "hide_time": "0.30"}),
         ("set_mark", {"name": "stone_in_hole"})])
 
-    # The cat: sitting on the floor at once, on the curtain at the end.
-    for name, stage, position, delay in (("cat_sitting", 0, "200; 700", 0),
+    # The cat: sitting on the floor at once (clear of the task panels along
+    # the bottom edge), on the curtain at the end.
+    for name, stage, position, delay in (("cat_sitting", 0, "520; 600", 0),
                                          ("cat_on_curtain", 1, "880; 40", 1)):
         _add_picture(content, name, _cat(stage == 1), {"object_type": "cat",
                                                        "position": position,

@@ -14,7 +14,7 @@ from lib import png, wav, xml
 from stages.clicks import _add_object
 from stages.startup import DIALOG_FRAME
 from stages.inventory import BAR_HEIGHT, BATTERY_AT, BATTERY_SIZE
-from stages.tasks import HALL, _object_names
+from stages.tasks import HALL, _object_names, star_points
 
 E = xml.element
 
@@ -36,22 +36,17 @@ DODGER_SIZE = 200
 
 # ---- Pictures --------------------------------------------------------------------------
 
-def _hint_star(size=32):
-    """A small bright star with a soft glow: one of the ring's pictures."""
+def _hint_star(size=64):
+    """One of the ring's pictures: a solid gold star in a dark rim. The ring
+    draws it at a quarter of its size, so its points are broad and its rim
+    thick enough to stay a star against a light or a dark scene."""
     image = png.Image(size, size)
     c = size / 2
-    for y in range(size):
-        for x in range(size):
-            d = math.hypot(x + 0.5 - c, y + 0.5 - c) / c
-            if d < 1.0:
-                image.set(x, y, (255, 246, 190, int((1.0 - d) ** 2 * 160)))
-    points = []
-    for i in range(10):
-        radius = c * 0.9 if i % 2 == 0 else c * 0.35
-        angle = -math.pi / 2 + i * math.pi / 5
-        points.append((c + radius * math.cos(angle), c + radius * math.sin(angle)))
-    image.fill_polygon(points, (255, 236, 120, 255))
-    image.fill_ellipse(c, c, c * 0.18, c * 0.18, (255, 255, 240, 255))
+    # The points reach further up than down: the star stands a little low.
+    cy = c * 1.1
+    image.fill_polygon(star_points(c, cy, c * 0.98, c * 0.5), (70, 40, 0, 255))
+    image.fill_polygon(star_points(c, cy, c * 0.78, c * 0.36), (255, 214, 40, 255))
+    image.fill_ellipse(c, cy, c * 0.2, c * 0.2, (255, 250, 210, 255))
     return image
 
 

@@ -25,9 +25,15 @@ SLOT = 64
 GAP = 8
 PLACES = 6
 PANEL_WIDTH = SLOT + 2 * GAP
-PANEL_HEIGHT = PLACES * (SLOT + GAP) + GAP
+# The board with its wells, and below it a clear strip as high as the gap.
+PANEL_HEIGHT = PLACES * (SLOT + GAP) + 2 * GAP
 # The interface bar along the top edge; the panel hangs just below it.
 BAR_HEIGHT = 36
+# The line the panel slides from: the top of the lowest slot uncovered lands
+# on it, a gap below the bar, so the board shows above the top slot. Hidden,
+# the panel's bottom edge lies just above the line: only its clear strip
+# reaches below the bar.
+PANEL_LINE = BAR_HEIGHT + GAP
 # The hint battery's indicator on the bar. The game draws a grey box with
 # up to three dark cells of 9 x 10 standing at its right edge, one pixel
 # apart; a box of 32 x 12 holds exactly the three, in a one-pixel grey rim.
@@ -112,8 +118,9 @@ def _basket(size):
 def _panel():
     """The panel: a wooden board with one sunk well per slot place."""
     image = png.Image(PANEL_WIDTH, PANEL_HEIGHT)
-    image.fill_rect(0, 0, PANEL_WIDTH, PANEL_HEIGHT, (70, 48, 30, 235))
-    image.fill_rect(2, 2, PANEL_WIDTH - 4, PANEL_HEIGHT - 4, (104, 72, 44, 235))
+    board = PANEL_HEIGHT - GAP
+    image.fill_rect(0, 0, PANEL_WIDTH, board, (70, 48, 30, 235))
+    image.fill_rect(2, 2, PANEL_WIDTH - 4, board - 4, (104, 72, 44, 235))
     for place in range(PLACES):
         x, y = _slot_place(place + 1)
         image.fill_rect(x, y, SLOT, SLOT, (52, 36, 22, 235))
@@ -198,7 +205,7 @@ def _rattle(seed):
 
 def _slot_place(number):
     """The top-left corner of slot place `number` (from 1) in the panel."""
-    return GAP, PANEL_HEIGHT - number * (SLOT + GAP)
+    return GAP, PANEL_HEIGHT - GAP - number * (SLOT + GAP)
 
 
 def _list(level, base, entries):
@@ -303,7 +310,7 @@ def _interface(content):
     content.add(gui + "game/item_in_hand_target_hint.png", _target_hint().encode())
 
     layout = {
-        PANEL: {"position": "%d; %d" % (1024 - PANEL_WIDTH - 8, BAR_HEIGHT - PANEL_HEIGHT),
+        PANEL: {"position": "%d; %d" % (1024 - PANEL_WIDTH - 8, PANEL_LINE - PANEL_HEIGHT),
                 "dimensions": "%d; %d" % (PANEL_WIDTH, PANEL_HEIGHT), "slots_count": PLACES},
         PANEL + "/button": {"position": "944; 2", "dimensions": "72; 32"},
         "root/gui/interface/menu": {"position": "8; 4", "dimensions": "72; 28"},

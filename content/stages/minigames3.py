@@ -12,7 +12,7 @@ import random
 from lib import png, wav, xml
 from stages.hints import _list
 from stages.minigames2 import ring
-from stages.scenes import SCREEN_H, SCREEN_W, Scene, _door, _shadow, append_scene
+from stages.scenes import SCREEN_H, SCREEN_W, Scene, _shadow, append_scene
 from stages.startup import screen_position, screen_quad, write_a3d
 from stages.tasks import _append_stored
 
@@ -53,6 +53,11 @@ DIFFERENCES = (
 )
 DIFF_SIZE = 40
 SHADOW = (4, 4)
+
+# The gate stands on the grass below the first board and above the task
+# panels, so that the boards never hide it.
+GATE_AT = (40, 510)
+GATE_SIZE = (120, 160)
 
 BATS = "night_bats"
 BATS_PATH = "root/scenes/garden/mini_games/" + BATS
@@ -113,6 +118,25 @@ def _difference(name):
         image.fill_ellipse(c, c + 2, 13, 13, (200, 40, 40, 255))
         image.fill_rect(19, 4, 2, 8, (90, 60, 30, 255))
         image.fill_ellipse(26, 8, 6, 3, (60, 140, 50, 255))
+    return image
+
+
+def _gate(opened):
+    """A wooden garden gate between two posts: pickets with gaps the garden
+    shows through, or, opened, the leaf swung in against one post."""
+    width, height = GATE_SIZE
+    image = png.Image(width, height)
+    wood, dark = (150, 108, 64, 255), (96, 66, 38, 255)
+    for x in (0, width - 12):
+        image.fill_rect(x, 0, 12, height, dark)
+    if opened:
+        image.fill_polygon([(12, 24), (40, 40), (40, height - 4), (12, height - 20)], wood)
+        return image
+    for x in range(15, width - 15, 16):
+        image.fill_rect(x, 16, 10, height - 20, wood)
+        image.fill_polygon([(x, 16), (x + 5, 8), (x + 10, 16)], wood)
+    for y in (34, height - 34):
+        image.fill_rect(12, y, width - 24, 10, wood)
     return image
 
 
@@ -198,8 +222,9 @@ def _found_sound():
 
 def _scene():
     objects = [
-        ("door", _door(False), {"object_type": "material", "position": "40; 250",
-                                "deep_level": 10}, False, True, _door(True)),
+        ("door", _gate(False), {"object_type": "material",
+                                "position": "%d; %d" % GATE_AT, "deep_level": 10},
+         False, True, _gate(True)),
         (EASEL, _easel(), {"object_type": "find_differencies", "position": "880; 560",
                            "deep_level": 20, "group": BOARDS}, True, False, None)]
     for index, (x, y) in enumerate(BAT_PLACES):

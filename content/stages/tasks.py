@@ -33,15 +33,20 @@ CELL = 50
 
 # ---- Pictures --------------------------------------------------------------------------
 
-def _star(size=44, colour=(240, 200, 60, 255)):
-    image = png.Image(size, size)
-    c, outer, inner = size / 2, size / 2 - 1, size / 5
+def star_points(cx, cy, outer, inner):
+    """A five-pointed star's outline, its first point straight up."""
     points = []
     for i in range(10):
         radius = outer if i % 2 == 0 else inner
         angle = -math.pi / 2 + i * math.pi / 5
-        points.append((c + radius * math.cos(angle), c + radius * math.sin(angle)))
-    image.fill_polygon(points, colour)
+        points.append((cx + radius * math.cos(angle), cy + radius * math.sin(angle)))
+    return points
+
+
+def _star(size=44, colour=(240, 200, 60, 255)):
+    image = png.Image(size, size)
+    c = size / 2
+    image.fill_polygon(star_points(c, c, size / 2 - 1, size / 5), colour)
     return image
 
 

@@ -681,7 +681,7 @@ TEST_F(SampleContentPlay, TheCatComesBackOnTheCurtainOnceTheLampIsLit) {
   ASSERT_TRUE(StepUntil([&] { return shown("cat_sitting"); })) << steps << " updates";
   EXPECT_FALSE(has_mark("curtain_opened"));
   // The layer file places both stages (the level gives no position).
-  EXPECT_EQ(Named(*hall, "cat_sitting")->position(), (halvo::math::Point2<int>{200, 700}));
+  EXPECT_EQ(Named(*hall, "cat_sitting")->position(), (halvo::math::Point2<int>{520, 600}));
 
   ClickObject("lamp");
   ASSERT_TRUE(StepUntil([&] { return has_mark("curtain_opened"); })) << steps << " updates";
@@ -876,9 +876,10 @@ TEST_F(SampleContentPlay, TheInventoryButtonDropsThePanelBelowTheBar) {
   m::PositionEvent move(input, {1, 1});
   button.handle_event(move);
   EXPECT_EQ(button.current_image(), button.hover_image());
+  // The first slot lands a gap below the bar, the board showing above it.
   const int bar_bottom = bar.background()->GetHeight();
   ASSERT_TRUE(StepUntil([&] {
-    return panel->absolute_position().y + panel->slot_place_position(0).y == bar_bottom;
+    return panel->absolute_position().y + panel->slot_place_position(0).y == bar_bottom + 8;
   })) << steps
       << " updates";
   EXPECT_GT(panel->position().y, hidden);

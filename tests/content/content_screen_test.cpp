@@ -6,14 +6,18 @@
 // back, uncut; the arrow's tip is
 // drawn on the pixel the mouse points at; every dialog of the sample game
 // shows its balloon with its text, and the page-turning cursor points where
-// the mouse is; in the cellar the chest's and the code pad's darkening lie
-// over the apples and the battery too; in the garden the easel's entry on
-// the task panel reads the count of differences found after each find. In
-// the first frame of each scene every picture stands where its level or its
-// layer file puts it.
+// the mouse is; in the hall the task panel's names show the same with the
+// sitting cat as without it, the inventory's top slot hangs below the bar with the board
+// showing above it, and the portrait's caption stands inside its plate; in
+// the cellar the chest's and the code pad's darkening lie over the apples
+// and the battery too; in the garden the gate shows whole beside the
+// boards, and the easel's entry on the task panel reads the count of
+// differences found after each find. In the first frame of each scene every
+// picture stands where its level or its layer file puts it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -54,6 +58,9 @@
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/inventory/InventoryControl.h"
+#include "halvo/orlen_vale/inventory/InventoryGameObject.h"
+#include "halvo/orlen_vale/inventory/InventoryShowController.h"
 #include "halvo/orlen_vale/main_menu/MainMenuScreen.h"
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesImageRenderable.h"
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameControl.h"
@@ -66,9 +73,11 @@
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/RenderableSceneObject.h"
+#include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 #include "halvo/orlen_vale/task_panels/NecessaryObjectsByNameControl.h"
+#include "halvo/orlen_vale/zoom/ImageWithTextControl.h"
 #include "halvo/orlen_vale/zoom/ZoomObjectsManager.h"
 #include "halvo/properties/Properties.h"
 #include "halvo/properties/Property.h"
@@ -126,6 +135,25 @@ bool IsCompassFace(uint32_t pixel) {
   const double r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
   return r > 80 && std::abs(g / r - 186.0 / 214) < 0.04 && std::abs(b / r - 128.0 / 214) < 0.04;
 }
+
+// Within `tolerance` of the colour in each channel.
+bool Near(uint32_t pixel, std::array<int, 3> colour, int tolerance) {
+  return std::abs(static_cast<int>((pixel >> 16) & 0xFF) - colour[0]) <= tolerance &&
+         std::abs(static_cast<int>((pixel >> 8) & 0xFF) - colour[1]) <= tolerance &&
+         std::abs(static_cast<int>(pixel & 0xFF) - colour[2]) <= tolerance;
+}
+// The interface bar's height and the dark rim of the inventory's slot wells
+// (a little see-through over the scene).
+constexpr int kBarBottom = 36;
+bool IsWellRim(uint32_t pixel) { return Near(pixel, {52, 36, 22}, 14); }
+// The light face of the portrait's brass plate and the caption's dark ink
+// and outline on it.
+bool IsPlateFace(uint32_t pixel) { return Near(pixel, {214, 182, 104}, 10); }
+bool IsCaptionInk(uint32_t pixel) {
+  const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return r < 130 && g < 100 && b < 70;
+}
+
 // How bright an object's picture is drawn: the mean of the brightest fifth
 // of the pixels of its rectangle (its own colours, not the ground about it).
 double Brightness(const platform::PresentedFrame& frame, int left, int top, int width,
@@ -319,6 +347,71 @@ class ContentScreen : public content_support::ProgramTestIn3D {
     }
     return {};
   }
+  // The cells of the current scene's by-name task panel once every one has
+  // slid to its place; none before.
+  std::vector<Entry> NameEntries() const {
+    const auto scene = Scene();
+    std::vector<Entry> entries;
+    for (size_t i = 0; scene && i < scene->object_count(); ++i) {
+      const auto list =
+          std::dynamic_pointer_cast<ov::NecessaryObjectsByNameSceneObject>(scene->object_at(i));
+      if (!list || !list->task_panel()) continue;
+      const auto& panel = *list->task_panel();
+      for (int index = 0; index < panel.cell_count(); ++index) {
+        const auto cell = panel.cell_at(index);
+        if (!cell || cell->font == nullptr || cell->position != panel.cell_target(index)) return {};
+        entries.push_back({&panel, cell});
+      }
+    }
+    return entries;
+  }
+  // The pixels that differ between two frames inside the names' cells.
+  static size_t NamesChanged(const platform::PresentedFrame& a, const platform::PresentedFrame& b,
+                             const std::vector<Entry>& entries) {
+    size_t changed = 0;
+    for (const Entry& entry : entries) {
+      const Point2<int> corner = entry.panel->absolute_position();
+      const int left = corner.x + entry.cell->position.x, top = corner.y + entry.cell->position.y;
+      for (int y = top; y < top + entry.cell->size.height; ++y)
+        for (int x = left; x < left + entry.cell->size.width; ++x)
+          if (a.pixel(x, y) != b.pixel(x, y)) ++changed;
+    }
+    return changed;
+  }
+  std::shared_ptr<ov::ZoomObjectsManager::ZoomedObject> CloseUp(const std::string& name) const {
+    const auto scene = Scene();
+    if (!scene) return nullptr;
+    const auto& open = scene->zoom_objects_manager().zoomed_objects();
+    const auto found = open.find(ov::scene_object_key(scene->name(), "", name));
+    return found == open.end() ? nullptr : found->second;
+  }
+  // The box of the portrait's plate face on the frame, and of the caption's
+  // ink inside it.
+  std::pair<Box, Box> PlateAndCaption(const platform::PresentedFrame& frame) const {
+    const auto close_up = CloseUp("portrait");
+    if (!close_up || !close_up->frame || !close_up->frame->content()) return {};
+    const m::Control& content = *close_up->frame->content();
+    const Point2<int> at = content.absolute_position();
+    const Box plate = Where(frame, at.x, at.y, content.dimensions().width,
+                            content.dimensions().height, IsPlateFace);
+    if (plate.count == 0) return {plate, Box{}};
+    return {plate, Where(frame, plate.left, plate.top, plate.right - plate.left + 1,
+                         plate.bottom - plate.top + 1, IsCaptionInk)};
+  }
+  // The tutorial's dialogs read to their end, so that they give the scene's
+  // clicks back: a click on bare wall every few updates while one shows.
+  void ClearDialogs() {
+    const auto scene = Scene();
+    if (scene && scene->dialog_manager().current_dialog() && ++dialog_clicks_ % 20 == 0)
+      engine_run::click(Window(), 700, 200);
+  }
+  int dialog_clicks_ = 0;
+  std::shared_ptr<ov::InventoryShowController> InventorySlide() const {
+    const auto game = Game();
+    const auto inventory = game ? ov::find_inventory_game_object(*game) : nullptr;
+    return inventory ? inventory->show_controller() : nullptr;
+  }
+
   // A point on the screen where a difference still to be found is drawn on
   // the first painting.
   static std::optional<Point2<int>> DrawnDifference(
@@ -346,6 +439,9 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
   Script script;
   // Kept from the cellar's first frame for the steps that follow.
   platform::PresentedFrame lit;
+  // The hall's frame with the cat sitting and the names' cells on it.
+  platform::PresentedFrame with_cat;
+  std::vector<Entry> names;
   const std::vector<std::string> covered = {"apple_1", "apple_2", "apple_3", "battery"};
   const auto expect_darkened = [&](const platform::PresentedFrame& frame, const m::Control* above) {
     for (const std::string& name : covered) {
@@ -548,6 +644,97 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
         script, "dialog cursor", {300, 260}, {800, 150},
         [&] { return Scene() && Scene()->dialog_manager().current_dialog(); },
         [](const Box& drawn) { ExpectTipAt(drawn, {300, 260}); });
+    // ---- The hall as the player finds it, the camera found. ---------------------
+    script.Add(
+        "camera found",
+        [&] {
+          ClearDialogs();
+          if (script.wait % kPause == 1) ClickObject("camera");
+          const auto cat = Named("cat_sitting");
+          return cat && cat->is_visible() && cat->alpha() >= 1.0f && !NameEntries().empty() &&
+                 script.wait > 3 * kPause;
+        },
+        [&] { Move({800, 150}); });
+    // The cat sits clear of the names: taken out of the picture, it leaves
+    // them as they were.
+    script.Add(
+        "names with the cat",
+        [&] {
+          ClearDialogs();
+          return Ready("hall") && script.wait > 3 * kPause && !NameEntries().empty();
+        },
+        [&] {
+          names = NameEntries();
+          with_cat = Frame();
+          Named("cat_sitting")->hide();
+        });
+    script.Add(
+        "names without the cat",
+        [&] {
+          ClearDialogs();
+          const auto cat = Named("cat_sitting");
+          return (!cat || !cat->is_visible()) && script.wait > 3 * kPause &&
+                 Frame().serial > with_cat.serial + 2;
+        },
+        [&] {
+          ASSERT_FALSE(names.empty());
+          EXPECT_EQ(NamesChanged(with_cat, Frame(), names), 0u)
+              << "the cat lies over the task panel's names";
+        });
+    // The inventory out for four slots: the top one's well hangs below the
+    // bar, the board showing between them.
+    script.Add(
+        "inventory asked out", [&] { return script.wait > 2 * kPause && InventorySlide(); },
+        [&] { InventorySlide()->show_locked(4); });
+    script.Add(
+        "inventory out",
+        [&] {
+          ClearDialogs();
+          const auto slide = InventorySlide();
+          return slide && slide->state() == ov::inventory_shown && script.wait > 3 * kPause;
+        },
+        [&] {
+          const auto inventory = ov::find_inventory_game_object(*Game());
+          ASSERT_NE(inventory->control(), nullptr);
+          const ov::InventoryControl& panel = *inventory->control();
+          ASSERT_GE(panel.slot_place_count(), 4);
+          const Point2<int> corner = panel.absolute_position();
+          const int x = corner.x + panel.slot_place_position(3).x + 1;
+          const platform::PresentedFrame frame = Frame();
+          int rim = -1;
+          for (int y = kBarBottom; y < kBarBottom + 100 && rim < 0; ++y)
+            if (IsWellRim(frame.pixel(x, y))) rim = y;
+          ASSERT_GE(rim, 0) << "no slot well below the bar";
+          EXPECT_GE(rim - kBarBottom, 4) << "the top slot's well is cut by the bar";
+          InventorySlide()->unlock();
+        });
+    // The portrait's close-up: its caption stands inside the plate's face.
+    script.Add(
+        "portrait clicked",
+        [&] {
+          ClearDialogs();
+          return script.wait > 2 * kPause && ClickObject("portrait");
+        },
+        [] {});
+    script.Add(
+        "portrait close-up shown",
+        [&] {
+          if (!CloseUp("portrait") || script.wait <= 4 * kPause) return false;
+          return script.wait > 15 * kPause || PlateAndCaption(Frame()).second.count > 200;
+        },
+        [&] {
+          const auto [plate, caption] = PlateAndCaption(Frame());
+          ASSERT_GT(plate.count, 10000u) << "no plate";
+          ASSERT_GT(caption.count, 200u) << "no caption";
+          EXPECT_GE(caption.left - plate.left, 8);
+          EXPECT_GE(plate.right - caption.right, 8);
+          EXPECT_GE(caption.top - plate.top, 6);
+          EXPECT_GE(plate.bottom - caption.bottom, 6);
+          Click(*CloseUp("portrait")->close_button);
+        });
+    script.Add(
+        "portrait close-up closed", [&] { return !CloseUp("portrait") && script.wait > kPause; },
+        [] {});
     // ---- The cellar's darkenings over everything below them. ---------------------
     script.Add(
         "hall left", [] { return true; },
@@ -616,6 +803,32 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           ExpectPicturesWhereTheirFilesPutThem(*Scene());
           Session().actions().dispatch(
               halvo::mobrin_game::logic::BaseAction(ov::game_action_names::scene_complete));
+        });
+    // The gate shows whole beside the boards: each of its pixels as its
+    // picture has it.
+    script.Add(
+        "garden gate in sight", [&] { return Paintings() != nullptr && script.wait > 3 * kPause; },
+        [&] {
+          const auto gate = Named("door");
+          ASSERT_NE(gate, nullptr);
+          const auto picture = Scene()->scene_resources()->resource("door");
+          ASSERT_NE(picture, nullptr);
+          const platform::PresentedFrame frame = Frame();
+          const uint32_t* bits = picture->GetBits();
+          size_t opaque = 0, shown = 0;
+          for (int y = 0; y < picture->GetHeight(); ++y)
+            for (int x = 0; x < picture->GetWidth(); ++x) {
+              const uint32_t p = bits[static_cast<size_t>(y) * picture->GetWidth() + x];
+              if ((p >> 24) < 250) continue;
+              ++opaque;
+              const std::array<int, 3> colour = {static_cast<int>((p >> 16) & 0xFF),
+                                                 static_cast<int>((p >> 8) & 0xFF),
+                                                 static_cast<int>(p & 0xFF)};
+              if (Near(frame.pixel(gate->position().x + x, gate->position().y + y), colour, 24))
+                ++shown;
+            }
+          ASSERT_GT(opaque, 1000u);
+          EXPECT_GT(shown, opaque * 9 / 10) << "the gate is hidden";
         });
     for (int found = 0; found < 3; ++found) {
       script.Add(
