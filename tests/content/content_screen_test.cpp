@@ -388,7 +388,7 @@ class ContentScreen : public content_support::ProgramTestIn3D {
   // The box of the portrait's plate face on the frame, and of the caption's
   // ink inside it.
   std::pair<Box, Box> PlateAndCaption(const platform::PresentedFrame& frame) const {
-    const auto close_up = CloseUp("portrait");
+    const auto close_up = CloseUp("portrait_close_up");
     if (!close_up || !close_up->frame || !close_up->frame->content()) return {};
     const m::Control& content = *close_up->frame->content();
     const Point2<int> at = content.absolute_position();
@@ -719,7 +719,7 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
     script.Add(
         "portrait close-up shown",
         [&] {
-          if (!CloseUp("portrait") || script.wait <= 4 * kPause) return false;
+          if (!CloseUp("portrait_close_up") || script.wait <= 4 * kPause) return false;
           return script.wait > 15 * kPause || PlateAndCaption(Frame()).second.count > 200;
         },
         [&] {
@@ -730,10 +730,10 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           EXPECT_GE(plate.right - caption.right, 8);
           EXPECT_GE(caption.top - plate.top, 6);
           EXPECT_GE(plate.bottom - caption.bottom, 6);
-          Click(*CloseUp("portrait")->close_button);
+          Click(*CloseUp("portrait_close_up")->close_button);
         });
     script.Add(
-        "portrait close-up closed", [&] { return !CloseUp("portrait") && script.wait > kPause; },
+        "portrait close-up closed", [&] { return !CloseUp("portrait_close_up") && script.wait > kPause; },
         [] {});
     // ---- The cellar's darkenings over everything below them. ---------------------
     script.Add(
@@ -784,14 +784,6 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           Session().actions().dispatch(
               halvo::mobrin_game::logic::BaseAction(ov::game_action_names::scene_complete));
         });
-    // ---- The garden: the easel's entry counts the differences found. -------------
-    script.Add(
-        "in the garden",
-        [&] {
-          const auto scene = Scene();
-          return GameOnTop() && scene && scene->name() == "garden" && scene->resources_loaded();
-        },
-        [&] { ExpectPicturesWhereTheirFilesPutThem(*Scene()); });
     script.Add(
         "in the observatory",
         [&] {
@@ -804,6 +796,14 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           Session().actions().dispatch(
               halvo::mobrin_game::logic::BaseAction(ov::game_action_names::scene_complete));
         });
+    // ---- The garden: the easel's entry counts the differences found. -------------
+    script.Add(
+        "in the garden",
+        [&] {
+          const auto scene = Scene();
+          return GameOnTop() && scene && scene->name() == "garden" && scene->resources_loaded();
+        },
+        [&] { ExpectPicturesWhereTheirFilesPutThem(*Scene()); });
     // The gate shows whole beside the boards: each of its pixels as its
     // picture has it.
     script.Add(
