@@ -202,7 +202,7 @@ class ContentPlayThrough : public content_support::ProgramTest<> {
               state += ", next listed '" + NextListed() + "' of " +
                        std::to_string(list ? list->task_item_count() : 0) +
                        (scene->resources_loaded() ? "" : ", loading") +
-                       (scene->dialog_manager().current_dialog() ? ", dialog " + scene->dialog_manager().current_dialog()->path() : std::string()) + ", battery slot " + std::to_string(SlotOf("battery"));
+                       (scene->dialog_manager().current_dialog() ? ", dialog " + scene->dialog_manager().current_dialog()->path() : std::string());
               if (const auto handler = ov::find_scene_input_handler(*scene))
                 state += ", input blocked " + std::to_string(handler->block_count());
               if (!scene->zoom_objects_manager().zoomed_objects().empty())
