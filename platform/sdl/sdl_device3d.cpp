@@ -589,8 +589,10 @@ class SdlDevice3D final : public Device3D {
         if (read_area(kept_.area_to_read(), part_)) {
           const std::optional<Rect> part = kept_.took_area(part_);
           const Rect* shown = part ? &*part : nullptr;
-          record_presented_frame(context_->window, kept_.presented(), width_, height_, shown);
-          present_texture(context_->window, target_, shown);
+          const std::vector<uint32_t>& frame = kept_.presented();
+          record_presented_frame(context_->window, frame, width_, height_, shown);
+          if (!present_read_back(context_->window, frame.data(), width_, height_, shown))
+            present_texture(context_->window, target_, shown);
           return D3D_OK;
         }
         kept_.read_failed();

@@ -27,6 +27,13 @@ SDL_Renderer* renderer_of(Window* window);
 // Leaves the window itself as the render target. `part`, when given, is all
 // that changed since the texture was last presented.
 bool present_texture(Window* window, SDL_Texture* texture, const Rect* part = nullptr);
+// Shows a frame the device drew with SDL's software renderer and read back
+// whole into `xrgb` (width x height): written into the window's own surface
+// as a 2D present is, only `part` (when given) drawn and handed to the window
+// system. The software renderer's own present would scale and hand over the
+// whole window at every frame.
+bool present_read_back(Window* window, const uint32_t* xrgb, int width, int height,
+                       const Rect* part);
 
 // --- the device side, told by the window layer ---------------------------------
 // The window is about to destroy its renderer, and every texture with it.

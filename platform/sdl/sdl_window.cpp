@@ -266,6 +266,17 @@ class SdlWindow final : public Window {
 
   SDL_Renderer* renderer() { return ensure_renderer() ? renderer_ : nullptr; }
 
+  // A software renderer draws into the window's own surface, which the
+  // frame read back from it can be written into directly, part by part.
+  bool show_read_back(const uint32_t* xrgb, int width, int height, const Rect* part) {
+    if (!xrgb || width <= 0 || height <= 0 || !ensure_renderer() || !software_renderer())
+      return false;
+    // What a texture show left on the surface is not what this path drew.
+    if (shown_texture_) surface_shown_ = false;
+    shown_texture_ = nullptr;
+    return present_to_surface(xrgb, width, height, part);
+  }
+
   // The presentation rectangle in output pixels, out_w x out_h of them for
   // the window (more than its size on high-density displays).
   SDL_Rect output_rect(int out_w, int out_h) const {
@@ -412,6 +423,7 @@ class SdlWindow final : public Window {
       }
       SDL_RenderCopy(renderer_, texture, nullptr, &dst);
     }
+    surface_shown_ = false;
     shown_texture_ = texture;
     shown_dst_ = dst;
     shown_out_w_ = out_w;
@@ -594,6 +606,14 @@ SDL_Renderer* renderer_of(Window* window) {
 bool present_texture(Window* window, SDL_Texture* texture, const Rect* part) {
   for (SdlWindow* w : sdl_windows()) {
     if (w == window) return w->show_texture(texture, part);
+  }
+  return false;
+}
+
+bool present_read_back(Window* window, const uint32_t* xrgb, int width, int height,
+                       const Rect* part) {
+  for (SdlWindow* w : sdl_windows()) {
+    if (w == window) return w->show_read_back(xrgb, width, height, part);
   }
   return false;
 }
