@@ -150,6 +150,9 @@ bool Near(uint32_t pixel, std::array<int, 3> colour, int tolerance) {
 // (a little see-through over the scene).
 constexpr int kBarBottom = 36;
 bool IsWellRim(uint32_t pixel) { return Near(pixel, {52, 36, 22}, 14); }
+// The portrait's close-up: an entry of the hall's own, apart from the
+// portrait clicked, and the name its zoom is kept by.
+constexpr const char* kPortraitCloseUp = "portrait_close_up";
 // The light face of the portrait's brass plate and the caption's dark ink
 // and outline on it.
 bool IsPlateFace(uint32_t pixel) { return Near(pixel, {214, 182, 104}, 10); }
@@ -461,7 +464,7 @@ class ContentScreen : public content_support::ProgramTestIn3D {
   // The box of the portrait's plate face on the frame, and of the caption's
   // ink inside it.
   std::pair<Box, Box> PlateAndCaption(const platform::PresentedFrame& frame) const {
-    const auto close_up = CloseUp("portrait");
+    const auto close_up = CloseUp(kPortraitCloseUp);
     if (!close_up || !close_up->frame || !close_up->frame->content()) return {};
     const m::Control& content = *close_up->frame->content();
     const Point2<int> at = content.absolute_position();
@@ -827,7 +830,7 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
     script.Add(
         "portrait close-up shown",
         [&] {
-          if (!CloseUp("portrait") || script.wait <= 4 * kPause) return false;
+          if (!CloseUp(kPortraitCloseUp) || script.wait <= 4 * kPause) return false;
           return script.wait > 15 * kPause || PlateAndCaption(Frame()).second.count > 200;
         },
         [&] {
@@ -838,11 +841,11 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           EXPECT_GE(plate.right - caption.right, 8);
           EXPECT_GE(caption.top - plate.top, 6);
           EXPECT_GE(plate.bottom - caption.bottom, 6);
-          Click(*CloseUp("portrait")->close_button);
+          Click(*CloseUp(kPortraitCloseUp)->close_button);
         });
     script.Add(
-        "portrait close-up closed", [&] { return !CloseUp("portrait") && script.wait > kPause; },
-        [] {});
+        "portrait close-up closed",
+        [&] { return !CloseUp(kPortraitCloseUp) && script.wait > kPause; }, [] {});
     // ---- The cellar's darkenings over everything below them. ---------------------
     script.Add(
         "hall left", [] { return true; },
