@@ -895,14 +895,7 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           Session().actions().dispatch(
               halvo::mobrin_game::logic::BaseAction(ov::game_action_names::scene_complete));
         });
-    // ---- The garden: the easel's entry counts the differences found. -------------
-    script.Add(
-        "in the garden",
-        [&] {
-          const auto scene = Scene();
-          return GameOnTop() && scene && scene->name() == "garden" && scene->resources_loaded();
-        },
-        [&] { ExpectPicturesWhereTheirFilesPutThem(*Scene()); });
+    // ---- The observatory, passed on the way to the garden. -----------------------
     script.Add(
         "in the observatory",
         [&] {
@@ -915,6 +908,14 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           Session().actions().dispatch(
               halvo::mobrin_game::logic::BaseAction(ov::game_action_names::scene_complete));
         });
+    // ---- The garden: the easel's entry counts the differences found. -------------
+    script.Add(
+        "in the garden",
+        [&] {
+          const auto scene = Scene();
+          return GameOnTop() && scene && scene->name() == "garden" && scene->resources_loaded();
+        },
+        [&] { ExpectPicturesWhereTheirFilesPutThem(*Scene()); });
     // The gate shows whole beside the boards: each of its pixels as its
     // picture has it.
     script.Add(
