@@ -349,7 +349,7 @@ def build(content, args):
     # The language half: fonts and colours of the texts.
     ink = "60; 40; 20; 255"
     xml.merge(content.tree("xml_en/properties_en.xml"), {
-        hall_objects + PORTRAIT_CLOSE_UP + "/text": _text_style("arial12", ink),
+        close_up + "/text": _text_style("arial12", ink),
         PAD + "/title": _text_style("arial12", "180; 240; 200; 255"),
         PAD + "/password_field": _text_style(PAD_FONT, "120; 255; 160; 255"),
         PAD + "/print_done/text": _text_style("arial12", "230; 250; 236; 255"),

@@ -7,7 +7,8 @@
 // drawn on the pixel the mouse points at; every dialog of the sample game
 // shows its balloon with its text, and the page-turning cursor points where
 // the mouse is; in the hall the task panel's names show the same with the
-// sitting cat as without it, the inventory's top slot hangs below the bar with the board
+// sitting cat as without it, a hint's ring is made of stars the eye can
+// pick out, the inventory's top slot hangs below the bar with the board
 // showing above it, and the portrait's caption stands inside its plate; in
 // the cellar the chest's and the code pad's darkening lie over the apples
 // and the battery too; in the garden the gate shows whole beside the
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -57,6 +59,8 @@
 #include "halvo/orlen_vale/app/ProgramMain.h"
 #include "halvo/orlen_vale/config/Paths.h"
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
+#include "halvo/orlen_vale/hints/HintGameObject.h"
+#include "halvo/orlen_vale/hints/HintRenderable.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
 #include "halvo/orlen_vale/inventory/InventoryControl.h"
 #include "halvo/orlen_vale/inventory/InventoryGameObject.h"
@@ -146,6 +150,9 @@ bool Near(uint32_t pixel, std::array<int, 3> colour, int tolerance) {
 // (a little see-through over the scene).
 constexpr int kBarBottom = 36;
 bool IsWellRim(uint32_t pixel) { return Near(pixel, {52, 36, 22}, 14); }
+// The portrait's close-up: an entry of the hall's own, apart from the
+// portrait clicked, and the name its zoom is kept by.
+constexpr const char* kPortraitCloseUp = "portrait_close_up";
 // The light face of the portrait's brass plate and the caption's dark ink
 // and outline on it.
 bool IsPlateFace(uint32_t pixel) { return Near(pixel, {214, 182, 104}, 10); }
@@ -170,6 +177,75 @@ double Brightness(const platform::PresentedFrame& frame, int left, int top, int 
   double sum = 0;
   for (size_t i = 0; i < fifth; ++i) sum += values[i];
   return sum / static_cast<double>(fifth) / 3;
+}
+
+// The least side of a hint ring's star that an eye picks out at once
+// against the hall: a smaller one reads as a faint dot. Nearly all of the
+// ring's stars show so: one may lie over a picture of its own colours.
+constexpr int kStarSide = 10;
+constexpr size_t kLeastStars = ov::HintRenderable::default_count * 4 / 5;
+
+// The marks a hint's ring left on a frame, against the frame without it: the
+// boxes of the groups of touching pixels within the ring's band that the
+// ring changed plainly.
+std::vector<Box> RingMarks(const platform::PresentedFrame& with,
+                           const platform::PresentedFrame& without, Point2<int> centre,
+                           int radius) {
+  const int band = 24, side = 2 * (radius + band);
+  const int left = centre.x - radius - band, top = centre.y - radius - band;
+  std::vector<uint8_t> changed(static_cast<size_t>(side) * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const double d = std::hypot(x + left - centre.x, y + top - centre.y);
+      if (std::abs(d - radius) > band) continue;
+      const uint32_t a = with.pixel(left + x, top + y), b = without.pixel(left + x, top + y);
+      int difference = 0;
+      for (int shift : {16, 8, 0})
+        difference += std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                               static_cast<int>((b >> shift) & 0xFF));
+      changed[static_cast<size_t>(y) * side + x] = difference > 120;
+    }
+  std::vector<Box> marks;
+  std::vector<int> stack;
+  for (int start = 0; start < side * side; ++start) {
+    if (!changed[static_cast<size_t>(start)]) continue;
+    changed[static_cast<size_t>(start)] = 0;
+    stack.assign(1, start);
+    Box group;
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      const int x = at % side, y = at / side;
+      group.add(left + x, top + y);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= side || ny >= side) continue;
+          const size_t next = static_cast<size_t>(ny) * side + nx;
+          if (!changed[next]) continue;
+          changed[next] = 0;
+          stack.push_back(static_cast<int>(next));
+        }
+    }
+    marks.push_back(group);
+  }
+  return marks;
+}
+
+// The ring's marks that span at least kStarSide pixels each way.
+size_t PlainStars(const std::vector<Box>& marks) {
+  return static_cast<size_t>(std::count_if(marks.begin(), marks.end(), [](const Box& mark) {
+    return mark.right - mark.left + 1 >= kStarSide && mark.bottom - mark.top + 1 >= kStarSide;
+  }));
+}
+
+// The marks' sizes, for a failure's message.
+std::string MarkSizes(const std::vector<Box>& marks) {
+  std::string out;
+  for (const Box& mark : marks)
+    out += " " + std::to_string(mark.right - mark.left + 1) + "x" +
+           std::to_string(mark.bottom - mark.top + 1);
+  return out.empty() ? " none" : out;
 }
 
 // The garden easel's entry on the task panel with that many differences
@@ -388,7 +464,7 @@ class ContentScreen : public content_support::ProgramTestIn3D {
   // The box of the portrait's plate face on the frame, and of the caption's
   // ink inside it.
   std::pair<Box, Box> PlateAndCaption(const platform::PresentedFrame& frame) const {
-    const auto close_up = CloseUp("portrait_close_up");
+    const auto close_up = CloseUp(kPortraitCloseUp);
     if (!close_up || !close_up->frame || !close_up->frame->content()) return {};
     const m::Control& content = *close_up->frame->content();
     const Point2<int> at = content.absolute_position();
@@ -439,9 +515,11 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
   Script script;
   // Kept from the cellar's first frame for the steps that follow.
   platform::PresentedFrame lit;
-  // The hall's frame with the cat sitting and the names' cells on it.
-  platform::PresentedFrame with_cat;
+  // The hall's frame with the cat sitting and the names' cells on it; the
+  // frame before the hint's ring and the ring's middle.
+  platform::PresentedFrame with_cat, without_ring;
   std::vector<Entry> names;
+  Point2<int> ring_centre{0, 0};
   const std::vector<std::string> covered = {"apple_1", "apple_2", "apple_3", "battery"};
   const auto expect_darkened = [&](const platform::PresentedFrame& frame, const m::Control* above) {
     for (const std::string& name : covered) {
@@ -681,6 +759,39 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           EXPECT_EQ(NamesChanged(with_cat, Frame(), names), 0u)
               << "the cat lies over the task panel's names";
         });
+    // A hint's ring about the clock: its stars, each a shape the eye can pick
+    // out against the hall, not a faint dot.
+    script.Add(
+        "hint ring asked for", [&] { return script.wait > kPause; },
+        [&] {
+          const auto clock = Named("clock");
+          ASSERT_NE(clock, nullptr);
+          ring_centre = {
+              clock->position().x + clock->dimensions().width / 2 + clock->hint_offset().x,
+              clock->position().y + clock->dimensions().height / 2 + clock->hint_offset().y};
+          without_ring = Frame();
+          const auto hints = ov::find_hint_game_object(*Game());
+          ASSERT_NE(hints, nullptr);
+          hints->hint_object("clock", true);
+        });
+    script.Add(
+        "hint ring shown",
+        [&] {
+          // Past the ring's two-second fade-in, on a frame the display has
+          // shown since: a loaded machine presents seldom in 3D. The check
+          // below tells what a frame that never shows the stars lacks.
+          if (script.wait <= 6 * kPause) return false;
+          return script.wait > 15 * kPause ||
+                 PlainStars(RingMarks(Frame(), without_ring, ring_centre,
+                                      ov::HintRenderable::default_radius)) >= kLeastStars;
+        },
+        [&] {
+          const auto marks =
+              RingMarks(Frame(), without_ring, ring_centre, ov::HintRenderable::default_radius);
+          EXPECT_GE(PlainStars(marks), kLeastStars)
+              << "the ring's stars are too small to make out; its marks:" << MarkSizes(marks);
+          ov::find_hint_game_object(*Game())->fast_remove_hints();
+        });
     // The inventory out for four slots: the top one's well hangs below the
     // bar, the board showing between them.
     script.Add(
@@ -719,7 +830,7 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
     script.Add(
         "portrait close-up shown",
         [&] {
-          if (!CloseUp("portrait_close_up") || script.wait <= 4 * kPause) return false;
+          if (!CloseUp(kPortraitCloseUp) || script.wait <= 4 * kPause) return false;
           return script.wait > 15 * kPause || PlateAndCaption(Frame()).second.count > 200;
         },
         [&] {
@@ -730,11 +841,11 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           EXPECT_GE(plate.right - caption.right, 8);
           EXPECT_GE(caption.top - plate.top, 6);
           EXPECT_GE(plate.bottom - caption.bottom, 6);
-          Click(*CloseUp("portrait_close_up")->close_button);
+          Click(*CloseUp(kPortraitCloseUp)->close_button);
         });
     script.Add(
-        "portrait close-up closed", [&] { return !CloseUp("portrait_close_up") && script.wait > kPause; },
-        [] {});
+        "portrait close-up closed",
+        [&] { return !CloseUp(kPortraitCloseUp) && script.wait > kPause; }, [] {});
     // ---- The cellar's darkenings over everything below them. ---------------------
     script.Add(
         "hall left", [] { return true; },
@@ -784,6 +895,7 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           Session().actions().dispatch(
               halvo::mobrin_game::logic::BaseAction(ov::game_action_names::scene_complete));
         });
+    // ---- The observatory, passed on the way to the garden. -----------------------
     script.Add(
         "in the observatory",
         [&] {
