@@ -405,7 +405,7 @@ TEST(KeptScenesByArea, ScenesNotComparableWithTheLastAreDrawnWhole) {
   p.kept.drawn_early();
   EXPECT_TRUE(p.kept.scene().calls.empty());
   record(p.kept, other);
-  EXPECT_EQ(Drawn(false, p.kept.end_scene().area), kDrawnWhole);
+  EXPECT_EQ((Drawn{false, p.kept.end_scene().area}), kDrawnWhole);
   p.kept.drew(kWhole);
   p.present();
   EXPECT_EQ(p.shown, kWhole);
