@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -521,11 +522,16 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
   std::vector<Entry> names;
   Point2<int> ring_centre{0, 0};
   const std::vector<std::string> covered = {"apple_1", "apple_2", "apple_3", "battery"};
-  const auto expect_darkened = [&](const platform::PresentedFrame& frame, const m::Control* above) {
+  // The covered objects not under `above`, each with how bright the frame
+  // shows it and how bright the cellar's first frame did.
+  const auto darkening = [&](const platform::PresentedFrame& frame, const m::Control* above) {
+    std::vector<std::tuple<std::string, double, double>> seen;
     for (const std::string& name : covered) {
-      SCOPED_TRACE(name);
       const auto object = Named(name);
-      ASSERT_NE(object, nullptr);
+      if (object == nullptr) {
+        seen.emplace_back(name, -1.0, -1.0);
+        continue;
+      }
       const auto at = object->position();
       const auto size = object->dimensions();
       if (above != nullptr) {
@@ -535,8 +541,21 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
             at.y < place.y + extent.height && place.y < at.y + size.height)
           continue;
       }
-      EXPECT_LT(Brightness(frame, at.x, at.y, size.width, size.height),
-                0.7 * Brightness(lit, at.x, at.y, size.width, size.height));
+      seen.emplace_back(name, Brightness(frame, at.x, at.y, size.width, size.height),
+                        Brightness(lit, at.x, at.y, size.width, size.height));
+    }
+    return seen;
+  };
+  const auto darkened = [&](const platform::PresentedFrame& frame, const m::Control* above) {
+    for (const auto& [name, now, before] : darkening(frame, above))
+      if (now < 0 || now >= 0.7 * before) return false;
+    return true;
+  };
+  const auto expect_darkened = [&](const platform::PresentedFrame& frame, const m::Control* above) {
+    for (const auto& [name, now, before] : darkening(frame, above)) {
+      SCOPED_TRACE(name);
+      ASSERT_GE(now, 0) << "not in the scene";
+      EXPECT_LT(now, 0.7 * before);
     }
   };
   Run(script, [&](ov::MainMenuScreen& menu) {
@@ -865,7 +884,9 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
         "chest open",
         [&] {
           const auto chest = std::dynamic_pointer_cast<ov::ContainerSceneObject>(Named("chest"));
-          return chest && chest->is_open() && script.wait > 2 * kPause;
+          // The darkening fades in over frames a loaded machine shows seldom.
+          return chest && chest->is_open() && script.wait > 2 * kPause &&
+                 (script.wait > 15 * kPause || darkened(Frame(), nullptr));
         },
         [&] {
           expect_darkened(Frame(), nullptr);
@@ -886,8 +907,12 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
         "code pad open",
         [&] {
           const auto scene = Scene();
-          return scene && !scene->zoom_objects_manager().zoomed_objects().empty() &&
-                 script.wait > 2 * kPause;
+          if (!scene || scene->zoom_objects_manager().zoomed_objects().empty() ||
+              script.wait <= 2 * kPause)
+            return false;
+          const auto& open = scene->zoom_objects_manager().zoomed_objects();
+          return script.wait > 15 * kPause ||
+                 darkened(Frame(), open.begin()->second->frame.get());
         },
         [&] {
           const auto& open = Scene()->zoom_objects_manager().zoomed_objects();
