@@ -1,9 +1,11 @@
 // Presenting a 1024 x 768 frame: the draw surface blitted to the primary,
-// which presents it to the window (converted to 32-bit pixels and kept; on
-// SDL also streamed into a texture and rendered), against memcpy of the same
-// bytes. Headless (no SDL) and under SDL's dummy video driver, from 32-bit
-// and 16-bit draw surfaces. At the end a table gives each case's speed as a
-// ratio to memcpy (above 1: faster than memcpy).
+// which presents it to the window (what differs from the shown frame,
+// found while copying, converted to 32-bit pixels and kept; on SDL also
+// written into the window), against memcpy of the same bytes. The frame is
+// the same at every present, as an idle screen's mostly is. Headless (no
+// SDL) and under SDL's dummy video driver, from 32-bit and 16-bit draw
+// surfaces. At the end a table gives each case's speed as a ratio to memcpy
+// (above 1: faster than memcpy).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

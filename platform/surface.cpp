@@ -117,6 +117,44 @@ uint32_t value_mask(const PixelFormat& format) {
   return format.bits_per_pixel >= 32 ? 0xFFFFFFFFu : ((1u << format.bits_per_pixel) - 1u);
 }
 
+
+// Copies dst.height() rows of `bytes` from `src` to `out`, both `out_pitch`
+// apart at the destination, comparing each row with `shown` (the pixels on
+// the screen at the same place, laid out like `out`) first. Returns the
+// rectangle of `dst` whose pixels differ from `shown`; a row equal to it is
+// written only when `always_copy` (`out` is not `shown`).
+Rect copy_noting_changes(const uint8_t* src, int src_pitch, const uint8_t* shown, uint8_t* out,
+                         int out_pitch, const Rect& dst, int bpp, bool always_copy) {
+  const size_t bytes = static_cast<size_t>(dst.width()) * static_cast<size_t>(bpp);
+  auto word = [](const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  Rect changed;
+  for (int y = 0; y < dst.height(); ++y) {
+    const uint8_t* from = src + static_cast<size_t>(y) * src_pitch;
+    const uint8_t* on_screen = shown + static_cast<size_t>(y) * out_pitch;
+    uint8_t* to = out + static_cast<size_t>(y) * out_pitch;
+    if (std::memcmp(from, on_screen, bytes) == 0) {
+      if (always_copy) std::memcpy(to, from, bytes);
+      continue;
+    }
+    // The first and the last byte that differ: memcmp found one.
+    size_t first = 0;
+    while (first + 8 <= bytes && word(from + first) == word(on_screen + first)) first += 8;
+    while (from[first] == on_screen[first]) ++first;
+    size_t end = bytes;
+    while (end >= first + 8 && word(from + end - 8) == word(on_screen + end - 8)) end -= 8;
+    while (from[end - 1] == on_screen[end - 1]) --end;
+    std::memcpy(to, from, bytes);
+    const int left = dst.left + static_cast<int>(first / static_cast<size_t>(bpp));
+    const int right = dst.left + static_cast<int>((end - 1) / static_cast<size_t>(bpp)) + 1;
+    changed = changed.united(Rect{left, dst.top + y, right, dst.top + y + 1});
+  }
+  return changed;
+}
+
 }  // namespace
 
 std::optional<PixelFormat> format_for_depth(int bits) {
@@ -163,6 +201,7 @@ Surface::Surface(Display* display, uint32_t caps, int width, int height, const P
 }
 
 Surface::~Surface() {
+  if (back_buffer_) back_buffer_->front_ = nullptr;
   if (display_) display_->forget(this);
 }
 
@@ -189,7 +228,10 @@ uint32_t Surface::unlock() {
   if (injected != DD_OK) return injected;
   // A lost surface still gives its lock back; what was written is gone.
   if (lost_) return DDERR_SURFACELOST;
-  if (lock_writes_) present_if_primary();
+  if (lock_writes_) {
+    present_if_primary();
+    widen_front_change(nullptr);
+  }
   return DD_OK;
 }
 
@@ -267,6 +309,7 @@ uint32_t Surface::blt(const Rect* dst_rect, Surface* source, const Rect* src_rec
       }
     }
     present_if_primary(&dst);
+    widen_front_change(&dst);
     return DD_OK;
   }
 
@@ -294,6 +337,23 @@ uint32_t Surface::blt(const Rect* dst_rect, Surface* source, const Rect* src_rec
 
   if (!keyed && dw == sw && dh == sh) {
     const size_t bytes = static_cast<size_t>(dw) * bpp;
+    if (const Surface* shown = shown_pixels_for(dst, source)) {
+      // Most of a frame is the last one: what differs from the screen is
+      // found while copying, so the present converts only that, and the
+      // primary rewrites only the rows that changed.
+      const size_t at = static_cast<size_t>(dst.top) * pitch_ + static_cast<size_t>(dst.left) * bpp;
+      const Rect changed = copy_noting_changes(
+          src_bits + static_cast<size_t>(src.top) * src_pitch + static_cast<size_t>(src.left) * bpp,
+          src_pitch, shown->memory_.data() + at, memory_.data() + at, pitch_, dst, bpp,
+          shown != this);
+      if (is_primary()) {
+        present_if_primary(&changed);
+      } else {
+        front_change_ = changed;
+        front_change_known_ = true;
+      }
+      return DD_OK;
+    }
     for (int y = 0; y < dh; ++y) {
       std::memcpy(memory_.data() + static_cast<size_t>(dst.top + y) * pitch_ +
                       static_cast<size_t>(dst.left) * bpp,
@@ -320,6 +380,7 @@ uint32_t Surface::blt(const Rect* dst_rect, Surface* source, const Rect* src_rec
     }
   }
   present_if_primary(&dst);
+  widen_front_change(&dst);
   return DD_OK;
 }
 
@@ -342,7 +403,12 @@ uint32_t Surface::flip(uint32_t /*flags*/) {
   if (lost_ || back_buffer_->lost_) return DDERR_SURFACELOST;
   if (locked_ || back_buffer_->locked_) return DDERR_SURFACEBUSY;
   memory_.swap(back_buffer_->memory_);
-  present_if_primary();
+  // The new front differs from what was shown only where the back buffer
+  // was known to differ from it; the new back buffer is the old front.
+  const bool known = back_buffer_->front_change_known_;
+  const Rect changed = back_buffer_->front_change_;
+  back_buffer_->front_change_known_ = false;
+  present_if_primary(known ? &changed : nullptr);
   return DD_OK;
 }
 
@@ -368,6 +434,7 @@ uint32_t Surface::restore() {
   std::fill(memory_.begin(), memory_.end(), uint8_t{0});
   lost_ = false;
   whole_present_due_ = true;
+  widen_front_change(nullptr);
   if (back_buffer_ && back_buffer_->lost_) {
     std::fill(back_buffer_->memory_.begin(), back_buffer_->memory_.end(), uint8_t{0});
     back_buffer_->lost_ = false;
@@ -378,6 +445,8 @@ uint32_t Surface::restore() {
 void Surface::lose() {
   lost_ = true;
   whole_present_due_ = true;
+  widen_front_change(nullptr);
+  if (back_buffer_) back_buffer_->widen_front_change(nullptr);
 }
 
 uint32_t Surface::set_clipper(Clipper* clipper) {
@@ -393,7 +462,30 @@ void Surface::present_if_primary(const Rect* changed) {
   // about these pixels: the whole surface goes.
   if (whole_present_due_) changed = nullptr;
   whole_present_due_ = false;
+  // The back buffer was compared with what the front held before this.
+  if (back_buffer_) back_buffer_->widen_front_change(changed);
   display_->present(*this, changed);
+}
+
+void Surface::widen_front_change(const Rect* rect) {
+  if (!front_change_known_) return;
+  if (rect) {
+    front_change_ = front_change_.united(*rect);
+  } else {
+    front_change_known_ = false;
+  }
+}
+
+const Surface* Surface::shown_pixels_for(const Rect& dst, const Surface* source) const {
+  if (!display_ || source == this) return nullptr;
+  if (is_primary()) return whole_present_due_ ? nullptr : this;
+  const Surface* front = front_;
+  if (!front || source == front || front->lost_ || front->whole_present_due_ ||
+      !(front->format_ == format_) || front->width_ != width_ || front->height_ != height_ ||
+      dst.left != 0 || dst.top != 0 || dst.right != width_ || dst.bottom != height_) {
+    return nullptr;
+  }
+  return front;
 }
 
 uint32_t Clipper::set_window(uint32_t /*flags*/, Window* window) {
@@ -533,6 +625,7 @@ uint32_t Display::create_surface(const SurfaceDesc& desc, std::shared_ptr<Surfac
       surface->back_buffer_.reset(new Surface(this,
                                               DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX,
                                               width, height, format, desc.pitch_padding));
+      surface->back_buffer_->front_ = surface.get();
       surfaces_.push_back(surface->back_buffer_.get());
     }
     surfaces_.push_back(surface.get());

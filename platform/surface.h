@@ -232,6 +232,14 @@ class Surface {
           int pitch_padding);
   // Presents the primary; `changed` (null: all) is the part that changed.
   void present_if_primary(const Rect* changed = nullptr);
+  // A back buffer: its pixels in `rect` (null: anywhere) may now differ from
+  // the front's.
+  void widen_front_change(const Rect* rect);
+  // The surface whose pixels a plain copy into `dst` is compared with as it
+  // is made, so that a present converts only what changed on the screen:
+  // the primary itself, or the front of a back buffer being copied whole.
+  // Null when what is shown is not known to match that surface.
+  const Surface* shown_pixels_for(const Rect& dst, const Surface* source) const;
   void write_pixel(uint8_t* p, uint32_t value) const;
   uint32_t read_pixel(const uint8_t* p) const;
 
@@ -248,6 +256,11 @@ class Surface {
   bool whole_present_due_ = true;
   std::optional<std::pair<uint32_t, uint32_t>> color_key_;
   std::shared_ptr<Surface> back_buffer_;  // flip chain: the attached back buffer
+  Surface* front_ = nullptr;              // a back buffer's primary, while it lives
+  // A back buffer: where its pixels may differ from the front's, when known
+  // (a flip then presents only that part).
+  Rect front_change_;
+  bool front_change_known_ = false;
   Window* clipper_window_ = nullptr;
 };
 

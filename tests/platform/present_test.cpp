@@ -304,6 +304,120 @@ TEST_F(HeadlessPresent, FlipPresentsTheNewFront) {
   EXPECT_EQ(frame.pixel(31, 23), 0xFF0000u);
 }
 
+// Whole frames copied to the screen (to the primary in a window, to the
+// back buffer then flipped in full screen) are compared with what is shown
+// as they are copied, and only what differs is converted. Whatever else
+// writes the screen surfaces in between (the cursor on either, a lock, a
+// lost and restored primary) must still reach the frame: after every
+// present it shows the primary exactly.
+TEST_F(HeadlessPresent, CopiedFramesShowEveryChangeWhateverWritesTheScreenBetween) {
+  for (const bool flipped : {false, true}) {
+    for (const int depth : {32, 16}) {
+      SCOPED_TRACE(testing::Message() << (flipped ? "flipped" : "windowed") << " " << depth);
+      close();
+      set_display_depth(depth);
+      WindowConfig config;
+      config.width = 40;
+      config.height = 30;
+      if (flipped) config.mode = WindowMode::FullScreen;
+      window_ = create_window(config);
+      ASSERT_EQ(Display::create(display_), DD_OK);
+      SurfaceDesc desc;
+      desc.caps = DDSCAPS_PRIMARYSURFACE;
+      std::shared_ptr<Surface> back;
+      if (flipped) {
+        ASSERT_EQ(display_->set_cooperative_level(window_.get(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
+                  DD_OK);
+        ASSERT_EQ(display_->set_display_mode(40, 30, depth), DD_OK);
+        desc.caps |= DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        desc.back_buffer_count = 1;
+        ASSERT_EQ(display_->create_surface(desc, primary_), DD_OK);
+        ASSERT_EQ(primary_->get_attached_surface(DDSCAPS_BACKBUFFER, back), DD_OK);
+      } else {
+        ASSERT_EQ(display_->set_cooperative_level(window_.get(), DDSCL_NORMAL), DD_OK);
+        ASSERT_EQ(display_->create_surface(desc, primary_), DD_OK);
+      }
+      SurfaceDesc plain;
+      plain.width = 40;
+      plain.height = 30;
+      plain.pitch_padding = 8;
+      ASSERT_EQ(display_->create_surface(plain, draw_), DD_OK);
+      std::shared_ptr<Surface> cursor;
+      plain.width = plain.height = 6;
+      ASSERT_EQ(display_->create_surface(plain, cursor), DD_OK);
+      scribble(*cursor, 99);
+      scribble(*draw_, 1);
+
+      std::mt19937 rng(static_cast<uint32_t>(depth) + (flipped ? 7u : 0u));
+      auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+      auto spot = [&](int size) {
+        const int x = pick(40 - size), y = pick(30 - size);
+        return Rect{x, y, x + size, y + size};
+      };
+      // A frame: the draw surface, a few pixels changed (none, one, at the
+      // rows' ends), copied whole to the screen.
+      auto frame = [&] {
+        LockedSurface l;
+        ASSERT_EQ(draw_->lock(l), DD_OK);
+        const int changes = pick(4);
+        const int bpp = l.format.bytes_per_pixel();
+        for (int i = 0; i < changes; ++i) {
+          const int x = pick(3) == 0 ? 39 * pick(2) : pick(40);
+          const uint32_t v = rng();
+          std::memcpy(static_cast<uint8_t*>(l.bits) + static_cast<size_t>(pick(30)) * l.pitch +
+                          x * bpp,
+                      &v, bpp);
+        }
+        ASSERT_EQ(draw_->unlock(), DD_OK);
+        if (flipped) {
+          ASSERT_EQ(back->blt(nullptr, draw_.get(), nullptr, DDBLT_WAIT), DD_OK);
+        } else {
+          ASSERT_EQ(primary_->blt(nullptr, draw_.get(), nullptr, DDBLT_WAIT), DD_OK);
+        }
+      };
+      Surface& target = flipped ? *back : *primary_;
+      for (int step = 0; step < 300; ++step) {
+        frame();
+        // What may write the screen between the copy and the flip.
+        switch (pick(6)) {
+          case 0: {  // the cursor, drawn on the frame
+            const Rect r = spot(6);
+            ASSERT_EQ(target.blt(&r, cursor.get(), nullptr, DDBLT_WAIT), DD_OK);
+            break;
+          }
+          case 1: {  // the cursor thread, on the front
+            const Rect r = spot(3);
+            ASSERT_EQ(primary_->color_fill(&r, rng()), DD_OK);
+            break;
+          }
+          case 2: {  // a write through a lock
+            LockedSurface l;
+            ASSERT_EQ(target.lock(l), DD_OK);
+            static_cast<uint8_t*>(l.bits)[static_cast<size_t>(pick(30)) * l.pitch + pick(40)] ^=
+                0x5A;
+            ASSERT_EQ(target.unlock(), DD_OK);
+            break;
+          }
+          case 3:  // the screen lost and given back (zeros)
+            if (pick(10) == 0) {
+              primary_->lose();
+              if (flipped) back->lose();
+              ASSERT_EQ(primary_->restore(), DD_OK);
+              frame();
+            }
+            break;
+          default:
+            break;
+        }
+        if (flipped) {
+          ASSERT_EQ(primary_->flip(DDFLIP_WAIT), DD_OK);
+        }
+        ASSERT_NO_FATAL_FAILURE(expect_frame_shows(*primary_)) << "step " << step;
+      }
+    }
+  }
+}
+
 // The cursor thread draws on the primary between frames; only the main
 // thread may hand the frame to SDL, at its next look at the queue.
 TEST_F(HeadlessPresent, PresentFromAnotherThreadWaitsForTheMainThread) {
