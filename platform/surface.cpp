@@ -117,7 +117,6 @@ uint32_t value_mask(const PixelFormat& format) {
   return format.bits_per_pixel >= 32 ? 0xFFFFFFFFu : ((1u << format.bits_per_pixel) - 1u);
 }
 
-
 // Copies dst.height() rows of `bytes` from `src` to `out`, both `out_pitch`
 // apart at the destination, comparing each row with `shown` (the pixels on
 // the screen at the same place, laid out like `out`) first. Returns the
@@ -482,6 +481,7 @@ const Surface* Surface::shown_pixels_for(const Rect& dst, const Surface* source)
   const Surface* front = front_;
   if (!front || source == front || front->lost_ || front->whole_present_due_ ||
       !(front->format_ == format_) || front->width_ != width_ || front->height_ != height_ ||
+      front->pitch_ != pitch_ ||
       dst.left != 0 || dst.top != 0 || dst.right != width_ || dst.bottom != height_) {
     return nullptr;
   }

@@ -518,6 +518,14 @@ SdlWindow* from_id(Uint32 id) {
   return static_cast<SdlWindow*>(SDL_GetWindowData(w, kDataKey));
 }
 
+// The SDL window behind `window`; null when it is not one that lives.
+SdlWindow* sdl_window_of(const Window* window) {
+  for (SdlWindow* w : sdl_windows()) {
+    if (w == window) return w;
+  }
+  return nullptr;
+}
+
 void translate(SdlWindow* window, const InputEvent& event) {
   if (window) window->translator().translate(event);
 }
@@ -597,25 +605,19 @@ std::unique_ptr<Window> create_window(const WindowConfig& config) {
 }
 
 SDL_Renderer* renderer_of(Window* window) {
-  for (SdlWindow* w : sdl_windows()) {
-    if (w == window) return w->renderer();
-  }
-  return nullptr;
+  SdlWindow* w = sdl_window_of(window);
+  return w ? w->renderer() : nullptr;
 }
 
 bool present_texture(Window* window, SDL_Texture* texture, const Rect* part) {
-  for (SdlWindow* w : sdl_windows()) {
-    if (w == window) return w->show_texture(texture, part);
-  }
-  return false;
+  SdlWindow* w = sdl_window_of(window);
+  return w && w->show_texture(texture, part);
 }
 
 bool present_read_back(Window* window, const uint32_t* xrgb, int width, int height,
                        const Rect* part) {
-  for (SdlWindow* w : sdl_windows()) {
-    if (w == window) return w->show_read_back(xrgb, width, height, part);
-  }
-  return false;
+  SdlWindow* w = sdl_window_of(window);
+  return w && w->show_read_back(xrgb, width, height, part);
 }
 
 void pump() {
@@ -930,10 +932,8 @@ std::optional<int> message_box(Window* owner, std::string_view text, std::string
     default:
       break;
   }
-  SDL_Window* parent = nullptr;
-  for (SdlWindow* w : sdl_windows()) {
-    if (w == owner) parent = w->sdl();
-  }
+  SdlWindow* owner_window = sdl_window_of(owner);
+  SDL_Window* parent = owner_window ? owner_window->sdl() : nullptr;
   const std::string message(text);
   const std::string title(caption);
   const SDL_MessageBoxData box{
