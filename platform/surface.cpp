@@ -121,9 +121,11 @@ uint32_t value_mask(const PixelFormat& format) {
 // apart at the destination, comparing each row with `shown` (the pixels on
 // the screen at the same place, laid out like `out`) first. Returns the
 // rectangle of `dst` whose pixels differ from `shown`; a row equal to it is
-// written only when `always_copy` (`out` is not `shown`).
+// written only from row `rewrite_top` to before `rewrite_bottom` (where `out`
+// is not known to hold `shown`'s pixels).
 Rect copy_noting_changes(const uint8_t* src, int src_pitch, const uint8_t* shown, uint8_t* out,
-                         int out_pitch, const Rect& dst, int bpp, bool always_copy) {
+                         int out_pitch, const Rect& dst, int bpp, int rewrite_top,
+                         int rewrite_bottom) {
   const size_t bytes = static_cast<size_t>(dst.width()) * static_cast<size_t>(bpp);
   auto word = [](const uint8_t* p) {
     uint64_t v;
@@ -136,7 +138,7 @@ Rect copy_noting_changes(const uint8_t* src, int src_pitch, const uint8_t* shown
     const uint8_t* on_screen = shown + static_cast<size_t>(y) * out_pitch;
     uint8_t* to = out + static_cast<size_t>(y) * out_pitch;
     if (std::memcmp(from, on_screen, bytes) == 0) {
-      if (always_copy) std::memcpy(to, from, bytes);
+      if (y >= rewrite_top && y < rewrite_bottom) std::memcpy(to, from, bytes);
       continue;
     }
     // The first and the last byte that differ: memcmp found one.
@@ -199,6 +201,46 @@ Surface::Surface(Display* display, uint32_t caps, int width, int height, const P
   memory_.assign(static_cast<size_t>(pitch_) * static_cast<size_t>(height), 0);
 }
 
+void WrittenArea::clear() {
+  anywhere_ = false;
+  rects_.clear();
+}
+
+void WrittenArea::add(const Rect* rect) {
+  if (anywhere_) return;
+  if (!rect) {
+    anywhere_ = true;
+    rects_.clear();
+    return;
+  }
+  if (rect->empty()) return;
+  auto area = [](const Rect& r) { return int64_t{r.right - r.left} * (r.bottom - r.top); };
+  for (const Rect& r : rects_) {
+    if (r.united(*rect) == r) return;  // already inside
+  }
+  if (rects_.size() < kMaxRects) {
+    rects_.push_back(*rect);
+    return;
+  }
+  Rect* best = &rects_.front();
+  int64_t least = INT64_MAX;
+  for (Rect& r : rects_) {
+    const int64_t growth = area(r.united(*rect)) - area(r);
+    if (growth < least) {
+      least = growth;
+      best = &r;
+    }
+  }
+  *best = best->united(*rect);
+}
+
+uint64_t Surface::mark_written() {
+  static std::atomic<uint64_t> marks{0};
+  written_.clear();
+  written_mark_ = ++marks;
+  return written_mark_;
+}
+
 Surface::~Surface() {
   if (back_buffer_) back_buffer_->front_ = nullptr;
   if (display_) display_->forget(this);
@@ -210,6 +252,7 @@ uint32_t Surface::lock(LockedSurface& out, uint32_t flags) {
   if (locked_) return DDERR_SURFACEBUSY;
   locked_ = true;
   lock_writes_ = (flags & DDLOCK_READONLY) == 0;
+  if (lock_writes_ && (flags & DDLOCK_NOTEWRITES) == 0) written_.add(nullptr);
   out.width = width_;
   out.height = height_;
   out.pitch = pitch_;
@@ -309,6 +352,7 @@ uint32_t Surface::blt(const Rect* dst_rect, Surface* source, const Rect* src_rec
     }
     present_if_primary(&dst);
     widen_front_change(&dst);
+    written_.add(&dst);
     return DD_OK;
   }
 
@@ -341,10 +385,15 @@ uint32_t Surface::blt(const Rect* dst_rect, Surface* source, const Rect* src_rec
       // found while copying, so the present converts only that, and the
       // primary rewrites only the rows that changed.
       const size_t at = static_cast<size_t>(dst.top) * pitch_ + static_cast<size_t>(dst.left) * bpp;
+      // Rows equal to the screen's need writing only where this surface is
+      // not known to hold the screen's pixels already.
+      Rect rewrite;
+      if (shown != this) rewrite = front_change_known_ ? front_change_ : dst;
       const Rect changed = copy_noting_changes(
           src_bits + static_cast<size_t>(src.top) * src_pitch + static_cast<size_t>(src.left) * bpp,
           src_pitch, shown->memory_.data() + at, memory_.data() + at, pitch_, dst, bpp,
-          shown != this);
+          rewrite.top - dst.top, rewrite.bottom - dst.top);
+      written_.add(&dst);
       if (is_primary()) {
         present_if_primary(&changed);
       } else {
@@ -380,6 +429,7 @@ uint32_t Surface::blt(const Rect* dst_rect, Surface* source, const Rect* src_rec
   }
   present_if_primary(&dst);
   widen_front_change(&dst);
+  written_.add(&dst);
   return DD_OK;
 }
 
@@ -402,11 +452,26 @@ uint32_t Surface::flip(uint32_t /*flags*/) {
   if (lost_ || back_buffer_->lost_) return DDERR_SURFACELOST;
   if (locked_ || back_buffer_->locked_) return DDERR_SURFACEBUSY;
   memory_.swap(back_buffer_->memory_);
+  written_.add(nullptr);
+  back_buffer_->written_.add(nullptr);
   // The new front differs from what was shown only where the back buffer
   // was known to differ from it; the new back buffer is the old front.
   const bool known = back_buffer_->front_change_known_;
   const Rect changed = back_buffer_->front_change_;
   back_buffer_->front_change_known_ = false;
+  if (known) {
+    // The old front takes the new front's pixels where they differ, so that
+    // the next frame copied whole rewrites only the rows that change.
+    const int bpp = format_.bytes_per_pixel();
+    const Rect part = changed.intersected(Rect{0, 0, width_, height_});
+    for (int y = part.top; y < part.bottom; ++y) {
+      const size_t at = static_cast<size_t>(y) * pitch_ + static_cast<size_t>(part.left) * bpp;
+      std::memcpy(back_buffer_->memory_.data() + at, memory_.data() + at,
+                  static_cast<size_t>(part.width()) * bpp);
+    }
+    back_buffer_->front_change_ = Rect{};
+    back_buffer_->front_change_known_ = true;
+  }
   present_if_primary(known ? &changed : nullptr);
   return DD_OK;
 }
@@ -434,15 +499,18 @@ uint32_t Surface::restore() {
   lost_ = false;
   whole_present_due_ = true;
   widen_front_change(nullptr);
+  written_.add(nullptr);
   if (back_buffer_ && back_buffer_->lost_) {
     std::fill(back_buffer_->memory_.begin(), back_buffer_->memory_.end(), uint8_t{0});
     back_buffer_->lost_ = false;
+    back_buffer_->written_.add(nullptr);
   }
   return DD_OK;
 }
 
 void Surface::lose() {
   lost_ = true;
+  written_.add(nullptr);
   whole_present_due_ = true;
   widen_front_change(nullptr);
   if (back_buffer_) back_buffer_->widen_front_change(nullptr);
@@ -481,8 +549,8 @@ const Surface* Surface::shown_pixels_for(const Rect& dst, const Surface* source)
   const Surface* front = front_;
   if (!front || source == front || front->lost_ || front->whole_present_due_ ||
       !(front->format_ == format_) || front->width_ != width_ || front->height_ != height_ ||
-      front->pitch_ != pitch_ ||
-      dst.left != 0 || dst.top != 0 || dst.right != width_ || dst.bottom != height_) {
+      front->pitch_ != pitch_ || dst.left != 0 || dst.top != 0 || dst.right != width_ ||
+      dst.bottom != height_) {
     return nullptr;
   }
   return front;

@@ -73,6 +73,9 @@ inline constexpr uint32_t DDLOCK_WAIT = 0x00000001u;
 inline constexpr uint32_t DDLOCK_READONLY = 0x00000010u;
 inline constexpr uint32_t DDLOCK_WRITEONLY = 0x00000020u;
 inline constexpr uint32_t DDLOCK_NOSYSLOCK = 0x00000800u;
+// This layer's own: the locker says what it writes (Surface::note_written),
+// so the lock itself does not count as writing the whole surface.
+inline constexpr uint32_t DDLOCK_NOTEWRITES = 0x40000000u;
 // Flip
 inline constexpr uint32_t DDFLIP_WAIT = 0x00000001u;
 // Colour keys
@@ -153,6 +156,23 @@ struct LockedSurface {
 class Display;
 class Clipper;
 
+// Where a surface was written since a mark: a few rectangles, or anywhere.
+// Rectangles past the limit are merged into the one they grow least.
+class WrittenArea {
+ public:
+  static constexpr size_t kMaxRects = 128;
+  // Forgets what was written: nothing is.
+  void clear();
+  // `rect` was written (null: anywhere).
+  void add(const Rect* rect);
+  bool anywhere() const { return anywhere_; }
+  const std::vector<Rect>& rects() const { return rects_; }
+
+ private:
+  bool anywhere_ = true;
+  std::vector<Rect> rects_;
+};
+
 class Surface {
  public:
   ~Surface();
@@ -174,6 +194,17 @@ class Surface {
   uint32_t lock(LockedSurface& out, uint32_t flags = dd::DDLOCK_WAIT);
   uint32_t unlock();
   bool is_locked() const { return locked_; }
+
+  // Where the pixels were written since mark_written() (anywhere before the
+  // first mark): blits and fills into the surface, a restore, a loss or a
+  // flip, and writing locks (anywhere, unless taken with DDLOCK_NOTEWRITES,
+  // whose holder calls note_written for what it writes). A holder that keeps
+  // a picture of its own there need copy it again only where this says.
+  // Returns the mark's number, which no other mark of any surface has.
+  uint64_t mark_written();
+  uint64_t written_mark() const { return written_mark_; }
+  void note_written(const Rect* rect) { written_.add(rect); }
+  const WrittenArea& written() const { return written_; }
 
   // Copies `src_rect` of `source` (null: the whole source) into `dst_rect`
   // of this surface (null: the whole surface), stretched to nearest pixels
@@ -262,6 +293,8 @@ class Surface {
   Rect front_change_;
   bool front_change_known_ = false;
   Window* clipper_window_ = nullptr;
+  WrittenArea written_;
+  uint64_t written_mark_ = 0;
 };
 
 class Clipper {

@@ -339,7 +339,8 @@ bool DDImage::LockSurface() {
     lockDesc = SurfaceLockDesc();
     platform::Surface* s = GetSurface();
     platform::LockedSurface locked;
-    if (s == nullptr || platform::dd::failed(s->lock(locked, platform::dd::DDLOCK_WAIT))) {
+    if (s == nullptr || platform::dd::failed(s->lock(
+                            locked, platform::dd::DDLOCK_WAIT | platform::dd::DDLOCK_NOTEWRITES))) {
       lastLockFailed = true;
       return false;
     }
@@ -347,7 +348,24 @@ bool DDImage::LockSurface() {
     DDImageDraw::FillLockDesc(lockDesc, locked);
   }
   ++lockCount;
+  // Whoever holds a lock may write: anywhere, unless it said where.
+  if (surface) {
+    if (writeArea != nullptr) {
+      const platform::Rect area{writeArea->x, writeArea->y, writeArea->x + writeArea->width,
+                                writeArea->y + writeArea->height};
+      surface->note_written(&area);
+    } else {
+      surface->note_written(nullptr);
+    }
+  }
   return true;
+}
+
+bool DDImage::LockSurfaceWriting(const Rect& area) {
+  writeArea = &area;
+  const bool locked = LockSurface();
+  writeArea = nullptr;
+  return locked;
 }
 
 bool DDImage::UnlockSurface() {
@@ -631,8 +649,8 @@ bool ByteChannels(const uint32_t mask[3]) {
 // rows go four pixels at a time as sixteen byte lanes in 16-bit arithmetic,
 // which plain SSE2 multiplies. No channel overflows: the source's part and
 // the kept part of a channel add up to at most 255.
-void BlendByteRows32(const SurfaceLockDesc& d, const Rect& area, uint32_t source,
-                     uint32_t inverse, uint32_t keep) {
+void BlendByteRows32(const SurfaceLockDesc& d, const Rect& area, uint32_t source, uint32_t inverse,
+                     uint32_t keep) {
   typedef uint8_t Bytes __attribute__((vector_size(16)));
   typedef uint16_t Words __attribute__((vector_size(32)));
   const uint32_t sourceFour[4] = {source, source, source, source};

@@ -123,6 +123,9 @@ class DDImage : public MemoryImage {
   virtual void NormalBlit(Image* source, int x, int y, const Rect& srcRect, const Color& color);
   virtual void AdditiveBlit(Image* source, int x, int y, const Rect& srcRect, const Color& color);
   virtual void MultiplyBlit(Image* source, int x, int y, const Rect& srcRect, const Color& color);
+  // NormalBlit at (0, 0) when it is a plain copy of opaque pixels covering
+  // the whole image (see backdrop); false, drawing nothing, otherwise.
+  bool CopyBackdrop(Image* source, const Rect& srcRect, const Color& color);
   // DDImage.cpp
   virtual void NormalDrawLine(double startX, double startY, double endX, double endY,
                               const Color& color);
@@ -145,6 +148,9 @@ class DDImage : public MemoryImage {
   // fails, and always false for an image that draws through Direct3D.
   virtual bool LockSurface();
   virtual bool UnlockSurface();
+  // LockSurface for a caller that writes only inside `area` (may be empty):
+  // the surface learns that much rather than that anything was written.
+  bool LockSurfaceWriting(const Rect& area);
   // Adopts a surface from outside (the display's draw surface, a cursor
   // area): takes its size; the image never converts into or out of it
   // except by reading back.
@@ -177,9 +183,21 @@ class DDImage : public MemoryImage {
   bool wantsSurface = false;
   int lockCount = 0;
   SurfaceLockDesc lockDesc;
+  // The last opaque copy that covered the whole image (a scene's background,
+  // drawn again every frame): the surface still holds it wherever nothing
+  // was written since (platform::Surface::written), so the same copy again
+  // is made only there.
+  struct Backdrop {
+    uint64_t serial = 0;  // the source's contentSerial; 0: none
+    Rect src;
+    bool palette = false;
+    uint64_t mark = 0;  // the surface's mark_written() after the copy
+  };
+  Backdrop backdrop;
 
  private:
   void CommonInit();
+  const Rect* writeArea = nullptr;  // LockSurfaceWriting's, while it locks
   // Whether the display draws through Direct3D (any image, not only the
   // screen).
   bool DisplayIs3D() const;

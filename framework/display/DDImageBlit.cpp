@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "framework/display/DDImage.h"
 #include "framework/display/DDImageDraw.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/SurfaceFormat.h"
+#include "platform/surface.h"
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
 #include <emmintrin.h>
@@ -298,7 +300,7 @@ DestArea MakeDestArea(const SurfaceLockDesc& desc, int x, int y, const Rect& src
 // in the surface, calls draw(desc, area) for it; then unlocks.
 template <typename Draw>
 void DrawLocked(DDImage& dest, int x, int y, const Rect& src, const Draw& draw) {
-  if (!dest.LockSurface()) return;
+  if (!dest.LockSurfaceWriting(Rect(x, y, src.width, src.height))) return;
   const SurfaceLockDesc& desc = dest.lockDesc;
   if (Inside(Rect(x, y, src.width, src.height), desc.width, desc.height) &&
       desc.pixels != nullptr) {
@@ -455,6 +457,46 @@ void PlainCopyPath(const DestArea& dst, const SourceArea& src, bool palette,
   }
 }
 
+// An opaque copy over the whole image. The same copy as the last one (same
+// pixels, same part of them) is made only where the surface was written
+// since; the rest still holds it.
+void CopyBackdropWords(DDImage& dest, const MemoryImage& from, const Rect& src,
+                       const uint32_t* words, bool palette) {
+  platform::Surface* surface = dest.GetSurface();
+  DDImage::Backdrop wanted{from.contentSerial, src, palette, 0};
+  // The mark tells whether another image on the same surface copied since.
+  const bool again = surface != nullptr && dest.backdrop.serial == wanted.serial &&
+                     dest.backdrop.src == wanted.src && dest.backdrop.palette == wanted.palette &&
+                     dest.backdrop.mark == surface->written_mark() &&
+                     !surface->written().anywhere();
+  std::vector<Rect> parts;
+  if (again) {
+    for (const platform::Rect& r : surface->written().rects()) {
+      const Rect part = Rect(r.left, r.top, r.right - r.left, r.bottom - r.top)
+                            .Intersection(Rect(0, 0, src.width, src.height));
+      if (part.width > 0 && part.height > 0) parts.push_back(part);
+    }
+  } else {
+    parts.push_back(Rect(0, 0, src.width, src.height));
+  }
+  dest.backdrop = DDImage::Backdrop();
+  if (!dest.LockSurfaceWriting(Rect(0, 0, src.width, src.height))) return;
+  const SurfaceLockDesc& desc = dest.lockDesc;
+  const bool drawn =
+      Inside(Rect(0, 0, src.width, src.height), desc.width, desc.height) && desc.pixels != nullptr;
+  if (drawn) {
+    for (const Rect& part : parts) {
+      const Rect fromPart(src.x + part.x, src.y + part.y, part.width, part.height);
+      PlainCopyPath(MakeDestArea(desc, part.x, part.y, fromPart),
+                    AreaOf(&from, fromPart, words, nullptr, palette), palette, desc, false);
+    }
+    // The surface holds the copy whole now.
+    wanted.mark = surface->mark_written();
+    dest.backdrop = wanted;
+  }
+  dest.UnlockSurface();
+}
+
 // The standard channel order of the display: the process-wide flag the
 // display keeps from its primary surface.
 bool StandardOrder() { return gStandardChannelOrder.load(std::memory_order_relaxed); }
@@ -555,6 +597,26 @@ void DDImage::NormalBlit(Image* source, int x, int y, const Rect& srcRect, const
   DrawLocked(*this, x, y, src, [&](const SurfaceLockDesc& desc, const DestArea& dst) {
     PlainCopyPath(dst, area, palette, desc, from->HasTrans);
   });
+}
+
+bool DDImage::CopyBackdrop(Image* source, const Rect& srcRect, const Color& color) {
+  Rect src = srcRect;
+  MemoryImage* from = ResolveSource(source, src);
+  // What NormalBlit would do by a plain copy of opaque pixels over the whole
+  // image, nothing else.
+  if (from == nullptr || from == this || noSoftwareAccess || src.width != width ||
+      src.height != height || !Inside(src, from->width, from->height) || from->HasAlpha ||
+      from->HasTrans || from->Volatile || !TintValues::Of(color).white) {
+    return false;
+  }
+  if (auto* fromDisplayImage = dynamic_cast<DDImage*>(from);
+      fromDisplayImage != nullptr && fromDisplayImage->HasSurface()) {
+    return false;
+  }
+  const uint32_t* words = from->GetNativeAlphaData(display);
+  if (words == nullptr) return false;
+  CopyBackdropWords(*this, *from, src, words, from->colorTable && from->colorIndices);
+  return true;
 }
 
 void DDImage::AdditiveBlit(Image* source, int x, int y, const Rect& srcRect, const Color& color) {

@@ -62,8 +62,10 @@ SurfaceBltResult SurfaceBlt(DDImage& dest, DDImage& source, const Rect& destArea
   if (relock) to->unlock();
   to->blt(&destRect, from, &srcRect, flags);
   if (!relock) return SurfaceBltResult::Done;
+  // Taken again for the image's lock, whose holders say where they write.
   platform::LockedSurface locked;
-  if (platform::dd::failed(to->lock(locked, platform::dd::DDLOCK_WAIT))) {
+  if (platform::dd::failed(
+          to->lock(locked, platform::dd::DDLOCK_WAIT | platform::dd::DDLOCK_NOTEWRITES))) {
     return SurfaceBltResult::RelockFailed;
   }
   FillLockDesc(dest.lockDesc, locked);
@@ -148,9 +150,14 @@ void DDImage::Blit(Image* source, int x, int y, const Rect& srcRect, const Color
     return;
   }
 
+  // Before any lock of its own, which would count as writing the whole image.
+  if (drawMode == 0 && dx == 0 && dy == 0 && CopyBackdrop(image, src, color)) {
+    DiscardMemoryCopy();
+    return;
+  }
   // The memory copy is dropped only once the surface holds the picture: a
   // surface that cannot be made or locked leaves the image as it was.
-  if (!LockSurface()) return;
+  if (!LockSurfaceWriting(Rect(dx, dy, src.width, src.height))) return;
   switch (drawMode) {
     case 0:
       NormalBlit(image, dx, dy, src, color);
@@ -199,7 +206,7 @@ void DDImage::BlitMirrored(Image* source, int x, int y, const Rect& srcRect, con
     return;
   }
 
-  if (!LockSurface()) return;
+  if (!LockSurfaceWriting(Rect(dx, dy, src.width, src.height))) return;
   switch (drawMode) {
     case 0:
       NormalBlitMirrored(image, dx, dy, src, color);

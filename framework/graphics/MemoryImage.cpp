@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -247,9 +248,15 @@ void MemoryImage::ClearPixels() {
   BitsChanged();
 }
 
+uint64_t MemoryImage::NewContentSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void MemoryImage::BitsChanged() {
   bitsChanged = true;
   ++bitsChangedCount;
+  contentSerial = NewContentSerial();
   nativeAlphaData.reset();
   rlAlphaData.reset();
   rlAdditiveData.reset();

@@ -154,6 +154,10 @@ class MemoryImage : public Image {
   ImageHost* app = nullptr;
   std::unique_ptr<uint32_t[]> bits;  // width x height words and the guard word
   int bitsChangedCount = 0;
+  // Names the pixels: taken anew at every change and by every image made,
+  // never reused, so that equal serials mean equal pixels.
+  uint64_t contentSerial = NewContentSerial();
+  static uint64_t NewContentSerial();
   // The 3D back-end's textures of the image (it owns them); not copied.
   TextureGrid* textureData = nullptr;
   int textureFlags = TextureFlag_A8R8G8B8;

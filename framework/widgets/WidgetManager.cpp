@@ -407,8 +407,9 @@ bool WidgetManager::DrawScreen() {
   Graphics g(screenImage);
   currentGraphics = &g;
   auto* display = dynamic_cast<DDImage*>(screenImage);
-  // One lock for the whole frame rather than one per primitive.
-  const bool locked = display != nullptr && display->LockSurface();
+  // One lock for the whole frame rather than one per primitive; each of
+  // them says where it writes.
+  const bool locked = display != nullptr && display->LockSurfaceWriting(Rect());
 
   int drawn = 0;
   if (dirtyCount > 0) {

@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/fake_window.h"
@@ -521,6 +523,22 @@ TEST_F(Surfaces, FlipChainSwapsFrontAndBack) {
   EXPECT_EQ(primary->pixel(5, 5), 0x2222u);
   EXPECT_EQ(back->pixel(5, 5), 0x1111u);
 
+  // Frames copied whole into the back buffer: after their flip the back
+  // buffer holds the shown frame too, not the one before, so that the next
+  // whole copy need rewrite only the rows that change.
+  auto frame = make(32, 24, PixelFormat::r5g6b5());
+  ASSERT_EQ(frame->color_fill(nullptr, 0x3333), DD_OK);
+  ASSERT_EQ(back->blt(nullptr, frame.get(), nullptr, DDBLT_WAIT), DD_OK);
+  ASSERT_EQ(primary->flip(), DD_OK);
+  const Rect part{4, 5, 9, 8};
+  ASSERT_EQ(frame->color_fill(&part, 0x4444), DD_OK);
+  ASSERT_EQ(back->blt(nullptr, frame.get(), nullptr, DDBLT_WAIT), DD_OK);
+  ASSERT_EQ(primary->flip(), DD_OK);
+  for (const auto& [x, y] : {std::pair{5, 6}, std::pair{20, 20}}) {
+    EXPECT_EQ(primary->pixel(x, y), frame->pixel(x, y));
+    EXPECT_EQ(back->pixel(x, y), frame->pixel(x, y));
+  }
+
   LockedSurface l;
   ASSERT_EQ(back->lock(l), DD_OK);
   EXPECT_EQ(primary->flip(), DDERR_SURFACEBUSY);
@@ -532,6 +550,118 @@ TEST_F(Surfaces, FlipChainSwapsFrontAndBack) {
   ASSERT_EQ(Display::create(other), DD_OK);
   EXPECT_EQ(other->set_cooperative_level(window_.get(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
             DDERR_EXCLUSIVEMODEALREADYSET);
+}
+
+// What a surface says was written since its mark: rectangles that cover
+// every write, merged past the limit, or anywhere.
+TEST(WrittenAreas, KeepEveryWriteCoveredWithinTheLimit) {
+  WrittenArea area;
+  EXPECT_TRUE(area.anywhere()) << "nothing is known before a first mark";
+  area.clear();
+  EXPECT_FALSE(area.anywhere());
+  EXPECT_TRUE(area.rects().empty());
+
+  const Rect a{10, 10, 20, 20};
+  area.add(&a);
+  const Rect inside{12, 12, 18, 18}, empty{5, 5, 5, 9};
+  area.add(&inside);
+  area.add(&empty);
+  EXPECT_EQ(area.rects(), std::vector<Rect>{a});
+
+  // Many small writes far apart: never more rectangles than the limit, and
+  // each write inside one of them.
+  area.clear();
+  std::vector<Rect> written;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 400; ++i) {
+    const int x = static_cast<int>(rng() % 1000), y = static_cast<int>(rng() % 700);
+    const Rect r{x, y, x + 1 + static_cast<int>(rng() % 40), y + 1 + static_cast<int>(rng() % 40)};
+    area.add(&r);
+    written.push_back(r);
+    ASSERT_LE(area.rects().size(), WrittenArea::kMaxRects);
+  }
+  for (const Rect& r : written) {
+    bool covered = false;
+    for (const Rect& kept : area.rects()) covered = covered || kept.united(r) == kept;
+    EXPECT_TRUE(covered) << r.left << "," << r.top;
+  }
+
+  area.add(nullptr);
+  EXPECT_TRUE(area.anywhere());
+  area.add(&a);
+  EXPECT_TRUE(area.anywhere());
+}
+
+TEST_F(Surfaces, EveryWayOfWritingIsNoted) {
+  struct Case {
+    const char* name;
+    std::function<void(Surface&, Surface& other)> write;
+    bool anywhere;
+    std::vector<Rect> rects;
+  };
+  const Rect part{2, 3, 7, 9};
+  const std::vector<Case> cases = {
+      {"blit",
+       [&](Surface& s, Surface& o) { ASSERT_EQ(s.blt(&part, &o, &part, DDBLT_WAIT), DD_OK); },
+       false,
+       {part}},
+      {"fill",
+       [&](Surface& s, Surface&) { ASSERT_EQ(s.color_fill(&part, 1), DD_OK); },
+       false,
+       {part}},
+      {"a blit refused writes nothing",
+       [&](Surface& s, Surface& o) {
+         const Rect outside{0, 0, 99, 99};
+         ASSERT_NE(s.blt(&outside, &o, nullptr, DDBLT_WAIT), DD_OK);
+       },
+       false,
+       {}},
+      {"lock",
+       [](Surface& s, Surface&) {
+         LockedSurface l;
+         ASSERT_EQ(s.lock(l), DD_OK);
+         ASSERT_EQ(s.unlock(), DD_OK);
+       },
+       true,
+       {}},
+      {"read-only lock",
+       [](Surface& s, Surface&) {
+         LockedSurface l;
+         ASSERT_EQ(s.lock(l, DDLOCK_WAIT | DDLOCK_READONLY), DD_OK);
+         ASSERT_EQ(s.unlock(), DD_OK);
+       },
+       false,
+       {}},
+      {"lock whose holder notes its writes",
+       [&](Surface& s, Surface&) {
+         LockedSurface l;
+         ASSERT_EQ(s.lock(l, DDLOCK_WAIT | DDLOCK_NOTEWRITES), DD_OK);
+         s.note_written(&part);
+         ASSERT_EQ(s.unlock(), DD_OK);
+       },
+       false,
+       {part}},
+      {"loss", [](Surface& s, Surface&) { s.lose(); }, true, {}},
+      {"restore",
+       [](Surface& s, Surface&) {
+         s.lose();
+         s.mark_written();
+         ASSERT_EQ(s.restore(), DD_OK);
+       },
+       true,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto surface = make(16, 16, PixelFormat::x8r8g8b8());
+    auto other = make(16, 16, PixelFormat::x8r8g8b8());
+    ASSERT_TRUE(surface && other);
+    EXPECT_TRUE(surface->written().anywhere()) << "a new surface";
+    surface->mark_written();
+    c.write(*surface, *other);
+    EXPECT_EQ(surface->written().anywhere(), c.anywhere);
+    EXPECT_EQ(surface->written().rects(), c.rects);
+  }
 }
 
 TEST_F(Surfaces, ModeChangeLosesSurfacesAndRestoreGivesThemBack) {

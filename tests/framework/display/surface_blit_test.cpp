@@ -10,7 +10,9 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "display_blit_support.h"
@@ -613,6 +615,132 @@ TEST(SurfaceBlitRefusalTest, SourceThatIsNotAMemoryImage) {
   dest->NormalBlit(nullptr, 0, 0, Rect(0, 0, 4, 4), Color::White);
   EXPECT_EQ(DisplayFixture::Raw(*dest), before);
 }
+
+// A background copied over the whole screen image every frame is copied
+// again only where the surface was written since. Whatever is drawn or
+// written between frames, the screen must show what copying it whole shows.
+class BackdropTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(BackdropTest, TheScreenShowsWhatAWholeCopyShows) {
+  constexpr int kW = 64, kH = 48;
+  DisplayFixture fx(GetParam());
+  auto opaque = [](uint32_t seed) { return RunPixels(kW, kH, seed, {255}); };
+  auto screen = fx.SurfaceImage(kW, kH, opaque(1));
+  auto reference = fx.SurfaceImage(kW, kH, opaque(2));
+  MemImage backgroundA(kW, kH, opaque(3)), backgroundB(kW, kH, opaque(4));
+  MemImage keyed(12, 9, RunPixels(12, 9, 5, {0, 255}));
+  MemImage blended(10, 10, RunPixels(10, 10, 6, {0, 255, 1}));
+  ASSERT_FALSE(backgroundA.HasAlpha || backgroundA.HasTrans);
+
+  std::mt19937 rng(GetParam().format.bits_per_pixel * 31u + GetParam().padding);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  MemImage* background = &backgroundA;
+  for (int frame = 0; frame < 300; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    platform::Surface* surface = screen->GetSurface();
+    ASSERT_NE(surface, nullptr);
+    const platform::Rect part{pick(kW / 2), pick(kH / 2), kW / 2 + pick(kW / 2),
+                              kH / 2 + pick(kH / 2)};
+    // What happens between the frames.
+    switch (pick(9)) {
+      case 0:  // the background's pixels change
+        background->SetBits(opaque(100 + frame).data(), kW, kH, true);
+        break;
+      case 1:
+        background = background == &backgroundA ? &backgroundB : &backgroundA;
+        break;
+      case 2:
+        ASSERT_EQ(surface->color_fill(&part, rng()), platform::dd::DD_OK);
+        break;
+      case 3:  // a writer with a lock of its own
+        if (screen->LockSurface()) {
+          static_cast<uint8_t*>(
+              screen->lockDesc.pixels)[pick(kH) * screen->lockDesc.pitch + pick(kW) * 2] ^= 0x5A;
+          screen->UnlockSurface();
+        }
+        break;
+      case 4:
+        surface->lose();
+        ASSERT_EQ(surface->restore(), platform::dd::DD_OK);
+        break;
+      case 5:
+        screen->FillRect(Rect(part.left, part.top, 9, 7), Color(9, 99, 199), 0);
+        break;
+      case 6:  // the background somewhere else: no whole copy
+        screen->Blit(background, 1 + pick(5), 0, Rect(0, 0, kW - 6, kH), Color::White, 0);
+        break;
+      default:
+        break;
+    }
+    // The frame, drawn alike on both, the reference copying its background
+    // whole; now and then inside one lock for the whole frame.
+    const bool frameLock = pick(2) == 0;
+    const int sprites = pick(5);
+    std::vector<std::tuple<MemImage*, int, int, Color, int>> draws;
+    for (int i = 0; i < sprites; ++i) {
+      draws.emplace_back(pick(2) ? &keyed : &blended, pick(kW) - 5, pick(kH) - 5,
+                         pick(3) ? Color::White : Color(200, 120, 40, 180), pick(3) == 0 ? 1 : 0);
+    }
+    for (Kovra::DDImage* image : {screen.get(), reference.get()}) {
+      if (image == reference.get()) image->backdrop = DDImage::Backdrop();
+      if (frameLock) {
+        ASSERT_TRUE(image->LockSurfaceWriting(Rect()));
+      }
+      image->Blit(background, 0, 0, Rect(0, 0, kW, kH), Color::White, 0);
+      for (const auto& [source, x, y, color, mode] : draws)
+        image->Blit(source, x, y, Rect(0, 0, source->width, source->height), color, mode);
+      if (frameLock) image->UnlockSurface();
+    }
+    ASSERT_EQ(DisplayFixture::Raw(*screen), DisplayFixture::Raw(*reference));
+  }
+}
+
+// The same background again is copied only where the surface was written:
+// a pixel changed behind the surface's back (a lock whose holder promised to
+// say what it writes, and did not) stays, until the background changes.
+TEST_P(BackdropTest, TheSameBackgroundIsCopiedOnlyWhereTheSurfaceWasWritten) {
+  constexpr int kW = 40, kH = 30;
+  DisplayFixture fx(GetParam());
+  auto screen = fx.SurfaceImage(kW, kH, RunPixels(kW, kH, 1, {255}));
+  MemImage background(kW, kH, RunPixels(kW, kH, 2, {255}));
+  MemImage sprite(6, 6, RunPixels(6, 6, 3, {255}));
+  auto frame = [&] {
+    screen->Blit(&background, 0, 0, Rect(0, 0, kW, kH), Color::White, 0);
+    screen->Blit(&sprite, 3, 3, Rect(0, 0, 6, 6), Color::White, 0);
+  };
+  auto poke = [&](int x, int y) {
+    platform::Surface* s = screen->GetSurface();
+    platform::LockedSurface l;
+    ASSERT_EQ(s->lock(l, platform::dd::DDLOCK_WAIT | platform::dd::DDLOCK_NOTEWRITES),
+              platform::dd::DD_OK);
+    static_cast<uint8_t*>(l.bits)[y * l.pitch + x * (l.format.bits_per_pixel / 8)] ^= 0xFF;
+    ASSERT_EQ(s->unlock(), platform::dd::DD_OK);
+  };
+  frame();
+  const std::vector<uint32_t> drawn = DisplayFixture::Raw(*screen);
+  poke(30, 20);  // away from the sprite
+  poke(4, 4);    // under it
+  const std::vector<uint32_t> poked = DisplayFixture::Raw(*screen);
+  frame();
+  const std::vector<uint32_t> again = DisplayFixture::Raw(*screen);
+  EXPECT_EQ(again[20 * kW + 30], poked[20 * kW + 30]) << "copied where nothing was written";
+  EXPECT_EQ(again[4 * kW + 4], drawn[4 * kW + 4]) << "the sprite's place is copied again";
+
+  background.BitsChanged();
+  frame();
+  EXPECT_EQ(DisplayFixture::Raw(*screen), drawn);
+
+  // Another image on the same surface copies its own background over it.
+  Kovra::DDImage other(fx.display.get());
+  other.SetSurface(screen->surface);
+  MemImage otherBackground(kW, kH, RunPixels(kW, kH, 4, {255}));
+  other.Blit(&otherBackground, 0, 0, Rect(0, 0, kW, kH), Color::White, 0);
+  ASSERT_NE(DisplayFixture::Raw(*screen), drawn);
+  frame();
+  EXPECT_EQ(DisplayFixture::Raw(*screen), drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, BackdropTest, testing::ValuesIn(Formats()), FormatName);
 
 }  // namespace
 }  // namespace display_blit_test
