@@ -15,6 +15,9 @@
 #include "halvo/RefsIo.h"
 #include "inventory_object_support.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace inventory_record_test {
+
 namespace {
 
 namespace ov = halvo::orlen_vale;
@@ -201,3 +204,5 @@ TEST_F(InventoryRecordTest, DamagedCountsFailCleanly) {
 }
 
 }  // namespace
+
+}  // namespace inventory_record_test
