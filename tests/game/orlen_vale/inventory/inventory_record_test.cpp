@@ -23,7 +23,8 @@ namespace {
 namespace ov = halvo::orlen_vale;
 using halvo_test::i32;
 using inventory_object_test::InventoryObjectFixture;
-using Entry = std::shared_ptr<ov::InventorySlotGameObject>;
+using inventory_object_test::Entry;
+using inventory_object_test::Item;
 using inventory_object_test::Layout;
 using inventory_object_test::Spelled;
 
@@ -48,11 +49,6 @@ bool ReadInto(const std::string& bytes, ov::InventoryGameObject& inventory,
   } catch (const halvo::Exception&) {
     return false;
   }
-}
-
-Entry Item(const std::string& name, const std::string& scene = "room") {
-  return std::make_shared<ov::InventoryItemGameObject>(
-      std::make_shared<ov::InventoryItemSceneObject>(name, 1), scene);
 }
 
 class InventoryRecordTest : public InventoryObjectFixture {};
