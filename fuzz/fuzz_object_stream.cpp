@@ -42,7 +42,6 @@
 #include <utility>
 #include <vector>
 
-#include "fuzz/fuzz_object_stream.h"
 #include "fuzz/fuzz_support.h"
 #include "halvo/AbstractFactory.h"
 #include "halvo/Exception.h"
@@ -66,6 +65,18 @@ namespace math = halvo::math;
 namespace records = halvo::orlen_vale;
 
 // ---- how a stream is read -------------------------------------------------------------
+
+enum class BufferKind : uint8_t { seekable, sequential, file, package };
+
+// How one input is read, from its first byte: the value modulo 4 is the
+// buffer kind, the bit of 4 masks the exceptions off, the bit of 8 reads only
+// the shared and the counted root (the layout of streams kept from before the
+// other roots were added); higher bits are ignored.
+struct Mode {
+  BufferKind kind = BufferKind::seekable;
+  bool exceptions = true;
+  bool two_roots = false;
+};
 
 Mode mode_of(uint8_t selector) {
   return Mode{static_cast<BufferKind>(selector % 4), (selector & 4) == 0, (selector & 8) != 0};
@@ -387,6 +398,13 @@ Pass read_pass(const std::string& bytes, const Mode& mode, Roots& roots) {
   }
   return pass;
 }
+
+struct Outcome {
+  bool read = false;       // every root read and the stream still good
+  bool raised = false;     // the read ended in the core library's failure
+  bool round_trip = true;  // a sound read wrote what reads back the same
+  size_t left_alive = 0;   // objects alive once every reference was let go
+};
 
 // One stream (no selector byte) read as the mode says.
 Outcome read_through(const std::string& bytes, const Mode& mode) {

@@ -23,10 +23,30 @@
 #include "halvo/Log.h"
 #include "halvo/RefsIo.h"
 #include "core/stream_test_support.h"
-#include "fuzz/fuzz_object_stream.h"
 #include "support/AllocationWatch.h"
 #include "support/FuzzCorpus.h"
 #include "support/TempDir.h"
+
+// The fuzz target's checks and its seed corpus (fuzz/fuzz_object_stream.cpp).
+namespace fuzz_object_stream {
+enum class BufferKind : uint8_t { seekable, sequential, file, package };
+struct Mode {
+  BufferKind kind = BufferKind::seekable;
+  bool exceptions = true;
+  bool two_roots = false;
+};
+struct Outcome {
+  bool read = false;
+  bool raised = false;
+  bool round_trip = true;
+  size_t left_alive = 0;
+};
+Outcome read_through(const std::string& bytes, const Mode& mode);
+bool check_input(const std::string& bytes);
+void use_scratch_folder(const std::string& folder);
+std::vector<std::pair<std::string, std::string>> object_stream_seeds();
+const std::vector<std::string>& kept_seed_names();
+}  // namespace fuzz_object_stream
 
 // Its own namespace: the program compiles its test files a few to a unit.
 namespace bad_input_test {
