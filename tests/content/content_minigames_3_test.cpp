@@ -36,6 +36,9 @@
 #include "halvo/orlen_vale/scene_objects/ItemByNameSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/NecessaryObjectsByNameSceneObject.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace content_minigames_3_test {
+
 namespace {
 
 namespace ov = halvo::orlen_vale;
@@ -234,3 +237,5 @@ TEST_F(SampleMiniGames3Play, TheDifferencesAndTheBatsArePlayedToTheGardensEnd) {
 }
 
 }  // namespace
+
+}  // namespace content_minigames_3_test

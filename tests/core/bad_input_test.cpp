@@ -48,6 +48,9 @@ std::vector<std::pair<std::string, std::string>> object_stream_seeds();
 const std::vector<std::string>& kept_seed_names();
 }  // namespace fuzz_object_stream
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace bad_input_test {
+
 namespace {
 
 using halvo::Refs;
@@ -475,3 +478,5 @@ TEST(FuzzSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
 }
 
 }  // namespace
+
+}  // namespace bad_input_test

@@ -12,6 +12,9 @@
 #include "core/log_test_support.h"
 #include "core/stream_test_support.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace registry_test {
+
 namespace {
 
 using halvo_test::hex;
@@ -510,3 +513,5 @@ TEST(NamesWritten, NamesAreComparedByContent) {
 }
 
 }  // namespace
+
+}  // namespace registry_test

@@ -1381,8 +1381,6 @@ TEST_F(SdlDevice, ATwoDimensionalPresentInTheMiddleOfASceneLeavesTheBackBufferAl
   EXPECT_EQ(presented_frame(window_.get()).pixels, f);
 }
 
-}  // namespace
-
 // Scenes that repeat the last one call for call: what is drawn is what
 // drawing every one of them would give, though a repeat over a back buffer
 // the last one left unchanged is not drawn again.
@@ -1590,3 +1588,5 @@ TEST_F(SdlDevice, ScenesDrawnInTheirChangedAreasShowWhatDrawingThemWholeWouldSho
     }
   }
 }
+
+}  // namespace

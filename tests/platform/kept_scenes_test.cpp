@@ -22,6 +22,9 @@ void PrintTo(const Rect& r, std::ostream* out) {
 }
 }  // namespace platform
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace kept_scenes_test {
+
 namespace {
 
 using namespace platform;
@@ -512,3 +515,5 @@ TEST(KeptScenesRepeated, ARepeatedSceneIsSkippedOnlyOnceItsDrawingChangesNothing
 }
 
 }  // namespace
+
+}  // namespace kept_scenes_test

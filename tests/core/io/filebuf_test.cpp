@@ -19,6 +19,9 @@
 #include "core/log_test_support.h"
 #include "platform/fs.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace filebuf_test {
+
 namespace {
 
 // The open modes (declared here: the C library has a trunc of its own).
@@ -812,3 +815,5 @@ TEST_F(FileBufTest, MissingFileWarningThroughTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace filebuf_test

@@ -19,6 +19,9 @@
 #include "keyframe_test_support.h"
 #include "support/FuzzCorpus.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace cubic_interpolator_test {
+
 namespace {
 
 using halvo_test::Reading;
@@ -252,3 +255,5 @@ TEST(CubicSeeds, CorpusFilesAreWhatTheWriterWrites) {
 }
 
 }  // namespace
+
+}  // namespace cubic_interpolator_test

@@ -19,6 +19,9 @@
 #include "halvo/mobrin/a3d/Factories.h"
 #include "core/stream_test_support.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace transformation_controller_test {
+
 namespace {
 
 using halvo::Refs;
@@ -575,3 +578,5 @@ TEST(TransformationCopy, SharesInterpolatorsAndCopiesTheRest) {
 }
 
 }  // namespace
+
+}  // namespace transformation_controller_test

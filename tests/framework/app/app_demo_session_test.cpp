@@ -30,6 +30,9 @@
 #include "platform/window.h"
 #include "support/TempDir.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace app_demo_session_test {
+
 namespace {
 
 namespace win = platform::win;
@@ -332,3 +335,5 @@ TEST_F(DemoSessionTest, PlaybackRepeatsTheRecordedRunFrameForFrame) {
 }
 
 }  // namespace
+
+}  // namespace app_demo_session_test

@@ -26,6 +26,9 @@
 #include "platform/fs.h"
 #include "support/TempDir.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace app_shared_images_test {
+
 namespace {
 
 using Kovra::DDImage;
@@ -443,3 +446,5 @@ TEST_P(AppImagesTest, EffectsVolumeIsStoredWhileMutedAndReappliedOnUnmute) {
 }
 
 }  // namespace
+
+}  // namespace app_shared_images_test

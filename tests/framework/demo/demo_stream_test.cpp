@@ -13,6 +13,9 @@
 #include "framework/base/Buffer.h"
 #include "framework/demo/DemoStream.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace demo_stream_test {
+
 namespace {
 
 using Kovra::Buffer;
@@ -313,3 +316,5 @@ TEST(DemoStreamTest, APayloadLongerThanTheRestOfTheStreamIsReportedCut) {
 }
 
 }  // namespace
+
+}  // namespace demo_stream_test

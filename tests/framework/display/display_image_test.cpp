@@ -14,6 +14,9 @@
 #include "framework/display/DDInterface.h"
 #include "platform/surface.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace display_image_test {
+
 namespace {
 
 using Kovra::Color;
@@ -506,3 +509,5 @@ TEST(SurfaceDrawing, SmoothLineCoversEachColumnOnceAndStaysInsideTheSurface) {
 }
 
 }  // namespace
+
+}  // namespace display_image_test

@@ -20,6 +20,9 @@
 #include "framework/graphics/SharedImage.h"
 #include "core/log_test_support.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace font_commands_test {
+
 namespace {
 
 using Kovra::CharData;
@@ -1110,3 +1113,5 @@ TEST_F(CommandTest, CreateLayerFromCopiesDeeply) {
 }
 
 }  // namespace
+
+}  // namespace font_commands_test

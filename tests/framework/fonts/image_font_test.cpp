@@ -1239,7 +1239,7 @@ TEST(ImageFontWhole, AFontThatFailedToLoadMeasuresAndDrawsNothing) {
 }
 
 std::string GoldenPath() {
-  return std::string(FONTS_TEST_DATA_DIR) + "/image_font_three_layers.png";
+  return FONTS_TEST_DATA_DIR "/image_font_three_layers.png";
 }
 
 // Two lines of the three-layer font with its outline: as made (12 points)

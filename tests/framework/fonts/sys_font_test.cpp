@@ -26,6 +26,8 @@
 #include "platform/system_font.h"
 
 namespace Kovra {
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace sys_font_test {
 namespace {
 
 // A black, opaque picture to draw on.
@@ -486,4 +488,6 @@ TEST(SysFontThreads, ANewFontDrawnFromManyThreadsAtOnceRendersOnce) {
 }
 
 }  // namespace
+
+}  // namespace sys_font_test
 }  // namespace Kovra

@@ -22,6 +22,9 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLinkCache.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace image_faults_test {
+
 namespace {
 
 using Kovra::Color;
@@ -518,3 +521,5 @@ TEST(PaletteForm, FlagsReadOnlyTheEntriesSet) {
   dst.Blit(&image, 0, 0, Rect(0, 0, 6, 5), Color::White, 0);
   EXPECT_EQ(dst.GetBits()[7], c[2]);
 }
+
+}  // namespace image_faults_test

@@ -24,6 +24,9 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/SoftwareTriangles.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace memory_image_transform_test {
+
 namespace {
 
 using Kovra::Color;
@@ -740,3 +743,5 @@ TEST(MemoryImageCoverage, MissingMaskOrSpansDrawNothing) {
 }
 
 }  // namespace
+
+}  // namespace memory_image_transform_test

@@ -17,6 +17,9 @@
 #include "blit_test_support.h"
 #include "reference_model.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace rotate_test {
+
 namespace {
 
 using Kovra::Color;
@@ -453,3 +456,5 @@ TEST(BlitRotatedBadInput, NeverSamplesOutsideTheSourceRectangle) {
 }
 
 }  // namespace
+
+}  // namespace rotate_test

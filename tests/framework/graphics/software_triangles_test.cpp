@@ -17,6 +17,9 @@
 #include "framework/swtri/SWTriVariants.h"
 #include "framework/swtri/core_surface.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace software_triangles_test {
+
 namespace {
 
 using namespace Kovra;
@@ -374,3 +377,5 @@ TEST(SoftwareDrawTriangles, ThreadsDrawIntoTheirOwnImagesAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace software_triangles_test

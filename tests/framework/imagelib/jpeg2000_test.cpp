@@ -28,6 +28,9 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace jpeg2000_test {
+
 namespace {
 
 using codec_test::Picture;
@@ -692,3 +695,5 @@ TEST(FuzzSeeds, DISABLED_Jpeg2000) {
 }
 
 }  // namespace
+
+}  // namespace jpeg2000_test

@@ -27,6 +27,9 @@
 #include "platform/system.h"
 #include "support/TempDir.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace resource_loading_test {
+
 namespace {
 
 using Kovra::DDImage;
@@ -800,3 +803,5 @@ TEST_F(LoadingTest, TheApplicationsManagerWorksThroughTheApplication) {
 }
 
 }  // namespace
+
+}  // namespace resource_loading_test

@@ -16,6 +16,9 @@
 #include "framework/swtri/SWTriWalk.h"
 #include "span_compare.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace pixel32_test {
+
 namespace {
 
 using namespace Kovra;
@@ -584,3 +587,5 @@ TEST(SWTriPixel32Test, VectorTrianglesEqualScalar) {
 }
 
 }  // namespace
+
+}  // namespace pixel32_test

@@ -21,6 +21,9 @@
 #include "framework/swtri/SWTriWalk.h"
 #include "span_compare.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace rectangle_rows_test {
+
 // The whole-rectangle rows come with the vector loops.
 #if KOVRA_SWTRI_SSE2
 namespace {
@@ -281,3 +284,5 @@ TEST(SWTriRectangleRows, OnlyMembersWithoutVertexColoursDrawWholeRectangles) {
 
 }  // namespace
 #endif
+
+}  // namespace rectangle_rows_test

@@ -24,6 +24,9 @@
 #include "platform/surface.h"
 #include "platform/win_codes.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace flash_test {
+
 namespace {
 
 using Kovra::Color;
@@ -871,3 +874,5 @@ TEST_F(FlashWidgetTest, TheListenerMayDeleteTheWidgetOnACommand) {
 }
 
 }  // namespace
+
+}  // namespace flash_test

@@ -12,6 +12,9 @@
 #include "framework/widgets/Slider.h"
 #include "framework/widgets/WidgetHost.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace slider_test {
+
 namespace {
 
 using graphics_test::ImageCall;
@@ -515,3 +518,5 @@ TEST(SliderDraw, TrackTooSmallForThreeCelsDrawsNoTrack) {
 }
 
 }  // namespace
+
+}  // namespace slider_test

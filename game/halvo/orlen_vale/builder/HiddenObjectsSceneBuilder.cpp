@@ -70,7 +70,7 @@ using halvo::mobrin_game::logic::BaseSceneObject;
 using ObjectPtr = std::shared_ptr<BaseSceneObject>;
 using ObjectList = std::vector<ObjectPtr>;
 
-LogChannel& warning_channel() {
+LogChannel& builder_warnings() {
   static LogChannel& channel = *new LogChannel("OrlenVale.SceneBuilder", log_kind::warning, 0);
   return channel;
 }
@@ -268,7 +268,7 @@ void for_each_picture(
     // Shadows, sounds and other files of deeper folders make no objects.
     if (object_name.find('/') != std::string::npos) continue;
     if (!is_plain_name(object_name) || (!sub_scene.empty() && !is_plain_name(sub_scene))) {
-      warning_channel().line() << "Scene " << scene_name << ": the picture \"" << entry.name
+      builder_warnings().line() << "Scene " << scene_name << ": the picture \"" << entry.name
                                << "\" is not named by one plain name; no object is made of it";
       continue;
     }

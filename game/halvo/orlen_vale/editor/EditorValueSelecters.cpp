@@ -83,7 +83,7 @@ const std::vector<std::string>& action_type_names() {
 
 const std::vector<std::string>& condition_names() { return condition_types(); }
 
-const std::vector<std::string>& mini_game_kinds() {
+const std::vector<std::string>& mini_game_kind_names() {
   static const std::vector<std::string> kinds = {
       "find_differencies", "pipes", "monolith_plate", "star_sky", "shoot_bats", "shyup"};
   return kinds;
@@ -106,7 +106,7 @@ ActionsPropertyValueSelecter::ActionsPropertyValueSelecter()
 ConditionsPropertyValueSelecter::ConditionsPropertyValueSelecter()
     : FixedListPropertyValueSelecter(condition_names(), true, false, false) {}
 MiniGamePropertyValueSelecter::MiniGamePropertyValueSelecter()
-    : FixedListPropertyValueSelecter(mini_game_kinds(), false, false, true) {}
+    : FixedListPropertyValueSelecter(mini_game_kind_names(), false, false, true) {}
 ObjectTypePropertyValueSelecter::ObjectTypePropertyValueSelecter()
     : FixedListPropertyValueSelecter(object_types(), false, false, false) {}
 

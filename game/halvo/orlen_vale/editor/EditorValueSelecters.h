@@ -82,7 +82,7 @@ class TaskContextsPropertyValueSelecter
 // The fixed lists, in the order offered.
 const std::vector<std::string>& action_type_names();  // 53
 const std::vector<std::string>& condition_names();    // 12
-const std::vector<std::string>& mini_game_kinds();    // 6
+const std::vector<std::string>& mini_game_kind_names();  // 6
 const std::vector<std::string>& object_types();       // 13
 
 // One shared instance each, made on first use and kept until exit.

@@ -1,4 +1,5 @@
 #include "halvo/orlen_vale/game_menu/GameMenuScreen.h"
+#include "halvo/orlen_vale/config/MenuStyle.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 
 #include <string>
@@ -25,17 +26,15 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-constexpr const char* kPath = "root/gui/game_menu";
-constexpr const char* kButtonStyle = "root/gui/button_styles/menu";
+constexpr const char* kGameMenuPath = "root/gui/game_menu";
 constexpr const char* kBackground = "game_menu/background";
-constexpr float kFadeSeconds = 0.25f;
 
 }  // namespace
 
 GameMenuScreen::GameMenuScreen(mobrin_game::gui::GameScreenSystem& system)
     : mobrin::BasicScreen(&system, std::string()) {
   using mobrin_game::gui::StringPushButtonProp;
-  const std::string path = kPath;
+  const std::string path = kGameMenuPath;
   const std::shared_ptr<mobrin_game::GameResources> resources =
       screen_system_game_resources(system);
   const auto text_fonts =
@@ -48,13 +47,13 @@ GameMenuScreen::GameMenuScreen(mobrin_game::gui::GameScreenSystem& system)
       &control(), path + "/pause", text_fonts, "root/screens/game_menu/@pause",
       mobrin::common_property_manager_id, mobrin::lang_property_manager_id);
   continue_button_ = std::make_unique<StringPushButtonProp>(
-      control(), path + "/continue", kButtonStyle, mobrin::common_property_manager_id);
+      control(), path + "/continue", kMenuButtonStyle, mobrin::common_property_manager_id);
   options_button_ = std::make_unique<StringPushButtonProp>(
-      control(), path + "/options", kButtonStyle, mobrin::common_property_manager_id);
+      control(), path + "/options", kMenuButtonStyle, mobrin::common_property_manager_id);
   save_and_exit_button_ = std::make_unique<StringPushButtonProp>(
-      control(), path + "/save_and_exit", kButtonStyle, mobrin::common_property_manager_id);
+      control(), path + "/save_and_exit", kMenuButtonStyle, mobrin::common_property_manager_id);
   push_effect_ =
-      std::make_unique<mobrin_game::gui::FaderPushScreenEffect>(this, system, kFadeSeconds);
+      std::make_unique<mobrin_game::gui::FaderPushScreenEffect>(this, system, kMenuFadeSeconds);
 
   background_ = resources != nullptr ? resources->image(kBackground) : nullptr;
   if (background_ != nullptr)

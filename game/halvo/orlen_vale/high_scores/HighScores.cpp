@@ -20,7 +20,7 @@
 namespace halvo::orlen_vale {
 namespace {
 
-LogChannel& warning_channel() {
+LogChannel& high_score_warnings() {
   static LogChannel& channel = *new LogChannel("OrlenVale.HighScores", log_kind::warning, 0);
   return channel;
 }
@@ -33,7 +33,7 @@ LogChannel& error_channel() {
 // Every failure to open or read throws (no buffer, failed, position).
 constexpr int32_t read_exceptions = 13;
 // The fewest bytes of one record: its version, the name's length and the time.
-constexpr int64_t min_record_bytes = 12;
+constexpr int64_t score_record_bytes = 12;
 
 // The decimal number at the start of the text as the C library reads one
 // (leading blanks, a sign), in every locale; 0 when there is none.
@@ -77,7 +77,7 @@ void HighScores::load(const std::string& table_path, const std::string& defaults
     const std::string bad = path_ + ".bad";
     halvo::delete_file(bad.c_str());
     const bool kept = halvo::rename_file(path_.c_str(), bad.c_str());
-    warning_channel().line() << "High scores " << path_ << " unreadable (" << error
+    high_score_warnings().line() << "High scores " << path_ << " unreadable (" << error
                              << "); the default list replaces them"
                              << (kept ? "; the file is kept as " + bad
                                       : std::string("; the file could not be moved aside"))
@@ -96,14 +96,14 @@ bool HighScores::read_table(std::string& error) {
       error = "no stream header";
       return false;
     }
-    const int32_t count = io::detail::read_sequence_count(in, min_record_bytes);
+    const int32_t count = io::detail::read_sequence_count(in, score_record_bytes);
     for (int32_t i = 0; i < count && in.good(); ++i) {
       int32_t version = 0;
       Record record;
       in >> version >> record.name >> record.time;
       if (!in.good()) break;
       if (!std::isfinite(record.time)) {
-        warning_channel().line() << "High score of " << halvo::to_narrow(record.name) << " in "
+        high_score_warnings().line() << "High score of " << halvo::to_narrow(record.name) << " in "
                                  << path_ << " dropped: the time is no number" << std::endl;
         continue;
       }

@@ -1,4 +1,5 @@
 #include "halvo/orlen_vale/high_scores/HighScoresScreen.h"
+#include "halvo/orlen_vale/config/MenuStyle.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 
 #include <cmath>
@@ -28,12 +29,10 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-constexpr const char* kPath = "root/gui/high_scores";
-constexpr const char* kButtonStyle = "root/gui/button_styles/menu";
+constexpr const char* kHighScoresPath = "root/gui/high_scores";
 constexpr const char* kTitleText = "root/screens/highscores/@title";
 constexpr const char* kTimeText = "root/high_scores/@time";
 constexpr const char* kOutOfBoardText = "root/high_scores/@out_of_board";
-constexpr float kFadeSeconds = 0.25f;
 
 // Minutes and seconds always take two digits.
 std::wstring two_digits(int64_t value) {
@@ -47,7 +46,7 @@ HighScoresScreen::HighScoresScreen(mobrin_game::gui::GameScreenSystem& system)
     : mobrin::BasicScreen(&system, std::string()) {
   using mobrin_game::gui::StringPushButtonProp;
   using properties::make_property_value_updater;
-  const std::string path = kPath;
+  const std::string path = kHighScoresPath;
   const std::shared_ptr<mobrin_game::GameResources> resources =
       screen_system_game_resources(system);
 
@@ -57,9 +56,9 @@ HighScoresScreen::HighScoresScreen(mobrin_game::gui::GameScreenSystem& system)
       std::make_shared<mobrin_game::gui::GameResourcesTextFontLoader>(resources), kTitleText,
       mobrin::common_property_manager_id, mobrin::lang_property_manager_id);
   ok_button_ = std::make_unique<StringPushButtonProp>(
-      control(), holder_->path() + "/ok", kButtonStyle, mobrin::common_property_manager_id);
+      control(), holder_->path() + "/ok", kMenuButtonStyle, mobrin::common_property_manager_id);
   push_effect_ =
-      std::make_unique<mobrin_game::gui::FaderPushScreenEffect>(this, system, kFadeSeconds);
+      std::make_unique<mobrin_game::gui::FaderPushScreenEffect>(this, system, kMenuFadeSeconds);
 
   background_ = resources != nullptr ? resources->image("high_scores/background") : nullptr;
   if (background_ != nullptr)

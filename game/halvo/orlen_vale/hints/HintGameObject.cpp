@@ -44,9 +44,6 @@ namespace base_names = halvo::mobrin_game::action_names;
 
 namespace {
 
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-
 float clamp_level(float level) { return level >= 0.0f ? std::min(level, 1.0f) : 0.0f; }
 
 NamedProperties set_hint_record(const char* text_key) {

@@ -19,9 +19,6 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-
 int32_t render_layer_of(const MaterialSceneObject& object) {
   const OrlenValeScene* scene = object.game_scene();
   return scene ? scene->render_layer() : 0;

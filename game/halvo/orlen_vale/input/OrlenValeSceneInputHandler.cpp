@@ -40,8 +40,6 @@ namespace {
 using mobrin_game::logic::BaseAction;
 namespace names = game_action_names;
 
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 LogChannel& input_log() {
   static LogChannel channel("OrlenVale.input", log_kind::warning, 0);

@@ -35,8 +35,6 @@
 namespace halvo::orlen_vale {
 
 namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 using halvo::mobrin_game::NamedProperties;
 using halvo::mobrin_game::logic::BaseAction;
@@ -45,7 +43,7 @@ using halvo::mobrin_game::logic::BaseSceneObject;
 namespace game_names = game_action_names;
 namespace base_names = halvo::mobrin_game::action_names;
 
-constexpr int32_t record_version = 1;
+constexpr int32_t inventory_record_version = 1;
 }  // namespace
 
 InventoryGameObject::InventoryGameObject() = default;
@@ -60,7 +58,7 @@ InventoryGameObject::~InventoryGameObject() {
 // ---- Record ------------------------------------------------------------------------
 
 void InventoryGameObject::write(io::OStream& stream) const {
-  stream << record_version;
+  stream << inventory_record_version;
   stream << static_cast<int32_t>(slots_.size());
   for (const Slot& slot : slots_) {
     stream << static_cast<int32_t>(slot.size());

@@ -4,6 +4,7 @@
 
 #include "halvo/RefsIo.h"
 #include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/inventory/EmptyText.h"
 #include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/InventoryItemSceneObject.h"
@@ -12,13 +13,6 @@
 namespace halvo::orlen_vale {
 
 namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-
-const std::string& empty_text() {
-  static const std::string empty;
-  return empty;
-}
 
 std::string scene_name_of(const InventoryItemSceneObject* object) {
   const auto* scene = object ? dynamic_cast<const OrlenValeScene*>(object->scene()) : nullptr;

@@ -3,21 +3,12 @@
 #include <cstdint>
 
 #include "halvo/RefsIo.h"
+#include "halvo/orlen_vale/inventory/EmptyText.h"
 #include "halvo/orlen_vale/registry/GameFactories.h"
 #include "halvo/orlen_vale/tasks/ItemsByType.h"
 #include "halvo/stream.h"
 
 namespace halvo::orlen_vale {
-
-namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-
-const std::string& empty_text() {
-  static const std::string empty;
-  return empty;
-}
-}  // namespace
 
 InventoryItemsByTypeGameObject::InventoryItemsByTypeGameObject() = default;
 InventoryItemsByTypeGameObject::InventoryItemsByTypeGameObject(std::shared_ptr<ItemsByType> record,

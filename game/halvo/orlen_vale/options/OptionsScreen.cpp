@@ -1,4 +1,5 @@
 #include "halvo/orlen_vale/options/OptionsScreen.h"
+#include "halvo/orlen_vale/config/MenuStyle.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 
 #include <string>
@@ -35,9 +36,7 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-constexpr const char* kPath = "root/gui/options";
-constexpr const char* kButtonStyle = "root/gui/button_styles/menu";
-constexpr float kFadeSeconds = 0.25f;
+constexpr const char* kOptionsPath = "root/gui/options";
 
 std::shared_ptr<Kovra::DDImage> image_of(const std::shared_ptr<mobrin_game::GameResources>& r,
                                          const std::string& name) {
@@ -55,7 +54,7 @@ OptionsScreen::OptionsScreen(mobrin_game::gui::GameScreenSystem& system)
     : mobrin::BasicScreen(&system, std::string()), system_(system) {
   using mobrin::TextSpotProp;
   using mobrin_game::gui::StringPushButtonProp;
-  const std::string path = kPath;
+  const std::string path = kOptionsPath;
   const std::shared_ptr<mobrin_game::GameResources> resources =
       screen_system_game_resources(system);
   const auto text_fonts =
@@ -73,12 +72,12 @@ OptionsScreen::OptionsScreen(mobrin_game::gui::GameScreenSystem& system)
   acceleration_3d_text_ = text("/acceleration_3d_text", "acceleration_3d");
   custom_cursor_text_ = text("/custom_cursor_text", "custom_cursor");
 
-  ok_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/ok", kButtonStyle,
+  ok_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/ok", kMenuButtonStyle,
                                                       mobrin::common_property_manager_id);
-  cancel_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/cancel", kButtonStyle,
+  cancel_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/cancel", kMenuButtonStyle,
                                                           mobrin::common_property_manager_id);
   push_effect_ =
-      std::make_unique<mobrin_game::gui::FaderPushScreenEffect>(this, system, kFadeSeconds);
+      std::make_unique<mobrin_game::gui::FaderPushScreenEffect>(this, system, kMenuFadeSeconds);
 
   background_ = image_of(resources, "options/background");
   if (background_ != nullptr)

@@ -1,4 +1,5 @@
 #include "halvo/orlen_vale/player_screens/NewOrContinueGameScreen.h"
+#include "halvo/orlen_vale/config/MenuStyle.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 
 #include <string>
@@ -25,16 +26,14 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-constexpr const char* kPath = "root/gui/new_or_continue_game";
-constexpr const char* kButtonStyle = "root/gui/button_styles/menu";
-constexpr float kFadeSeconds = 0.25f;
+constexpr const char* kNewOrContinuePath = "root/gui/new_or_continue_game";
 
 }  // namespace
 
 NewOrContinueGameScreen::NewOrContinueGameScreen(mobrin_game::gui::GameScreenSystem& system)
     : mobrin::BasicScreen(&system, std::string()) {
   using mobrin_game::gui::StringPushButtonProp;
-  const std::string path = kPath;
+  const std::string path = kNewOrContinuePath;
   const std::shared_ptr<mobrin_game::GameResources> resources =
       screen_system_game_resources(system);
 
@@ -45,14 +44,14 @@ NewOrContinueGameScreen::NewOrContinueGameScreen(mobrin_game::gui::GameScreenSys
       std::make_shared<mobrin_game::gui::GameResourcesTextFontLoader>(resources),
       "root/screens/new_or_continue_game/@title", mobrin::common_property_manager_id,
       mobrin::lang_property_manager_id);
-  new_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/new", kButtonStyle,
+  new_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/new", kMenuButtonStyle,
                                                        mobrin::common_property_manager_id);
   continue_button_ = std::make_unique<StringPushButtonProp>(
-      control(), path + "/continue", kButtonStyle, mobrin::common_property_manager_id);
-  cancel_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/cancel", kButtonStyle,
+      control(), path + "/continue", kMenuButtonStyle, mobrin::common_property_manager_id);
+  cancel_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/cancel", kMenuButtonStyle,
                                                           mobrin::common_property_manager_id);
   push_effect_ =
-      std::make_unique<mobrin_game::gui::FaderPushScreenEffect>(this, system, kFadeSeconds);
+      std::make_unique<mobrin_game::gui::FaderPushScreenEffect>(this, system, kMenuFadeSeconds);
 
   using properties::make_property_value_updater;
   layout_holder_->get_dimensions(

@@ -24,6 +24,7 @@
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/mobrin_game/users/User.h"
 #include "halvo/mobrin_game/users/UserManager.h"
+#include "halvo/orlen_vale/config/MenuStyle.h"
 #include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 #include "halvo/properties/PropertyValueUpdater.h"
 
@@ -31,12 +32,10 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-constexpr const char* kPath = "root/gui/new_player";
-constexpr const char* kButtonStyle = "root/gui/button_styles/menu";
+constexpr const char* kNewPlayerPath = "root/gui/new_player";
 constexpr const char* kBackground = "new_player/background";
-constexpr float kFadeSeconds = 0.25f;
 
-OrlenValeGameSession& session_of(const mobrin_game::gui::GameScreenSystem& system) {
+OrlenValeGameSession& new_player_session(const mobrin_game::gui::GameScreenSystem& system) {
   auto* session = dynamic_cast<OrlenValeGameSession*>(system.session().get());
   if (session == nullptr) throw std::logic_error("The new player screen needs the game's session.");
   return *session;
@@ -47,7 +46,7 @@ OrlenValeGameSession& session_of(const mobrin_game::gui::GameScreenSystem& syste
 NewPlayerScreen::NewPlayerScreen(mobrin_game::gui::GameScreenSystem& system, bool on_request)
     : mobrin::BasicScreen(&system, std::string()), system_(&system), on_request_(on_request) {
   using mobrin_game::gui::StringPushButtonProp;
-  const std::string path = kPath;
+  const std::string path = kNewPlayerPath;
   const std::shared_ptr<mobrin_game::GameResources> resources =
       system.session() != nullptr ? system.session()->game_resources() : nullptr;
 
@@ -56,12 +55,12 @@ NewPlayerScreen::NewPlayerScreen(mobrin_game::gui::GameScreenSystem& system, boo
       std::make_shared<mobrin_game::gui::GameResourcesTextFontLoader>(resources),
       "root/screens/new_player/@title", mobrin::common_property_manager_id,
       mobrin::lang_property_manager_id);
-  ok_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/ok", kButtonStyle,
+  ok_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/ok", kMenuButtonStyle,
                                                       mobrin::common_property_manager_id);
-  cancel_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/cancel", kButtonStyle,
+  cancel_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/cancel", kMenuButtonStyle,
                                                           mobrin::common_property_manager_id);
   push_effect_ =
-      std::make_unique<mobrin_game::gui::FaderPushScreenEffect>(this, system, kFadeSeconds);
+      std::make_unique<mobrin_game::gui::FaderPushScreenEffect>(this, system, kMenuFadeSeconds);
 
   if (resources != nullptr) background_ = resources->image(kBackground);
   if (background_ != nullptr)
@@ -128,7 +127,7 @@ void NewPlayerScreen::read_edit_properties_() {
 
 bool NewPlayerScreen::is_name_valid() const {
   const std::wstring& name = edit_.box->text();
-  return !name.empty() && !session_of(*system_).user_manager().user_exists(name);
+  return !name.empty() && !new_player_session(*system_).user_manager().user_exists(name);
 }
 
 void NewPlayerScreen::on_become_top() {
@@ -149,7 +148,7 @@ void NewPlayerScreen::on_ok_() {
   // submitted before a step has seen it.
   if (!ok_button_->button().is_enabled()) return;
   const std::wstring name = edit_.box->text();
-  OrlenValeGameSession& session = session_of(*system_);
+  OrlenValeGameSession& session = new_player_session(*system_);
   mobrin_game::UserManager& users = session.user_manager();
   if (users.user_exists(name)) return;
   std::shared_ptr<mobrin_game::logic::User> user = users.create_user(name);

@@ -1,4 +1,5 @@
 #include "halvo/orlen_vale/player_screens/SelectPlayerScreen.h"
+#include "halvo/orlen_vale/config/MenuStyle.h"
 #include "halvo/orlen_vale/lookups/GameLookups.h"
 
 #include <stdexcept>
@@ -33,14 +34,13 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-constexpr const char* kPath = "root/gui/select_player";
-constexpr const char* kButtonStyle = "root/gui/button_styles/select_player";
-constexpr float kFadeSeconds = 0.25f;
+constexpr const char* kSelectPlayerPath = "root/gui/select_player";
+constexpr const char* kSlotButtonStyle = "root/gui/button_styles/select_player";
 // The hand the buttons show, and the standard arrow.
 constexpr int kHandCursor = 1;
 constexpr int kStandardCursor = 0;
 
-OrlenValeGameSession& session_of(const mobrin_game::gui::GameScreenSystem& system) {
+OrlenValeGameSession& select_player_session(const mobrin_game::gui::GameScreenSystem& system) {
   auto* session = dynamic_cast<OrlenValeGameSession*>(system.session().get());
   if (session == nullptr)
     throw std::logic_error("The select player screen needs the game's session.");
@@ -96,7 +96,7 @@ SelectPlayerScreen::SelectPlayerScreen(mobrin_game::gui::GameScreenSystem& syste
     : mobrin::BasicScreen(&system, std::string()), system_(&system), on_request_(on_request) {
   using mobrin_game::gui::StringPushButtonProp;
   using properties::make_property_value_updater;
-  const std::string path = kPath;
+  const std::string path = kSelectPlayerPath;
   const std::shared_ptr<mobrin_game::GameResources> resources =
       screen_system_game_resources(system);
 
@@ -109,14 +109,14 @@ SelectPlayerScreen::SelectPlayerScreen(mobrin_game::gui::GameScreenSystem& syste
       std::make_unique<mobrin::MobrinPropertyHolder>(path, mobrin::common_property_manager_id);
   lang_holder_ =
       std::make_unique<mobrin::MobrinPropertyHolder>(path, mobrin::lang_property_manager_id);
-  ok_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/ok", kButtonStyle,
+  ok_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/ok", kSlotButtonStyle,
                                                       mobrin::common_property_manager_id);
-  new_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/new", kButtonStyle,
+  new_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/new", kSlotButtonStyle,
                                                        mobrin::common_property_manager_id);
-  delete_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/delete", kButtonStyle,
+  delete_button_ = std::make_unique<StringPushButtonProp>(control(), path + "/delete", kSlotButtonStyle,
                                                           mobrin::common_property_manager_id);
   push_effect_ =
-      std::make_unique<mobrin_game::gui::FaderPushScreenEffect>(this, system, kFadeSeconds);
+      std::make_unique<mobrin_game::gui::FaderPushScreenEffect>(this, system, kMenuFadeSeconds);
 
   common_holder_->get_int(
       "max_slots", 4, make_property_value_updater<int>([this](int count) { max_slots_ = count; }));
@@ -163,7 +163,7 @@ SelectPlayerScreen::SelectPlayerScreen(mobrin_game::gui::GameScreenSystem& syste
 SelectPlayerScreen::~SelectPlayerScreen() = default;
 
 mobrin_game::UserManager& SelectPlayerScreen::users_() const {
-  return session_of(*system_).user_manager();
+  return select_player_session(*system_).user_manager();
 }
 
 void SelectPlayerScreen::set_background_(const std::string& name) {
@@ -204,7 +204,7 @@ void SelectPlayerScreen::update_slots_() {
   slots_.clear();
   int place = 1;
   for (const std::wstring& name : users_().user_names()) {
-    const std::string path = std::string(kPath) + "/slots/slot_" + std::to_string(place++);
+    const std::string path = std::string(kSelectPlayerPath) + "/slots/slot_" + std::to_string(place++);
     const auto found = old.find(name);
     if (found != old.end()) {
       std::shared_ptr<Slot> slot = found->second;

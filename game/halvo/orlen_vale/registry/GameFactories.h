@@ -4,8 +4,9 @@
 // names "class halvo::orlen_vale::<Class>" that saved games carry, so that a
 // saved game loads whatever compiler built the program.
 //
-// A class whose unit is linked names game_factories (see link_factory_table
-// in the class files), so a program that links any game class has them all.
+// Every unit that includes this header names game_factories (see
+// link_factory_table below), so a program that links any game class has
+// them all.
 #include <cstddef>
 #include <type_traits>
 
@@ -38,5 +39,11 @@ class GameFactory final
 // The game's factories, in the order they are made at start-up.
 inline constexpr size_t game_factory_count = 57;
 const FactoryEntry* game_factories();
+
+namespace {
+// Each unit that includes this header names the table, so linking any game
+// class links every game class's factory with it.
+[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
+}  // namespace
 
 }  // namespace halvo::orlen_vale

@@ -9,22 +9,10 @@
 #include "framework/graphics/SharedImage.h"
 #include "halvo/mobrin/particles/ParticleDescription.h"
 #include "halvo/mobrin/particles/ParticleEmitter.h"
+#include "halvo/orlen_vale/renderables/RenderableSteps.h"
 #include "halvo/orlen_vale/renderables/SceneObjectRenderableInterface.h"
 
 namespace halvo::orlen_vale {
-
-namespace {
-
-// Every pool step is one emitter step of 0.01 s.
-constexpr float one_step_per_pool_step = 0.0f;
-
-int saturated_sum(int a, int b) {
-  const int64_t sum = int64_t{a} + b;
-  return static_cast<int>(
-      std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-}  // namespace
 
 ParticlesRenderable::ParticlesRenderable(std::shared_ptr<Kovra::MemoryImage> image,
                                          const halvo::mobrin::ParticleDescription& description,

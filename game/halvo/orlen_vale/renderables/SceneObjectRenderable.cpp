@@ -8,21 +8,10 @@
 #include "framework/graphics/MemoryImage.h"
 #include "halvo/mobrin/properties/RectanglePropertyHolders.h"
 #include "halvo/mobrin_game/utils/ImageHitTest.h"
+#include "halvo/orlen_vale/renderables/RenderableSteps.h"
 #include "halvo/properties/PropertyValueUpdater.h"
 
 namespace halvo::orlen_vale {
-
-namespace {
-
-// Positions and offsets come from layout files: a sum beyond the int range
-// stays at its end.
-int saturated_sum(int a, int b) {
-  const int64_t sum = int64_t{a} + b;
-  return static_cast<int>(
-      std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-}  // namespace
 
 SceneObjectRenderable::SceneObjectRenderable(
     std::shared_ptr<Kovra::MemoryImage> image, std::shared_ptr<Kovra::MemoryImage> shadow,

@@ -9,13 +9,11 @@
 #include "halvo/mobrin_game/render/ImageRenderable.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/orlen_vale/config/Paths.h"
+#include "halvo/orlen_vale/renderables/RenderableSteps.h"
 
 namespace halvo::orlen_vale {
 
 namespace {
-// Every pool step is one emitter step of 0.01 s.
-constexpr float one_step_per_pool_step = 0.0f;
-
 // One level below or above, held within int32_t.
 int32_t next_level(int32_t level, int32_t by) {
   if (by < 0 && level == std::numeric_limits<int32_t>::min()) return level;

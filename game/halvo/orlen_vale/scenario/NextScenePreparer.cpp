@@ -15,7 +15,7 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-LogChannel& warning_channel() {
+LogChannel& preparer_warnings() {
   static LogChannel& channel = *new LogChannel("OrlenVale.Preparer", log_kind::warning, 0);
   return channel;
 }
@@ -52,7 +52,7 @@ void NextScenePreparer::start(std::shared_ptr<OrlenValeGameScenario> scenario, i
   if (!scenario) return;
   if (index >= 0 && index < scenario->scene_count() &&
       scenario->scene_name(index) == current_scene) {
-    warning_channel().line() << "Preparer: scene " << current_scene
+    preparer_warnings().line() << "Preparer: scene " << current_scene
                              << " is being played; not prepared again";
     return;
   }
@@ -64,7 +64,7 @@ void NextScenePreparer::start(std::shared_ptr<OrlenValeGameScenario> scenario, i
     try {
       scene_ = scenario->build_scene(index);
     } catch (const std::exception& error) {
-      warning_channel().line() << "Preparer: preparing a scene failed: " << error.what();
+      preparer_warnings().line() << "Preparer: preparing a scene failed: " << error.what();
     }
     if (!scene_) return;
   }
@@ -114,11 +114,11 @@ void NextScenePreparer::work() noexcept {
     while (!stop_.load() && resources->load_next()) {
     }
   } catch (const std::exception& error) {
-    warning_channel().line() << "Preparer: preparing a scene failed: " << error.what();
+    preparer_warnings().line() << "Preparer: preparing a scene failed: " << error.what();
     ready_ = false;
     scene_.reset();
   } catch (...) {
-    warning_channel().line() << "Preparer: preparing a scene failed";
+    preparer_warnings().line() << "Preparer: preparing a scene failed";
     ready_ = false;
     scene_.reset();
   }

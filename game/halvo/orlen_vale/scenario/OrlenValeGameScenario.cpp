@@ -21,7 +21,7 @@ namespace xml = halvo::mobrin::xml;
 
 namespace {
 
-LogChannel& warning_channel() {
+LogChannel& scenario_warnings() {
   static LogChannel& channel = *new LogChannel("OrlenVale.Scenario", log_kind::warning, 0);
   return channel;
 }
@@ -118,7 +118,7 @@ bool OrlenValeGameScenario::load_scene_list(const xml::Node& node) {
   for (const xml::NodePtr& child : node.children) {
     if (!child) continue;
     if (!is_plain_name(child->name)) {
-      warning_channel().line() << "Scenario: scene \"" << child->name
+      scenario_warnings().line() << "Scenario: scene \"" << child->name
                                << "\" is not one plain name; left out";
       continue;
     }
@@ -174,7 +174,7 @@ bool OrlenValeGameScenario::prepare_level(int index) {
     if (level.load(file)) {
       const std::string next = index + 1 < scene_count() ? scene_name(index + 1) : std::string();
       rewrite_level(level, next);
-      if (!level.save(file)) warning_channel().line() << "Scenario: cannot rewrite " << file;
+      if (!level.save(file)) scenario_warnings().line() << "Scenario: cannot rewrite " << file;
     }
   }
   registry->add_manager(name, file);
@@ -187,7 +187,7 @@ std::shared_ptr<OrlenValeScene> OrlenValeGameScenario::build_scene(int index) co
   const std::string& name = scenes_[static_cast<size_t>(index)].name;
   const auto builder = builders_.find(type);
   if (builder == builders_.end() || !builder->second) {
-    warning_channel().line() << "Scenario: scene " << name << " has no builder \"" << type << "\"";
+    scenario_warnings().line() << "Scenario: scene " << name << " has no builder \"" << type << "\"";
     return nullptr;
   }
   auto scene = std::make_shared<OrlenValeScene>(name);

@@ -14,7 +14,7 @@ namespace {
 
 // The fewest bytes of one saved flight: its version, a null reference (two
 // int32 identities) and the target.
-constexpr int64_t min_record_bytes = 4 + 8 + 8;
+constexpr int64_t drop_record_bytes = 4 + 8 + 8;
 
 void move_dropped_object(const math::Vector2<float>& point,
                          const std::weak_ptr<RenderableSceneObject>& object) {
@@ -100,7 +100,7 @@ void DropObjectsManager::read(io::IStream& stream) {
     stream.format_error("Unknown drop objects record version.");
     return;
   }
-  const int32_t count = io::detail::read_sequence_count(stream, min_record_bytes);
+  const int32_t count = io::detail::read_sequence_count(stream, drop_record_bytes);
   if (count < 0) return;
   drop_records_.clear();
   for (int32_t i = 0; i < count; ++i) {

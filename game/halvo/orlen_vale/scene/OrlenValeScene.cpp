@@ -32,9 +32,6 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-
 using halvo::mobrin_game::NamedProperties;
 using halvo::mobrin_game::logic::BaseAction;
 using halvo::mobrin_game::logic::BaseSceneObject;
@@ -42,7 +39,7 @@ using halvo::mobrin_game::logic::PacketActionRegistrator;
 
 constexpr int32_t current_version = 2;
 
-LogChannel& warning_channel() {
+LogChannel& scene_warnings() {
   static LogChannel& channel = *new LogChannel("OrlenVale.Scene", log_kind::warning, 0);
   return channel;
 }
@@ -70,8 +67,8 @@ OrlenValeScene::OrlenValeScene(std::string name)
       zoom_objects_(this),
       dialogs_(std::make_unique<OVDialogManager>(
           [this] { on_dialog_started(); },
-          [this](const std::string& actions, const std::string& path, const std::string& manager_id,
-                 std::vector<NamedProperties>& out) {
+          [](const std::string& actions, const std::string& path, const std::string& manager_id,
+             std::vector<NamedProperties>& out) {
             load_actions(actions, path, manager_id, out);
           },
           [this](const std::string& sound) { return static_cast<int32_t>(play_sound(sound)); })),
@@ -165,7 +162,7 @@ void OrlenValeScene::run_delayed_actions(float seconds) {
     NamedProperties action = std::move(it->action);
     it = delayed_actions_.erase(it);
     if (++fired == max_fired_per_update) {
-      warning_channel().line() << "Scene " << name() << ": " << max_fired_per_update
+      scene_warnings().line() << "Scene " << name() << ": " << max_fired_per_update
                                << " delayed actions fired in one update, the rest wait";
     }
     if (!dispatcher) continue;

@@ -12,7 +12,7 @@ namespace {
 // The fewest bytes of a saved group (an empty name, a count) and of a saved
 // record (its version, a null reference, the flag).
 constexpr int64_t min_group_bytes = 4 + 4;
-constexpr int64_t min_record_bytes = 4 + 8 + 1;
+constexpr int64_t group_record_bytes = 4 + 8 + 1;
 
 }  // namespace
 
@@ -92,7 +92,7 @@ void SubSceneGroups::read(io::IStream& stream) {
     std::string name;
     stream >> name;
     if (!stream.good()) return;
-    const int32_t records = io::detail::read_sequence_count(stream, min_record_bytes);
+    const int32_t records = io::detail::read_sequence_count(stream, group_record_bytes);
     if (records < 0) return;
     auto& group = groups_[name];
     group.clear();

@@ -14,11 +14,6 @@
 
 namespace halvo::orlen_vale {
 
-namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-}  // namespace
-
 ButtonSceneObject::ButtonSceneObject() = default;
 
 ButtonSceneObject::ButtonSceneObject(std::string name, int32_t deep_level)

@@ -7,11 +7,6 @@
 
 namespace halvo::orlen_vale {
 
-namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-}  // namespace
-
 void ClickNotifyMaterialSceneObject::write(io::OStream& stream) const {
   stream << int32_t{0};
   MaterialSceneObject::write(stream);

@@ -8,11 +8,6 @@
 
 namespace halvo::orlen_vale {
 
-namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-}  // namespace
-
 DarknessSceneObject::DarknessSceneObject() : LightPictureSceneObject("lantern_on", "lantern_off") {}
 DarknessSceneObject::DarknessSceneObject(std::string name, int32_t deep_level)
     : LightPictureSceneObject(std::move(name), deep_level, "lantern_on", "lantern_off") {}

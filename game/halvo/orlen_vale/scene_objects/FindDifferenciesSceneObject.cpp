@@ -10,11 +10,6 @@
 
 namespace halvo::orlen_vale {
 
-namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-}  // namespace
-
 void FindDifferenciesSceneObject::write(io::OStream& stream) const {
   stream << int32_t{0};
   ItemByNameSceneObject::write(stream);

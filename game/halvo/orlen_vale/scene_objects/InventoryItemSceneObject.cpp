@@ -13,11 +13,6 @@
 
 namespace halvo::orlen_vale {
 
-namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-}  // namespace
-
 InventoryItemSceneObject::InventoryItemSceneObject(std::string name, int32_t deep_level)
     : MaterialSceneObject(name, deep_level), slot_name_(std::move(name)) {}
 

@@ -16,8 +16,6 @@
 namespace halvo::orlen_vale {
 
 namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 std::set<std::string> to_set(const std::string& text) {
   const std::vector<std::string> list = split_list(text);

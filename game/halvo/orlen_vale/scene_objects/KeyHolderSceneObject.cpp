@@ -10,11 +10,6 @@
 
 namespace halvo::orlen_vale {
 
-namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-}  // namespace
-
 KeyHolderSceneObject::KeyHolderSceneObject() = default;
 KeyHolderSceneObject::~KeyHolderSceneObject() = default;
 

@@ -24,8 +24,6 @@
 namespace halvo::orlen_vale {
 
 namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 std::string state_actions_path(const std::string& object_path, const std::string& state) {
   return state == "normal" ? object_path + "/actions"

@@ -15,11 +15,6 @@
 
 namespace halvo::orlen_vale {
 
-namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-}  // namespace
-
 MultiItemByNameSceneObject::MultiItemByNameSceneObject() = default;
 
 MultiItemByNameSceneObject::MultiItemByNameSceneObject(std::string name)

@@ -25,8 +25,6 @@
 namespace halvo::orlen_vale {
 
 namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 namespace names = game_action_names;
 using halvo::mobrin_game::logic::BaseAction;
@@ -34,7 +32,7 @@ using halvo::mobrin_game::logic::BaseSceneObject;
 
 using task_lists::holds;
 
-constexpr int32_t record_version = 1;
+constexpr int32_t by_contour_record_version = 1;
 
 }  // namespace
 
@@ -43,7 +41,7 @@ NecessaryObjectsByContourSceneObject::~NecessaryObjectsByContourSceneObject() = 
 
 void NecessaryObjectsByContourSceneObject::write(io::OStream& stream) const {
   // Written as the map would be: count, then reference and byte per entry.
-  stream << record_version << task_list_ << enabled_contour_groups_ << taken_items_
+  stream << by_contour_record_version << task_list_ << enabled_contour_groups_ << taken_items_
          << task_lists::flights_in_scene_order(scene(), takes_in_flight_)
          << uint32_t{task_list_size_} << size_follows_default_ << task_context_ << saved_contexts_
          << panel_detached_ << pending_items_;

@@ -40,15 +40,13 @@
 namespace halvo::orlen_vale {
 
 namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 namespace names = game_action_names;
 using halvo::mobrin_game::logic::BaseAction;
 using halvo::mobrin_game::logic::BaseSceneObject;
 using task_lists::holds;
 
-constexpr int32_t record_version = 0;
+constexpr int32_t by_type_record_version = 0;
 
 // The first slot whose top entry is the by-type entry of that type; -1 when
 // none.
@@ -116,7 +114,7 @@ NecessaryObjectsByTypeSceneObject::~NecessaryObjectsByTypeSceneObject() = defaul
 
 void NecessaryObjectsByTypeSceneObject::write(io::OStream& stream) const {
   // Written as the map would be: count, then reference and byte per entry.
-  stream << record_version << active_tasks_ << new_tasks_ << takes_in_flight_ << taken_items_;
+  stream << by_type_record_version << active_tasks_ << new_tasks_ << takes_in_flight_ << taken_items_;
 }
 
 void NecessaryObjectsByTypeSceneObject::read(io::IStream& stream) {

@@ -14,8 +14,6 @@
 namespace halvo::orlen_vale {
 
 namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 // Accompanies a level's pictures but is no resource of its own.
 constexpr const char* kLayerPositions = "layer_positions.xml";

@@ -13,11 +13,6 @@
 
 namespace halvo::orlen_vale {
 
-namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-}  // namespace
-
 TriggerSceneObject::TriggerSceneObject() = default;
 TriggerSceneObject::TriggerSceneObject(std::string name) : name_(std::move(name)) {}
 TriggerSceneObject::~TriggerSceneObject() = default;

@@ -6,11 +6,6 @@
 
 namespace halvo::orlen_vale {
 
-namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-}  // namespace
-
 UltraVioletLanternSceneObject::UltraVioletLanternSceneObject()
     : LightSwitchSceneObject("ultra_violet_on", "ultra_violet_off") {}
 UltraVioletLanternSceneObject::~UltraVioletLanternSceneObject() = default;

@@ -8,11 +8,6 @@
 
 namespace halvo::orlen_vale {
 
-namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-}  // namespace
-
 UltraVioletSceneObject::UltraVioletSceneObject() : LightPictureSceneObject("ultra_violet_on", "ultra_violet_off") {}
 UltraVioletSceneObject::UltraVioletSceneObject(std::string name, int32_t deep_level)
     : LightPictureSceneObject(std::move(name), deep_level, "ultra_violet_on", "ultra_violet_off") {}

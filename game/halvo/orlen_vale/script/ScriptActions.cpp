@@ -24,7 +24,7 @@ using halvo::mobrin::MobrinPropertyHolder;
 using halvo::mobrin_game::NamedProperties;
 using halvo::mobrin_game::logic::BaseAction;
 
-LogChannel& warning_channel() {
+LogChannel& script_warnings() {
   static LogChannel& channel = *new LogChannel("OrlenVale.Script", log_kind::warning, 0);
   return channel;
 }
@@ -291,13 +291,13 @@ void run_actions_ignoring_result(const std::vector<NamedProperties>& list, Orlen
 bool execute_stored_actions(OrlenValeScene& scene, const std::string& name) {
   if (execute_depth == 0) executes_in_call = 0;
   if (execute_depth >= max_execute_depth) {
-    warning_channel().line() << "Scene " << scene.name() << ": stored list \"" << name
+    script_warnings().line() << "Scene " << scene.name() << ": stored list \"" << name
                              << "\" not run, " << max_execute_depth
                              << " stored lists already run inside one another";
     return false;
   }
   if (executes_in_call >= max_executes_per_call) {
-    warning_channel().line() << "Scene " << scene.name() << ": stored list \"" << name
+    script_warnings().line() << "Scene " << scene.name() << ": stored list \"" << name
                              << "\" not run, " << max_executes_per_call
                              << " stored lists already run by one \"execute\"";
     return false;

@@ -27,7 +27,7 @@ namespace halvo::orlen_vale {
 namespace {
 
 namespace logic = halvo::mobrin_game::logic;
-namespace names = halvo::mobrin_game::action_names;
+namespace base_names = halvo::mobrin_game::action_names;
 
 LogChannel& saves_error_channel() {
   static LogChannel& channel = *new LogChannel("OrlenVale.Saves", log_kind::error, 0);
@@ -102,9 +102,9 @@ OrlenValeGameSession::OrlenValeGameSession()
     : user_manager_(profiles_folder()),
       registrator_(std::make_unique<logic::PacketActionRegistrator>(&actions())) {
   high_scores_.load();
-  registrator_->subscribe(names::save_game,
+  registrator_->subscribe(base_names::save_game,
                           [this](const logic::BaseAction& action) { on_action(action); });
-  registrator_->subscribe(names::load_game,
+  registrator_->subscribe(base_names::load_game,
                           [this](const logic::BaseAction& action) { on_action(action); });
 }
 
@@ -117,8 +117,8 @@ OrlenValeGameSession::~OrlenValeGameSession() {
 }
 
 void OrlenValeGameSession::on_action(const logic::BaseAction& action) {
-  if (action.name == names::save_game) save_requested_ = true;
-  if (action.name == names::load_game) load_requested_ = true;
+  if (action.name == base_names::save_game) save_requested_ = true;
+  if (action.name == base_names::load_game) load_requested_ = true;
 }
 
 void OrlenValeGameSession::on_update(float) {

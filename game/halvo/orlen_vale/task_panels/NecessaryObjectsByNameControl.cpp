@@ -49,7 +49,7 @@ using halvo::properties::make_property_value_updater;
 
 namespace {
 
-const char* const kPath = "root/gui/necessary_objects_by_name";
+const char* const kByNamePath = "root/gui/necessary_objects_by_name";
 const char* const kSpotPrefix = "for_remove/necessary_objects_by_name/object_names/slot_";
 
 // A tenth of the remaining distance per 0.032 s, never past the target
@@ -157,9 +157,9 @@ NecessaryObjectsByNameControl::NecessaryObjectsByNameControl(
     NecessaryObjectsByNameSceneObject* task_list)
     : task_list_(task_list) {
   layout_holder_ = std::make_unique<mobrin::PropertyControlHolder>(
-      this, kPath, std::string(mobrin::common_property_manager_id));
+      this, kByNamePath, std::string(mobrin::common_property_manager_id));
   style_holder_ = std::make_unique<mobrin::MobrinPropertyHolder>(
-      kPath, std::string(mobrin::lang_property_manager_id));
+      kByNamePath, std::string(mobrin::lang_property_manager_id));
 
   layout_holder_->get_int("slot_distance", 0, make_property_value_updater<int>([this](int value) {
                             slot_distance_ = value;

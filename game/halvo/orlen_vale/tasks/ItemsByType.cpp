@@ -6,11 +6,6 @@
 
 namespace halvo::orlen_vale {
 
-namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-}  // namespace
-
 ItemsByType::ItemsByType(std::string type_name, uint32_t total, uint32_t limit)
     : type_name_(std::move(type_name)),
       total_(total),

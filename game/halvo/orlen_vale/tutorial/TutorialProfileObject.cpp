@@ -48,9 +48,6 @@ using halvo::math::Point2;
 
 namespace {
 
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-
 constexpr const char* task_panel_dialog = "tutorial_task_panel";
 constexpr const char* inventory_dialog = "tutorial_inventory";
 constexpr const char* battery_dialog = "tutorial_battery";

@@ -17,8 +17,6 @@
 namespace halvo::orlen_vale {
 
 namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 std::shared_ptr<SceneResourcesObject> factory_scene_resources(const ZoomedContentFactory& factory) {
   const auto* game = factory.game();

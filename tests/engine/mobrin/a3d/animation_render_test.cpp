@@ -31,6 +31,9 @@
 #include "engine/mobrin/a3d/animation_test_support.h"
 #include "support/FuzzCorpus.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace animation_render_test {
+
 namespace {
 
 using namespace animation_test;
@@ -450,3 +453,5 @@ TEST(AnimationRenderSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
 }
 
 }  // namespace
+
+}  // namespace animation_render_test

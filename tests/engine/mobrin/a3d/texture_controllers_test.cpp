@@ -19,6 +19,9 @@
 #include "halvo/mobrin/a3d/TextureControllers.h"
 #include "core/stream_test_support.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace texture_controllers_test {
+
 namespace {
 
 using halvo::mobrin::Matrix4;
@@ -625,3 +628,5 @@ TEST(TextureCopies, AnimationsAreSharedAndKeysCopied) {
 }
 
 }  // namespace
+
+}  // namespace texture_controllers_test

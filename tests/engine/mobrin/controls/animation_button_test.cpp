@@ -18,6 +18,9 @@
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin/properties/RectanglePropertyHolders.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace animation_button_test {
+
 namespace {
 
 namespace m = halvo::mobrin;
@@ -236,3 +239,5 @@ TEST_F(Animation3dButtonPropTest, TheButtonMayGoWhileItsPropertiesStay) {
 }
 
 }  // namespace
+
+}  // namespace animation_button_test

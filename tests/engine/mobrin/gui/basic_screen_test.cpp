@@ -20,6 +20,9 @@
 #include "halvo/mobrin/gui/ScreenSystem.h"
 #include "halvo/mobrin/properties/RectanglePropertyHolders.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace basic_screen_test {
+
 namespace {
 
 using halvo::math::Dimensions2;
@@ -421,3 +424,5 @@ TEST_F(BasicScreenTest, DeactivationEndsARunningPushEffect) {
 }
 
 }  // namespace
+
+}  // namespace basic_screen_test

@@ -15,6 +15,9 @@
 #include "halvo/orlen_vale/high_scores/HighScores.h"
 #include "support/TempDir.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace high_scores_test {
+
 namespace {
 
 using halvo::orlen_vale::HighScores;
@@ -292,3 +295,5 @@ TEST_F(HighScoresTest, WithoutLoadNothingIsWritten) {
 }
 
 }  // namespace
+
+}  // namespace high_scores_test

@@ -23,6 +23,9 @@
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/interface/OVInterfaceControl.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace interface_panel_test {
+
 namespace {
 
 namespace ov = halvo::orlen_vale;
@@ -208,3 +211,5 @@ TEST_F(InterfacePanelTest, MissingPicturesKeepTheLayoutSizesAndDrawNothing) {
 }
 
 }  // namespace
+
+}  // namespace interface_panel_test

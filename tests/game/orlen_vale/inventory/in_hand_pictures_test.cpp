@@ -16,6 +16,9 @@
 #include "halvo/orlen_vale/inventory/ItemInHandTargetHintRenderable.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace in_hand_pictures_test {
+
 namespace {
 
 using namespace pictures_test;
@@ -210,3 +213,5 @@ TEST_F(InHandPictures, RestingOnATargetStartsNoSecondHint) {
 }
 
 }  // namespace
+
+}  // namespace in_hand_pictures_test

@@ -18,6 +18,7 @@ namespace {
 namespace ov = halvo::orlen_vale;
 using halvo_test::i32;
 using inventory_object_test::Entry;
+using inventory_object_test::Item;
 using inventory_object_test::Layout;
 using inventory_object_test::Spelled;
 
@@ -28,11 +29,6 @@ enum Mode : char {
   by_type_record = 3,
   reactivated = 4
 };
-
-Entry Item(const std::string& name, const std::string& scene = "room") {
-  return std::make_shared<ov::InventoryItemGameObject>(
-      std::make_shared<ov::InventoryItemSceneObject>(name, 1), scene);
-}
 
 // Mode 0: the stream, the operations (slot, target pairs), their count.
 std::string WithOps(const std::string& stream, const std::string& ops) {

@@ -87,6 +87,12 @@ class TestInventory : public ov::InventoryGameObject {
 
 using Entry = std::shared_ptr<ov::InventorySlotGameObject>;
 
+// An item entry of the object of that name, found in the scene.
+inline Entry Item(const std::string& name, const std::string& scene = "room") {
+  return std::make_shared<ov::InventoryItemGameObject>(
+      std::make_shared<ov::InventoryItemSceneObject>(name, 1), scene);
+}
+
 // The record as a table: each field in the order it is written.
 struct Layout {
   int32_t version = 1;

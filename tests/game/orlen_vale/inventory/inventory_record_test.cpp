@@ -15,12 +15,16 @@
 #include "halvo/RefsIo.h"
 #include "inventory_object_support.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace inventory_record_test {
+
 namespace {
 
 namespace ov = halvo::orlen_vale;
 using halvo_test::i32;
 using inventory_object_test::InventoryObjectFixture;
-using Entry = std::shared_ptr<ov::InventorySlotGameObject>;
+using inventory_object_test::Entry;
+using inventory_object_test::Item;
 using inventory_object_test::Layout;
 using inventory_object_test::Spelled;
 
@@ -45,11 +49,6 @@ bool ReadInto(const std::string& bytes, ov::InventoryGameObject& inventory,
   } catch (const halvo::Exception&) {
     return false;
   }
-}
-
-Entry Item(const std::string& name, const std::string& scene = "room") {
-  return std::make_shared<ov::InventoryItemGameObject>(
-      std::make_shared<ov::InventoryItemSceneObject>(name, 1), scene);
 }
 
 class InventoryRecordTest : public InventoryObjectFixture {};
@@ -201,3 +200,5 @@ TEST_F(InventoryRecordTest, DamagedCountsFailCleanly) {
 }
 
 }  // namespace
+
+}  // namespace inventory_record_test

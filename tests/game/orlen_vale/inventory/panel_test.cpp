@@ -34,6 +34,9 @@
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/script/SceneActions.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace panel_test {
+
 namespace {
 
 using namespace inventory_test;
@@ -411,3 +414,5 @@ TEST_F(PanelTest, AnArrivedFlightReleasesItsHoldOneSecondLater) {
 }
 
 }  // namespace
+
+}  // namespace panel_test

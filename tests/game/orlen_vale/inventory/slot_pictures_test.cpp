@@ -11,6 +11,9 @@
 #include "halvo/mobrin/spots/TextSpot.h"
 #include "halvo/orlen_vale/inventory/InventorySlotRenderable.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace slot_pictures_test {
+
 namespace {
 
 using namespace pictures_test;
@@ -227,3 +230,5 @@ TEST_F(SlotPictures, FactoryPicksThePictureByTheEntrysClass) {
 }
 
 }  // namespace
+
+}  // namespace slot_pictures_test

@@ -15,6 +15,9 @@
 #include "halvo/mobrin/spots/BasicSpot.h"
 #include "player_screens_test_support.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace new_player_screen_test {
+
 namespace {
 
 using halvo::orlen_vale::NewPlayerScreen;
@@ -193,3 +196,5 @@ TEST_F(NewPlayerScreenTest, TheEditBoxFollowsItsLayout) {
 }
 
 }  // namespace
+
+}  // namespace new_player_screen_test

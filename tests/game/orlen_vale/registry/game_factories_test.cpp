@@ -20,6 +20,9 @@
 #include "halvo/orlen_vale/tasks/ItemsByType.h"
 #include "halvo/stream.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace game_factories_test {
+
 namespace {
 
 namespace ov = halvo::orlen_vale;
@@ -227,3 +230,5 @@ TEST(GameFactories, CopiesGoThroughTheCopyConstructorWhereTheClassHasOne) {
 }
 
 }  // namespace
+
+}  // namespace game_factories_test

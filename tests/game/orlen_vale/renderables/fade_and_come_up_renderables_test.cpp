@@ -18,6 +18,9 @@
 #include "halvo/orlen_vale/renderables/ShowSceneRenderable.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace fade_and_come_up_renderables_test {
+
 namespace {
 
 namespace ov = halvo::orlen_vale;
@@ -229,3 +232,5 @@ TEST(FadeAndComeUpProperties, EveryRunEndsOnceOrRunsOnWithFiniteValues) {
 }
 
 }  // namespace
+
+}  // namespace fade_and_come_up_renderables_test

@@ -13,6 +13,9 @@
 #include "halvo/orlen_vale/renderables/MaterialObjectInputMaskRenderable.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace scene_auxiliary_renderables_test {
+
 namespace {
 
 using namespace scene_objects_test;
@@ -136,3 +139,5 @@ TEST_F(InputMaskViewTest, TheMaskLiesJustAboveItsObjectAtHalfOpacityAndGoesWithI
 }
 
 }  // namespace
+
+}  // namespace scene_auxiliary_renderables_test

@@ -32,6 +32,9 @@
 #include "halvo/properties/Property.h"
 #include "support/TempDir.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace scene_object_renderables_test {
+
 namespace {
 
 using halvo::math::Dimensions2;
@@ -595,3 +598,5 @@ TEST(SceneObjectRenderablesProperty, BrokenValuesNeverCrashAndStayFinite) {
 }
 
 }  // namespace
+
+}  // namespace scene_object_renderables_test

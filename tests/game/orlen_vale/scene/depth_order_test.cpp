@@ -16,6 +16,9 @@
 #include "halvo/orlen_vale/scene_objects/KeyHolderSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace depth_order_test {
+
 namespace {
 
 using halvo::orlen_vale::collect_renderable_objects;
@@ -96,3 +99,5 @@ TEST(CollectRenderableObjects, ClearsTheOutputAndKeepsSceneOrder) {
 }
 
 }  // namespace
+
+}  // namespace depth_order_test

@@ -11,6 +11,9 @@
 #include "halvo/mobrin_game/render/BaseRenderable.h"
 #include "halvo/orlen_vale/scene/PacketRenderables.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace packet_renderables_test {
+
 namespace {
 
 using halvo::mobrin_game::ActionDispatcher;
@@ -98,3 +101,5 @@ TEST(PacketRenderables, RemoveFinishedDropsThoseRemovedElsewhere) {
 }
 
 }  // namespace
+
+}  // namespace packet_renderables_test

@@ -15,6 +15,9 @@
 #include "halvo/orlen_vale/scene_objects/PasswordHolderSceneObject.h"
 #include "halvo/stream.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace password_holders_test {
+
 namespace {
 
 namespace ov = halvo::orlen_vale;
@@ -106,3 +109,5 @@ TEST(PasswordHolderRecord, IsVersionZeroAndTheCodeAndReadsBack) {
 }
 
 }  // namespace
+
+}  // namespace password_holders_test

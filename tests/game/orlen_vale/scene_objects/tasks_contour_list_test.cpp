@@ -21,6 +21,9 @@
 #include "halvo/orlen_vale/renderables/SceneObjectRenderable.h"
 #include "halvo/orlen_vale/task_panels/NecessaryObjectsByContourControl.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace tasks_contour_list_test {
+
 namespace {
 
 using namespace contour_tasks_test;
@@ -282,3 +285,5 @@ TEST(ContourListRecord, GoldenBytesOfBothVersions) {
 }
 
 }  // namespace
+
+}  // namespace tasks_contour_list_test

@@ -15,6 +15,9 @@
 #include "halvo/orlen_vale/script/ScriptConditions.h"
 #include "tasks_items_test_support.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace tasks_groups_test {
+
 namespace {
 
 using namespace tasks_items_test;
@@ -324,3 +327,5 @@ TEST(CompletionRecord, GoldenBytesAndBadCounts) {
 }
 
 }  // namespace
+
+}  // namespace tasks_groups_test

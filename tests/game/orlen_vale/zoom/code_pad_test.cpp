@@ -23,6 +23,9 @@
 #include "halvo/orlen_vale/zoom/ImageWithTextControl.h"
 #include "halvo/orlen_vale/zoom/PrintPasswordContent.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace code_pad_test {
+
 namespace {
 
 namespace ov = halvo::orlen_vale;
@@ -305,3 +308,5 @@ TEST_F(CodePadTest, RandomClicksKeepOneMessageAndTenDigitsAtMost) {
 }
 
 }  // namespace
+
+}  // namespace code_pad_test

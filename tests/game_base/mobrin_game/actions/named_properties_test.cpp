@@ -19,6 +19,9 @@
 #include "halvo/stream.h"
 #include "support/AllocationWatch.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace named_properties_test {
+
 namespace {
 
 using halvo::mobrin_game::NamedProperties;
@@ -340,3 +343,5 @@ TEST(NamedProperties, AHugeCountFailsWithoutAHugeAllocation) {
 }
 
 }  // namespace
+
+}  // namespace named_properties_test

@@ -22,6 +22,9 @@
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin/skin/Skin.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace string_push_button_prop_test {
+
 namespace {
 
 using halvo::math::Dimensions2;
@@ -284,3 +287,5 @@ TEST_F(StringPushButtonPropTest, FontsNamedBeforeTheLoaderLoadWhenItComes) {
 }
 
 }  // namespace
+
+}  // namespace string_push_button_prop_test

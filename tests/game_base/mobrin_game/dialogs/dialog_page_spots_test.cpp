@@ -20,6 +20,9 @@
 #include "halvo/mobrin_game/dialogs/DialogPageImageSpot.h"
 #include "halvo/mobrin_game/dialogs/DialogPageTextSpot.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace dialog_page_spots_test {
+
 namespace {
 
 using halvo::mobrin_game::gui::DialogPageAnimation3dSpot;
@@ -238,3 +241,5 @@ TEST_F(DialogSpotsTest, EveryKindIsInvisibleAtAlphaZero) {
 }
 
 }  // namespace
+
+}  // namespace dialog_page_spots_test

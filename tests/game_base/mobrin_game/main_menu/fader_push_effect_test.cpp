@@ -8,6 +8,9 @@
 #include "halvo/mobrin/gui/BasicScreen.h"
 #include "halvo/mobrin_game/main_menu/FaderPushScreenEffect.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace fader_push_effect_test {
+
 namespace {
 
 using halvo::mobrin_game::gui::FaderPushScreenEffect;
@@ -83,3 +86,5 @@ TEST_F(FaderPushEffect, NoDurationEndsAtTheFirstStep) {
 }
 
 }  // namespace
+
+}  // namespace fader_push_effect_test

@@ -15,6 +15,9 @@
 #include "halvo/mobrin_game/main_menu/MenuIntroBackgoundControl.h"
 #include "halvo/mobrin_game/render/Animation3DRenderable.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace main_menu_screen_test {
+
 namespace {
 
 using main_menu_test::MenuFixture;
@@ -255,3 +258,5 @@ TEST_F(MainMenuScreen, AtShutdownTheIntroThreadIsJoinedNotKilled) {
 }
 
 }  // namespace
+
+}  // namespace main_menu_screen_test

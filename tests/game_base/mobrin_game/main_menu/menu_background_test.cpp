@@ -18,6 +18,9 @@
 #include "halvo/mobrin_game/render/Animation3DRenderable.h"
 #include "halvo/mobrin_game/render/BaseProgressRenderable.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace menu_background_test {
+
 namespace {
 
 using halvo::mobrin_game::Animation3DRenderable;
@@ -211,3 +214,5 @@ TEST(MenuIntroBackgound, AClickSkipsTheIntroOnlyOnceTheBackgroundExists) {
 }
 
 }  // namespace
+
+}  // namespace menu_background_test

@@ -17,6 +17,9 @@
 #include "framework/graphics/MemoryImage.h"
 #include "halvo/mobrin_game/render/ImageRenderable.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace image_renderable_test {
+
 namespace {
 
 using namespace halvo::mobrin_game;
@@ -377,3 +380,5 @@ TEST(ImageRenderableCenter, CrossingOfTheDiagonalsElseTheUnscaledImageCentre) {
 }
 
 }  // namespace
+
+}  // namespace image_renderable_test

@@ -32,16 +32,13 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-
 using halvo::mobrin::MobrinPropertyHolder;
 using halvo::mobrin_game::NamedProperties;
 using halvo::mobrin_game::logic::BaseAction;
 using halvo::properties::make_property_value_updater;
 using SpotPtr = std::shared_ptr<FindDifferenciesSpotSceneObject>;
 
-constexpr int32_t record_version = 0;
+constexpr int32_t differences_record_version = 0;
 
 // The names of the game's objects among the scene's resources, in list
 // order: "mini_games/<game>/<object>" without "_shadow" anywhere.
@@ -73,7 +70,7 @@ FindDifferenciesMiniGameSceneObject::~FindDifferenciesMiniGameSceneObject() {
 }
 
 void FindDifferenciesMiniGameSceneObject::write(io::OStream& stream) const {
-  stream << record_version << name_ << spots_ << complete_ << static_cast<int32_t>(total_)
+  stream << differences_record_version << name_ << spots_ << complete_ << static_cast<int32_t>(total_)
          << static_cast<int32_t>(found_);
 }
 
@@ -82,7 +79,7 @@ void FindDifferenciesMiniGameSceneObject::read(io::IStream& stream) {
   std::string name;
   stream >> version;
   if (!stream.good()) return;
-  if (version != record_version) return fail_record(stream, "Unknown find-differences record version.");
+  if (version != differences_record_version) return fail_record(stream, "Unknown find-differences record version.");
   stream >> name;
   if (!stream.good()) return;
   std::vector<SpotPtr> spots;

@@ -18,10 +18,7 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-
-constexpr int32_t record_version = 0;
+constexpr int32_t spot_record_version = 0;
 
 }  // namespace
 
@@ -34,7 +31,7 @@ FindDifferenciesSpotSceneObject::~FindDifferenciesSpotSceneObject() {
 }
 
 void FindDifferenciesSpotSceneObject::write(io::OStream& stream) const {
-  stream << record_version << name_ << game_name_ << difference_;
+  stream << spot_record_version << name_ << game_name_ << difference_;
 }
 
 void FindDifferenciesSpotSceneObject::read(io::IStream& stream) {
@@ -44,7 +41,7 @@ void FindDifferenciesSpotSceneObject::read(io::IStream& stream) {
   bool difference = false;
   stream >> version;
   if (!stream.good()) return;
-  if (version != record_version) {
+  if (version != spot_record_version) {
     ErrorInfo detail("Unknown find-differences spot record version.");
     stream.fail(io::state::failed, &detail);
     return;

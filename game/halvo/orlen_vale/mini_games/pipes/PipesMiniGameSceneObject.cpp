@@ -24,9 +24,6 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-
 using halvo::mobrin::MobrinPropertyHolder;
 using halvo::mobrin_game::logic::BaseAction;
 using halvo::mobrin_game::pipes::Node;
@@ -34,7 +31,7 @@ using halvo::mobrin_game::pipes::NodePosition;
 using halvo::mobrin_game::pipes::TargetChain;
 using halvo::properties::make_property_value_updater;
 
-constexpr int32_t record_version = 0;
+constexpr int32_t pipes_record_version = 0;
 
 // One tile picture and the keys (up, right, down, left) of it and of its
 // copies, each turned a quarter clockwise from the one before.
@@ -84,7 +81,7 @@ PipesMiniGameSceneObject::~PipesMiniGameSceneObject() {
 }
 
 void PipesMiniGameSceneObject::write(io::OStream& stream) const {
-  stream << record_version << name_;
+  stream << pipes_record_version << name_;
   board_.write(stream);
   stream << complete_;
 }

@@ -34,12 +34,10 @@
 namespace halvo::orlen_vale {
 
 namespace {
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
 
 using halvo::mobrin_game::NamedProperties;
 
-LogChannel& warning_channel() {
+LogChannel& shoot_bats_warnings() {
   static LogChannel& channel = *new LogChannel("OrlenVale.ShootBats", log_kind::warning, 0);
   return channel;
 }
@@ -147,7 +145,7 @@ void ShootBatsMiniGameSceneObject::on_added() {
     // A name no by-name item answers to could never be shot, and the game
     // would keep the scene's input for good.
     if (!by_name_item(*owner, bat)) {
-      warning_channel().line() << "Scene " << owner->name() << ", shoot the bats \"" << name_
+      shoot_bats_warnings().line() << "Scene " << owner->name() << ", shoot the bats \"" << name_
                                << "\": no item by name \"" << bat << "\"; left out.";
       continue;
     }

@@ -24,9 +24,6 @@ namespace halvo::orlen_vale {
 
 namespace {
 
-// Naming the table links every game class's factory with this class.
-[[gnu::used]] const FactoryEntry* (*const link_factory_table)() = &game_factories;
-
 using halvo::mobrin::MobrinPropertyHolder;
 using halvo::mobrin::PropertySpotHolder;
 using halvo::mobrin_game::NamedProperties;
@@ -35,7 +32,7 @@ using halvo::properties::make_property_value_updater;
 using Point = math::Point2<int>;
 using Dimensions = math::Dimensions2<int>;
 
-constexpr int32_t record_version = 0;
+constexpr int32_t star_sky_record_version = 0;
 
 std::string joined(const std::set<std::string>& names) {
   std::string text;
@@ -122,7 +119,7 @@ void StarSkyMiniGameSceneObject::write(io::OStream& stream) const {
   records.reserve(constellations_.size());
   for (const Constellation& constellation : constellations_) records.push_back(constellation.record());
   const bool closing = complete_ || fade_out_ != nullptr;
-  stream << record_version << name_ << records << closing;
+  stream << star_sky_record_version << name_ << records << closing;
 }
 
 void StarSkyMiniGameSceneObject::read(io::IStream& stream) {

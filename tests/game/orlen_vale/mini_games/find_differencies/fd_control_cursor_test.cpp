@@ -13,6 +13,9 @@
 
 #include "fd_control_test_support.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace fd_control_cursor_test {
+
 namespace {
 
 using fd_control_test::Boards;
@@ -162,3 +165,5 @@ TEST_F(FdCursorDrawTest, FarPositionsAndOffsetsAreHeldToTheIntRange) {
 }
 
 }  // namespace
+
+}  // namespace fd_control_cursor_test

@@ -18,6 +18,9 @@
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
 #include "halvo/orlen_vale/script/SceneActions.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace fd_object_game_test {
+
 namespace {
 
 namespace ov = halvo::orlen_vale;
@@ -345,3 +348,5 @@ TEST_F(FdObjectGameTest, TheItemTitleShowsTheCountsOfItsGroupsGame) {
 }
 
 }  // namespace
+
+}  // namespace fd_object_game_test

@@ -18,6 +18,9 @@
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesImageRenderable.h"
 #include "halvo/properties/PropertyValueUpdater.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace fd_picture_drawing_test {
+
 namespace {
 
 namespace ov = halvo::orlen_vale;
@@ -168,3 +171,5 @@ TEST_P(FdPictureDesignTest, InDesignModeTheSpotsRectangleTakesThePicturesSize) {
 INSTANTIATE_TEST_SUITE_P(Modes, FdPictureDesignTest, ::testing::Bool());
 
 }  // namespace
+
+}  // namespace fd_picture_drawing_test

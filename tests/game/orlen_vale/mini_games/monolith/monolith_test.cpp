@@ -55,7 +55,7 @@ class MonolithTest : public SceneObjectsFixture {
     SetLevelValue(kConfig, "phases_count",
                   count.empty() ? std::to_string(phases.size()) : count);
     for (size_t p = 0; p < phases.size(); ++p)
-      SetLevelValue(std::string(kConfig) + "/pahse_" + std::to_string(p), "plates", phases[p]);
+      SetLevelValue(kConfig + ("/pahse_" + std::to_string(p)), "plates", phases[p]);
     MakeWorld();
     // One sound manager for the fixture's life: the application owns it, so
     // a second one would leak the first.

@@ -16,6 +16,9 @@
 #include "halvo/mobrin_game/render/ImageRenderable.h"
 #include "pipes_test_support.h"
 
+// Its own namespace: the program compiles its test files a few to a unit.
+namespace pipes_control_test {
+
 namespace {
 
 namespace m = halvo::mobrin;
@@ -299,3 +302,5 @@ TEST_F(PipesControlTest, BothButtonsSubmitShareOnePlaceAndPlayTheirStateSoundsTh
 }
 
 }  // namespace
+
+}  // namespace pipes_control_test
