@@ -351,8 +351,11 @@ bool DDImage::LockSurface() {
   // Whoever holds a lock may write: anywhere, unless it said where.
   if (surface) {
     if (writeArea != nullptr) {
-      const platform::Rect area{writeArea->x, writeArea->y, writeArea->x + writeArea->width,
-                                writeArea->y + writeArea->height};
+      // Kept to the surface first: a caller may ask for an area far outside
+      // it, whose edges would not fit an int.
+      const Rect inside = writeArea->Intersection(Rect(0, 0, surface->width(), surface->height()));
+      const platform::Rect area{inside.x, inside.y, inside.x + inside.width,
+                                inside.y + inside.height};
       surface->note_written(&area);
     } else {
       surface->note_written(nullptr);
