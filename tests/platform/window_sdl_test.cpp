@@ -361,7 +361,10 @@ TEST_F(SdlDummyWindow, TheBoxIsStoppedWhileTheWindowSystemIsReadAndStillAnswers)
             const char st = window_test::process_state(pid);
             if (st == 'T') stopped_seen = true;
             if (st == 0 || st == 'Z' || std::chrono::steady_clock::now() > give_up) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The box is stopped only while the window system is read: a
+            // sleep between looks could miss every such moment on a busy
+            // machine.
+            std::this_thread::yield();
           }
         }
         outcome.value = box.Wait();
