@@ -117,41 +117,61 @@ uint32_t value_mask(const PixelFormat& format) {
   return format.bits_per_pixel >= 32 ? 0xFFFFFFFFu : ((1u << format.bits_per_pixel) - 1u);
 }
 
-// Copies dst.height() rows of `bytes` from `src` to `out`, both `out_pitch`
-// apart at the destination, comparing each row with `shown` (the pixels on
-// the screen at the same place, laid out like `out`) first. Returns the
-// rectangle of `dst` whose pixels differ from `shown`; a row equal to it is
-// written only from row `rewrite_top` to before `rewrite_bottom` (where `out`
-// is not known to hold `shown`'s pixels).
+// Copies the rows of `dst` from `src` to `out` (`out_pitch` apart at the
+// destination), comparing them with `shown` (the pixels on the screen at the
+// same place, laid out like `out`) first, and returns the rectangle of `dst`
+// whose pixels differ from `shown`. `out` is known to hold `shown`'s pixels
+// except from row `rewrite_top` to before `rewrite_bottom`, where rows are
+// copied whole; elsewhere only what differs is written. With `compare`
+// (rectangles inside `dst`, sorted by their left edges) only the pixels
+// inside them are compared: the rest is known equal to `shown`.
 Rect copy_noting_changes(const uint8_t* src, int src_pitch, const uint8_t* shown, uint8_t* out,
                          int out_pitch, const Rect& dst, int bpp, int rewrite_top,
-                         int rewrite_bottom) {
+                         int rewrite_bottom, const std::vector<Rect>* compare) {
   const size_t bytes = static_cast<size_t>(dst.width()) * static_cast<size_t>(bpp);
   auto word = [](const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
   };
+  std::vector<std::pair<size_t, size_t>> spans;  // byte ranges of a row, merged
   Rect changed;
   for (int y = 0; y < dst.height(); ++y) {
     const uint8_t* from = src + static_cast<size_t>(y) * src_pitch;
     const uint8_t* on_screen = shown + static_cast<size_t>(y) * out_pitch;
     uint8_t* to = out + static_cast<size_t>(y) * out_pitch;
-    if (std::memcmp(from, on_screen, bytes) == 0) {
-      if (y >= rewrite_top && y < rewrite_bottom) std::memcpy(to, from, bytes);
-      continue;
+    const bool rewrite = y >= rewrite_top && y < rewrite_bottom;
+    if (rewrite) std::memcpy(to, from, bytes);
+    spans.clear();
+    if (!compare) {
+      spans.emplace_back(0, bytes);
+    } else {
+      const int row = dst.top + y;
+      for (const Rect& r : *compare) {
+        if (row < r.top || row >= r.bottom) continue;
+        const size_t a = static_cast<size_t>(r.left - dst.left) * static_cast<size_t>(bpp);
+        const size_t e = static_cast<size_t>(r.right - dst.left) * static_cast<size_t>(bpp);
+        if (!spans.empty() && a <= spans.back().second) {
+          spans.back().second = std::max(spans.back().second, e);
+        } else {
+          spans.emplace_back(a, e);
+        }
+      }
     }
-    // The first and the last byte that differ: memcmp found one.
-    size_t first = 0;
-    while (first + 8 <= bytes && word(from + first) == word(on_screen + first)) first += 8;
-    while (from[first] == on_screen[first]) ++first;
-    size_t end = bytes;
-    while (end >= first + 8 && word(from + end - 8) == word(on_screen + end - 8)) end -= 8;
-    while (from[end - 1] == on_screen[end - 1]) --end;
-    std::memcpy(to, from, bytes);
-    const int left = dst.left + static_cast<int>(first / static_cast<size_t>(bpp));
-    const int right = dst.left + static_cast<int>((end - 1) / static_cast<size_t>(bpp)) + 1;
-    changed = changed.united(Rect{left, dst.top + y, right, dst.top + y + 1});
+    for (const auto& [a, e] : spans) {
+      if (std::memcmp(from + a, on_screen + a, e - a) == 0) continue;
+      // The first and the last byte that differ: memcmp found one.
+      size_t first = a;
+      while (first + 8 <= e && word(from + first) == word(on_screen + first)) first += 8;
+      while (from[first] == on_screen[first]) ++first;
+      size_t end = e;
+      while (end >= first + 8 && word(from + end - 8) == word(on_screen + end - 8)) end -= 8;
+      while (from[end - 1] == on_screen[end - 1]) --end;
+      if (!rewrite) std::memcpy(to + first, from + first, end - first);
+      const int left = dst.left + static_cast<int>(first / static_cast<size_t>(bpp));
+      const int right = dst.left + static_cast<int>((end - 1) / static_cast<size_t>(bpp)) + 1;
+      changed = changed.united(Rect{left, dst.top + y, right, dst.top + y + 1});
+    }
   }
   return changed;
 }
@@ -252,7 +272,7 @@ uint32_t Surface::lock(LockedSurface& out, uint32_t flags) {
   if (locked_) return DDERR_SURFACEBUSY;
   locked_ = true;
   lock_writes_ = (flags & DDLOCK_READONLY) == 0;
-  if (lock_writes_ && (flags & DDLOCK_NOTEWRITES) == 0) written_.add(nullptr);
+  if (lock_writes_ && (flags & DDLOCK_NOTEWRITES) == 0) note(nullptr);
   out.width = width_;
   out.height = height_;
   out.pitch = pitch_;
@@ -352,7 +372,7 @@ uint32_t Surface::blt(const Rect* dst_rect, Surface* source, const Rect* src_rec
     }
     present_if_primary(&dst);
     widen_front_change(&dst);
-    written_.add(&dst);
+    note(&dst);
     return DD_OK;
   }
 
@@ -389,11 +409,14 @@ uint32_t Surface::blt(const Rect* dst_rect, Surface* source, const Rect* src_rec
       // not known to hold the screen's pixels already.
       Rect rewrite;
       if (shown != this) rewrite = front_change_known_ ? front_change_ : dst;
+      std::vector<Rect> compare;
+      const bool in_part = part_to_compare(source, src, dst, shown, compare);
       const Rect changed = copy_noting_changes(
           src_bits + static_cast<size_t>(src.top) * src_pitch + static_cast<size_t>(src.left) * bpp,
           src_pitch, shown->memory_.data() + at, memory_.data() + at, pitch_, dst, bpp,
-          rewrite.top - dst.top, rewrite.bottom - dst.top);
+          rewrite.top - dst.top, rewrite.bottom - dst.top, in_part ? &compare : nullptr);
       written_.add(&dst);
+      record_copy(source, src, dst);
       if (is_primary()) {
         present_if_primary(&changed);
       } else {
@@ -429,7 +452,7 @@ uint32_t Surface::blt(const Rect* dst_rect, Surface* source, const Rect* src_rec
   }
   present_if_primary(&dst);
   widen_front_change(&dst);
-  written_.add(&dst);
+  note(&dst);
   return DD_OK;
 }
 
@@ -454,6 +477,9 @@ uint32_t Surface::flip(uint32_t /*flags*/) {
   memory_.swap(back_buffer_->memory_);
   written_.add(nullptr);
   back_buffer_->written_.add(nullptr);
+  // What is known of the pixels' history goes with them.
+  std::swap(since_copy_, back_buffer_->since_copy_);
+  std::swap(copy_number_, back_buffer_->copy_number_);
   // The new front differs from what was shown only where the back buffer
   // was known to differ from it; the new back buffer is the old front.
   const bool known = back_buffer_->front_change_known_;
@@ -469,10 +495,15 @@ uint32_t Surface::flip(uint32_t /*flags*/) {
       std::memcpy(back_buffer_->memory_.data() + at, memory_.data() + at,
                   static_cast<size_t>(part.width()) * bpp);
     }
+    back_buffer_->since_copy_.add(&part);
+  }
+  // Presented first: a present widens the back buffer's known difference,
+  // and the copy above already made the two equal.
+  present_if_primary(known ? &changed : nullptr);
+  if (known) {
     back_buffer_->front_change_ = Rect{};
     back_buffer_->front_change_known_ = true;
   }
-  present_if_primary(known ? &changed : nullptr);
   return DD_OK;
 }
 
@@ -499,18 +530,18 @@ uint32_t Surface::restore() {
   lost_ = false;
   whole_present_due_ = true;
   widen_front_change(nullptr);
-  written_.add(nullptr);
+  note(nullptr);
   if (back_buffer_ && back_buffer_->lost_) {
     std::fill(back_buffer_->memory_.begin(), back_buffer_->memory_.end(), uint8_t{0});
     back_buffer_->lost_ = false;
-    back_buffer_->written_.add(nullptr);
+    back_buffer_->note(nullptr);
   }
   return DD_OK;
 }
 
 void Surface::lose() {
   lost_ = true;
-  written_.add(nullptr);
+  note(nullptr);
   whole_present_due_ = true;
   widen_front_change(nullptr);
   if (back_buffer_) back_buffer_->widen_front_change(nullptr);
@@ -541,6 +572,38 @@ void Surface::widen_front_change(const Rect* rect) {
   } else {
     front_change_known_ = false;
   }
+}
+
+bool Surface::part_to_compare(const Surface* source, const Rect& src, const Rect& dst,
+                              const Surface* shown, std::vector<Rect>& compare) const {
+  const CopyRecord& last = last_copy_;
+  if (last.source != source || last.source_number != source->copy_number_ ||
+      last.copy_number != shown->copy_number_ || !(last.src == src) || !(last.dst == dst) ||
+      source->since_copy_.anywhere() || shown->since_copy_.anywhere()) {
+    return false;
+  }
+  compare.clear();
+  auto add = [&](const Rect& r) {
+    const Rect inside = r.intersected(dst);
+    if (!inside.empty()) compare.push_back(inside);
+  };
+  const int dx = dst.left - src.left, dy = dst.top - src.top;
+  for (const Rect& r : source->since_copy_.rects()) {
+    add(Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+  }
+  for (const Rect& r : shown->since_copy_.rects()) add(r);
+  std::sort(compare.begin(), compare.end(),
+            [](const Rect& a, const Rect& b) { return a.left < b.left; });
+  return true;
+}
+
+void Surface::record_copy(Surface* source, const Rect& src, const Rect& dst) {
+  static std::atomic<uint64_t> copies{0};
+  source->since_copy_.clear();
+  source->copy_number_ = ++copies;
+  since_copy_.clear();
+  copy_number_ = ++copies;
+  last_copy_ = CopyRecord{source, source->copy_number_, copy_number_, src, dst};
 }
 
 const Surface* Surface::shown_pixels_for(const Rect& dst, const Surface* source) const {

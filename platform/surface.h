@@ -203,7 +203,7 @@ class Surface {
   // Returns the mark's number, which no other mark of any surface has.
   uint64_t mark_written();
   uint64_t written_mark() const { return written_mark_; }
-  void note_written(const Rect* rect) { written_.add(rect); }
+  void note_written(const Rect* rect) { note(rect); }
   const WrittenArea& written() const { return written_; }
 
   // Copies `src_rect` of `source` (null: the whole source) into `dst_rect`
@@ -273,6 +273,19 @@ class Surface {
   const Surface* shown_pixels_for(const Rect& dst, const Surface* source) const;
   void write_pixel(uint8_t* p, uint32_t value) const;
   uint32_t read_pixel(const uint8_t* p) const;
+  // `rect` (null: anywhere) was written.
+  void note(const Rect* rect) {
+    written_.add(rect);
+    since_copy_.add(rect);
+  }
+  // The part of `dst` a copy from `source` must compare with `shown`: false
+  // when all of it, else `compare` gets rectangles inside `dst`, sorted by
+  // their left edges. Outside them both hold the same pixels, as the last
+  // compared copy's record shows.
+  bool part_to_compare(const Surface* source, const Rect& src, const Rect& dst,
+                       const Surface* shown, std::vector<Rect>& compare) const;
+  // After a compared copy: this surface and `source` start new records.
+  void record_copy(Surface* source, const Rect& src, const Rect& dst);
 
   Display* display_;
   uint32_t caps_;
@@ -295,6 +308,22 @@ class Surface {
   Window* clipper_window_ = nullptr;
   WrittenArea written_;
   uint64_t written_mark_ = 0;
+  // Where the pixels were written since they last took part in a compared
+  // copy, as its source or as its target, and that copy's number. Both
+  // travel with the pixels when a flip swaps them.
+  WrittenArea since_copy_;
+  uint64_t copy_number_ = 0;
+  // The last compared copy into this surface: after it this surface held
+  // the source's pixels in `dst`, so whichever surface still carries
+  // `copy_number` differs from `source` (carrying `source_number`) only
+  // where either was written since.
+  struct CopyRecord {
+    const Surface* source = nullptr;
+    uint64_t source_number = 0;
+    uint64_t copy_number = 0;
+    Rect src, dst;
+  };
+  CopyRecord last_copy_;
 };
 
 class Clipper {

@@ -480,13 +480,17 @@ void CopyBackdropWords(DDImage& dest, const MemoryImage& from, const Rect& src,
     parts.push_back(Rect(0, 0, src.width, src.height));
   }
   dest.backdrop = DDImage::Backdrop();
-  if (!dest.LockSurfaceWriting(Rect(0, 0, src.width, src.height))) return;
+  // Each part is reported as it is copied: what is shown on the screen is
+  // compared again only there.
+  if (!dest.LockSurfaceWriting(Rect())) return;
   const SurfaceLockDesc& desc = dest.lockDesc;
   const bool drawn =
       Inside(Rect(0, 0, src.width, src.height), desc.width, desc.height) && desc.pixels != nullptr;
   if (drawn) {
     for (const Rect& part : parts) {
       const Rect fromPart(src.x + part.x, src.y + part.y, part.width, part.height);
+      const platform::Rect written{part.x, part.y, part.x + part.width, part.y + part.height};
+      surface->note_written(&written);
       PlainCopyPath(MakeDestArea(desc, part.x, part.y, fromPart),
                     AreaOf(&from, fromPart, words, nullptr, palette), palette, desc, false);
     }

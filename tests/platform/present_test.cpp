@@ -355,27 +355,36 @@ TEST_F(HeadlessPresent, CopiedFramesShowEveryChangeWhateverWritesTheScreenBetwee
         return Rect{x, y, x + size, y + size};
       };
       // A frame: the draw surface, a few pixels changed (none, one, at the
-      // rows' ends), copied whole to the screen.
+      // rows' ends) through a lock that says what it writes or one that
+      // does not, or a small fill; then copied whole to the screen, which
+      // must hold the draw surface's pixels after it.
+      Surface& target = flipped ? *back : *primary_;
       auto frame = [&] {
-        LockedSurface l;
-        ASSERT_EQ(draw_->lock(l), DD_OK);
-        const int changes = pick(4);
-        const int bpp = l.format.bytes_per_pixel();
-        for (int i = 0; i < changes; ++i) {
-          const int x = pick(3) == 0 ? 39 * pick(2) : pick(40);
-          const uint32_t v = rng();
-          std::memcpy(static_cast<uint8_t*>(l.bits) + static_cast<size_t>(pick(30)) * l.pitch +
-                          x * bpp,
-                      &v, bpp);
-        }
-        ASSERT_EQ(draw_->unlock(), DD_OK);
-        if (flipped) {
-          ASSERT_EQ(back->blt(nullptr, draw_.get(), nullptr, DDBLT_WAIT), DD_OK);
+        if (pick(3) == 0) {
+          const Rect r = spot(1 + pick(4));
+          ASSERT_EQ(draw_->color_fill(&r, rng()), DD_OK);
         } else {
-          ASSERT_EQ(primary_->blt(nullptr, draw_.get(), nullptr, DDBLT_WAIT), DD_OK);
+          const bool noting = pick(3) != 0;
+          LockedSurface l;
+          ASSERT_EQ(draw_->lock(l, DDLOCK_WAIT | (noting ? DDLOCK_NOTEWRITES : 0)), DD_OK);
+          const int changes = pick(4);
+          const int bpp = l.format.bytes_per_pixel();
+          for (int i = 0; i < changes; ++i) {
+            const int x = pick(3) == 0 ? 39 * pick(2) : pick(40);
+            const int y = pick(30);
+            const uint32_t v = rng();
+            std::memcpy(static_cast<uint8_t*>(l.bits) + static_cast<size_t>(y) * l.pitch + x * bpp,
+                        &v, bpp);
+            const Rect written{x, y, x + 1, y + 1};
+            if (noting) draw_->note_written(&written);
+          }
+          ASSERT_EQ(draw_->unlock(), DD_OK);
+        }
+        ASSERT_EQ(target.blt(nullptr, draw_.get(), nullptr, DDBLT_WAIT), DD_OK);
+        for (int y = 0; y < 30; ++y) {
+          for (int x = 0; x < 40; ++x) ASSERT_EQ(target.pixel(x, y), draw_->pixel(x, y)) << x << "," << y;
         }
       };
-      Surface& target = flipped ? *back : *primary_;
       for (int step = 0; step < 300; ++step) {
         frame();
         // What may write the screen between the copy and the flip.
