@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "framework/device3d/D3DInterface.h"
 #include "framework/display/DDImage.h"
@@ -245,7 +246,7 @@ void StretchInto(DDImage& dest, Image* source, const Rect& destRect, const Rect&
   memorySource->CommitBits();
   const uint32_t* native = memorySource->GetNativeAlphaData(dest.display);
   if (native == nullptr) return;
-  if (!dest.LockSurface()) return;
+  if (!dest.LockSurfaceWriting(clipped)) return;
   NearestStretch(dest.lockDesc, clipped, fractional, *memorySource, native, color,
                  drawMode == 0 ? StretchKernel::Normal : StretchKernel::Additive, mirrored);
   dest.UnlockSurface();
@@ -273,19 +274,48 @@ namespace {
 // Locks the surface and hands draw(clip, format) the clip rectangle kept on
 // the image and the surface and the rasteriser's format code of the surface;
 // a surface of no format the rasteriser writes gets nothing drawn.
+// `reach` (in image coordinates) holds whatever is drawn; the surface is
+// told that only the part of it inside the clip is written.
 template <class Draw>
-void RasteriseIntoSurface(DDImage& dest, const Rect& clipRect, Draw draw) {
-  if (!dest.LockSurface()) return;
+void RasteriseIntoSurface(DDImage& dest, const Rect& clipRect, const Rect& reach, Draw draw) {
+  const Rect onImage = ClipToImage(clipRect, dest.width, dest.height);
+  if (!dest.LockSurfaceWriting(onImage.Intersection(reach))) return;
   const SurfaceLockDesc& desc = dest.lockDesc;
   const int format = DDImageDraw::RasterFormatCode(desc);
   if (format == 0 || desc.pixels == nullptr) {
     dest.UnlockSurface();
     return;
   }
-  draw(ClipToImage(clipRect, std::min(dest.width, desc.width), std::min(dest.height, desc.height)),
+  draw(ClipToImage(onImage, std::min(dest.width, desc.width), std::min(dest.height, desc.height)),
        format);
   dest.UnlockSurface();
   dest.DiscardMemoryCopy();
+}
+
+// Where a quad of `src`'s size turned by `matrix` about its centre and drawn
+// at (x, y) can reach: its corners' bounds, two pixels wider on each side for
+// the rasteriser's rounding. Everywhere when the corners are not finite.
+Rect TransformedReach(float x, float y, const Matrix3x3& matrix, const Rect& src) {
+  constexpr float kLimit = 1.0e8f;
+  const Rect everywhere(-1000000000, -1000000000, 2000000000, 2000000000);
+  const float hw = static_cast<float>(src.width) / 2, hh = static_cast<float>(src.height) / 2;
+  float minX = kLimit, minY = kLimit, maxX = -kLimit, maxY = -kLimit;
+  for (const auto& [cx, cy] : {std::pair{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}}) {
+    const FVector3 moved = matrix.TransformVector3(FVector3{cx, cy, 1.0f});
+    const float px = moved.x + x - 0.5f, py = moved.y + y - 0.5f;
+    if (!std::isfinite(px) || !std::isfinite(py) || std::fabs(px) >= kLimit ||
+        std::fabs(py) >= kLimit) {
+      return everywhere;
+    }
+    minX = std::min(minX, px);
+    minY = std::min(minY, py);
+    maxX = std::max(maxX, px);
+    maxY = std::max(maxY, py);
+  }
+  const int left = static_cast<int>(std::floor(minX)) - 2;
+  const int top = static_cast<int>(std::floor(minY)) - 2;
+  return Rect(left, top, static_cast<int>(std::ceil(maxX)) + 2 - left,
+              static_cast<int>(std::ceil(maxY)) + 2 - top);
 }
 
 }  // namespace
@@ -314,7 +344,8 @@ void DDImage::BlitTransformed(Image* source, float x, float y, const Matrix3x3& 
     return;
   }
 
-  RasteriseIntoSurface(*this, clipRect, [&](const Rect& clip, int format) {
+  RasteriseIntoSurface(*this, clipRect, TransformedReach(x, y, matrix, src),
+                       [&](const Rect& clip, int format) {
     DrawTransformedQuad(image, x, y, matrix, clip, color, drawMode, src, lockDesc.pixels,
                         lockDesc.pitch, format, linear);
   });
@@ -346,7 +377,7 @@ void DDImage::DrawTexturedTriangles(Image* texture, const TexturedVertex* triang
     return;
   }
 
-  RasteriseIntoSurface(*this, clipRect, [&](const Rect& clip, int format) {
+  RasteriseIntoSurface(*this, clipRect, clipRect, [&](const Rect& clip, int format) {
     DrawTriangleList(t.image, triangles, numTriangles, clip, color, drawMode, lockDesc.pixels,
                      lockDesc.pitch, format, offsetX, offsetY, linear, t.uOffset, t.vOffset,
                      t.uScale, t.vScale);

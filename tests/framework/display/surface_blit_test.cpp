@@ -17,6 +17,7 @@
 
 #include "display_blit_support.h"
 #include "framework/base/Color.h"
+#include "framework/base/Matrix.h"
 #include "framework/display/SurfaceFormat.h"
 
 namespace display_blit_test {
@@ -673,13 +674,25 @@ TEST_P(BackdropTest, TheScreenShowsWhatAWholeCopyShows) {
         break;
     }
     // The frame, drawn alike on both, the reference copying its background
-    // whole; now and then inside one lock for the whole frame.
+    // whole; now and then inside one lock for the whole frame. Sprites are
+    // drawn as they are, stretched, or turned within a clip.
     const bool frameLock = pick(2) == 0;
     const int sprites = pick(5);
-    std::vector<std::tuple<MemImage*, int, int, Color, int>> draws;
+    struct Draw {
+      MemImage* source;
+      int x, y;
+      Color color;
+      int mode;
+      int kind;  // 0 plain, 1 stretched, 2 turned
+      Rect area;
+      float angle;
+    };
+    std::vector<Draw> draws;
     for (int i = 0; i < sprites; ++i) {
-      draws.emplace_back(pick(2) ? &keyed : &blended, pick(kW) - 5, pick(kH) - 5,
-                         pick(3) ? Color::White : Color(200, 120, 40, 180), pick(3) == 0 ? 1 : 0);
+      draws.push_back(Draw{pick(2) ? &keyed : &blended, pick(kW) - 5, pick(kH) - 5,
+                           pick(3) ? Color::White : Color(200, 120, 40, 180), pick(3) == 0 ? 1 : 0,
+                           pick(3), Rect(pick(kW) - 8, pick(kH) - 8, 4 + pick(30), 4 + pick(20)),
+                           static_cast<float>(pick(628)) / 100.0f});
     }
     for (Kovra::DDImage* image : {screen.get(), reference.get()}) {
       if (image == reference.get()) image->backdrop = DDImage::Backdrop();
@@ -687,8 +700,21 @@ TEST_P(BackdropTest, TheScreenShowsWhatAWholeCopyShows) {
         ASSERT_TRUE(image->LockSurfaceWriting(Rect()));
       }
       image->Blit(background, 0, 0, Rect(0, 0, kW, kH), Color::White, 0);
-      for (const auto& [source, x, y, color, mode] : draws)
-        image->Blit(source, x, y, Rect(0, 0, source->width, source->height), color, mode);
+      for (const Draw& d : draws) {
+        const Rect whole(0, 0, d.source->width, d.source->height);
+        if (d.kind == 1) {
+          image->BlitStretched(d.source, d.area, whole, Rect(0, 0, kW, kH), d.color, d.mode, true);
+        } else if (d.kind == 2) {
+          Kovra::Matrix3x3 turn;
+          turn.Rotate(d.angle);
+          // Within a clip of its own or the whole screen's.
+          image->BlitTransformed(d.source, static_cast<float>(d.x), static_cast<float>(d.y), turn,
+                                 d.angle < 3.0f ? d.area : Rect(0, 0, kW, kH), d.color, d.mode,
+                                 whole, d.mode == 0);
+        } else {
+          image->Blit(d.source, d.x, d.y, whole, d.color, d.mode);
+        }
+      }
       if (frameLock) image->UnlockSurface();
     }
     ASSERT_EQ(DisplayFixture::Raw(*screen), DisplayFixture::Raw(*reference));
