@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 #include "framework/device3d/D3DInterface.h"
 #include "framework/display/DDImage.h"
@@ -298,19 +297,16 @@ void RasteriseIntoSurface(DDImage& dest, const Rect& clipRect, const Rect& reach
 Rect TransformedReach(float x, float y, const Matrix3x3& matrix, const Rect& src) {
   constexpr float kLimit = 1.0e8f;
   const Rect everywhere(-1000000000, -1000000000, 2000000000, 2000000000);
-  const float hw = static_cast<float>(src.width) / 2, hh = static_cast<float>(src.height) / 2;
   float minX = kLimit, minY = kLimit, maxX = -kLimit, maxY = -kLimit;
-  for (const auto& [cx, cy] : {std::pair{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}}) {
-    const FVector3 moved = matrix.TransformVector3(FVector3{cx, cy, 1.0f});
-    const float px = moved.x + x - 0.5f, py = moved.y + y - 0.5f;
-    if (!std::isfinite(px) || !std::isfinite(py) || std::fabs(px) >= kLimit ||
-        std::fabs(py) >= kLimit) {
+  for (const FPoint& corner : MemoryImage::TransformedQuadCorners(x, y, matrix, src)) {
+    if (!std::isfinite(corner.x) || !std::isfinite(corner.y) || std::fabs(corner.x) >= kLimit ||
+        std::fabs(corner.y) >= kLimit) {
       return everywhere;
     }
-    minX = std::min(minX, px);
-    minY = std::min(minY, py);
-    maxX = std::max(maxX, px);
-    maxY = std::max(maxY, py);
+    minX = std::min(minX, corner.x);
+    minY = std::min(minY, corner.y);
+    maxX = std::max(maxX, corner.x);
+    maxY = std::max(maxY, corner.y);
   }
   const int left = static_cast<int>(std::floor(minX)) - 2;
   const int top = static_cast<int>(std::floor(minY)) - 2;

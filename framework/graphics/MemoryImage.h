@@ -5,9 +5,11 @@
 // let blitters skip whole runs, and the alpha flags that pick fast paths.
 // Every drawing operation that writes the pixels ends with BitsChanged;
 // every one that needs the alpha flags calls CommitBits first.
+#include <array>
 #include <cstdint>
 #include <memory>
 
+#include "framework/base/Matrix.h"
 #include "framework/graphics/Image.h"
 
 namespace Kovra {
@@ -109,6 +111,11 @@ class MemoryImage : public Image {
   void FillSpansWithCoverage(const Span* spans, int count, const Color& color, int drawMode,
                              const uint8_t* coverage, int coverX, int coverY, int coverPitch,
                              int coverHeight) override;
+  // Where DrawTransformedQuad puts the corners of a quad of srcRect's size
+  // turned by `matrix` about its centre and drawn at (x, y), in strip order
+  // (top-left, top-right, bottom-left, bottom-right).
+  static std::array<FPoint, 4> TransformedQuadCorners(float x, float y, const Matrix3x3& matrix,
+                                                      const Rect& srcRect);
   // The two triangle builders, also used by the display image on its locked
   // surface: the caller keeps clipRect inside the pixels it passes.
   void DrawTransformedQuad(Image* source, float x, float y, const Matrix3x3& matrix,

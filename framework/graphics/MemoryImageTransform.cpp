@@ -4,6 +4,7 @@
 // DrawTriangleList, at a locked surface of the display image); the coverage
 // spans blend directly.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "framework/base/Matrix.h"
@@ -53,6 +54,24 @@ void MemoryImage::BlitTransformed(Image* source, float x, float y, const Matrix3
   BitsChanged();
 }
 
+std::array<FPoint, 4> MemoryImage::TransformedQuadCorners(float x, float y,
+                                                          const Matrix3x3& matrix,
+                                                          const Rect& srcRect) {
+  const float hw = static_cast<float>(srcRect.width) / 2;
+  const float hh = static_cast<float>(srcRect.height) / 2;
+  // Pixels are sampled at integer positions: the half-pixel shift puts
+  // texel centres on them when the quad is not turned or scaled.
+  const float shiftX = x - 0.5f;
+  const float shiftY = y - 0.5f;
+  std::array<FPoint, 4> corners = {FPoint{-hw, -hh}, FPoint{hw, -hh}, FPoint{-hw, hh},
+                                   FPoint{hw, hh}};
+  for (FPoint& corner : corners) {
+    const FVector3 moved = matrix.TransformVector3(FVector3{corner.x, corner.y, 1.0f});
+    corner = FPoint{moved.x + shiftX, moved.y + shiftY};
+  }
+  return corners;
+}
+
 void MemoryImage::DrawTransformedQuad(Image* source, float x, float y, const Matrix3x3& matrix,
                                       const Rect& clipRect, const Color& color, int drawMode,
                                       const Rect& srcRect, void* pixels, int pitch, int formatCode,
@@ -67,30 +86,18 @@ void MemoryImage::DrawTransformedQuad(Image* source, float x, float y, const Mat
   const auto sh = static_cast<float>(srcRect.height);
   const auto textureWidth = static_cast<float>(texture->width);
   const auto textureHeight = static_cast<float>(texture->height);
-  const float hw = sw / 2;
-  const float hh = sh / 2;
   const float uL = sx / textureWidth;
   const float uR = (sx + sw) / textureWidth;
   const float vT = sy / textureHeight;
   const float vB = (sy + sh) / textureHeight;
 
-  // Strip order: top-left, top-right, bottom-left, bottom-right, about the
-  // centre of the source rectangle.
+  const std::array<FPoint, 4> at = TransformedQuadCorners(x, y, matrix, srcRect);
   TriVertex quad[4] = {
-      {-hw, -hh, uL, vT, 0xFFFFFFFFu},
-      {hw, -hh, uR, vT, 0xFFFFFFFFu},
-      {-hw, hh, uL, vB, 0xFFFFFFFFu},
-      {hw, hh, uR, vB, 0xFFFFFFFFu},
+      {at[0].x, at[0].y, uL, vT, 0xFFFFFFFFu},
+      {at[1].x, at[1].y, uR, vT, 0xFFFFFFFFu},
+      {at[2].x, at[2].y, uL, vB, 0xFFFFFFFFu},
+      {at[3].x, at[3].y, uR, vB, 0xFFFFFFFFu},
   };
-  // Pixels are sampled at integer positions: the half-pixel shift puts
-  // texel centres on them when the quad is not turned or scaled.
-  const float shiftX = x - 0.5f;
-  const float shiftY = y - 0.5f;
-  for (TriVertex& corner : quad) {
-    const FVector3 moved = matrix.TransformVector3(FVector3{corner.x, corner.y, 1.0f});
-    corner.x = moved.x + shiftX;
-    corner.y = moved.y + shiftY;
-  }
   SoftwareDrawTriangles(quad, 4, texture, color, drawMode, clipRect, pixels,
                         static_cast<uint32_t>(pitch), formatCode, linear, false);
 }
