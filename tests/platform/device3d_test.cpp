@@ -1204,7 +1204,9 @@ TEST_F(SdlDevice, AnUprightQuadWithItsTextureRunningAcrossShowsTheTextureTurned)
       {"a quarter turn counter-clockwise",
        {{{1, 0}, {1, 1}, {0, 0}, {0, 1}}},
        {kGreen, kWhite, kRed, kBlue}},
-      {"a quarter turn clockwise", {{{0, 1}, {0, 0}, {1, 1}, {1, 0}}}, {kBlue, kRed, kWhite, kGreen}},
+      {"a quarter turn clockwise",
+       {{{0, 1}, {0, 0}, {1, 1}, {1, 0}}},
+       {kBlue, kRed, kWhite, kGreen}},
       {"transposed", {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}}, {kRed, kBlue, kGreen, kWhite}},
   };
   // 16 x 16 pixels from (10, 10), a texel to a pixel.
@@ -1216,7 +1218,7 @@ TEST_F(SdlDevice, AnUprightQuadWithItsTextureRunningAcrossShowsTheTextureTurned)
     const float lo = kLeft - 0.5f, hi = lo + kTexels;
     const auto tl = corner(0, lo, lo), tr = corner(1, hi, lo), bl = corner(2, lo, hi),
                br = corner(3, hi, hi);
-    // Split along either diagonal, in the orders the display sends.
+    // Split along either diagonal: strips, a fan and a list.
     const struct {
       const char* name;
       PrimitiveType type;
