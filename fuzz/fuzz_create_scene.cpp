@@ -7,7 +7,8 @@
 //
 // A run never crashes, and nothing it registers, writes or walks lies outside
 // the data roots: level files stay in xml/levels, objects folders in
-// data/objects.
+// data/objects. A scene whose level file name no file system can hold is
+// left out of the list.
 //
 // The seed corpus is what the scenario test writes; that test checks the
 // files and rewrites them when run as
@@ -34,6 +35,7 @@
 #include "halvo/orlen_vale/scenario/SceneBuilder.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
+#include "platform/fs.h"
 
 namespace {
 
@@ -74,7 +76,10 @@ class ListingBuilder : public ov::SceneBuilder {
   }
 };
 
+// A path the file system cannot hold is not written: the game finds no
+// file there, as it would on any disk.
 void WriteText(const std::string& path, std::string_view bytes) {
+  if (!platform::fs::fits_file_system(path)) return;
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
   fuzz_support::WriteFile(kTarget, path, bytes.data(), bytes.size());
@@ -134,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::string& name = scenario.scene_name(index);
       const std::string level = ov::OrlenValeGameScenario::level_file(name);
       CheckInside(level, "xml/levels/", "a level file outside xml/levels");
+      fuzz_support::Check(platform::fs::fits_file_system(level), kTarget,
+                          "a scene listed whose level file no file system holds");
       WriteText(level, parts[1]);
       const std::string folder = ov::scene_objects_folder(name);
       CheckInside(folder, "data/objects/", "an objects folder outside data/objects");

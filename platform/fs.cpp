@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -206,6 +207,19 @@ std::string to_native(std::string_view path) {
 }
 
 std::string from_native(std::string_view native_path) { return utf8_to_cp1251(native_path); }
+
+bool fits_file_system(std::string_view path) {
+  std::string p(path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  const std::string utf8 = cp1251_to_utf8(p);
+  if (utf8.size() >= PATH_MAX) return false;
+  for (size_t start = 0;;) {
+    const size_t end = utf8.find('/', start);
+    if ((end == std::string::npos ? utf8.size() : end) - start > NAME_MAX) return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
 
 void clear_case_cache() {
   std::lock_guard<std::mutex> lock(g_cache_mutex);

@@ -28,6 +28,10 @@ std::string to_native(std::string_view path);
 std::string from_native(std::string_view native_path);
 // Forgets the cached case resolutions (tests that rename folders call it).
 void clear_case_cache();
+// Whether the file system can hold the path's names: each name in it at
+// most NAME_MAX bytes in native form, the whole shorter than PATH_MAX. A
+// path that does not fit names no file, whatever folders exist.
+bool fits_file_system(std::string_view path);
 
 // ---- open files ------------------------------------------------------------
 

@@ -821,7 +821,7 @@ uint32_t Display::wait_for_vertical_blank(uint32_t flags) {
 uint32_t Display::flip_to_gdi_surface() { return DD_OK; }
 
 void Display::lose_surfaces() {
-  for (Surface* s : surfaces_) s->lost_ = true;
+  for (Surface* s : surfaces_) s->lose();
 }
 
 void Display::present(Surface& primary, const Rect* changed) {

@@ -462,16 +462,16 @@ void PlainCopyPath(const DestArea& dst, const SourceArea& src, bool palette,
 // since; the rest still holds it.
 void CopyBackdropWords(DDImage& dest, const MemoryImage& from, const Rect& src,
                        const uint32_t* words, bool palette) {
-  platform::Surface* surface = dest.GetSurface();
+  const platform::Surface* judged = dest.GetSurface();
   DDImage::Backdrop wanted{from.contentSerial, src, palette, 0};
   // The mark tells whether another image on the same surface copied since.
-  const bool again = surface != nullptr && dest.backdrop.serial == wanted.serial &&
+  const bool again = judged != nullptr && dest.backdrop.serial == wanted.serial &&
                      dest.backdrop.src == wanted.src && dest.backdrop.palette == wanted.palette &&
-                     dest.backdrop.mark == surface->written_mark() &&
-                     !surface->written().anywhere();
+                     dest.backdrop.mark == judged->written_mark() &&
+                     !judged->written().anywhere();
   std::vector<Rect> parts;
   if (again) {
-    for (const platform::Rect& r : surface->written().rects()) {
+    for (const platform::Rect& r : judged->written().rects()) {
       const Rect part = Rect(r.left, r.top, r.right - r.left, r.bottom - r.top)
                             .Intersection(Rect(0, 0, src.width, src.height));
       if (part.width > 0 && part.height > 0) parts.push_back(part);
@@ -483,9 +483,13 @@ void CopyBackdropWords(DDImage& dest, const MemoryImage& from, const Rect& src,
   // Each part is reported as it is copied: what is shown on the screen is
   // compared again only there.
   if (!dest.LockSurfaceWriting(Rect())) return;
+  // The surface as the lock left it: the lock makes one when none could be
+  // made above (the copy is whole then, as nothing was judged).
+  platform::Surface* surface = dest.surface.get();
   const SurfaceLockDesc& desc = dest.lockDesc;
-  const bool drawn =
-      Inside(Rect(0, 0, src.width, src.height), desc.width, desc.height) && desc.pixels != nullptr;
+  const bool drawn = surface != nullptr &&
+                     Inside(Rect(0, 0, src.width, src.height), desc.width, desc.height) &&
+                     desc.pixels != nullptr;
   if (drawn) {
     for (const Rect& part : parts) {
       const Rect fromPart(src.x + part.x, src.y + part.y, part.width, part.height);

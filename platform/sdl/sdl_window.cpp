@@ -305,7 +305,10 @@ class SdlWindow final : public Window {
     const SDL_Rect dst = output_rect(surface->w, surface->h);
     if (dst.w <= 0 || dst.h <= 0 || dst.x < 0 || dst.y < 0 || dst.x + dst.w > surface->w ||
         dst.y + dst.h > surface->h) {
-      return true;  // a window between sizes: drawn whole once it has one
+      // A window between sizes: what changed is not drawn now, so the next
+      // present draws the whole frame.
+      surface_shown_ = false;
+      return true;
     }
     const bool whole = !changed || !surface_shown_ || surface != surface_ ||
                        surface->w != surface_w_ || surface->h != surface_h_ ||

@@ -913,8 +913,22 @@ TEST_F(SampleContentFiles, SceneObjectEntriesHoldNoCloseUpDialogOrMiniGameSettin
       return names;
     };
 
+    // The scene's pictures as the builder names them, and its sub-scenes:
+    // those of the pictures and those the level has entries in ("" is the
+    // scene's own).
+    std::vector<halvo::mobrin_game::ResourceInfo> table;
+    scene->scene_resources()->loader()->list(table);
+    std::set<std::string> sub_scenes = {""};
+    for (const auto& entry : table) sub_scenes.insert(ov::split_sub_scene_name(entry.name));
+    const std::string sub_scenes_key = ov::sub_scenes_key(scene_name) + "/";
+    for (const auto& [path, set] : sets)
+      if (path.size() > sub_scenes_key.size() && path.rfind(sub_scenes_key, 0) == 0)
+        sub_scenes.insert(path.substr(sub_scenes_key.size(),
+                                      path.find('/', sub_scenes_key.size()) - sub_scenes_key.size()));
+
     // The entries of each kind: a close-up's is the one a zoom_object action
-    // names, a dialog's and a mini-game's lie one step below their keys.
+    // names, in whichever sub-scene is on screen when it runs; a dialog's and
+    // a mini-game's lie one step below their keys.
     std::map<std::string, std::set<std::string>> entries;
     const std::string dialogs = ov::scene_dialogs_key(scene_name) + "/";
     const std::string mini_games = ov::scene_mini_games_key(scene_name) + "/";
@@ -928,8 +942,8 @@ TEST_F(SampleContentFiles, SceneObjectEntriesHoldNoCloseUpDialogOrMiniGameSettin
           path.compare(path.size() - zoom.size(), zoom.size(), zoom) == 0) {
         const std::string object = LevelValue(levels.registry, scene_name, path, "object");
         if (object != "<none>")
-          entries["close-up"].insert(
-              ov::scene_object_key(scene_name, scene->current_sub_scene(), object));
+          for (const std::string& sub_scene : sub_scenes)
+            entries["close-up"].insert(ov::scene_object_key(scene_name, sub_scene, object));
       }
       if (directly_below(path, dialogs)) entries["dialog"].insert(path);
       if (directly_below(path, mini_games)) entries["mini-game"].insert(path);
@@ -940,9 +954,7 @@ TEST_F(SampleContentFiles, SceneObjectEntriesHoldNoCloseUpDialogOrMiniGameSettin
         for (const std::string& name : names_of(path))
           if (!shared.count(name)) settings[kind].insert(name);
 
-    // Every picture that makes an object, as the builder names it.
-    std::vector<halvo::mobrin_game::ResourceInfo> table;
-    scene->scene_resources()->loader()->list(table);
+    // Every picture that makes an object.
     size_t pictures = 0;
     for (const auto& entry : table) {
       std::string rest;

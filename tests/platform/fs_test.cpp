@@ -150,6 +150,41 @@ TEST_F(FsTest, UnusablePathsFailCleanly) {
   EXPECT_FALSE(std::filesystem::exists(dir_.file("a")));
 }
 
+// A name fits when its native form (a Cyrillic letter takes two bytes) is
+// at most 255 bytes; the disk agrees wherever the path's folders exist.
+TEST_F(FsTest, NamesFitTheFileSystemAsTheDiskHoldsThem) {
+  struct Case {
+    std::string name;
+    bool fits;
+  };
+  const std::vector<Case> cases = {
+      {std::string(255, 'a'), true},
+      {std::string(256, 'b'), false},
+      {std::string(127, '\xE6') + "c", true},  // 254 + 1 bytes
+      {std::string(128, '\xE6'), false},       // 256 bytes
+      {std::string(200, '\xE6'), false},       // fewer than 255 as written
+  };
+  dir_.write("folder/x", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    for (const std::string& path : {c.name, "folder/" + c.name, "folder\\" + c.name + "/x",
+                                    win(dir_.path()) + "\\folder\\" + c.name}) {
+      EXPECT_EQ(fs::fits_file_system(path), c.fits) << path;
+    }
+    EXPECT_EQ(write_file(dir_.path() + "/folder/" + c.name, "n"), c.fits);
+    if (!c.fits) {
+      EXPECT_EQ(platform::last_error(), ENAMETOOLONG);
+      // No folder made anywhere helps.
+      EXPECT_FALSE(fs::create_directory(dir_.path() + "/" + c.name));
+    }
+  }
+  // The whole path within PATH_MAX.
+  std::string deep;
+  while (deep.size() < 4096) deep.append(200, 'd').push_back('/');
+  EXPECT_FALSE(fs::fits_file_system(deep));
+  EXPECT_TRUE(fs::fits_file_system(deep.substr(0, 4000)));
+}
+
 // ---- open files ----------------------------------------------------------------
 
 TEST_F(FsTest, DispositionsTable) {

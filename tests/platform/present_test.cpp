@@ -527,6 +527,13 @@ class SdlPresent : public testing::Test {
     desc.caps = DDSCAPS_PRIMARYSURFACE;
     ASSERT_EQ(display_->create_surface(desc, primary_), DD_OK);
   }
+  // A blue frame shown four times its size, with bars of 32 above and below.
+  void open_scaled_blue() {
+    ASSERT_NO_FATAL_FAILURE(open(32));
+    SDL_SetWindowSize(sdl_, 256, 256);
+    drain();
+    ASSERT_EQ(primary_->color_fill(nullptr, 0x0000FFu), DD_OK);
+  }
   // What the window shows at a window pixel.
   uint32_t shown(int x, int y) { return test_support::SdlWindowPixel(sdl_, x, y); }
   // Paints a window pixel behind the presenter's back: it stays until the
@@ -656,10 +663,7 @@ TEST_F(SdlPresent, PartlyChangedFramesShowEveryChange) {
 // is drawn whole at the next present. Marks painted straight into the
 // window show what was drawn over.
 TEST_F(SdlPresent, OnlyWhatChangedIsDrawnIntoTheWindow) {
-  open(32);
-  SDL_SetWindowSize(sdl_, 256, 256);  // four times, bars of 32 above and below
-  drain();
-  ASSERT_EQ(primary_->color_fill(nullptr, 0x0000FFu), DD_OK);
+  ASSERT_NO_FATAL_FAILURE(open_scaled_blue());
   ASSERT_EQ(shown(1, 33), 0x0000FFu);
   const uint32_t kMark = 0x123456u;
   mark(41, 73, kMark);    // client (10, 10)
@@ -692,6 +696,34 @@ TEST_F(SdlPresent, OnlyWhatChangedIsDrawnIntoTheWindow) {
   EXPECT_EQ(shown(128, 10), 0x000000u);
   EXPECT_EQ(shown(200, 200), 0x0000FFu);
   EXPECT_EQ(shown(16, 48), 0xFF0000u);
+}
+
+// A present that finds the window between sizes (its surface not of the
+// window's size yet) draws nothing; the next present draws the whole frame,
+// the change it missed too.
+TEST_F(SdlPresent, AChangeMissedBetweenSizesIsDrawnByTheNextPresent) {
+  ASSERT_NO_FATAL_FAILURE(open_scaled_blue());
+  ASSERT_EQ(shown(17, 49), 0x0000FFu);
+  SDL_Surface* surface = SDL_GetWindowSurface(sdl_);
+  ASSERT_NE(surface, nullptr);
+  // Client (4, 4) to (10, 9): window (16, 48) to (40, 68).
+  const Rect a{4, 4, 10, 9}, b{40, 30, 44, 34};
+  {
+    // The window's surface a row high for a moment, as while the window
+    // system resizes the window: the picture has no room in it.
+    struct Shortened {
+      SDL_Surface* s;
+      int h;
+      ~Shortened() { s->h = h; }
+    } shortened{surface, surface->h};
+    surface->h = 1;
+    ASSERT_EQ(primary_->color_fill(&a, 0xFF0000u), DD_OK);
+  }
+  EXPECT_EQ(shown(17, 49), 0x0000FFu);
+  ASSERT_EQ(primary_->color_fill(&b, 0x00FF00u), DD_OK);
+  EXPECT_EQ(shown(161, 153), 0x00FF00u);  // client (40, 30)
+  EXPECT_EQ(shown(16, 48), 0xFF0000u);
+  EXPECT_EQ(shown(39, 67), 0xFF0000u);
 }
 
 // What reaches the window system: SDL's dummy driver saves the window's

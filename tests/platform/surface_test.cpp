@@ -674,10 +674,14 @@ TEST_F(Surfaces, ModeChangeLosesSurfacesAndRestoreGivesThemBack) {
   ASSERT_EQ(display_->create_surface(desc, primary), DD_OK);
   auto plain = make(8, 8, PixelFormat::x8r8g8b8());
   ASSERT_EQ(plain->color_fill(nullptr, 0x123456), DD_OK);
+  primary->mark_written();
+  plain->mark_written();
 
   ASSERT_EQ(display_->set_display_mode(32, 32, 16), DD_OK);
   for (Surface* s : {primary.get(), plain.get()}) {
     EXPECT_TRUE(s->is_lost());
+    // A holder of a picture there must draw it whole again.
+    EXPECT_TRUE(s->written().anywhere());
     EXPECT_EQ(s->is_lost_result(), DDERR_SURFACELOST);
     LockedSurface l{};
     EXPECT_EQ(s->lock(l), DDERR_SURFACELOST);

@@ -766,6 +766,34 @@ TEST_P(BackdropTest, TheSameBackgroundIsCopiedOnlyWhereTheSurfaceWasWritten) {
   EXPECT_EQ(DisplayFixture::Raw(*screen), drawn);
 }
 
+// An image whose surface could not be made before the copy gets it from the
+// copy's own lock: the whole background goes into it, and the next frame
+// copies again only where the surface was written.
+TEST_P(BackdropTest, ASurfaceTheCopysLockMakesTakesTheWholeBackground) {
+  constexpr int kW = 24, kH = 16;
+  DisplayFixture fx(GetParam());
+  DDImage screen(fx.display.get());
+  screen.SetBits(RunPixels(kW, kH, 1, {255}).data(), kW, kH, true);
+  ASSERT_EQ(screen.surface, nullptr);
+  MemImage background(kW, kH, RunPixels(kW, kH, 2, {255}));
+  auto reference = fx.SurfaceImage(kW, kH, RunPixels(kW, kH, 3, {255}));
+  reference->Blit(&background, 0, 0, Rect(0, 0, kW, kH), Color::White, 0);
+
+  platform::SurfaceFaults faults;
+  faults.fail(platform::SurfaceCall::CreateSurface, platform::dd::DDERR_OUTOFMEMORY, 1);
+  {
+    platform::ScopedSurfaceFaultHook hook(&faults);
+    screen.Blit(&background, 0, 0, Rect(0, 0, kW, kH), Color::White, 0);
+  }
+  EXPECT_EQ(faults.calls(platform::SurfaceCall::CreateSurface), 2);
+  ASSERT_NE(screen.surface, nullptr);
+  EXPECT_EQ(DisplayFixture::Raw(screen), DisplayFixture::Raw(*reference));
+
+  ASSERT_EQ(screen.surface->color_fill(nullptr, 0x5A5A), platform::dd::DD_OK);
+  screen.Blit(&background, 0, 0, Rect(0, 0, kW, kH), Color::White, 0);
+  EXPECT_EQ(DisplayFixture::Raw(screen), DisplayFixture::Raw(*reference));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFormat, BackdropTest, testing::ValuesIn(Formats()), FormatName);
 
 }  // namespace

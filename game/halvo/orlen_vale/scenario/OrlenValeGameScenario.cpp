@@ -13,6 +13,7 @@
 #include "halvo/orlen_vale/scenario/SceneBuilder.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/script/ScriptActions.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 
 namespace halvo::orlen_vale {
@@ -120,6 +121,13 @@ bool OrlenValeGameScenario::load_scene_list(const xml::Node& node) {
     if (!is_plain_name(child->name)) {
       scenario_warnings().line() << "Scenario: scene \"" << child->name
                                << "\" is not one plain name; left out";
+      continue;
+    }
+    // The name names the scene's level file: one no file system can hold
+    // would leave the scene without a level for good.
+    if (!platform::fs::fits_file_system(level_file(child->name))) {
+      scenario_warnings().line() << "Scenario: scene \"" << child->name
+                               << "\" is too long a name for its level file; left out";
       continue;
     }
     scenes_.push_back(deep_copy(*child));

@@ -81,15 +81,34 @@ TEST_F(ScenarioTest, EdgeCases) {
   EXPECT_EQ(lister->listed, (std::vector<std::string>{"door", "key"}));
 }
 
-TEST_F(ScenarioTest, SceneNamesThatAreNotOnePlainNameAreLeftOut) {
+// A scene's name names its level file and objects folder: names that are not
+// one plain name, and names too long for the level file's name ("<name>.xml"
+// of 255 bytes at most on disk, where a Cyrillic letter takes two), are left
+// out.
+TEST_F(ScenarioTest, SceneNamesThatCannotNameTheirFilesAreLeftOut) {
+  const std::string longest(251, 'x');
+  const std::string cyrillic(125, '\xFF');
   xml::Node scenes;
-  for (const char* name : {"hall", "..", "up/../../etc", "c:x", "", "back\\slash", "cave"})
+  for (const std::string& name :
+       {std::string("hall"), std::string(".."), std::string("up/../../etc"), std::string("c:x"),
+        std::string(), std::string("back\\slash"), longest, longest + "x", cyrillic,
+        cyrillic + "\xFF", cyrillic + "ab", std::string("cave")})
     scenes.add_child(name)->attributes.emplace("type", L"list");
   OrlenValeGameScenario scenario;
+  scenario.builders()["list"] = lister;
   EXPECT_TRUE(scenario.load_scene_list(scenes));
-  ASSERT_EQ(scenario.scene_count(), 2);
+  ASSERT_EQ(scenario.scene_count(), 4);
   EXPECT_EQ(scenario.scene_name(0), "hall");
-  EXPECT_EQ(scenario.scene_name(1), "cave");
+  EXPECT_EQ(scenario.scene_name(1), longest);
+  EXPECT_EQ(scenario.scene_name(2), cyrillic);
+  EXPECT_EQ(scenario.scene_name(3), "cave");
+  // The longest names kept have their levels read.
+  WriteLevel("hall", "");
+  for (int index : {1, 2}) {
+    WriteLevel(scenario.scene_name(index), "<door x=\"1\"/>");
+    ASSERT_TRUE(scenario.create_scene(index));
+    EXPECT_EQ(lister->listed, std::vector<std::string>{"door"}) << index;
+  }
   // The list holds copies: changing the source changes nothing.
   scenes.children[0]->name = "other";
   EXPECT_EQ(scenario.scene_name(0), "hall");
@@ -207,10 +226,30 @@ test_support::Seeds create_scene_seeds() {
   };
 }
 
+// Kept as the fuzzer found it: a scenario whose one scene is named by some
+// 260 characters, too long for its level file's name.
+constexpr const char* kKeptLongName = "scene_name_too_long_for_a_file";
+
 TEST(ScenarioFuzz, CorpusIsWhatTheGeneratorWrites) {
   const test_support::ScopedCurrentFolder beside;
-  test_support::ExpectCorpusIsWhatTheGeneratorWrites(HALVO_FUZZ_CREATE_SCENE_CORPUS,
-                                                     create_scene_seeds(), 4096);
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(
+      HALVO_FUZZ_CREATE_SCENE_CORPUS, create_scene_seeds(), 4096, {kKeptLongName});
+}
+
+TEST_F(ScenarioTest, TheKeptSeedsSceneIsLeftOutOfTheList) {
+  const std::string bytes = test_support::ReadFileBytes(
+      std::string(HALVO_FUZZ_CREATE_SCENE_CORPUS) + "/" + kKeptLongName);
+  ASSERT_NE(bytes.find('\0'), std::string::npos);
+  Write("xml/scenario.xml", bytes.substr(0, bytes.find('\0')));
+  xml::Document document;
+  ASSERT_TRUE(document.load("xml/scenario.xml"));
+  const xml::NodePtr scenes = document.find_node("root/orlen_vale/scenario/scenes");
+  ASSERT_TRUE(scenes);
+  ASSERT_EQ(scenes->children.size(), 1u);
+  EXPECT_GT(scenes->children[0]->name.size(), 255u);
+  OrlenValeGameScenario scenario;
+  EXPECT_TRUE(scenario.load_scene_list(*scenes));
+  EXPECT_EQ(scenario.scene_count(), 0);
 }
 
 }  // namespace
