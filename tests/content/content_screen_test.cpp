@@ -12,8 +12,9 @@
 // showing above it, and the portrait's caption stands inside its plate; in
 // the cellar the chest's and the code pad's darkening lie over the apples
 // and the battery too; in the garden the gate shows whole beside the
-// boards, and the easel's entry on the task panel reads the count of
-// differences found after each find. In the first frame of each scene every
+// boards, the second cursor shows only mirrored from the painting the mouse
+// is on (not before the mouse has moved), and the easel's entry on the task
+// panel reads the count of differences found after each find. In the first frame of each scene every
 // picture stands where its level or its layer file puts it.
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@
 #include "halvo/mobrin/controls/Tooltip.h"
 #include "halvo/mobrin/properties/MobrinPropertyManager.h"
 #include "halvo/mobrin/properties/PropertyManagerRegistry.h"
+#include "halvo/mobrin/spots/BasicSpot.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/NamedProperties.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
@@ -112,6 +114,12 @@ constexpr int kPause = 40;
 // Real time after a mouse move by which the display has drawn the cursor
 // there (its thread looks every 10 ms).
 constexpr std::chrono::milliseconds kCursorSettles{250};
+// Two places of the mouse below the garden's paintings, beside everything
+// drawn there.
+constexpr Point2<int> kBelowPaintings{760, 600};
+constexpr Point2<int> kAlsoBelowPaintings{740, 600};
+// How far right of the first painting the second one lies.
+constexpr int kPaintingsApart = 512;
 
 // The generated layouts and pictures the checks look for.
 constexpr int kStartLeft = 392, kStartTop = 300, kStartWidth = 240, kStartHeight = 80;
@@ -508,6 +516,46 @@ class ContentScreen : public content_support::ProgramTestIn3D {
     return std::nullopt;
   }
 
+  // Where the garden's second cursor can show on the screen: both boards
+  // and, about them, as far as its picture reaches past their edges.
+  static Box SecondCursorReach(const ov::FindDifferenciesMiniGameControl& control) {
+    const Point2<int> corner = control.absolute_position();
+    const int reach = std::max(control.second_cursor()->image()->GetWidth(),
+                               control.second_cursor()->image()->GetHeight());
+    Box area;
+    for (const m::BasicSpot* board : {&control.first_board(), &control.second_board()}) {
+      const auto at = board->position();
+      const auto size = board->dimensions();
+      area.add(corner.x + at.x - reach, corner.y + at.y - reach);
+      area.add(corner.x + at.x + size.width + reach, corner.y + at.y + size.height + reach);
+    }
+    return area;
+  }
+  // The pixels within the second cursor's reach that differ plainly
+  // between two frames, apart from the mouse's own arrow about each
+  // frame's pointer.
+  static Box ChangedBesideArrows(const platform::PresentedFrame& a,
+                                 const platform::PresentedFrame& b, const Box& area,
+                                 const std::vector<Point2<int>>& pointers) {
+    Box changed;
+    for (int y = area.top; y <= area.bottom; ++y)
+      for (int x = area.left; x <= area.right; ++x) {
+        if (std::any_of(pointers.begin(), pointers.end(), [x, y](Point2<int> p) {
+              return std::abs(x - p.x) < kArrowReach && std::abs(y - p.y) < kArrowReach;
+            }))
+          continue;
+        const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
+        int difference = 0;
+        for (int shift : {16, 8, 0})
+          difference += std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                                 static_cast<int>((q >> shift) & 0xFF));
+        if (difference > 48) changed.add(x, y);
+      }
+    return changed;
+  }
+  // The mouse's arrow lies within this many pixels of its point.
+  static constexpr int kArrowReach = 64;
+
   platform::PresentedFrame with_cursor_;
   std::chrono::steady_clock::time_point moved_;
 };
@@ -522,6 +570,10 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
   std::vector<Entry> names;
   Point2<int> ring_centre{0, 0};
   const std::vector<std::string> covered = {"apple_1", "apple_2", "apple_3", "battery"};
+  // The garden's frames before the mouse moved onto the paintings and with
+  // it moved off them; the last frame shown before what a step waits for.
+  platform::PresentedFrame unmoved, off_paintings;
+  uint64_t shown_before = 0;
   // The covered objects not under `above`, each with how bright the frame
   // shows it and how bright the cellar's first frame did.
   const auto darkening = [&](const platform::PresentedFrame& frame, const m::Control* above) {
@@ -930,6 +982,9 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
         },
         [&] {
           ExpectPicturesWhereTheirFilesPutThem(*Scene());
+          // The mouse rests below where the garden's paintings will show,
+          // and stays there until they have faded in.
+          Move(kBelowPaintings);
           Session().actions().dispatch(
               halvo::mobrin_game::logic::BaseAction(ov::game_action_names::scene_complete));
         });
@@ -967,6 +1022,87 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           ASSERT_GT(opaque, 1000u);
           EXPECT_GT(shown, opaque * 9 / 10) << "the gate is hidden";
         });
+    // The second cursor shows only mirrored from the painting the mouse is
+    // on: not while it has not moved since the paintings came, nor above or
+    // below them. Each frame against one with the mouse moved below the
+    // paintings, which shows the second painting as its picture has it.
+    script.Add(
+        "paintings shown, the mouse not moved onto them",
+        [&] {
+          // On a frame drawn since they faded in: a loaded machine presents
+          // seldom.
+          if (shown_before == 0) shown_before = Frame().serial;
+          return Frame().serial > shown_before + 2;
+        },
+        [&] {
+          unmoved = Frame();
+          Move(kAlsoBelowPaintings);
+          shown_before = unmoved.serial;
+        });
+    const auto settled = [&] {
+      return script.wait > 10 && std::chrono::steady_clock::now() - moved_ > kCursorSettles &&
+             Frame().serial > shown_before + 2;
+    };
+    script.Add("mouse moved below the paintings", settled, [&] {
+      off_paintings = Frame();
+      const auto& control = *Paintings()->control();
+      const auto& painting = Paintings()->spot_at(1)->renderable();
+      ASSERT_EQ(Paintings()->spot_at(1)->name(), "painting_2");
+      ASSERT_NE(painting->image(), nullptr);
+      Kovra::MemoryImage& picture = *painting->image();
+      const Point2<int> at{control.absolute_position().x + painting->position().x,
+                           control.absolute_position().y + painting->position().y};
+      size_t wrong = 0;
+      for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x) {
+          const uint32_t p = picture.GetBits()[static_cast<size_t>(y) * picture.GetWidth() + x];
+          const std::array<int, 3> colour = {static_cast<int>((p >> 16) & 0xFF),
+                                             static_cast<int>((p >> 8) & 0xFF),
+                                             static_cast<int>(p & 0xFF)};
+          if (!Near(off_paintings.pixel(at.x + x, at.y + y), colour, 24)) ++wrong;
+        }
+      EXPECT_EQ(wrong, 0u) << "the second painting is not shown as its picture has it";
+      const Box unmoved_drawn =
+          ChangedBesideArrows(unmoved, off_paintings, SecondCursorReach(control),
+                              {kBelowPaintings, kAlsoBelowPaintings});
+      EXPECT_EQ(unmoved_drawn.count, 0u) << "before the mouse moved, the second cursor shows at "
+                                         << unmoved_drawn.left << ", " << unmoved_drawn.top;
+    });
+    // Where the mouse goes, and where the middle of the second cursor then
+    // is (none: not drawn).
+    const std::vector<std::tuple<std::string, Point2<int>, std::optional<Point2<int>>>> pointers = {
+        {"above the paintings", {300, 80}, std::nullopt},
+        {"on the second painting", {700, 250}, Point2<int>{700 - kPaintingsApart, 250}},
+        {"on the first painting", {200, 250}, Point2<int>{200 + kPaintingsApart, 250}},
+        {"below the paintings again", kBelowPaintings, std::nullopt}};
+    for (const auto& [where, to, middle] : pointers) {
+      script.Add(
+          "mouse " + where, [] { return true; },
+          [&, to = to] {
+            shown_before = Frame().serial;
+            Move(to);
+          });
+      script.Add("second cursor with the mouse " + where, settled,
+                 [&, where = where, to = to, middle = middle] {
+                   SCOPED_TRACE(where);
+                   const auto& control = *Paintings()->control();
+                   const Box drawn =
+                       ChangedBesideArrows(Frame(), off_paintings, SecondCursorReach(control),
+                                           {to, kAlsoBelowPaintings});
+                   if (!middle) {
+                     EXPECT_EQ(drawn.count, 0u)
+                         << "the second cursor shows at " << drawn.left << ", " << drawn.top;
+                     return;
+                   }
+                   // Its ring about the mirrored point, and nothing of it elsewhere.
+                   const auto& ring = *control.second_cursor()->image();
+                   EXPECT_GT(drawn.count, 100u) << "no second cursor drawn";
+                   EXPECT_GE(drawn.left, middle->x - ring.GetWidth() / 2 - 1);
+                   EXPECT_GE(drawn.top, middle->y - ring.GetHeight() / 2 - 1);
+                   EXPECT_LE(drawn.right, middle->x + ring.GetWidth() / 2 + 1);
+                   EXPECT_LE(drawn.bottom, middle->y + ring.GetHeight() / 2 + 1);
+                 });
+    }
     for (int found = 0; found < 3; ++found) {
       script.Add(
           std::to_string(found) + " of the paintings' differences counted",

@@ -116,6 +116,7 @@ mobrin::EventHandled FindDifferenciesMiniGameControl::handle_event(mobrin::event
     if (event.kind() == mobrin::EventKind::position) {
       cursor_ = moved(cursor->position(), absolute_position(), Point(0, 0));
       cursor_taken_ = event.handler() != nullptr;
+      cursor_known_ = true;
     } else if (event.kind() == mobrin::EventKind::select_press && event.handler() == nullptr) {
       click_(cursor->position());
     }
@@ -148,7 +149,7 @@ void FindDifferenciesMiniGameControl::click_(const Point& position) {
 
 void FindDifferenciesMiniGameControl::on_draw(Kovra::Graphics& graphics) {
   if (second_cursor_) {
-    bool hidden = cursor_taken_;
+    bool hidden = cursor_taken_ || !cursor_known_;
     Point c(0, 0);
     const Point first = first_board_->position();
     const Point second = second_board_->position();

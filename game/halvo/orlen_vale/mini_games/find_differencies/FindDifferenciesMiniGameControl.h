@@ -64,6 +64,9 @@ class FindDifferenciesMiniGameControl : public halvo::mobrin::Control {
   std::shared_ptr<halvo::mobrin_game::ImageRenderable> second_cursor_;
   halvo::mobrin_game::RenderableLayers layers_;
   Point cursor_{0, 0};
+  // No move has reached the control yet, so it does not know where the
+  // pointer is: the origin it starts from may well lie on a board.
+  bool cursor_known_ = false;
   halvo::math::Vector2<int> second_cursor_offset_{0, 0};
   bool cursor_taken_ = false;
   std::unique_ptr<halvo::mobrin::BasicSpot> first_board_;

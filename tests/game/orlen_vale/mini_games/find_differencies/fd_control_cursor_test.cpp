@@ -1,9 +1,9 @@
 // The second cursor of the find-the-differences control: the player's
 // cursor mirrored onto the other board plus "second_cursor_offset" (10; -5
 // is 10 right, 5 up), hidden outside both boards, while another control
-// takes the moves, and absent without its picture; overlapping boards map
-// as the first; the offset follows live edits; the cursor is drawn above
-// the pictures.
+// takes the moves, until a move tells where the cursor is, and absent
+// without its picture; overlapping boards map as the first; the offset
+// follows live edits; the cursor is drawn above the pictures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -108,6 +108,23 @@ TEST_F(FdCursorDrawTest, TheCursorIsDrawnAboveThePicturesAndFollowsOffsetEdits) 
   Move(3, 8, /*taken=*/true);
   canvas = Draw(40, 20);
   EXPECT_TRUE(same_colour(canvas.at(21, 12), kRed));
+}
+
+TEST_F(FdCursorDrawTest, UntilAMoveTellsWhereTheCursorIsTheSecondCursorIsNotDrawn) {
+  // The first board at the control's origin: the place the control knows
+  // before any move lies on it.
+  WriteElement("dot", Picture(40, 20, kRed));
+  WriteGameSet(
+      "", Boards("0; 0", "20; 0", 20) + "<objects><dot position='0; 0' diff='true'/></objects>");
+  StartFd();
+  auto canvas = Draw(40, 20);
+  EXPECT_FALSE(control->second_cursor()->is_visible());
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_TRUE(same_colour(canvas.at(x, y), kRed)) << x << ", " << y;
+  // The first move shows it, mirrored.
+  Move(0, 0);
+  canvas = Draw(40, 20);
+  EXPECT_TRUE(same_colour(canvas.at(20, 0), kCursorColour));
 }
 
 TEST_F(FdCursorDrawTest, WithoutItsPictureThereIsNoSecondCursorAndClicksStillFind) {
