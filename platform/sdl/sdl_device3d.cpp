@@ -988,7 +988,19 @@ class SdlDevice3D final : public Device3D {
     } else {
       SDL_SetRenderDrawBlendMode(r, blend_mode());
     }
-    SDL_RenderGeometry(r, t, geometry_.data(), static_cast<int>(geometry_.size()), nullptr, 0);
+    // Every triangle gets indices of its own. Without them SDL's software
+    // renderer matches vertices by value, takes two triangles sharing an edge
+    // over an axis-aligned rectangle for a copy of the texels between the
+    // diagonal's two texture coordinates, and so shows a texture running
+    // across the rectangle (an image turned by a quarter) mirrored. With no
+    // index shared it draws every triangle as a triangle. Rectangles that are
+    // copies were drawn by draw_rectangle already.
+    for (auto i = static_cast<int>(sdl_indices_.size()); i < static_cast<int>(geometry_.size());
+         ++i) {
+      sdl_indices_.push_back(i);
+    }
+    SDL_RenderGeometry(r, t, geometry_.data(), static_cast<int>(geometry_.size()),
+                       sdl_indices_.data(), static_cast<int>(geometry_.size()));
   }
 
   // Steps a segment by the device's rule: along the longer axis, the pixels
@@ -1239,6 +1251,7 @@ class SdlDevice3D final : public Device3D {
   std::vector<Vtx> work_;
   std::vector<uint32_t> indices_;
   std::vector<SDL_Vertex> geometry_;
+  std::vector<int> sdl_indices_;  // 0, 1, 2, ...: each vertex of geometry_ once
   std::vector<SDL_FPoint> points_;
   std::vector<Vtx> poly_;
   std::vector<Vtx> tmp_;

@@ -1177,6 +1177,81 @@ TEST_F(SdlDevice, TrianglesReachingPastTheTextureAreSplitNotRefused) {
   }
 }
 
+TEST_F(SdlDevice, AnUprightQuadWithItsTextureRunningAcrossShowsTheTextureTurned) {
+  // 16 x 16 texels in four quarters: red and green over blue and white.
+  constexpr uint32_t kGreen = 0x00FF00u, kWhite = 0xFFFFFFu;
+  constexpr int kTexels = 16;
+  std::vector<uint32_t> texels;
+  for (int y = 0; y < kTexels; ++y) {
+    for (int x = 0; x < kTexels; ++x) {
+      const bool left = x < kTexels / 2, top = y < kTexels / 2;
+      texels.push_back(0xFF000000u | (top ? (left ? kRed : kGreen) : (left ? kBlue : kWhite)));
+    }
+  }
+  auto tex = texture(TextureFormat::A8R8G8B8, kTexels, kTexels, texels);
+  device_->set_texture(0, tex.get());
+  blend(false);
+  filter(TextureFilter::Point);
+  struct Case {
+    const char* name;
+    // At the quad's top-left, top-right, bottom-left and bottom-right corner.
+    std::array<std::array<float, 2>, 4> uv;
+    // The quarter of the texture each quarter of the quad shows, in the
+    // same order.
+    std::array<uint32_t, 4> shown;
+  };
+  const Case cases[] = {
+      {"a quarter turn counter-clockwise",
+       {{{1, 0}, {1, 1}, {0, 0}, {0, 1}}},
+       {kGreen, kWhite, kRed, kBlue}},
+      {"a quarter turn clockwise",
+       {{{0, 1}, {0, 0}, {1, 1}, {1, 0}}},
+       {kBlue, kRed, kWhite, kGreen}},
+      {"transposed", {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}}, {kRed, kBlue, kGreen, kWhite}},
+  };
+  // 16 x 16 pixels from (10, 10), a texel to a pixel.
+  constexpr int kLeft = 10, kHalf = kTexels / 2;
+  for (const Case& c : cases) {
+    auto corner = [&](size_t i, float x, float y) {
+      return vertex(x, y, 0xFFFFFFFFu, c.uv[i][0], c.uv[i][1]);
+    };
+    const float lo = kLeft - 0.5f, hi = lo + kTexels;
+    const auto tl = corner(0, lo, lo), tr = corner(1, hi, lo), bl = corner(2, lo, hi),
+               br = corner(3, hi, hi);
+    // Split along either diagonal: strips, a fan and a list.
+    const struct {
+      const char* name;
+      PrimitiveType type;
+      std::vector<ScreenVertex> vertices;
+    } orders[] = {
+        {"strip, rising diagonal", PrimitiveType::TriangleStrip, {tl, tr, bl, br}},
+        {"strip, falling diagonal", PrimitiveType::TriangleStrip, {tr, tl, br, bl}},
+        {"strip by columns", PrimitiveType::TriangleStrip, {tl, bl, tr, br}},
+        {"fan", PrimitiveType::TriangleFan, {tl, tr, br, bl}},
+        {"list, falling diagonal", PrimitiveType::TriangleList, {tl, tr, br, tl, br, bl}},
+    };
+    for (const auto& order : orders) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << order.name);
+      clear(0);
+      draw(order.type, order.vertices);
+      const auto f = frame();
+      EXPECT_EQ(mismatches(f,
+                           [&](int x, int y) -> uint32_t {
+                             const int i = x - kLeft, j = y - kLeft;
+                             if (i < 0 || j < 0 || i >= kTexels || j >= kTexels) return 0;
+                             // SDL's software renderer maps texels onto
+                             // triangles to within one: the pixels next to
+                             // where the quarters meet may show either.
+                             if (std::abs(i - kHalf) <= 1 || std::abs(j - kHalf) <= 1) {
+                               return at(f, x, y);
+                             }
+                             return c.shown[static_cast<size_t>((j / kHalf) * 2 + i / kHalf)];
+                           }),
+                "");
+    }
+  }
+}
+
 TEST_F(SdlDevice, TheViewportBoundsClearsAndDrawsAtUnchangedPositions) {
   clear(0);
   ASSERT_EQ(device_->set_viewport(Viewport{8, 4, 16, 12, 0, 1}), D3D_OK);
