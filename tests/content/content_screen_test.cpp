@@ -928,7 +928,9 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
     };
     const std::vector<std::pair<std::string, std::vector<Turn>>> rounds = {
         {"left clicks", {{1, 0, 1}, {2, 0, 1}}}, {"right clicks", {{2, 1, 3}, {0, 1, 3}}}};
-    for (const auto& [what, turns] : rounds) {
+    for (const auto& round : rounds) {
+      const std::string what = round.first;
+      const std::vector<Turn> turns = round.second;
       for (const Turn& turn : turns)
         script.Add(
             "pipes: " + what + " on " + std::to_string(turn.x) + ", " + std::to_string(turn.y),
