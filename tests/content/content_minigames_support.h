@@ -1,8 +1,9 @@
 #pragma once
-// What the plays of the generated game's mini-games share: the sample world
-// with a player who has been through the tutorial, a new game entered at a
-// scene of the scenario, clicks where the scene picks an object, the scene's
-// input blocks and the scene sounds played.
+// What the plays of the generated game's mini-games share: where a pipes
+// tile is on the screen, the sample world with a player who has been
+// through the tutorial, a new game entered at a scene of the scenario,
+// clicks where the scene picks an object, the scene's input blocks and the
+// scene sounds played.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "halvo/orlen_vale/game/OrlenValeGame.h"
 #include "halvo/orlen_vale/input/CameraInputHandler.h"
 #include "halvo/orlen_vale/input/OrlenValeSceneInputHandler.h"
+#include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameControl.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
 #include "halvo/orlen_vale/scene_objects/MaterialSceneObject.h"
@@ -24,6 +26,19 @@
 namespace content_support {
 
 namespace ov = halvo::orlen_vale;
+
+// The top-left corner and the middle of the pipes board's tile at (x, y)
+// on the screen.
+inline halvo::math::Point2<int> TileCorner(const ov::PipesMiniGameControl& control, int x, int y) {
+  const auto at = control.absolute_position();
+  const auto& offset = control.board_offset();
+  const auto& cell = control.cell_size();
+  return {at.x + offset.x + cell.width * x, at.y + offset.y + cell.height * y};
+}
+inline halvo::math::Point2<int> TileMiddle(const ov::PipesMiniGameControl& control, int x, int y) {
+  const auto corner = TileCorner(control, x, y);
+  return {corner.x + control.cell_size().width / 2, corner.y + control.cell_size().height / 2};
+}
 
 class MiniGamesWorld : public SampleWorld<sound_test::RecordingSounds> {
  protected:

@@ -76,12 +76,8 @@ class SampleMiniGamesPlay : public content_support::MiniGamesWorld {
 // left (select) turns clockwise, right (context) counter-clockwise.
 template <class Event>
 void PressTile(ov::PipesMiniGameControl& control, int x, int y) {
-  const auto at = control.absolute_position();
-  const auto& offset = control.board_offset();
-  const auto& cell = control.cell_size();
   m::Input input;
-  input.set_position({at.x + offset.x + cell.width * x + cell.width / 2,
-                      at.y + offset.y + cell.height * y + cell.height / 2});
+  input.set_position(content_support::TileMiddle(control, x, y));
   Event event(input);
   control.handle_event(event);
 }

@@ -322,6 +322,14 @@ class ProgramDriver {
         if (object->name() == name && object->sub_scene().empty()) return object;
     return nullptr;
   }
+  // The current scene's first object of the type, or null.
+  template <class T>
+  std::shared_ptr<T> SceneObject() const {
+    const auto scene = Scene();
+    for (size_t i = 0; scene && i < scene->object_count(); ++i)
+      if (auto found = std::dynamic_pointer_cast<T>(scene->object_at(i))) return found;
+    return nullptr;
+  }
   // A click where the current scene picks the named object; false while
   // no point does.
   bool ClickObject(const std::string& name) {

@@ -9,7 +9,10 @@
 // the mouse is; in the hall the task panel's names show the same with the
 // sitting cat as without it, a hint's ring is made of stars the eye can
 // pick out, the inventory's top slot hangs below the bar with the board
-// showing above it, and the portrait's caption stands inside its plate; in
+// showing above it, the portrait's caption stands inside its plate, and the
+// pipes board, once tiles turned by left and by right clicks have come to
+// rest, shows each tile's own upright picture at its cell, as the same
+// board built afresh shows it; in
 // the cellar the chest's and the code pad's darkening lie over the apples
 // and the battery too; in the garden the gate shows whole beside the
 // boards, the second cursor shows only mirrored from the painting the mouse
@@ -32,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "content/content_minigames_support.h"
 #include "content/content_program_driver.h"
 #include "content/content_support.h"
 #include "engine/mobrin/app/engine_run_support.h"
@@ -54,6 +58,7 @@
 #include "halvo/mobrin_game/dialogs/DialogControl.h"
 #include "halvo/mobrin_game/dialogs/DialogManager.h"
 #include "halvo/mobrin_game/main_menu/MenuIntroBackgoundControl.h"
+#include "halvo/mobrin_game/pipes/Board.h"
 #include "halvo/mobrin_game/positions/LayerPositions.h"
 #include "halvo/mobrin_game/render/Animation3DRenderable.h"
 #include "halvo/mobrin_game/utils/ImageHitTest.h"
@@ -73,6 +78,8 @@
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameControl.h"
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/find_differencies/FindDifferenciesSpotSceneObject.h"
+#include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameControl.h"
+#include "halvo/orlen_vale/mini_games/pipes/PipesMiniGameSceneObject.h"
 #include "halvo/orlen_vale/player_screens/NewPlayerScreen.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/ContainerSceneObject.h"
@@ -257,6 +264,23 @@ std::string MarkSizes(const std::vector<Box>& marks) {
   return out.empty() ? " none" : out;
 }
 
+// How many of the opaque picture's pixels the frame does not show with its
+// top-left corner at `corner` (each channel within 2).
+size_t PictureMismatches(const platform::PresentedFrame& frame, Point2<int> corner,
+                         Kovra::MemoryImage& picture) {
+  const uint32_t* bits = picture.GetBits();
+  size_t wrong = 0;
+  for (int y = 0; y < picture.GetHeight(); ++y)
+    for (int x = 0; x < picture.GetWidth(); ++x) {
+      const uint32_t p = bits[static_cast<size_t>(y) * picture.GetWidth() + x];
+      const std::array<int, 3> colour = {static_cast<int>((p >> 16) & 0xFF),
+                                         static_cast<int>((p >> 8) & 0xFF),
+                                         static_cast<int>(p & 0xFF)};
+      if (!Near(frame.pixel(corner.x + x, corner.y + y), colour, 2)) ++wrong;
+    }
+  return wrong;
+}
+
 // The garden easel's entry on the task panel with that many differences
 // found, as the generated names give it.
 std::wstring PaintingsTitle(int found) {
@@ -405,11 +429,15 @@ class ContentScreen : public content_support::ProgramTestIn3D {
     const auto scene = Scene();
     if (!GameOnTop() || !scene || scene->name() != "garden" || !scene->resources_loaded())
       return nullptr;
-    for (size_t i = 0; i < scene->object_count(); ++i)
-      if (auto boards =
-              std::dynamic_pointer_cast<ov::FindDifferenciesMiniGameSceneObject>(scene->object_at(i)))
-        return boards->control() && !boards->fade_in() ? boards : nullptr;
-    return nullptr;
+    const auto boards = SceneObject<ov::FindDifferenciesMiniGameSceneObject>();
+    return boards && boards->control() && !boards->fade_in() ? boards : nullptr;
+  }
+  // The hall's pipes board, faded in and shown; null before and after.
+  std::shared_ptr<ov::PipesMiniGameSceneObject> PipesBoard() const {
+    const auto board = SceneObject<ov::PipesMiniGameSceneObject>();
+    return board && board->control() && !board->fade_in() && board->control()->is_visible()
+               ? board
+               : nullptr;
   }
   std::shared_ptr<ov::FindDifferenciesSceneObject> Easel() const {
     return std::dynamic_pointer_cast<ov::FindDifferenciesSceneObject>(Named("easel"));
@@ -564,6 +592,11 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
   Script script;
   // Kept from the cellar's first frame for the steps that follow.
   platform::PresentedFrame lit;
+  // The pipes board as it started, its frame once the tiles' turns have
+  // ended, and the serial of the frame shown when the last tile was clicked.
+  halvo::mobrin_game::pipes::Board pipes_start;
+  platform::PresentedFrame pipes_turned;
+  uint64_t pipes_clicked = 0;
   // The hall's frame with the cat sitting and the names' cells on it; the
   // frame before the hint's ring and the ring's middle.
   platform::PresentedFrame with_cat, without_ring;
@@ -917,6 +950,109 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
     script.Add(
         "portrait close-up closed",
         [&] { return !CloseUp(kPortraitCloseUp) && script.wait > kPause; }, [] {});
+    // ---- The pipes board: each tile shown as the board holds it. -----------------
+    script.Add(
+        "pipes board shown",
+        [&] {
+          ClearDialogs();
+          if (!SceneObject<ov::PipesMiniGameSceneObject>() && script.wait % kPause == 1)
+            ClickObject("pipe_panel");
+          return PipesBoard() != nullptr && script.wait > 2 * kPause;
+        },
+        [&] { pipes_start = PipesBoard()->board(); });
+    // Left clicks, then right clicks on other tiles. Once their turns have
+    // ended, each turned tile is its own upright picture at its cell, and
+    // the board is drawn as the same board built afresh (as a continued
+    // game shows it) is drawn.
+    struct Turn {
+      int x, y;
+      int button;  // 1 left (clockwise), 3 right (counter-clockwise)
+    };
+    // Whether the board holds each tile of the round turned once from how it
+    // started (each tile is turned in one round only).
+    const auto turned = [this, &pipes_start](const std::vector<Turn>& turns) {
+      const auto board = PipesBoard();
+      return board && std::all_of(turns.begin(), turns.end(), [&](const Turn& turn) {
+               halvo::mobrin_game::pipes::Node expected = pipes_start.node(turn.x, turn.y);
+               halvo::mobrin_game::pipes::rotate_node(expected, turn.button == 1 ? 1 : -1);
+               return board->board().node(turn.x, turn.y) == expected;
+             });
+    };
+    const std::vector<std::pair<std::string, std::vector<Turn>>> rounds = {
+        {"left clicks", {{1, 0, 1}, {2, 0, 1}}}, {"right clicks", {{2, 1, 3}, {0, 1, 3}}}};
+    for (const auto& round : rounds) {
+      const std::string what = round.first;
+      const std::vector<Turn> turns = round.second;
+      for (const Turn& turn : turns)
+        script.Add(
+            "pipes: " + what + " on " + std::to_string(turn.x) + ", " + std::to_string(turn.y),
+            [this, &script] { return PipesBoard() != nullptr && script.wait > kPause / 2; },
+            [this, turn, &pipes_clicked] {
+              const auto at = content_support::TileMiddle(*PipesBoard()->control(), turn.x, turn.y);
+              EXPECT_TRUE(platform::push_mouse_move(&Window(), at.x, at.y));
+              EXPECT_TRUE(platform::push_mouse_button(&Window(), at.x, at.y, turn.button, true));
+              EXPECT_TRUE(platform::push_mouse_button(&Window(), at.x, at.y, turn.button, false));
+              // The arrow off the board.
+              Move({800, 150});
+              pipes_clicked = Frame().serial;
+            });
+      script.Add(
+          "pipes: " + what + " ended",
+          [this, &script, &pipes_clicked, turns, turned] {
+            const auto board = PipesBoard();
+            // The arrow drawn off the board too: the display follows the
+            // mouse in real time.
+            if (!board || script.wait <= kPause ||
+                std::chrono::steady_clock::now() - moved_ <= kCursorSettles ||
+                Frame().serial <= pipes_clicked + 2)
+              return false;
+            if (!turned(turns) && script.wait <= 15 * kPause) return false;
+            return std::none_of(turns.begin(), turns.end(), [&](const Turn& turn) {
+              return board->control()->is_busy(turn.x, turn.y);
+            });
+          },
+          [this, &pipes_turned, turns, turned, what] {
+            ASSERT_TRUE(turned(turns)) << "the clicks did not turn the tiles";
+            pipes_turned = Frame();
+            const auto board = PipesBoard();
+            const ov::PipesMiniGameControl& control = *board->control();
+            for (const Turn& turn : turns) {
+              SCOPED_TRACE(what + " on " + std::to_string(turn.x) + ", " + std::to_string(turn.y));
+              const auto picture = board->picture(board->board().node(turn.x, turn.y));
+              ASSERT_NE(picture, nullptr);
+              EXPECT_EQ(
+                  PictureMismatches(pipes_turned,
+                                    content_support::TileCorner(control, turn.x, turn.y), *picture),
+                  0u)
+                  << "the turned tile is not its upright picture at its cell";
+            }
+            board->control()->rebuild_board();
+          });
+      script.Add(
+          "pipes: " + what + " built afresh",
+          [this, &script, &pipes_turned] {
+            return PipesBoard() != nullptr && script.wait > kPause &&
+                   Frame().serial > pipes_turned.serial + 2;
+          },
+          [this, &pipes_turned, what] {
+            SCOPED_TRACE(what);
+            const platform::PresentedFrame fresh = Frame();
+            const ov::PipesMiniGameControl& control = *PipesBoard()->control();
+            const auto& board = PipesBoard()->board();
+            const Point2<int> corner = content_support::TileCorner(control, 0, 0);
+            const int width = control.cell_size().width * board.width();
+            const int height = control.cell_size().height * board.height();
+            ASSERT_GT(width * height, 0);
+            Box changed;
+            for (int y = corner.y; y < corner.y + height; ++y)
+              for (int x = corner.x; x < corner.x + width; ++x)
+                if (fresh.pixel(x, y) != pipes_turned.pixel(x, y)) changed.add(x, y);
+            EXPECT_EQ(changed.count, 0u)
+                << "the board after the turns differs from the board built afresh in ("
+                << changed.left << ", " << changed.top << ") - (" << changed.right << ", "
+                << changed.bottom << ")";
+          });
+    }
     // ---- The cellar's darkenings over everything below them. ---------------------
     script.Add(
         "hall left", [] { return true; },

@@ -41,6 +41,12 @@ int32_t floor_div(int64_t value, int64_t divisor) {
   return static_cast<int32_t>(quotient);
 }
 
+// Compared unsigned, so that a negative column or row is outside too.
+bool on_board(const pipes::Board& board, int32_t x, int32_t y) {
+  return static_cast<uint32_t>(x) < static_cast<uint32_t>(board.width()) &&
+         static_cast<uint32_t>(y) < static_cast<uint32_t>(board.height());
+}
+
 }  // namespace
 
 PipesMiniGameControl::PipesMiniGameControl(PipesMiniGameSceneObject& owner) : owner_(&owner) {
@@ -193,9 +199,7 @@ void PipesMiniGameControl::update_submit_buttons() {
 void PipesMiniGameControl::rotate_cell(int32_t quarter_turns, const pipes::NodePosition& cell) {
   if (busy_.count({cell.x, cell.y}) != 0) return;
   pipes::Board& board = owner_->board();
-  if (static_cast<uint32_t>(cell.x) >= static_cast<uint32_t>(board.width()) ||
-      static_cast<uint32_t>(cell.y) >= static_cast<uint32_t>(board.height()))
-    return;
+  if (!on_board(board, cell.x, cell.y)) return;
   if (const OrlenValeScene* scene = owner_->game_scene()) play_scene_sound("pipe_rotate", *scene);
   pipes::rotate_node(board.node(cell.x, cell.y), quarter_turns);
   update_submit_buttons();
@@ -208,8 +212,29 @@ void PipesMiniGameControl::rotate_cell(int32_t quarter_turns, const pipes::NodeP
   busy_.insert(key);
   auto turn = std::make_shared<RotateImageController>(
       picture, static_cast<float>(quarter_turns) * pi / 2.0f, rotation_time);
-  turn->set_on_finished([this, key] { busy_.erase(key); });
+  const CellPointer turned = picture;
+  turn->set_on_finished([this, key, turned] {
+    busy_.erase(key);
+    settle_turned_cell_(key, turned);
+  });
   controllers_.add(std::move(turn));
+}
+
+void PipesMiniGameControl::settle_turned_cell_(const std::pair<int32_t, int32_t>& cell,
+                                               const CellPointer& turned) {
+  // The turn ends on the tile's own picture for its connectors now, upright,
+  // as a rebuild shows it: a turned blit of the old picture would stand a
+  // pixel or two off the cell. Gone with a rebuild: that drew it afresh.
+  const std::shared_ptr<game::ImageRenderable> picture = turned.lock();
+  if (!picture) return;
+  const pipes::Board& board = owner_->board();
+  if (!on_board(board, cell.first, cell.second)) return;
+  std::shared_ptr<Kovra::MemoryImage> upright =
+      owner_->picture(board.node(cell.first, cell.second));
+  // Without one the turned picture stays: it still shows the connectors.
+  if (!upright) return;
+  picture->set_image(std::move(upright));
+  picture->set_rotation(0.0f);
 }
 
 std::shared_ptr<game::ImageRenderable> PipesMiniGameControl::cell(int32_t x, int32_t y) const {

@@ -66,7 +66,9 @@ class PipesMiniGameControl : public halvo::mobrin::Control {
   bool show_hint();
   void update_submit_buttons();
   // Quarter turns (positive clockwise) of the tile at the cell; a cell
-  // outside the board or still turning changes nothing.
+  // outside the board or still turning changes nothing. The picture turns
+  // over rotation_time, then shows the tile's own upright picture for its
+  // new connectors.
   void rotate_cell(int32_t quarter_turns, const halvo::mobrin_game::pipes::NodePosition& cell);
 
   // The cell under a point on the screen (where cursor events are), taken
@@ -98,6 +100,7 @@ class PipesMiniGameControl : public halvo::mobrin::Control {
       const std::string& sound_template, Holder& holder);
   void set_board_offset_(const math::Vector2<int>& offset);
   void set_background_(const std::string& name);
+  void settle_turned_cell_(const std::pair<int32_t, int32_t>& cell, const CellPointer& turned);
   std::string path_() const;
   std::string scene_name_() const;
 

@@ -1,5 +1,6 @@
 // The pipes board on screen: clicks turn tiles in the model at once and
-// their pictures over 0.125 s, with one "pipe_rotate" each; a turning tile,
+// their pictures over 0.125 s, with one "pipe_rotate" each, ending on the
+// tile's own upright picture for its new connectors; a turning tile,
 // a chain end and a point off the board take the click and change nothing;
 // the submit buttons follow the board; hints fade in, stay and fade out;
 // live edits of the offset move the tiles and edits of a cell rebuild them;
@@ -100,17 +101,37 @@ TEST_F(PipesControlTest, AClickTurnsOnceWithOneSoundAndSwapsTheButtonsBeforeTheP
   EXPECT_EQ(At(1, 0), Node(0, 1, 0, 1));
   EXPECT_EQ(Played("pipe_rotate"), 1u);
 
+  // The turn ends on the tile's own upright picture for its connectors now,
+  // as a rebuild would show it, not on the old one turned.
   Advance(0.1f);
   EXPECT_FALSE(control->is_busy(1, 0));
-  EXPECT_EQ(picture->rotation(), kQuarter);
-  // Free again: the next turn adds to the picture's angle and unsolves.
+  EXPECT_EQ(control->cell(1, 0), picture);
+  EXPECT_EQ(picture->image(), pipes->picture(Node(0, 1, 0, 1)));
+  EXPECT_EQ(picture->rotation(), 0.0f);
+  // Free again: the next turn starts upright from there and unsolves.
   EXPECT_TRUE(Click(CentreX(1), CentreY(0)));
   EXPECT_EQ(At(1, 0), Node(1, 0, 1, 0));
   EXPECT_EQ(Played("pipe_rotate"), 2u);
   EXPECT_FALSE(control->submit_button().is_visible());
   EXPECT_TRUE(control->failed_submit_button().is_visible());
+  Advance(0.05f);
+  EXPECT_GT(picture->rotation(), 0.0f);
+  EXPECT_LT(picture->rotation(), kQuarter);
+  EXPECT_EQ(picture->image(), pipes->picture(Node(0, 1, 0, 1)));
+  Advance(0.1f);
+  EXPECT_EQ(picture->image(), pipes->picture(Node(1, 0, 1, 0)));
+  EXPECT_EQ(picture->rotation(), 0.0f);
+
+  // Animations stopped all at once leave the turning picture where it
+  // stands, without the end: still turning, still the old picture.
+  EXPECT_TRUE(Click(CentreX(1), CentreY(0)));
+  Advance(0.05f);
+  const float reached = picture->rotation();
+  EXPECT_GT(reached, 0.0f);
+  control->finish_animations();
   Advance(0.2f);
-  EXPECT_NEAR(picture->rotation(), 2.0f * kQuarter, 1e-5f);
+  EXPECT_EQ(picture->rotation(), reached);
+  EXPECT_EQ(picture->image(), pipes->picture(Node(1, 0, 1, 0)));
 }
 
 TEST_F(PipesControlTest, PressesThatTurnNothing) {
@@ -164,8 +185,12 @@ TEST_F(PipesControlTest, ARightClickTurnsCounterClockwise) {
   ASSERT_TRUE(picture);
   EXPECT_TRUE(Click<m::ContextPressEvent>(CentreX(0), CentreY(0)));
   EXPECT_EQ(At(0, 0), Node(1, 0, 1, 0));
-  Advance(0.2f);
-  EXPECT_EQ(picture->rotation(), -kQuarter);
+  Advance(0.05f);
+  EXPECT_LT(picture->rotation(), 0.0f);
+  EXPECT_GT(picture->rotation(), -kQuarter);
+  Advance(0.15f);
+  EXPECT_EQ(picture->image(), pipes->picture(Node(1, 0, 1, 0)));
+  EXPECT_EQ(picture->rotation(), 0.0f);
 }
 
 TEST_F(PipesControlTest, WithoutTilePicturesEveryClickTurnsTheFirstCell) {
