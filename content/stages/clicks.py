@@ -106,10 +106,17 @@ def _computer():
     return image
 
 
+# The note's sheet: wider than the code written on it, so that the code
+# stands whole on the paper, clear of its torn edges.
+NOTE_SIZE = (76, 44)
+
+
 def _note():
     # A torn sheet with the code scribbled on it.
-    image = png.Image(60, 40)
-    image.fill_polygon([(0, 2), (58, 0), (60, 36), (4, 40)], (240, 236, 200, 255))
+    width, height = NOTE_SIZE
+    image = png.Image(width, height)
+    image.fill_polygon([(0, 2), (width - 2, 0), (width, height - 4), (4, height)],
+                       (240, 236, 200, 255))
     _text(image, "58274", 2, (40, 40, 120, 255))
     return image
 
@@ -304,7 +311,7 @@ def build(content, args):
     _add_object(content, CELLAR, "computer", _computer(),
                 {"object_type": "material", "position": "400; 400", "deep_level": 25})
     _add_object(content, CELLAR, "note", _note(),
-                {"object_type": "print_password_holder", "position": "560; 640",
+                {"object_type": "print_password_holder", "position": "552; 638",
                  "deep_level": 26}, mask=False)
     content.add(CELLAR + "zoom/computer_screen.png", _screen().encode())
     content.add(CELLAR + "zoom/print_done.png",

@@ -28,11 +28,21 @@ IMAGE_BUTTONS = (("high_scores", "Best times", 420), ("options", "Options", 484)
 GAME_MENU_SIZE = (400, 360)
 OPTIONS_SIZE = (560, 424)
 HIGH_SCORES_SIZE = (600, 520)
-# Tall enough to cover the menu's buttons behind it, the last one whole.
-SELECT_PLAYER_SIZE = (560, 440)
+# A panel over the main menu stands in the middle of the screen: this tall,
+# it covers the menu's picture buttons behind it, the last one whole.
+MENU_COVER_HEIGHT = 2 * (IMAGE_BUTTONS[-1][2] + IMAGE_BUTTON_SIZE[1] - SCREEN_H // 2) + 16
+SELECT_PLAYER_SIZE = (560, MENU_COVER_HEIGHT)
 # The new player screen opens over the list: its panel covers the list's.
 NEW_PLAYER_SIZE = SELECT_PLAYER_SIZE
-NEW_OR_CONTINUE_SIZE = (440, 320)
+NEW_OR_CONTINUE_SIZE = (440, MENU_COVER_HEIGHT)
+# The new player's name: the edit box on its panel, and the field drawn
+# about it (outline and inside). The box writes the name a few pixels in
+# from its own left edge; the field reaches this far past its sides, so the
+# name stands well clear of the field's border.
+NAME_EDIT = ((NEW_PLAYER_SIZE[0] - 300) // 2, 150, 300, 44)
+NAME_FIELD_REACH = 10
+NAME_FIELD_EDGE = (220, 180, 100, 255)
+NAME_FIELD_INSIDE = (18, 14, 12, 255)
 # The player list's bands: left, first top, size and the step between two.
 SLOT_LEFT, SLOT_TOP, SLOT_SIZE, SLOT_STEP = 80, 76, (400, 46), 58
 SLOT_COUNT = 4
@@ -212,6 +222,13 @@ def _text_spot(common, lang, path, rect, size=None):
     lang[path] = {"font": "arial12", "color": INK, "align": "center" if size else "left"}
 
 
+def _label_top(top, height):
+    """Where a label beside a control (its top, its height) starts: the font
+    writes a line's capitals from the spot's top, so they stand level with
+    the control's middle."""
+    return top + (height - font.BASELINE * 2) // 2
+
+
 def _button(common, lang, path, rect, text_key):
     x, y, w, h = rect
     common[path] = {"position": "%d; %d" % (x, y), "dimensions": "%d; %d" % (w, h)}
@@ -236,7 +253,8 @@ def _options(content, common, lang):
     tracks = []
     for index, name in enumerate(("sfx", "music")):
         top = 80 + 56 * index
-        _text_spot(common, lang, OPTIONS + "/%s_text" % name, (40, top, 200, 32))
+        _text_spot(common, lang, OPTIONS + "/%s_text" % name,
+                   (40, _label_top(top, SLIDER_THUMB[1]), 200, 32))
         rect = (250, top, 260, SLIDER_THUMB[1])
         tracks.append(rect)
         common[OPTIONS + "/%s_volume" % name] = {"position": "%d; %d" % rect[:2],
@@ -246,7 +264,8 @@ def _options(content, common, lang):
     for index, names in enumerate((("full_screen",), ("custom_cursor", "acceleration_3d"))):
         top = 200 + 56 * index
         for name in names:
-            _text_spot(common, lang, OPTIONS + "/%s_text" % name, (40, top, 300, 32))
+            _text_spot(common, lang, OPTIONS + "/%s_text" % name,
+                       (40, _label_top(top, CHECKBOX_SIZE), 300, 32))
             common[OPTIONS + "/" + name] = {
                 "position": "%d; %d" % (360, top),
                 "dimensions": "%d; %d" % (CHECKBOX_SIZE, CHECKBOX_SIZE)}
@@ -280,12 +299,17 @@ def _high_scores(content, common, lang):
                          "result_color": "140; 220; 255; 255", "font": "arial12"}
 
 
-def _menu_panel(content, name, size):
-    """The panel a small screen stands on; its size is the screen's."""
+def _menu_panel(content, name, size, field=None):
+    """The panel a small screen stands on; its size is the screen's. A field
+    (x, y, width, height) is drawn on it: a 2-pixel outline about the
+    inside."""
     width, height = size
-    content.add("data/gui/%s/background.png" % name,
-                _panel(width, height, (50, 44, 60, 255), (22, 20, 30, 255),
-                       (120, 96, 60, 255)).encode())
+    image = _panel(width, height, (50, 44, 60, 255), (22, 20, 30, 255), (120, 96, 60, 255))
+    if field:
+        x, y, w, h = field
+        image.fill_rect(x, y, w, h, NAME_FIELD_EDGE)
+        image.fill_rect(x + 2, y + 2, w - 4, h - 4, NAME_FIELD_INSIDE)
+    content.add("data/gui/%s/background.png" % name, image.encode())
 
 
 def _new_or_continue(content, common, lang):
@@ -295,22 +319,25 @@ def _new_or_continue(content, common, lang):
     width, _ = NEW_OR_CONTINUE_SIZE
     _menu_panel(content, "new_or_continue_game", NEW_OR_CONTINUE_SIZE)
     common[path] = {"background": "new_or_continue_game/background"}
-    _text_spot(common, lang, path + "/title", (20, 30, width - 40, 32), True)
+    _text_spot(common, lang, path + "/title", (20, 70, width - 40, 32), True)
     for index, name in enumerate(("new", "continue", "cancel")):
-        _button(common, lang, path + "/" + name, ((width - 200) // 2, 96 + 64 * index, 200, 44),
+        _button(common, lang, path + "/" + name, ((width - 200) // 2, 156 + 80 * index, 200, 44),
                 "root/screens/new_or_continue_game/@" + name)
 
 
 def _new_player(content, common, lang):
-    # The screen reads its panel by a fixed name and takes its size.
+    # The screen reads its panel by a fixed name and takes its size. The
+    # name's field is the panel's: the edit box over its inside fills with
+    # the same colour and draws no outline of its own.
     path = "root/gui/new_player"
     width, _ = NEW_PLAYER_SIZE
-    _menu_panel(content, "new_player", NEW_PLAYER_SIZE)
+    x, y, w, h = NAME_EDIT
+    reach = NAME_FIELD_REACH
+    _menu_panel(content, "new_player", NEW_PLAYER_SIZE, (x - reach, y - 2, w + 2 * reach, h + 4))
     _text_spot(common, lang, path + "/title", (20, 70, width - 40, 32), True)
-    common[path + "/edit"] = {"position": "%d; %d" % ((width - 300) // 2, 150),
-                              "dimensions": "300; 44", "max_chars": 12,
-                              "background_color": "18; 14; 12; 255",
-                              "outline_color": "220; 180; 100; 255"}
+    common[path + "/edit"] = {"position": "%d; %d" % (x, y), "dimensions": "%d; %d" % (w, h),
+                              "max_chars": 12,
+                              "background_color": "%d; %d; %d; %d" % NAME_FIELD_INSIDE}
     lang[path + "/edit"] = {"font": "arial12", "text_color": INK,
                             "hilite_color": "120; 96; 60; 255",
                             "hilite_text_color": "255; 255; 255; 255"}

@@ -3,15 +3,17 @@
 // start-up in this process, under SDL's dummy drivers, from a cold start (no
 // player, no settings), in 3D and with 3D off. Real input (clicks, keys,
 // typed text) goes through SDL's queue, and each check reads the frame the
-// program presented: the new player screen's panel, title, edit box and
-// buttons, the typed name; the select player screen's panel over the menu's
-// buttons, its places with the names in them, the picked name, its buttons;
-// a player made by the keyboard and one by the mouse, one picked and
-// deleted; the prompt's panel over the menu; the options screen's rows and
-// the game menu's panel over the game.
+// program presented: the new player screen's panel, title, name field and
+// buttons, the typed name clear of the field's border; the select player
+// screen's panel over the menu's buttons, its places with the names in them,
+// the picked name, its buttons; a player made by the keyboard and one by the
+// mouse, one picked and deleted; the prompt's panel over the menu's buttons;
+// the options screen's rows, each label level with its control, and the
+// game menu's panel over the game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +37,7 @@
 #include "halvo/mobrin/controls/Animation3dButton.h"
 #include "halvo/mobrin/controls/Buttons.h"
 #include "halvo/mobrin/controls/EditBox.h"
+#include "halvo/mobrin/controls/Slidebar.h"
 #include "halvo/mobrin/gui/LogoFader.h"
 #include "halvo/mobrin/gui/Control.h"
 #include "halvo/mobrin/spots/TextSpot.h"
@@ -86,8 +89,11 @@ constexpr uint32_t kNameInk = 0xC8C4D6u;
 constexpr uint32_t kPickedInk = 0xFFCE60u;
 // Pixels of ink that make a drawn word.
 constexpr int kWord = 20;
-// The least room between a band's left edge and the name written on it.
+// The least room between a band's or a field's left edge and the name
+// written on it.
 constexpr int kNameMargin = 6;
+// How far the middle of a label's ink may stand from its control's middle.
+constexpr double kLevel = 2.5;
 // Where the pointer rests while a frame is read: clear of every screen's
 // panel and of the menu's buttons.
 constexpr int kRestX = 1000, kRestY = 20;
@@ -144,23 +150,21 @@ bool Inside(const Box& box, int x, int y) {
   return x >= box.x && y >= box.y && x < box.x + box.width && y < box.y + box.height;
 }
 
-bool Overlap(const Box& a, const Box& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
-         b.y < a.y + a.height;
-}
-
 // The share (0..1) of the area's pixels, leaving out those in `except`,
 // that show the screen's picture (its top-left corner at the panel's) at
 // their place, each channel within `tolerance`; 0 without a picture.
 double PictureShare(const platform::PresentedFrame& frame, Kovra::DDImage* picture,
-                    const Box& panel, const Box& area, const Box& except, int tolerance = 8) {
+                    const Box& panel, const Box& area, const std::vector<Box>& except,
+                    int tolerance = 8) {
   const uint32_t* bits = picture != nullptr ? picture->GetBits() : nullptr;
   if (bits == nullptr) return 0.0;
   const int width = picture->GetWidth(), height = picture->GetHeight();
   int hits = 0, all = 0;
   for (int y = area.y; y < area.y + area.height; ++y)
     for (int x = area.x; x < area.x + area.width; ++x) {
-      if (Inside(except, x, y)) continue;
+      if (std::any_of(except.begin(), except.end(),
+                      [x, y](const Box& box) { return Inside(box, x, y); }))
+        continue;
       ++all;
       const int px = x - panel.x, py = y - panel.y;
       if (px >= 0 && py >= 0 && px < width && py < height &&
@@ -329,26 +333,23 @@ class PlayerScreens : public content_support::ProgramTestIn3D {
         << ink_left - band_left << " pixels from the band's left edge";
     return out.str();
   }
-  // What is wrong with the menu's buttons about the list's panel: a button
-  // the panel overlaps lies whole under it, the panel's picture showing
-  // over all of it but where the list's own buttons stand.
+  // What is wrong with the menu's picture buttons behind a screen's panel:
+  // each lies whole under it, the panel's picture showing over all of it
+  // but where the screen's own buttons stand.
   static std::string MenuShowsBeside(const platform::PresentedFrame& frame,
-                                     const ov::SelectPlayerScreen& screen,
+                                     const m::BasicScreen& screen, Kovra::DDImage* picture,
+                                     const std::vector<const gui::StringPushButtonProp*>& own,
                                      const ov::MainMenuScreen& menu) {
     const Box panel = BoxOf(screen.control());
+    std::vector<Box> except;
+    for (const gui::StringPushButtonProp* button : own) except.push_back(BoxOf(button->button()));
     std::string wrong;
     for (const m::Control* button :
          {static_cast<const m::Control*>(menu.high_scores_button()),
           static_cast<const m::Control*>(menu.options_button()),
           static_cast<const m::Control*>(menu.exit_button())}) {
       const Box behind = BoxOf(*button);
-      if (!Overlap(panel, behind)) continue;
-      Box except;
-      for (const gui::StringPushButtonProp* own :
-           {&screen.ok_button(), &screen.new_button(), &screen.delete_button()})
-        if (Overlap(BoxOf(own->button()), behind)) except = BoxOf(own->button());
-      const double covered =
-          PictureShare(frame, screen.background().get(), panel, behind, except);
+      const double covered = PictureShare(frame, picture, panel, behind, except);
       if (covered < 0.98)
         wrong += "; only " + std::to_string(covered * 100) + "% of the panel shows over the " +
                  "menu's button at " + Describe(behind);
@@ -364,13 +365,32 @@ class PlayerScreens : public content_support::ProgramTestIn3D {
     const auto origin = screen.control().absolute_position();
     const m::EditBox& edit = screen.edit_box();
     const Box box{origin.x + edit.x, origin.y + edit.y, edit.width, edit.height};
-    const Box inside{box.x + 2, box.y + 2, box.width - 4, box.height - 4};
-    const double outline = RingShare(frame, box, kEditOutline);
+    // The name's field as drawn: its outline about the box that takes the
+    // keys and clicks, the typed name inside clear of its left border.
+    const content_support::Box drawn =
+        content_support::Where(frame, box.x - 16, box.y - 16, box.width + 32, box.height + 32,
+                               [](uint32_t pixel) { return Near(pixel, kEditOutline); });
+    const Box field = drawn.count == 0 ? Box{} : Box{drawn.left, drawn.top,
+                                                     drawn.right - drawn.left + 1,
+                                                     drawn.bottom - drawn.top + 1};
+    const Box inside{field.x + 2, field.y + 2, field.width - 4, field.height - 4};
+    const double outline = RingShare(frame, field, kEditOutline);
     const int text = CountIn(frame, inside, kMenuInk);
-    if (outline < 0.95 || CountIn(frame, inside, kEditInside) < inside.width * inside.height / 2 ||
-        (text >= kWord) != typed)
-      wrong += "; the edit box at " + Describe(box) + " shows " + std::to_string(outline * 100) +
-               "% of its outline and " + std::to_string(text) + " pixels of text";
+    const int room =
+        content_support::Where(frame, inside.x, inside.y, inside.width, inside.height,
+                               [](uint32_t pixel) { return Near(pixel, kMenuInk); })
+            .left -
+        field.x;
+    const bool about = field.x <= box.x && field.y <= box.y &&
+                       field.x + field.width >= box.x + box.width &&
+                       field.y + field.height >= box.y + box.height;
+    if (!about || outline < 0.95 ||
+        CountIn(frame, inside, kEditInside) < inside.width * inside.height / 2 ||
+        (text >= kWord) != typed || (typed && room < kNameMargin))
+      wrong += "; the name's field at " + Describe(field) + " about the edit box at " +
+               Describe(box) + " shows " + std::to_string(outline * 100) + "% of its outline and " +
+               std::to_string(text) + " pixels of text, " + std::to_string(room) +
+               " pixels from its left border";
     // The title stands above the edit box.
     if (CountIn(frame, {box.x - 100, origin.y, box.width + 200, box.y - origin.y}, kMenuInk) <
         kWord)
@@ -429,6 +449,39 @@ class PlayerScreens : public content_support::ProgramTestIn3D {
     out << " on the panel: a step of " << most << " beside one of " << least;
     return out.str();
   }
+  // What is wrong with the options screen's labels: each stands level with
+  // its control (slider or check box), the middle of its ink's rows near the
+  // middle of the control's.
+  static std::string OptionsLabelsWrong(const platform::PresentedFrame& frame,
+                                        const ov::OptionsScreen& screen) {
+    const Box panel = BoxOf(screen.control());
+    const auto slider = [&panel](const m::Slidebar& widget) {
+      return Box{panel.x + widget.x, panel.y + widget.y, widget.width, widget.height};
+    };
+    const struct {
+      const char* label;
+      Box control;
+    } rows[] = {{"Sounds", slider(screen.sfx_slider())},
+                {"Music", slider(screen.music_slider())},
+                {"Full screen", BoxOf(screen.full_screen_check())},
+                {"Game cursor", BoxOf(screen.custom_cursor_check())}};
+    std::string wrong;
+    for (const auto& row : rows) {
+      // The label's ink left of its control, in rows a little above and
+      // below it.
+      const Box& control = row.control;
+      const content_support::Box ink = content_support::Where(
+          frame, panel.x + 6, control.y - 12, control.x - panel.x - 6, control.height + 24,
+          [](uint32_t pixel) { return Near(pixel, kMenuInk); });
+      const double off =
+          (ink.top + ink.bottom) / 2.0 - (control.y + (control.height - 1) / 2.0);
+      if (static_cast<int>(ink.count) < kWord || std::abs(off) > kLevel)
+        wrong += std::string("; the middle of the label \"") + row.label + "\" stands " +
+                 std::to_string(off) + " pixels below that of its control at " +
+                 Describe(control);
+    }
+    return wrong;
+  }
   // What is wrong with the game menu's panel: beside its buttons, below its
   // texts, the panel's picture shows as it is, nothing of the game through it.
   static std::string GameMenuWrong(const platform::PresentedFrame& frame,
@@ -441,7 +494,7 @@ class PlayerScreens : public content_support::ProgramTestIn3D {
     for (const Box& beside : {Box{panel.x, first.y, first.x - panel.x, height},
                               Box{right, first.y, panel.x + panel.width - right, height}}) {
       const double share =
-          PictureShare(frame, screen.background().get(), panel, beside, Box{}, 2);
+          PictureShare(frame, screen.background().get(), panel, beside, {}, 2);
       if (share < 0.98)
         wrong += "; only " + std::to_string(share * 100) + "% of " + Describe(beside) +
                  " shows the panel's picture";
@@ -502,7 +555,10 @@ TEST_P(PlayerScreens, AreDrawnWhereTheyAreClickedAndMakePickAndDeletePlayers) {
         Click(menu.logoff_button()->button());
       const auto* screen = TopAs<ov::SelectPlayerScreen>();
       if (screen == nullptr) return false;
-      why = SelectPlayerWrong(*screen) + MenuShowsBeside(Frame(), *screen, menu);
+      why = SelectPlayerWrong(*screen) +
+            MenuShowsBeside(Frame(), *screen, screen->background().get(),
+                            {&screen->ok_button(), &screen->new_button(), &screen->delete_button()},
+                            menu);
       return why.empty() && screen->selected_name() == first && screen->slots().size() == 1;
     });
     plan.Add("the new player screen over the list", [&](int waited, std::string& why) {
@@ -580,21 +636,15 @@ TEST_P(PlayerScreens, AreDrawnWhereTheyAreClickedAndMakePickAndDeletePlayers) {
       const auto* prompt = TopAs<ov::NewOrContinueGameScreen>();
       if (prompt == nullptr || waited < 5) return false;
       const platform::PresentedFrame frame = Frame();
+      const std::vector<const gui::StringPushButtonProp*> buttons = {
+          &prompt->new_button(), &prompt->continue_button(), &prompt->cancel_button()};
       why = PanelWrong(frame, *prompt);
-      for (const gui::StringPushButtonProp* button :
-           {&prompt->new_button(), &prompt->continue_button(), &prompt->cancel_button()}) {
+      for (const gui::StringPushButtonProp* button : buttons) {
         const std::string label = LabelWrong(frame, *button, kMenuInk);
         if (!label.empty()) why += "; " + label;
       }
-      // Where the menu's "Best times" stands, the panel shows (but for the
-      // label of Cancel over it): nothing of the menu comes through.
-      const Box behind = BoxOf(*menu.high_scores_button());
-      const double covered =
-          PictureShare(frame, prompt->background().get(), BoxOf(prompt->control()), behind,
-                       BoxOf(prompt->cancel_button().button()));
-      if (covered < 0.98)
-        why += "; only " + std::to_string(covered * 100) + "% of the panel shows over " +
-               Describe(behind);
+      // Nothing of the menu's buttons comes through the panel.
+      why += MenuShowsBeside(frame, *prompt, prompt->background().get(), buttons, menu);
       return why.empty();
     });
     plan.Add("Cancel back to the menu", [&](int waited, std::string& why) {
@@ -641,8 +691,9 @@ TEST_P(PlayerScreens, MenusStandOnWholePanelsRowAfterRow) {
       const auto* screen = TopAs<ov::OptionsScreen>();
       why = "no options screen";
       if (!settled(screen != nullptr)) return false;
-      why = PanelWrong(Frame(), *screen);
-      if (why.empty()) why = OptionsRowsWrong(Frame(), *screen);
+      const platform::PresentedFrame frame = Frame();
+      why = PanelWrong(frame, *screen);
+      if (why.empty()) why = OptionsRowsWrong(frame, *screen) + OptionsLabelsWrong(frame, *screen);
       cursor_checked = screen->custom_cursor_check().is_checked();
       three_d_checked = screen->acceleration_3d_check().is_checked();
       return why.empty();

@@ -12,8 +12,8 @@
 // showing above it, the portrait's caption stands inside its plate, and the
 // pipes board, once tiles turned by left and by right clicks have come to
 // rest, shows each tile's own upright picture at its cell, as the same
-// board built afresh shows it; in
-// the cellar the chest's and the code pad's darkening lie over the apples
+// board built afresh shows it; in the cellar the note's code stands whole on
+// its paper, and the chest's and the code pad's darkening lie over the apples
 // and the battery too; in the garden the gate shows whole beside the
 // boards, the second cursor shows only mirrored from the painting the mouse
 // is on (not before the mouse has moved), and the easel's entry on the task
@@ -175,6 +175,32 @@ bool IsPlateFace(uint32_t pixel) { return Near(pixel, {214, 182, 104}, 10); }
 bool IsCaptionInk(uint32_t pixel) {
   const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
   return r < 130 && g < 100 && b < 70;
+}
+
+// The cellar's note: its paper and the code's ink on it, and the least
+// paper the code keeps about it on every side.
+bool IsPaper(uint32_t pixel) { return Near(pixel, {240, 236, 200}, 16); }
+bool IsCodeInk(uint32_t pixel) { return Near(pixel, {40, 40, 120}, 16); }
+constexpr int kCodeMargin = 2;
+
+// The code's ink on the note (its rectangle on the frame): how many pixels,
+// and how many of them stand closer than the margin to the paper's edge
+// (some pixel that near, beside, above or below, is neither ink nor paper).
+std::pair<size_t, size_t> CodeOnPaper(const platform::PresentedFrame& frame,
+                                      const ov::RenderableSceneObject& note) {
+  size_t ink = 0, off = 0;
+  const Point2<int> at = note.position();
+  for (int y = at.y; y < at.y + note.dimensions().height; ++y)
+    for (int x = at.x; x < at.x + note.dimensions().width; ++x) {
+      if (!IsCodeInk(frame.pixel(x, y))) continue;
+      ++ink;
+      bool clear = true;
+      for (int d = -kCodeMargin; d <= kCodeMargin && clear; ++d)
+        for (const uint32_t near : {frame.pixel(x + d, y), frame.pixel(x, y + d)})
+          clear = clear && (IsCodeInk(near) || IsPaper(near));
+      if (!clear) ++off;
+    }
+  return {ink, off};
 }
 
 // How bright an object's picture is drawn: the mean of the brightest fifth
@@ -1066,6 +1092,12 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
         [&] {
           lit = Frame();
           ExpectPicturesWhereTheirFilesPutThem(*Scene());
+          // The note's code stands whole on its paper.
+          const auto note = Named("note");
+          ASSERT_NE(note, nullptr);
+          const auto [ink, off] = CodeOnPaper(lit, *note);
+          EXPECT_GT(ink, 100u) << "no code on the note";
+          EXPECT_EQ(off, 0u) << "the note's code runs off its paper";
           EXPECT_TRUE(ClickObject("chest"));
         });
     script.Add(
