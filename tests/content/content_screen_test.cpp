@@ -1088,7 +1088,18 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
               halvo::mobrin_game::logic::BaseAction(ov::game_action_names::scene_complete));
         });
     script.Add(
-        "in the cellar", [&] { return Ready("cellar") && script.wait > 5 * kPause; },
+        "in the cellar",
+        [&] {
+          if (!Ready("cellar") || script.wait <= 5 * kPause) return false;
+          // A balloon or a fade still passing over the note on a loaded
+          // machine is not the note's own fault: wait for a frame that shows
+          // the code whole, or long enough that it never will.
+          if (script.wait > 30 * kPause) return true;
+          const auto note = Named("note");
+          if (!note) return false;
+          const auto [ink, off] = CodeOnPaper(Frame(), *note);
+          return ink > 100 && off == 0;
+        },
         [&] {
           lit = Frame();
           ExpectPicturesWhereTheirFilesPutThem(*Scene());
