@@ -76,10 +76,7 @@ class ListingBuilder : public ov::SceneBuilder {
   }
 };
 
-// A path the file system cannot hold is not written: the game finds no
-// file there, as it would on any disk.
 void WriteText(const std::string& path, std::string_view bytes) {
-  if (!platform::fs::fits_file_system(path)) return;
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
   fuzz_support::WriteFile(kTarget, path, bytes.data(), bytes.size());

@@ -191,14 +191,24 @@ std::string g_module_override;
 
 // ---- paths -------------------------------------------------------------------
 
-std::string to_native(std::string_view path) {
+namespace {
+
+// The path as the disk spells it, before any letter case is looked up:
+// forward slashes, no drive, UTF-8.
+std::string native_spelling(std::string_view path) {
   std::string p(path);
   std::replace(p.begin(), p.end(), '\\', '/');
   if (p.size() >= 2 && is_ascii_letter(p[0]) && p[1] == ':') {
     p.erase(0, 2);
     if (p.empty() || p[0] != '/') p.insert(0, 1, '/');
   }
-  std::string utf8 = cp1251_to_utf8(p);
+  return cp1251_to_utf8(p);
+}
+
+}  // namespace
+
+std::string to_native(std::string_view path) {
+  std::string utf8 = native_spelling(path);
   if (utf8.empty() || utf8.find('\0') != std::string::npos) return utf8;
   struct stat st;
   if (::lstat(utf8.c_str(), &st) == 0) return utf8;
@@ -209,9 +219,7 @@ std::string to_native(std::string_view path) {
 std::string from_native(std::string_view native_path) { return utf8_to_cp1251(native_path); }
 
 bool fits_file_system(std::string_view path) {
-  std::string p(path);
-  std::replace(p.begin(), p.end(), '\\', '/');
-  const std::string utf8 = cp1251_to_utf8(p);
+  const std::string utf8 = native_spelling(path);
   if (utf8.size() >= PATH_MAX) return false;
   for (size_t start = 0;;) {
     const size_t end = utf8.find('/', start);

@@ -291,9 +291,9 @@ std::string MarkSizes(const std::vector<Box>& marks) {
 }
 
 // How many of the opaque picture's pixels the frame does not show with its
-// top-left corner at `corner` (each channel within 2).
+// top-left corner at `corner`, each channel within the tolerance.
 size_t PictureMismatches(const platform::PresentedFrame& frame, Point2<int> corner,
-                         Kovra::MemoryImage& picture) {
+                         Kovra::MemoryImage& picture, int tolerance) {
   const uint32_t* bits = picture.GetBits();
   size_t wrong = 0;
   for (int y = 0; y < picture.GetHeight(); ++y)
@@ -302,7 +302,7 @@ size_t PictureMismatches(const platform::PresentedFrame& frame, Point2<int> corn
       const std::array<int, 3> colour = {static_cast<int>((p >> 16) & 0xFF),
                                          static_cast<int>((p >> 8) & 0xFF),
                                          static_cast<int>(p & 0xFF)};
-      if (!Near(frame.pixel(corner.x + x, corner.y + y), colour, 2)) ++wrong;
+      if (!Near(frame.pixel(corner.x + x, corner.y + y), colour, tolerance)) ++wrong;
     }
   return wrong;
 }
@@ -1048,7 +1048,8 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
               ASSERT_NE(picture, nullptr);
               EXPECT_EQ(
                   PictureMismatches(pipes_turned,
-                                    content_support::TileCorner(control, turn.x, turn.y), *picture),
+                                    content_support::TileCorner(control, turn.x, turn.y), *picture,
+                                    2),
                   0u)
                   << "the turned tile is not its upright picture at its cell";
             }
@@ -1228,19 +1229,10 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
       const auto& painting = Paintings()->spot_at(1)->renderable();
       ASSERT_EQ(Paintings()->spot_at(1)->name(), "painting_2");
       ASSERT_NE(painting->image(), nullptr);
-      Kovra::MemoryImage& picture = *painting->image();
       const Point2<int> at{control.absolute_position().x + painting->position().x,
                            control.absolute_position().y + painting->position().y};
-      size_t wrong = 0;
-      for (int y = 0; y < picture.GetHeight(); ++y)
-        for (int x = 0; x < picture.GetWidth(); ++x) {
-          const uint32_t p = picture.GetBits()[static_cast<size_t>(y) * picture.GetWidth() + x];
-          const std::array<int, 3> colour = {static_cast<int>((p >> 16) & 0xFF),
-                                             static_cast<int>((p >> 8) & 0xFF),
-                                             static_cast<int>(p & 0xFF)};
-          if (!Near(off_paintings.pixel(at.x + x, at.y + y), colour, 24)) ++wrong;
-        }
-      EXPECT_EQ(wrong, 0u) << "the second painting is not shown as its picture has it";
+      EXPECT_EQ(PictureMismatches(off_paintings, at, *painting->image(), 24), 0u)
+          << "the second painting is not shown as its picture has it";
       const Box unmoved_drawn =
           ChangedBesideArrows(unmoved, off_paintings, SecondCursorReach(control),
                               {kBelowPaintings, kAlsoBelowPaintings});

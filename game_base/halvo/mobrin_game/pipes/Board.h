@@ -88,6 +88,8 @@ class Board {
   int32_t chain_count() const { return static_cast<int32_t>(chains_.size()); }
   const TargetChain& chain(int32_t index) const { return chains_[static_cast<size_t>(index)]; }
 
+  // True when the position names a node of the board.
+  bool inside(const NodePosition& position) const;
   // True when the position is the start or the end of any chain.
   bool is_chain_end(const NodePosition& position) const;
   // True when a and b are neighbours inside the board whose facing
@@ -111,8 +113,6 @@ class Board {
   bool operator==(const Board& other) const = default;
 
  private:
-  bool inside(const NodePosition& position) const;
-
   std::vector<std::vector<Node>> columns_;
   std::vector<TargetChain> chains_;
 };

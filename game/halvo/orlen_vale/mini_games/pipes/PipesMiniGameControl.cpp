@@ -41,12 +41,6 @@ int32_t floor_div(int64_t value, int64_t divisor) {
   return static_cast<int32_t>(quotient);
 }
 
-// Compared unsigned, so that a negative column or row is outside too.
-bool on_board(const pipes::Board& board, int32_t x, int32_t y) {
-  return static_cast<uint32_t>(x) < static_cast<uint32_t>(board.width()) &&
-         static_cast<uint32_t>(y) < static_cast<uint32_t>(board.height());
-}
-
 }  // namespace
 
 PipesMiniGameControl::PipesMiniGameControl(PipesMiniGameSceneObject& owner) : owner_(&owner) {
@@ -199,7 +193,7 @@ void PipesMiniGameControl::update_submit_buttons() {
 void PipesMiniGameControl::rotate_cell(int32_t quarter_turns, const pipes::NodePosition& cell) {
   if (busy_.count({cell.x, cell.y}) != 0) return;
   pipes::Board& board = owner_->board();
-  if (!on_board(board, cell.x, cell.y)) return;
+  if (!board.inside(cell)) return;
   if (const OrlenValeScene* scene = owner_->game_scene()) play_scene_sound("pipe_rotate", *scene);
   pipes::rotate_node(board.node(cell.x, cell.y), quarter_turns);
   update_submit_buttons();
@@ -228,7 +222,7 @@ void PipesMiniGameControl::settle_turned_cell_(const std::pair<int32_t, int32_t>
   const std::shared_ptr<game::ImageRenderable> picture = turned.lock();
   if (!picture) return;
   const pipes::Board& board = owner_->board();
-  if (!on_board(board, cell.first, cell.second)) return;
+  if (!board.inside({cell.first, cell.second})) return;
   std::shared_ptr<Kovra::MemoryImage> upright =
       owner_->picture(board.node(cell.first, cell.second));
   // Without one the turned picture stays: it still shows the connectors.
