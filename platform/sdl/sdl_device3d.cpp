@@ -6,17 +6,23 @@
 // How the device's conventions are met on SDL:
 // - Pixel centres are at integer coordinates for the device and at +0.5 for
 //   SDL: every position moves by half a pixel.
-// - Screen-aligned quads of one colour, which is what images and filled
-//   rectangles are drawn with, become texture copies (or filled rectangles)
-//   with whole-texel source rectangles and the edges the device's fill rule
-//   gives (pixel centres from the left edge up to, not including, the right).
-//   SDL's software renderer maps textures onto triangles only roughly (a 2 x 2
-//   texture stretched over a quad shows one texel) and filters linearly only
-//   when copying, so copies are what keeps images exact there.
-// - SDL takes texture coordinates in 0..1 only. Other triangles are split
-//   along the lines where u or v is a whole number (wrap) or 0 and 1 (clamp);
-//   each piece is moved back into 0..1 (wrap) or pinned to the edge texel
-//   (clamp). Nothing is sampled in software.
+// - Upright rectangles of one colour, which is what images and filled
+//   rectangles are drawn with, alone or among the triangles of one call,
+//   become texture copies (or filled rectangles) wherever a copy shows what
+//   sampling would: one texel a pixel with each pixel's centre on a texel's
+//   centre (or, point-filtered, inside a texel), flips included, or pieces
+//   stretched between whole texels. The edges are the device's fill rule
+//   (pixel centres from the left edge up to, not including, the right).
+// - On SDL's software renderer the other triangles are drawn by the
+//   device's own rasteriser (soft_raster.h) into the part of the back buffer
+//   they reach, read back and copied in again: SDL's software triangles take
+//   the nearest texel whatever the filter, fill a row and a column more than
+//   the fill rule, and blend in four modes only.
+// - With a GPU the other triangles go to SDL_RenderGeometry, filtered as the
+//   texture's scale mode says. SDL takes texture coordinates in 0..1 only:
+//   triangles are split along the lines where u or v is a whole number
+//   (wrap) or 0 and 1 (clamp); each piece is moved back into 0..1 (wrap) or
+//   pinned to the edge texel (clamp).
 // - Lines are stepped here into points by the device's rule (the last pixel
 //   is left out, each segment takes its first vertex's colour): SDL's
 //   software renderer rounds slanted lines and straight ones differently.
@@ -53,6 +59,7 @@
 #include "platform/device3d.h"
 #include "platform/present.h"
 #include "platform/sdl/kept_scenes.h"
+#include "platform/sdl/soft_raster.h"
 #include "platform/window_internal.h"
 
 namespace platform::sdl {
@@ -109,15 +116,6 @@ int align16(int n) { return (n + 15) & ~15; }
 
 // --- geometry ------------------------------------------------------------------
 
-// A vertex being drawn: position in target pixels (centres at integers),
-// texture coordinates, colour channels 0..255.
-struct Vtx {
-  float x = 0, y = 0, u = 0, v = 0;
-  float r = 255, g = 255, b = 255, a = 255;
-  float at(int axis) const { return axis == 0 ? x : axis == 1 ? y : axis == 2 ? u : v; }
-  friend bool operator==(const Vtx&, const Vtx&) = default;
-};
-
 Vtx lerp(const Vtx& p, const Vtx& c, float t) {
   Vtx o;
   o.x = p.x + (c.x - p.x) * t;
@@ -148,12 +146,18 @@ void clip(const std::vector<Vtx>& in, int axis, float limit, bool above, std::ve
 }
 
 // The slabs a coordinate range is cut into: (low, high) bounds, infinite at
-// the ends.
-std::vector<std::pair<float, float>> slabs(float lo, float hi, bool wrap) {
+// the ends; empty when there would be more than `most`. The cuts are counted
+// before any is made: past 2^24 adding 1 to a float changes nothing, so a
+// loop stepping by 1 would never end.
+std::vector<std::pair<float, float>> slabs(float lo, float hi, bool wrap, size_t most) {
   constexpr float kInf = INFINITY;
   std::vector<float> cuts;
   if (wrap) {
-    for (float k = std::floor(lo) + 1; k < hi; k += 1) cuts.push_back(k);
+    // The whole numbers k with lo < k < hi, from floor(lo) + 1 to ceil(hi) - 1.
+    const double first = std::floor(static_cast<double>(lo)) + 1;
+    const double count = std::ceil(static_cast<double>(hi)) - first;
+    if (!(count < static_cast<double>(most))) return {};
+    for (double k = 0; k < count; k += 1) cuts.push_back(static_cast<float>(first + k));
   } else {
     if (lo < 0 && hi > 0) cuts.push_back(0);
     if (lo < 1 && hi > 1) cuts.push_back(1);
@@ -193,9 +197,9 @@ void split_texture_space(const std::vector<Vtx>& poly, bool wrap_u, bool wrap_v,
   // A texture repeated more often than this is drawn clamped, not in
   // thousands of pieces.
   constexpr size_t kMostPieces = 256;
-  const auto us = slabs(u0, u1, wrap_u);
-  const auto vs = slabs(v0, v1, wrap_v);
-  if (us.size() * vs.size() > kMostPieces) {
+  const auto us = slabs(u0, u1, wrap_u, kMostPieces);
+  const auto vs = slabs(v0, v1, wrap_v, kMostPieces);
+  if (us.empty() || vs.empty() || us.size() * vs.size() > kMostPieces) {
     std::vector<Vtx> piece = poly;
     for (Vtx& p : piece) {
       p.u = std::clamp(p.u, 0.0f, 1.0f);
@@ -265,7 +269,7 @@ class SdlTexture3D final : public Texture3D {
         height_(height),
         format_(format),
         pitch_(align16(width * bytes_per_texel(format))),
-        bytes_(static_cast<size_t>(pitch_) * static_cast<size_t>(height), 0) {
+        words_(static_cast<size_t>(pitch_ / 4) * static_cast<size_t>(height), 0) {
     context_->textures.push_back(this);
   }
   ~SdlTexture3D() override;
@@ -280,7 +284,7 @@ class SdlTexture3D final : public Texture3D {
     if (result != D3D_OK) return result;
     locked_ = true;
     out.pitch = pitch_;
-    out.bits = bytes_.data();
+    out.bits = words_.data();
     return D3D_OK;
   }
 
@@ -290,6 +294,21 @@ class SdlTexture3D final : public Texture3D {
   SDL_Texture* sdl() const { return texture_; }
   // The number of what the texture holds now (see g_texture_contents).
   uint64_t contents() const { return contents_; }
+  // The texels as the device's own rasteriser reads them (0xAARRGGBB), as
+  // last uploaded.
+  RasterTexture raster() const {
+    RasterTexture t;
+    t.width = width_;
+    t.height = height_;
+    if (format_ == TextureFormat::A8R8G8B8) {
+      t.texels = words_.data();
+      t.pitch = static_cast<size_t>(pitch_ / 4);
+    } else if (wide_.size() == static_cast<size_t>(width_) * static_cast<size_t>(height_)) {
+      t.texels = wide_.data();
+      t.pitch = static_cast<size_t>(width_);
+    }
+    return t;
+  }
 
   // Makes the SDL texture from the memory copy; false when SDL refuses.
   bool make();
@@ -301,12 +320,13 @@ class SdlTexture3D final : public Texture3D {
     contents_ = ++g_texture_contents;
     if (!texture_) return;
     if (format_ == TextureFormat::A8R8G8B8) {
-      SDL_UpdateTexture(texture_, nullptr, bytes_.data(), pitch_);
+      SDL_UpdateTexture(texture_, nullptr, words_.data(), pitch_);
       return;
     }
     wide_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
     for (int y = 0; y < height_; ++y) {
-      const uint8_t* row = &bytes_[static_cast<size_t>(y) * pitch_];
+      const uint8_t* row =
+          reinterpret_cast<const uint8_t*>(words_.data()) + static_cast<size_t>(y) * pitch_;
       uint32_t* out = &wide_[static_cast<size_t>(y) * width_];
       for (int x = 0; x < width_; ++x) {
         uint16_t t;
@@ -322,7 +342,9 @@ class SdlTexture3D final : public Texture3D {
   int height_;
   TextureFormat format_;
   int pitch_;
-  std::vector<uint8_t> bytes_;  // the memory copy, in the texture's own format
+  // The memory copy, in the texture's own format; rows are 16-byte aligned,
+  // so they hold whole words.
+  std::vector<uint32_t> words_;
   std::vector<uint32_t> wide_;  // 16-bit texels widened for SDL
   bool locked_ = false;
   SDL_Texture* texture_ = nullptr;
@@ -361,6 +383,7 @@ class SdlDevice3D final : public Device3D {
   // The window destroys its renderer: SDL frees the target with it.
   void renderer_gone() {
     target_ = nullptr;
+    scratch_ = nullptr;
     forget_frames();
   }
 
@@ -531,7 +554,7 @@ class SdlDevice3D final : public Device3D {
     if (type == PrimitiveType::LineList || type == PrimitiveType::LineStrip) {
       draw_lines(type == PrimitiveType::LineStrip);
     } else {
-      draw_triangles(type, shade.texture);
+      draw_triangles(type, shade);
     }
   }
 
@@ -636,6 +659,8 @@ class SdlDevice3D final : public Device3D {
 
   struct Shading {
     SdlTexture3D* texture = nullptr;  // sampled
+    bool texture_rgb = false;         // its colour and alpha take part
+    bool texture_alpha = false;
     bool diffuse_rgb = true;
     bool diffuse_alpha = true;
   };
@@ -700,6 +725,8 @@ class SdlDevice3D final : public Device3D {
     Shading s;
     SdlTexture3D* bound = textures_[0];
     if (bound && bound->sdl() && (color_texture || alpha_texture)) s.texture = bound;
+    s.texture_rgb = color_texture;
+    s.texture_alpha = alpha_texture;
     s.diffuse_rgb = color_diffuse;
     s.diffuse_alpha = alpha_diffuse;
     return s;
@@ -776,27 +803,35 @@ class SdlDevice3D final : public Device3D {
     out.resize(kept);
   }
 
-  // Two triangles over an axis-aligned rectangle, split along its diagonal,
-  // of one colour, with texture coordinates following x and y: drawn as
-  // copies (one per piece the address modes cut it into) or a filled
-  // rectangle. False, having drawn nothing, when the triangles are not such
-  // a rectangle or a piece would not start and end on whole texels.
-  bool draw_rectangle(const std::vector<uint32_t>& tris, SdlTexture3D* texture) {
-    if (tris.size() != 6) return false;
-    const Vtx t1[3] = {work_[tris[0]], work_[tris[1]], work_[tris[2]]};
-    const Vtx t2[3] = {work_[tris[3]], work_[tris[4]], work_[tris[5]]};
+  // An upright rectangle made of two triangles: its edges, the texture
+  // coordinates at them and its one colour.
+  struct Quad {
+    float left = 0, right = 0, top = 0, bottom = 0;
+    float u_left = 0, u_right = 0, v_top = 0, v_bottom = 0;
+    Vtx colour;
+  };
+
+  // Triangles t and t + 1 of indices_ as an axis-aligned rectangle split
+  // along its diagonal, of one colour, its texture coordinates following x
+  // and y; nothing when they are not such a rectangle.
+  std::optional<Quad> quad_at(size_t t) const {
+    const Vtx t1[3] = {work_[indices_[3 * t]], work_[indices_[3 * t + 1]],
+                       work_[indices_[3 * t + 2]]};
+    const Vtx t2[3] = {work_[indices_[3 * t + 3]], work_[indices_[3 * t + 4]],
+                       work_[indices_[3 * t + 5]]};
     // The two shared corners, and one more of each triangle.
     Vtx shared[3], only1, only2;
     int n_shared = 0, n_only1 = 0;
     for (const Vtx& p : t1) {
       if (std::find(std::begin(t2), std::end(t2), p) != std::end(t2)) {
+        if (n_shared == 3) return std::nullopt;
         shared[n_shared++] = p;
       } else {
         only1 = p;
         ++n_only1;
       }
     }
-    if (n_shared != 2 || n_only1 != 1) return false;
+    if (n_shared != 2 || n_only1 != 1) return std::nullopt;
     int n_only2 = 0;
     for (const Vtx& p : t2) {
       if (std::find(shared, shared + 2, p) == shared + 2) {
@@ -804,19 +839,19 @@ class SdlDevice3D final : public Device3D {
         ++n_only2;
       }
     }
-    if (n_only2 != 1) return false;
+    if (n_only2 != 1) return std::nullopt;
     const Vtx& a = shared[0];
     const Vtx& b = shared[1];
-    if (a.x == b.x || a.y == b.y) return false;  // the shared edge must be the diagonal
+    if (a.x == b.x || a.y == b.y) return std::nullopt;  // the shared edge must be the diagonal
     auto is_corner = [&](const Vtx& p, const Vtx& sx, const Vtx& sy) {
       return p.x == sx.x && p.y == sy.y;
     };
     const bool one_way = is_corner(only1, a, b) && is_corner(only2, b, a);
     const bool other_way = is_corner(only1, b, a) && is_corner(only2, a, b);
-    if (!one_way && !other_way) return false;
+    if (!one_way && !other_way) return std::nullopt;
     const Vtx corners[4] = {a, b, only1, only2};
     for (const Vtx& p : corners) {
-      if (p.r != a.r || p.g != a.g || p.b != a.b || p.a != a.a) return false;
+      if (p.r != a.r || p.g != a.g || p.b != a.b || p.a != a.a) return std::nullopt;
     }
     // Texture coordinates: u from x alone, v from y alone.
     const Vtx& left = a.x < b.x ? a : b;
@@ -824,20 +859,35 @@ class SdlDevice3D final : public Device3D {
     const Vtx& top = a.y < b.y ? a : b;
     const Vtx& bottom = a.y < b.y ? b : a;
     for (const Vtx& p : corners) {
-      if (p.u != (p.x == left.x ? left.u : right.u)) return false;
-      if (p.v != (p.y == top.y ? top.v : bottom.v)) return false;
+      if (p.u != (p.x == left.x ? left.u : right.u)) return std::nullopt;
+      if (p.v != (p.y == top.y ? top.v : bottom.v)) return std::nullopt;
     }
     constexpr float kFar = 1e6f;
     for (float c : {left.x, right.x, top.y, bottom.y, left.u, right.u, top.v, bottom.v}) {
-      if (!(std::fabs(c) < kFar)) return false;
+      if (!(std::fabs(c) < kFar)) return std::nullopt;
     }
+    return Quad{left.x, right.x, top.y, bottom.y, left.u, right.u, top.v, bottom.v, a};
+  }
+
+  // The area draws may reach: the viewport, and the area a kept scene is
+  // drawn in.
+  Rect drawing_area() const {
+    const Rect view{viewport_.x, viewport_.y, viewport_.x + viewport_.width,
+                    viewport_.y + viewport_.height};
+    return clip_ ? view.intersected(*clip_) : view;
+  }
+
+  // Draws an upright rectangle as copies of its texels (or a filled
+  // rectangle) where they show exactly what sampling would; false, having
+  // drawn nothing, where they would not.
+  bool draw_quad(const Quad& q, SdlTexture3D* texture) {
     SDL_Renderer* r = context_->renderer;
-    const auto red = static_cast<Uint8>(a.r), green = static_cast<Uint8>(a.g),
-               blue = static_cast<Uint8>(a.b), alpha = static_cast<Uint8>(a.a);
+    const auto red = static_cast<Uint8>(q.colour.r), green = static_cast<Uint8>(q.colour.g),
+               blue = static_cast<Uint8>(q.colour.b), alpha = static_cast<Uint8>(q.colour.a);
     if (!texture) {
       // The pixels whose centres lie in [left, right) x [top, bottom).
-      const float x0 = std::ceil(left.x), x1 = std::ceil(right.x);
-      const float y0 = std::ceil(top.y), y1 = std::ceil(bottom.y);
+      const float x0 = std::ceil(q.left), x1 = std::ceil(q.right);
+      const float y0 = std::ceil(q.top), y1 = std::ceil(q.bottom);
       if (x1 > x0 && y1 > y0) {
         const SDL_FRect dst{x0 - viewport_.x, y0 - viewport_.y, x1 - x0, y1 - y0};
         SDL_SetRenderDrawBlendMode(r, blend_mode());
@@ -846,54 +896,126 @@ class SdlDevice3D final : public Device3D {
       }
       return true;
     }
+    const Rect area = drawing_area();
+    const bool linear = linear_filter();
     const auto x_spans =
-        spans(left.x, right.x, left.u, right.u, texture->width(),
-              stage0(StageState::AddressU) == static_cast<uint32_t>(TextureAddress::Wrap));
+        spans(q.left, q.right, q.u_left, q.u_right, texture->width(), address_wraps(StageState::AddressU),
+              linear, area.left, area.right);
     const auto y_spans =
-        spans(top.y, bottom.y, top.v, bottom.v, texture->height(),
-              stage0(StageState::AddressV) == static_cast<uint32_t>(TextureAddress::Wrap));
-    if (x_spans.empty() || y_spans.empty()) return false;
+        spans(q.top, q.bottom, q.v_top, q.v_bottom, texture->height(), address_wraps(StageState::AddressV),
+              linear, area.top, area.bottom);
+    if (!x_spans || !y_spans) return false;
     SDL_Texture* t = texture->sdl();
     SDL_SetTextureBlendMode(t, blend_mode());
-    SDL_SetTextureScaleMode(t, linear_filter() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     SDL_SetTextureColorMod(t, red, green, blue);
     SDL_SetTextureAlphaMod(t, alpha);
-    for (const Span& sy : y_spans) {
-      for (const Span& sx : x_spans) {
+    for (const Span& sy : *y_spans) {
+      for (const Span& sx : *x_spans) {
+        // Texels shown one to a pixel need no filter, and a filtering
+        // renderer would blend a flipped copy's texels.
+        const bool stretched = sx.texels != sx.to - sx.from || sy.texels != sy.to - sy.from;
+        SDL_SetTextureScaleMode(t,
+                                stretched && linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         const SDL_Rect src{sx.texel, sy.texel, sx.texels, sy.texels};
-        const SDL_FRect dst{sx.from - viewport_.x, sy.from - viewport_.y, sx.to - sx.from,
-                            sy.to - sy.from};
+        const SDL_Rect dst{sx.from - viewport_.x, sy.from - viewport_.y, sx.to - sx.from,
+                           sy.to - sy.from};
         int flip = SDL_FLIP_NONE;
         if (sx.flip) flip |= SDL_FLIP_HORIZONTAL;
         if (sy.flip) flip |= SDL_FLIP_VERTICAL;
-        SDL_RenderCopyExF(r, t, &src, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        if (flip == SDL_FLIP_NONE) {
+          SDL_RenderCopy(r, t, &src, &dst);
+        } else {
+          SDL_RenderCopyEx(r, t, &src, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        }
       }
     }
     return true;
   }
 
+  bool address_wraps(StageState axis) const {
+    return stage0(axis) == static_cast<uint32_t>(TextureAddress::Wrap);
+  }
+
   // One piece of a rectangle along one axis: the pixels [from, to) and the
   // texels they show.
   struct Span {
-    float from = 0, to = 0;
+    int from = 0, to = 0;
     int texel = 0, texels = 0;
     bool flip = false;
   };
 
-  // Cuts the edge from p0 to p1 (texture coordinate t0 to t1, over `size`
-  // texels) where the address mode cuts texture space. Empty when the
-  // texture coordinates do not change along the edge, or a piece would not
-  // start and end on whole texels.
-  static std::vector<Span> spans(float p0, float p1, float t0, float t1, int size, bool wrap) {
-    std::vector<Span> out;
-    if (t0 == t1) return out;
-    const float lo = std::min(t0, t1), hi = std::max(t0, t1);
-    const auto slab_list = slabs(lo, hi, wrap);
+  // Cuts one axis of an upright rectangle into copies. The rectangle covers
+  // the pixels whose centres lie in [p0, p1); its texture coordinate runs
+  // from t0 at p0 to t1 at p1 over `size` texels, wrapped or clamped. Pixels
+  // outside [lo, hi) cannot show. Nothing when copies would not show what
+  // sampling the texture at each pixel's centre shows (or would take more
+  // than a few pieces); no spans when no pixel shows.
+  static std::optional<std::vector<Span>> spans(float p0, float p1, float t0, float t1, int size,
+                                                bool wrap, bool linear, int lo, int hi) {
+    // How far a sample may lie from where a copy takes it, in texels.
+    constexpr double kSlack = 1e-3;
     // A texture repeated more often than this goes to the triangles.
-    if (slab_list.size() > 16) return out;
+    constexpr size_t kMostSpans = 16;
+    if (t0 == t1 || !(p1 > p0)) return std::nullopt;
+    const double first = std::ceil(static_cast<double>(p0));
+    const double end = std::ceil(static_cast<double>(p1));
+    const double scale =
+        (static_cast<double>(t1) - t0) * size / (static_cast<double>(p1) - p0);  // texels a pixel
+    const double dir = scale > 0 ? 1 : -1;
+    std::vector<Span> out;
+    if (std::fabs(scale - dir) * std::max(end - first, 1.0) < kSlack) {
+      // One texel a pixel. The first pixel's centre samples s; a copy shows
+      // texel floor(s) there, which is what nearest sampling takes unless s
+      // lies on a texel's edge, and what bilinear sampling takes only when s
+      // is the texel's centre.
+      const double s = static_cast<double>(t0) * size + (first - p0) * scale;
+      constexpr double kFar = 1 << 23;
+      if (!(std::fabs(s) < kFar)) return std::nullopt;
+      const double fraction = s - std::floor(s);
+      if (linear ? std::fabs(fraction - 0.5) > kSlack
+                 : fraction < kSlack || fraction > 1 - kSlack) {
+        return std::nullopt;
+      }
+      const auto from = static_cast<int64_t>(std::max(first, static_cast<double>(lo)));
+      const auto to = static_cast<int64_t>(std::min(end, static_cast<double>(hi)));
+      const auto step = static_cast<int64_t>(dir);
+      int64_t k = static_cast<int64_t>(std::floor(s)) + (from - static_cast<int64_t>(first)) * step;
+      for (int64_t p = from; p < to;) {
+        if (out.size() == kMostSpans) return std::nullopt;
+        Span span;
+        span.from = static_cast<int>(p);
+        int64_t n = 0;
+        if (!wrap && (k < 0 || k >= size)) {
+          // Past an edge: the edge texel, stretched over the pixels until the
+          // texture starts (or to the end when it lies behind).
+          const bool below = k < 0;
+          span.texel = below ? 0 : size - 1;
+          span.texels = 1;
+          const int64_t until = below == (step > 0) ? (below ? -k : k - size + 1) : to - p;
+          n = std::min(until, to - p);
+        } else {
+          const int64_t at = wrap ? ((k % size) + size) % size : k;
+          // Texels in the direction of travel before the texture's edge.
+          n = std::min(step > 0 ? size - at : at + 1, to - p);
+          span.texel = static_cast<int>(step > 0 ? at : at - n + 1);
+          span.texels = static_cast<int>(n);
+          span.flip = step < 0;
+        }
+        span.to = static_cast<int>(p + n);
+        out.push_back(span);
+        p += n;
+        k += n * step;
+      }
+      return out;
+    }
+    // Stretched: pieces that start and end on whole texels, which SDL
+    // stretches.
+    const float tlo = std::min(t0, t1), thi = std::max(t0, t1);
+    const auto slab_list = slabs(tlo, thi, wrap, kMostSpans);
+    if (slab_list.empty()) return std::nullopt;
     const auto n = static_cast<float>(size);
     for (const auto& [slo, shi] : slab_list) {
-      const float a = std::max(slo, lo), b = std::min(shi, hi);
+      const float a = std::max(slo, tlo), b = std::min(shi, thi);
       if (!(b > a)) continue;
       // Where the piece lies along the edge.
       float pa = p0 + (a - t0) / (t1 - t0) * (p1 - p0);
@@ -901,8 +1023,8 @@ class SdlDevice3D final : public Device3D {
       const bool reversed = pa > pb;
       if (reversed) std::swap(pa, pb);
       Span span;
-      span.from = std::ceil(pa);
-      span.to = std::ceil(pb);
+      span.from = static_cast<int>(std::ceil(pa));
+      span.to = static_cast<int>(std::ceil(pb));
       if (span.to <= span.from) continue;
       const float k = wrap ? std::floor((a + b) / 2) : 0.0f;
       const float sa = std::clamp(a - k, 0.0f, 1.0f) * n, sb = std::clamp(b - k, 0.0f, 1.0f) * n;
@@ -912,7 +1034,7 @@ class SdlDevice3D final : public Device3D {
         span.texels = 1;
       } else {
         if (std::fabs(sa - std::round(sa)) > 1e-3f || std::fabs(sb - std::round(sb)) > 1e-3f) {
-          return {};
+          return std::nullopt;
         }
         span.texel = static_cast<int>(std::round(sa));
         span.texels = static_cast<int>(std::round(sb)) - span.texel;
@@ -921,15 +1043,121 @@ class SdlDevice3D final : public Device3D {
       }
       out.push_back(span);
     }
+    if (out.empty()) return std::nullopt;
     return out;
   }
 
-  void draw_triangles(PrimitiveType type, SdlTexture3D* texture) {
+  // Draws a primitive's triangles: upright rectangles among them as copies,
+  // the rest as triangles, in their order.
+  void draw_triangles(PrimitiveType type, const Shading& shade) {
     triangles(type, indices_);
-    if (indices_.empty()) return;
-    if (draw_rectangle(indices_, texture)) return;
-    const bool wrap_u = stage0(StageState::AddressU) == static_cast<uint32_t>(TextureAddress::Wrap);
-    const bool wrap_v = stage0(StageState::AddressV) == static_cast<uint32_t>(TextureAddress::Wrap);
+    const size_t count = indices_.size() / 3;
+    pending_.clear();
+    for (size_t t = 0; t < count; ++t) {
+      if (t + 1 < count) {
+        if (const std::optional<Quad> q = quad_at(t)) {
+          // What came before it is drawn first: it may lie under it.
+          flush_triangles(shade);
+          if (draw_quad(*q, shade.texture)) {
+            ++t;
+            continue;
+          }
+        }
+      }
+      pending_.push_back(t);
+    }
+    flush_triangles(shade);
+  }
+
+  // Draws the triangles of indices_ that pending_ names, and forgets them.
+  void flush_triangles(const Shading& shade) {
+    if (pending_.empty()) return;
+    const bool wrap_u = address_wraps(StageState::AddressU);
+    const bool wrap_v = address_wraps(StageState::AddressV);
+    const Rect area = drawing_area();
+    // Positions far past the target are clipped away first, so that both
+    // rasterisers see coordinates they can hold.
+    const auto gx0 = static_cast<float>(area.left) - kGuardBand;
+    const auto gy0 = static_cast<float>(area.top) - kGuardBand;
+    const auto gx1 = static_cast<float>(area.right) + kGuardBand;
+    const auto gy1 = static_cast<float>(area.bottom) + kGuardBand;
+    pieces_.clear();
+    std::vector<Vtx>& poly = poly_;
+    std::vector<Vtx>& tmp = tmp_;
+    for (size_t t : pending_) {
+      poly.assign({work_[indices_[3 * t]], work_[indices_[3 * t + 1]], work_[indices_[3 * t + 2]]});
+      bool finite = true, far = false;
+      for (const Vtx& p : poly) {
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.u) &&
+                 std::isfinite(p.v);
+        far = far || p.x < gx0 || p.x > gx1 || p.y < gy0 || p.y > gy1;
+      }
+      if (!finite) continue;
+      if (far) {
+        clip(poly, 0, gx0, true, tmp);
+        clip(tmp, 0, gx1, false, poly);
+        clip(poly, 1, gy0, true, tmp);
+        clip(tmp, 1, gy1, false, poly);
+      }
+      for (size_t i = 1; i + 1 < poly.size(); ++i) {
+        pieces_.push_back(poly[0]);
+        pieces_.push_back(poly[i]);
+        pieces_.push_back(poly[i + 1]);
+      }
+    }
+    pending_.clear();
+    if (pieces_.empty()) return;
+    if (context_->software) {
+      raster_pieces(shade, wrap_u, wrap_v, area);
+    } else {
+      render_pieces(shade.texture, wrap_u, wrap_v);
+    }
+  }
+
+  // The triangles of pieces_ by the device's own rasteriser: the part of the
+  // back buffer they reach is read, drawn on and copied back.
+  void raster_pieces(const Shading& shade, bool wrap_u, bool wrap_v, const Rect& area) {
+    Rect reach;
+    for (size_t i = 0; i + 2 < pieces_.size(); i += 3) {
+      reach = reach.united(triangle_reach(&pieces_[i], area));
+    }
+    if (reach.empty() || !make_scratch()) return;
+    SDL_Renderer* r = context_->renderer;
+    const int w = reach.width(), h = reach.height();
+    canvas_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    // SDL reads inside the viewport only.
+    SDL_RenderSetViewport(r, nullptr);
+    const SDL_Rect read{reach.left, reach.top, w, h};
+    const int failed =
+        SDL_RenderReadPixels(r, &read, SDL_PIXELFORMAT_ARGB8888, canvas_.data(), w * 4);
+    apply_viewport();
+    if (failed != 0) return;
+    RasterTexture texels;
+    if (shade.texture) {
+      texels = shade.texture->raster();
+      texels.linear = linear_filter();
+      texels.wrap_u = wrap_u;
+      texels.wrap_v = wrap_v;
+    }
+    RasterStates states;
+    states.texture_rgb = shade.texture && shade.texture_rgb;
+    states.texture_alpha = shade.texture && shade.texture_alpha;
+    states.blend = states_.render_value(RenderState::AlphaBlendEnable) != 0;
+    states.source_factor = states_.render_value(RenderState::SrcBlend);
+    states.target_factor = states_.render_value(RenderState::DestBlend);
+    RasterTarget target{canvas_.data(), static_cast<size_t>(w), reach};
+    for (size_t i = 0; i + 2 < pieces_.size(); i += 3) {
+      raster_triangle(&pieces_[i], shade.texture ? &texels : nullptr, states, area, target);
+    }
+    const SDL_Rect part{0, 0, w, h};
+    SDL_UpdateTexture(scratch_, &part, canvas_.data(), w * 4);
+    const SDL_Rect dst{reach.left - viewport_.x, reach.top - viewport_.y, w, h};
+    SDL_RenderCopy(r, scratch_, &part, &dst);
+  }
+
+  // The triangles of pieces_ through SDL's renderer, which filters them as
+  // the texture's scale mode says on a GPU.
+  void render_pieces(SdlTexture3D* texture, bool wrap_u, bool wrap_v) {
     const float vx = static_cast<float>(viewport_.x) - 0.5f;
     const float vy = static_cast<float>(viewport_.y) - 0.5f;
     geometry_.clear();
@@ -948,28 +1176,13 @@ class SdlDevice3D final : public Device3D {
         geometry_.push_back(sdl_vertex(piece[i + 1]));
       }
     };
-    const float gx0 = static_cast<float>(viewport_.x) - kGuardBand;
-    const float gy0 = static_cast<float>(viewport_.y) - kGuardBand;
-    const float gx1 = static_cast<float>(viewport_.x + viewport_.width) + kGuardBand;
-    const float gy1 = static_cast<float>(viewport_.y + viewport_.height) + kGuardBand;
     std::vector<Vtx>& poly = poly_;
-    std::vector<Vtx>& tmp = tmp_;
-    for (size_t t = 0; t < indices_.size(); t += 3) {
-      poly.assign({work_[indices_[t]], work_[indices_[t + 1]], work_[indices_[t + 2]]});
-      bool finite = true, far = false, outside_texture = false;
+    for (size_t i = 0; i + 2 < pieces_.size(); i += 3) {
+      poly.assign(pieces_.begin() + static_cast<std::ptrdiff_t>(i),
+                  pieces_.begin() + static_cast<std::ptrdiff_t>(i + 3));
+      bool outside_texture = false;
       for (const Vtx& p : poly) {
-        finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.u) &&
-                 std::isfinite(p.v);
-        far = far || p.x < gx0 || p.x > gx1 || p.y < gy0 || p.y > gy1;
         outside_texture = outside_texture || p.u < 0 || p.u > 1 || p.v < 0 || p.v > 1;
-      }
-      if (!finite) continue;
-      if (far) {
-        clip(poly, 0, gx0, true, tmp);
-        clip(tmp, 0, gx1, false, poly);
-        clip(poly, 1, gy0, true, tmp);
-        clip(tmp, 1, gy1, false, poly);
-        if (poly.size() < 3) continue;
       }
       if (texture && outside_texture) {
         split_texture_space(poly, wrap_u, wrap_v, texture->width(), texture->height(), emit);
@@ -988,19 +1201,29 @@ class SdlDevice3D final : public Device3D {
     } else {
       SDL_SetRenderDrawBlendMode(r, blend_mode());
     }
-    // Every triangle gets indices of its own. Without them SDL's software
-    // renderer matches vertices by value, takes two triangles sharing an edge
-    // over an axis-aligned rectangle for a copy of the texels between the
-    // diagonal's two texture coordinates, and so shows a texture running
-    // across the rectangle (an image turned by a quarter) mirrored. With no
-    // index shared it draws every triangle as a triangle. Rectangles that are
-    // copies were drawn by draw_rectangle already.
+    // Every triangle gets indices of its own. Without them SDL's renderer
+    // matches vertices by value, takes two triangles sharing an edge over an
+    // axis-aligned rectangle for a copy of the texels between the diagonal's
+    // two texture coordinates, and so shows a texture running across the
+    // rectangle (an image turned by a quarter) mirrored.
     for (auto i = static_cast<int>(sdl_indices_.size()); i < static_cast<int>(geometry_.size());
          ++i) {
       sdl_indices_.push_back(i);
     }
     SDL_RenderGeometry(r, t, geometry_.data(), static_cast<int>(geometry_.size()),
                        sdl_indices_.data(), static_cast<int>(geometry_.size()));
+  }
+
+  // The texture the rasteriser's pixels reach the back buffer through, of
+  // the back buffer's size; false when SDL refuses it.
+  bool make_scratch() {
+    if (scratch_) return true;
+    scratch_ = SDL_CreateTexture(context_->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                 SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    if (!scratch_) return false;
+    // Its pixels are what the back buffer is to show, blended already.
+    SDL_SetTextureBlendMode(scratch_, SDL_BLENDMODE_NONE);
+    return true;
   }
 
   // Steps a segment by the device's rule: along the longer axis, the pixels
@@ -1099,6 +1322,8 @@ class SdlDevice3D final : public Device3D {
   }
 
   void release_target() {
+    if (scratch_ && context_->renderer) SDL_DestroyTexture(scratch_);
+    scratch_ = nullptr;
     if (!target_) return;
     unbind();
     if (context_->renderer) SDL_DestroyTexture(target_);
@@ -1255,6 +1480,10 @@ class SdlDevice3D final : public Device3D {
   std::vector<SDL_FPoint> points_;
   std::vector<Vtx> poly_;
   std::vector<Vtx> tmp_;
+  std::vector<size_t> pending_;   // triangles of indices_ not drawn yet
+  std::vector<Vtx> pieces_;       // triangles within the guard band, three vertices each
+  std::vector<uint32_t> canvas_;  // the back buffer's part the rasteriser draws on
+  SDL_Texture* scratch_ = nullptr;
   KeptScenes kept_;
   std::vector<uint32_t> part_;  // an area read back
   const Rect* clip_ = nullptr;  // the area carry_out draws in

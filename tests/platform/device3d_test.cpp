@@ -1155,22 +1155,22 @@ TEST_F(SdlDevice, TrianglesReachingPastTheTextureAreSplitNotRefused) {
   const std::vector<ScreenVertex> tri = {vertex(-0.5f, -0.5f, 0xFFFFFFFFu, 0, 0),
                                          vertex(31.5f, -0.5f, 0xFFFFFFFFu, 2, 0),
                                          vertex(-0.5f, 31.5f, 0xFFFFFFFFu, 0, 1)};
-  // Row 0, well inside each band of 8 texels (SDL's software renderer maps
-  // texels onto triangles to within one).
-  const int xs[4] = {3, 12, 20, 28};
+  // Row 0, at the first and last pixel of each band of 8 texels.
+  const int xs[8] = {0, 7, 8, 15, 16, 23, 24, 30};
   struct Case {
     TextureAddress mode;
-    std::array<uint32_t, 4> bands;
+    std::array<uint32_t, 8> bands;
   };
-  const Case cases[] = {{TextureAddress::Wrap, {kRed, kBlue, kRed, kBlue}},
-                        {TextureAddress::Clamp, {kRed, kBlue, kBlue, kBlue}}};
+  const Case cases[] = {
+      {TextureAddress::Wrap, {kRed, kRed, kBlue, kBlue, kRed, kRed, kBlue, kBlue}},
+      {TextureAddress::Clamp, {kRed, kRed, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue}}};
   for (const Case& c : cases) {
     address(c.mode, c.mode);
     clear(0);
     draw(PrimitiveType::TriangleList, tri);
     const auto f = frame();
     const char* name = c.mode == TextureAddress::Wrap ? "wrap" : "clamp";
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
       EXPECT_EQ(at(f, xs[i], 0), c.bands[static_cast<size_t>(i)]) << name << " at " << xs[i];
     }
     EXPECT_EQ(at(f, 40, 0), 0u) << name;
@@ -1239,17 +1239,238 @@ TEST_F(SdlDevice, AnUprightQuadWithItsTextureRunningAcrossShowsTheTextureTurned)
                            [&](int x, int y) -> uint32_t {
                              const int i = x - kLeft, j = y - kLeft;
                              if (i < 0 || j < 0 || i >= kTexels || j >= kTexels) return 0;
-                             // SDL's software renderer maps texels onto
-                             // triangles to within one: the pixels next to
-                             // where the quarters meet may show either.
-                             if (std::abs(i - kHalf) <= 1 || std::abs(j - kHalf) <= 1) {
-                               return at(f, x, y);
-                             }
                              return c.shown[static_cast<size_t>((j / kHalf) * 2 + i / kHalf)];
                            }),
                 "");
     }
   }
+}
+
+// A quad as a triangle list's six vertices, its texture coordinates running
+// from (u0, v0) at the top-left corner to (u1, v1) at the bottom-right.
+std::vector<ScreenVertex> listed_quad(float x, float y, float w, float h, float u0, float v0,
+                                      float u1, float v1, uint32_t diffuse = 0xFFFFFFFFu) {
+  const auto q = quad(x, y, w, h, diffuse, u0, v0, u1, v1);
+  return {q[0], q[1], q[2], q[1], q[3], q[2]};
+}
+
+TEST_F(SdlDevice, ABatchOfUprightQuadsShowsItsTexelsOneToAPixel) {
+  // 16 x 16 texels, each its own colour; some see-through where asked.
+  constexpr int kT = 16;
+  auto texels_of = [](bool translucent) {
+    std::vector<uint32_t> t;
+    for (int y = 0; y < kT; ++y) {
+      for (int x = 0; x < kT; ++x) {
+        const uint32_t alpha = translucent && (x + y) % 3 == 0 ? 0x60u : 0xFFu;
+        t.push_back(alpha << 24 | static_cast<uint32_t>(x * 15 + 10) << 16 |
+                    static_cast<uint32_t>(y * 15 + 10) << 8 | static_cast<uint32_t>(x ^ y) * 9);
+      }
+    }
+    return t;
+  };
+  // Where each quad stands and which texels it shows: the first texel's
+  // column and row, one texel a pixel, mirrored where asked. `inset` places
+  // the quad's left and top edges on the first pixel's centre with the
+  // texture coordinates there at that texel's centre, as a picture clipped
+  // to its control arrives.
+  struct Piece {
+    int x, y;            // the first pixel
+    int w, h;            // in pixels
+    int texel_x, texel_y;  // of the first pixel
+    bool mirror_x, mirror_y, inset;
+  };
+  const Piece pieces[] = {
+      {1, 1, 8, 8, 0, 0, false, false, false},   {11, 1, 8, 8, 8, 0, false, false, true},
+      {21, 1, 8, 6, 15, 2, true, false, false},  {31, 1, 5, 8, 3, 12, false, true, true},
+      {41, 1, 10, 10, 10, 12, true, true, false}, {1, 20, 16, 16, 0, 0, false, false, true},
+      {20, 20, 3, 12, 13, 1, false, false, false}, {26, 22, 16, 4, 0, 7, false, false, false},
+      {45, 20, 12, 12, 4, 3, false, false, true},  {27, 30, 7, 7, 9, 8, true, false, true},
+  };
+  auto vertices_of = [&](const Piece& p) {
+    const float du = p.mirror_x ? -1.0f : 1.0f, dv = p.mirror_y ? -1.0f : 1.0f;
+    // The texture coordinate at the first pixel's left edge and one past the
+    // last pixel's right edge (mirrored: the texel's right edge first).
+    float u0 = static_cast<float>(p.texel_x + (p.mirror_x ? 1 : 0)) / kT;
+    float v0 = static_cast<float>(p.texel_y + (p.mirror_y ? 1 : 0)) / kT;
+    float u1 = u0 + du * static_cast<float>(p.w) / kT, v1 = v0 + dv * static_cast<float>(p.h) / kT;
+    float x = static_cast<float>(p.x) - 0.5f, y = static_cast<float>(p.y) - 0.5f;
+    if (p.inset) {
+      u0 += du * 0.5f / kT;
+      v0 += dv * 0.5f / kT;
+      x += 0.5f;
+      y += 0.5f;
+    }
+    return listed_quad(x, y, static_cast<float>(p.w) - (p.inset ? 0.5f : 0.0f),
+                       static_cast<float>(p.h) - (p.inset ? 0.5f : 0.0f), u0, v0, u1, v1);
+  };
+  auto expected = [&](const std::vector<uint32_t>& texels, uint32_t background, int x, int y) {
+    uint32_t out = background;
+    for (const Piece& p : pieces) {
+      const int i = x - p.x, j = y - p.y;
+      if (i < 0 || j < 0 || i >= p.w || j >= p.h) continue;
+      const int tx = p.texel_x + (p.mirror_x ? -i : i), ty = p.texel_y + (p.mirror_y ? -j : j);
+      const uint32_t t = texels[static_cast<size_t>(ty * kT + tx)];
+      const uint32_t a = t >> 24;
+      uint32_t blended = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t s = (t >> shift) & 0xFF, d = (out >> shift) & 0xFF;
+        blended |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+      }
+      out = blended;
+    }
+    return out;
+  };
+  blend(true);
+  for (bool translucent : {false, true}) {
+    const auto texels = texels_of(translucent);
+    auto tex = texture(TextureFormat::A8R8G8B8, kT, kT, texels);
+    device_->set_texture(0, tex.get());
+    for (TextureFilter f : {TextureFilter::Point, TextureFilter::Linear}) {
+      filter(f);
+      SCOPED_TRACE(testing::Message() << (translucent ? "translucent" : "opaque") << ", "
+                                      << (f == TextureFilter::Linear ? "linear" : "point"));
+      // All in one call, and each in a call of its own: the same pixels,
+      // and each the texel it shows.
+      std::vector<ScreenVertex> batch;
+      for (const Piece& p : pieces) {
+        const auto v = vertices_of(p);
+        batch.insert(batch.end(), v.begin(), v.end());
+      }
+      clear(0x203040);
+      draw(PrimitiveType::TriangleList, batch);
+      const auto batched = frame();
+      clear(0x203040);
+      for (const Piece& p : pieces) draw(PrimitiveType::TriangleList, vertices_of(p));
+      const auto alone = frame();
+      EXPECT_EQ(mismatches(batched, [&](int x, int y) { return at(alone, x, y); }), "");
+      // SDL's blending truncates twice (the source times its alpha, then
+      // the sum), up to two levels below the rounded sum; opaque texels are
+      // exact.
+      std::string off;
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          const uint32_t want = expected(texels, 0x203040, x, y);
+          if (translucent ? !near(at(batched, x, y), want, 2) : at(batched, x, y) != want) {
+            if (off.size() < 200) off += " (" + std::to_string(x) + "," + std::to_string(y) +
+                                         ")=" + hex(at(batched, x, y)) + " want " + hex(want);
+          }
+        }
+      }
+      EXPECT_EQ(off, "");
+    }
+  }
+}
+
+TEST_F(SdlDevice, UprightPicturesOffWholePixelsAreSampledAsTheFilterSays) {
+  // One row of four texels, red only: 0, 200, 40, 160.
+  auto tex = texture(TextureFormat::A8R8G8B8, 4, 1,
+                     {0xFF000000u, 0xFFC80000u, 0xFF280000u, 0xFFA00000u});
+  device_->set_texture(0, tex.get());
+  blend(false);
+  struct Case {
+    const char* name;
+    TextureFilter filter;
+    float x;                   // the quad's left edge
+    std::array<int, 4> reds;  // pixels 0..3
+  };
+  // A quarter pixel right of whole pixels, pixel x's centre samples the
+  // texture at x + 0.25 texels: nearest takes texel x, bilinear blends texel
+  // x - 1 by a quarter with texel x by three quarters (the edge clamped).
+  const Case cases[] = {
+      {"point", TextureFilter::Point, -0.25f, {0, 200, 40, 160}},
+      {"linear", TextureFilter::Linear, -0.25f, {0, 150, 80, 130}},
+      {"linear on whole pixels", TextureFilter::Linear, -0.5f, {0, 200, 40, 160}},
+  };
+  for (const Case& c : cases) {
+    filter(c.filter);
+    clear(0x0000FF);
+    draw(PrimitiveType::TriangleStrip, quad(c.x, -0.5f, 4, 1));
+    const auto f = frame();
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_TRUE(near(at(f, x, 0), static_cast<uint32_t>(c.reds[static_cast<size_t>(x)]) << 16))
+          << c.name << " at " << x << ": " << hex(at(f, x, 0));
+    }
+    EXPECT_EQ(at(f, 4, 0), 0x0000FFu) << c.name;
+  }
+}
+
+TEST_F(SdlDevice, TrianglesAreFilteredAsTheFilterSays) {
+  // Black and white, stretched over eight pixels by a triangle (no
+  // rectangle, so no copy draws it): pixel x's centre samples the texture at
+  // (x + 0.5) / 4 texels.
+  auto tex = texture(TextureFormat::A8R8G8B8, 2, 1, {0xFF000000u, 0xFFFFFFFFu});
+  device_->set_texture(0, tex.get());
+  blend(false);
+  const std::vector<ScreenVertex> tri = {vertex(-0.5f, -0.5f, 0xFFFFFFFFu, 0, 0),
+                                         vertex(7.5f, -0.5f, 0xFFFFFFFFu, 1, 0),
+                                         vertex(-0.5f, 7.5f, 0xFFFFFFFFu, 0, 1)};
+  struct Case {
+    TextureFilter filter;
+    std::array<int, 7> greys;  // row 0, pixels 0..6 (7 lies on the slanted edge)
+  };
+  const Case cases[] = {{TextureFilter::Point, {0, 0, 0, 0, 255, 255, 255}},
+                        {TextureFilter::Linear, {0, 0, 32, 96, 159, 223, 255}}};
+  for (const Case& c : cases) {
+    filter(c.filter);
+    clear(0x0000FF);
+    draw(PrimitiveType::TriangleList, tri);
+    const auto f = frame();
+    for (int x = 0; x < 7; ++x) {
+      const auto g = static_cast<uint32_t>(c.greys[static_cast<size_t>(x)]);
+      EXPECT_TRUE(near(at(f, x, 0), g << 16 | g << 8 | g))
+          << (c.filter == TextureFilter::Linear ? "linear" : "point") << " at " << x << ": "
+          << hex(at(f, x, 0));
+    }
+    EXPECT_EQ(at(f, 7, 0), 0x0000FFu);
+  }
+}
+
+TEST_F(SdlDevice, OverlappingTrianglesOfOneCallBlendInTheirOrder) {
+  device_->set_texture(0, nullptr);
+  blend(true);
+  clear(0);
+  // Half-red, then half-blue over it: where both lie, blue over red over
+  // black. Triangles, not rectangles, so the device's rasteriser draws them.
+  draw(PrimitiveType::TriangleList,
+       {vertex(-0.5f, -0.5f, 0x80FF0000u), vertex(30.5f, -0.5f, 0x80FF0000u),
+        vertex(-0.5f, 30.5f, 0x80FF0000u), vertex(5.5f, 5.5f, 0x800000FFu),
+        vertex(40.5f, 5.5f, 0x800000FFu), vertex(5.5f, 40.5f, 0x800000FFu)});
+  const auto f = frame();
+  EXPECT_TRUE(near(at(f, 2, 2), 0x800000u)) << hex(at(f, 2, 2));
+  EXPECT_TRUE(near(at(f, 8, 8), 0x400080u)) << hex(at(f, 8, 8));
+  EXPECT_TRUE(near(at(f, 30, 8), 0x000080u)) << hex(at(f, 30, 8));
+}
+
+TEST_F(SdlDevice, HugeTextureCoordinatesDrawAndReturn) {
+  // Coordinates past 2^24, where adding one to a float changes nothing, and
+  // ones that would cut a triangle into millions of pieces: each draw
+  // returns, and the device draws as before afterwards.
+  auto tex = texture(TextureFormat::A8R8G8B8, 2, 2,
+                     {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
+  device_->set_texture(0, tex.get());
+  blend(false);
+  for (TextureAddress mode : {TextureAddress::Wrap, TextureAddress::Clamp}) {
+    address(mode, mode);
+    for (float big : {16777216.0f, 16777217.0f * 4, 1e6f, -1e6f, 3e38f}) {
+      SCOPED_TRACE(big);
+      for (TextureFilter f : {TextureFilter::Point, TextureFilter::Linear}) {
+        filter(f);
+        draw(PrimitiveType::TriangleList, {vertex(-0.5f, -0.5f, 0xFFFFFFFFu, 0, 0),
+                                           vertex(40.5f, -0.5f, 0xFFFFFFFFu, big, 0),
+                                           vertex(-0.5f, 40.5f, 0xFFFFFFFFu, 0, big)});
+        draw(PrimitiveType::TriangleStrip,
+             quad(-0.5f, -0.5f, 30, 30, 0xFFFFFFFFu, big, big, big + 30, big + 1));
+      }
+    }
+  }
+  address(TextureAddress::Clamp, TextureAddress::Clamp);
+  filter(TextureFilter::Point);
+  clear(0);
+  draw(PrimitiveType::TriangleStrip, quad(9.5f, 9.5f, 2, 2));
+  const auto f = frame();
+  EXPECT_EQ(at(f, 10, 10), 0xFF0000u);
+  EXPECT_EQ(at(f, 11, 11), 0xFFFFFFu);
+  EXPECT_EQ(at(f, 12, 12), 0u);
 }
 
 TEST_F(SdlDevice, TheViewportBoundsClearsAndDrawsAtUnchangedPositions) {
