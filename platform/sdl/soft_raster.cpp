@@ -77,7 +77,13 @@ Plane plane(const double x[3], const double y[3], double f0, double f1, double f
 // integer.
 double reduce(double s, int size, bool wrap) {
   const double n = size;
-  return wrap ? s - n * std::floor(s / n) : std::clamp(s, -2.0, n + 2.0);
+  if (!std::isfinite(s)) return 0;
+  if (!wrap) return std::clamp(s, -2.0, n + 2.0);
+  // fmod is exact, where s - n * floor(s / n) can land far outside for a
+  // large s.
+  double r = std::fmod(s, n);
+  if (r < 0) r += n;
+  return r < n ? r : 0;
 }
 
 int address(int64_t k, int size, bool wrap) {

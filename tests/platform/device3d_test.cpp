@@ -835,17 +835,27 @@ TEST_F(SdlDevice, TheThreeBlendPairsOverKnownBackgrounds) {
       {"off replaces", false, Blend::SrcAlpha, Blend::InvSrcAlpha, 0xFFFFFF, 0x80FF0000u, 0xFF0000},
       {"one one adds", true, Blend::One, Blend::One, 0x404040, 0xFF202020u, 0x606060},
   };
-  for (bool textured : {false, true}) {
-    device_->set_texture(0, textured ? white.get() : nullptr);
-    for (const Case& c : cases) {
-      blend(c.enable, c.src, c.dst);
-      clear(c.background);
-      draw(PrimitiveType::TriangleStrip, quad(9.5f, 9.5f, 4, 4, c.color));
-      const auto f = frame();
-      EXPECT_TRUE(near(at(f, 11, 11), c.expected))
-          << c.name << (textured ? " textured" : " filled") << ": " << hex(at(f, 11, 11))
-          << " want " << hex(c.expected);
-      EXPECT_EQ(at(f, 8, 8), c.background) << c.name;
+  // Rectangles (copies and fills) and triangles (the device's rasteriser)
+  // blend alike.
+  for (bool triangle : {false, true}) {
+    for (bool textured : {false, true}) {
+      device_->set_texture(0, textured ? white.get() : nullptr);
+      for (const Case& c : cases) {
+        blend(c.enable, c.src, c.dst);
+        clear(c.background);
+        if (triangle) {
+          draw(PrimitiveType::TriangleList,
+               {vertex(9.5f, 9.5f, c.color), vertex(17.5f, 9.5f, c.color),
+                vertex(9.5f, 17.5f, c.color)});
+        } else {
+          draw(PrimitiveType::TriangleStrip, quad(9.5f, 9.5f, 4, 4, c.color));
+        }
+        const auto f = frame();
+        EXPECT_TRUE(near(at(f, 11, 11), c.expected))
+            << c.name << (textured ? " textured" : " filled") << (triangle ? " triangle" : "")
+            << ": " << hex(at(f, 11, 11)) << " want " << hex(c.expected);
+        EXPECT_EQ(at(f, 8, 8), c.background) << c.name;
+      }
     }
   }
 }
