@@ -898,12 +898,10 @@ class SdlDevice3D final : public Device3D {
     }
     const Rect area = drawing_area();
     const bool linear = linear_filter();
-    const auto x_spans =
-        spans(q.left, q.right, q.u_left, q.u_right, texture->width(), address_wraps(StageState::AddressU),
-              linear, area.left, area.right);
-    const auto y_spans =
-        spans(q.top, q.bottom, q.v_top, q.v_bottom, texture->height(), address_wraps(StageState::AddressV),
-              linear, area.top, area.bottom);
+    const auto x_spans = spans(q.left, q.right, q.u_left, q.u_right, texture->width(),
+                               address_wraps(StageState::AddressU), linear, area.left, area.right);
+    const auto y_spans = spans(q.top, q.bottom, q.v_top, q.v_bottom, texture->height(),
+                               address_wraps(StageState::AddressV), linear, area.top, area.bottom);
     if (!x_spans || !y_spans) return false;
     SDL_Texture* t = texture->sdl();
     SDL_SetTextureBlendMode(t, blend_mode());
@@ -1452,8 +1450,8 @@ class SdlDevice3D final : public Device3D {
     // SDL reads inside the viewport only.
     SDL_RenderSetViewport(r, nullptr);
     const SDL_Rect rect{area.left, area.top, area.width(), area.height()};
-    const int read = SDL_RenderReadPixels(r, &rect, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                          area.width() * 4);
+    const int read =
+        SDL_RenderReadPixels(r, &rect, SDL_PIXELFORMAT_ARGB8888, pixels.data(), area.width() * 4);
     apply_viewport();
     if (read != 0) return false;
     for (uint32_t& p : pixels) p &= 0x00FFFFFFu;

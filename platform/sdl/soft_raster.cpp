@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform::sdl {
 
@@ -36,9 +37,9 @@ Rect bounds(const Point p[3], const Rect& clip) {
   return r.empty() ? Rect{} : r;
 }
 
-// One edge's function, positive on the triangle's side, stepped pixel by
-// pixel. A pixel centre exactly on it is inside only for a top edge (level,
-// the triangle below) or a left edge.
+// One edge's function, positive on the triangle's side. A pixel centre
+// exactly on it is inside only for a top edge (level, the triangle below) or
+// a left edge.
 struct Edge {
   int64_t dx = 0, dy = 0;
   int64_t bias = 0;  // 0 for a top or left edge, -1 otherwise
@@ -48,14 +49,33 @@ struct Edge {
     const bool top_left = (dy == 0 && dx > 0) || dy < 0;
     bias = top_left ? 0 : -1;
   }
-  // At the centre of pixel (x, y).
+  // At the centre of pixel (x, y); inside where it is not negative.
   int64_t at(int x, int y) const {
     return dx * (int64_t{y} * kOne - from.y) - dy * (int64_t{x} * kOne - from.x) + bias;
   }
+  // The change from one pixel to the next along a row.
   int64_t step_x() const { return -dy * kOne; }
 };
 
-// A value interpolated over the triangle: value + dx * x + dy * y at a pixel
+// Narrows the row's pixels [lo, hi) to those inside the edge, whose function
+// is e at pixel lo and changes by `step` a pixel.
+void narrow(int64_t e, int64_t step, int64_t& lo, int64_t& hi) {
+  if (step == 0) {
+    if (e < 0) hi = lo;
+  } else if (step > 0) {
+    // e + k step >= 0 from k = ceil(-e / step).
+    if (e < 0) lo = std::min(hi, lo + (-e + step - 1) / step);
+  } else {
+    // e + k step >= 0 up to k = floor(e / -step).
+    if (e < 0) {
+      hi = lo;
+    } else {
+      hi = std::min(hi, lo + e / -step + 1);
+    }
+  }
+}
+
+// A value interpolated over the triangle: base + dx * x + dy * y at a pixel
 // centre (x, y).
 struct Plane {
   double base = 0, dx = 0, dy = 0;
@@ -72,63 +92,95 @@ Plane plane(const double x[3], const double y[3], double f0, double f1, double f
   return p;
 }
 
-// A coordinate in texels brought near the texture (into it when wrapped, a
-// little past its edges when clamped), so that any finite size can become an
-// integer.
-double reduce(double s, int size, bool wrap) {
-  const double n = size;
-  if (!std::isfinite(s)) return 0;
-  if (!wrap) return std::clamp(s, -2.0, n + 2.0);
-  // fmod is exact, where s - n * floor(s / n) can land far outside for a
-  // large s.
-  double r = std::fmod(s, n);
-  if (r < 0) r += n;
-  return r < n ? r : 0;
-}
+// Fixed point with 16 fractional bits, for values stepped along a row.
+constexpr int kFraction = 16;
+constexpr double kFixedOne = 1 << kFraction;
+
+int64_t to_fixed(double v) { return static_cast<int64_t>(std::floor(v * kFixedOne + 0.5)); }
+
+// A texture coordinate stepped along a row, in texels. Wrapped, it is kept
+// within the texture by whole turns: stepping by the step's remainder is the
+// same modulo the size, so nothing grows. Clamped, every value past an edge
+// samples alike, so start and step are held to sizes that cannot overflow
+// over any row.
+struct Stepped {
+  int64_t value = 0, step = 0, turn = 0;  // turn: the size in fixed point when wrapped
+
+  Stepped(double start, double per_pixel, int size, bool wrap) {
+    const double n = size;
+    if (wrap) {
+      double s = std::isfinite(start) ? std::fmod(start, n) : 0;
+      if (s < 0) s += n;
+      const double d = std::isfinite(per_pixel) ? std::fmod(per_pixel, n) : 0;
+      turn = to_fixed(n);
+      value = std::min(to_fixed(s), turn - 1);
+      step = to_fixed(d);
+    } else {
+      constexpr double kFar = 1e12, kSteep = 1e8;
+      value = to_fixed(std::isfinite(start) ? std::clamp(start, -kFar, kFar) : 0);
+      step = to_fixed(std::isfinite(per_pixel) ? std::clamp(per_pixel, -kSteep, kSteep) : 0);
+    }
+  }
+  void advance() {
+    value += step;
+    if (turn) {
+      if (value >= turn) value -= turn;
+      if (value < 0) value += turn;
+    }
+  }
+};
 
 int address(int64_t k, int size, bool wrap) {
   if (wrap) {
-    k %= size;
-    if (k < 0) k += size;
+    if (k >= size) return static_cast<int>(k - size);
+    if (k < 0) return static_cast<int>(k + size);
     return static_cast<int>(k);
   }
   return static_cast<int>(std::clamp<int64_t>(k, 0, size - 1));
 }
 
-uint32_t texel(const RasterTexture& t, int x, int y) {
-  return t.texels[static_cast<size_t>(y) * t.pitch + static_cast<size_t>(x)];
-}
-
 uint32_t channel(uint32_t p, int shift) { return (p >> shift) & 0xFFu; }
 
-// The texel at texture coordinates (u, v), as the device samples it.
-uint32_t sample(const RasterTexture& t, double u, double v) {
-  if (!t.linear) {
-    const auto ku = static_cast<int64_t>(std::floor(reduce(u * t.width, t.width, t.wrap_u)));
-    const auto kv = static_cast<int64_t>(std::floor(reduce(v * t.height, t.height, t.wrap_v)));
-    return texel(t, address(ku, t.width, t.wrap_u), address(kv, t.height, t.wrap_v));
-  }
-  // Bilinear: the four texels whose centres surround the point, weighted in
-  // 1/256ths.
-  const double su = reduce(u * t.width - 0.5, t.width, t.wrap_u);
-  const double sv = reduce(v * t.height - 0.5, t.height, t.wrap_v);
-  const double fu = std::floor(su), fv = std::floor(sv);
-  const auto wu = static_cast<uint32_t>(std::clamp(std::lround((su - fu) * 256), 0L, 256L));
-  const auto wv = static_cast<uint32_t>(std::clamp(std::lround((sv - fv) * 256), 0L, 256L));
-  const auto ku = static_cast<int64_t>(fu), kv = static_cast<int64_t>(fv);
-  const int u0 = address(ku, t.width, t.wrap_u), u1 = address(ku + 1, t.width, t.wrap_u);
-  const int v0 = address(kv, t.height, t.wrap_v), v1 = address(kv + 1, t.height, t.wrap_v);
-  const uint32_t t00 = texel(t, u0, v0), t10 = texel(t, u1, v0);
-  const uint32_t t01 = texel(t, u0, v1), t11 = texel(t, u1, v1);
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t top = channel(t00, shift) * (256 - wu) + channel(t10, shift) * wu;
-    const uint32_t bottom = channel(t01, shift) * (256 - wu) + channel(t11, shift) * wu;
-    const uint32_t c = (top * (256 - wv) + bottom * wv + (1u << 15)) >> 16;
-    out |= std::min(c, 255u) << shift;
-  }
-  return out;
+// a * b / 255, rounded, for a and b in 0..255.
+uint32_t times(uint32_t a, uint32_t b) {
+  const uint32_t x = a * b + 128;
+  return (x + (x >> 8)) >> 8;
 }
+
+struct Sampler {
+  const RasterTexture& t;
+
+  uint32_t texel(int x, int y) const {
+    return t.texels[static_cast<size_t>(y) * t.pitch + static_cast<size_t>(x)];
+  }
+
+  // At (s, v) in fixed-point texels, already brought into the texture when
+  // wrapped.
+  uint32_t at(int64_t s, int64_t v) const {
+    if (!t.linear) {
+      return texel(address(s >> kFraction, t.width, t.wrap_u),
+                   address(v >> kFraction, t.height, t.wrap_v));
+    }
+    // Bilinear: the four texels whose centres surround the point, weighted
+    // in 1/256ths.
+    constexpr int64_t kHalf = int64_t{1} << (kFraction - 1);
+    const int64_t bs = s - kHalf, bv = v - kHalf;
+    const int64_t ks = bs >> kFraction, kv = bv >> kFraction;
+    const auto ws = static_cast<uint32_t>((bs >> (kFraction - 8)) & 0xFF);
+    const auto wv = static_cast<uint32_t>((bv >> (kFraction - 8)) & 0xFF);
+    const int u0 = address(ks, t.width, t.wrap_u), u1 = address(ks + 1, t.width, t.wrap_u);
+    const int v0 = address(kv, t.height, t.wrap_v), v1 = address(kv + 1, t.height, t.wrap_v);
+    const uint32_t t00 = texel(u0, v0), t10 = texel(u1, v0);
+    const uint32_t t01 = texel(u0, v1), t11 = texel(u1, v1);
+    // Two channels at a time, each in a 16-bit lane: 255 * 256 fits.
+    auto mix = [](uint32_t a, uint32_t b, uint32_t w) {
+      const uint32_t rb = ((a & 0xFF00FFu) * (256 - w) + (b & 0xFF00FFu) * w) >> 8;
+      const uint32_t ag = (((a >> 8) & 0xFF00FFu) * (256 - w) + ((b >> 8) & 0xFF00FFu) * w) >> 8;
+      return (rb & 0xFF00FFu) | ((ag & 0xFF00FFu) << 8);
+    };
+    return mix(mix(t00, t10, ws), mix(t01, t11, ws), wv);
+  }
+};
 
 // One blend factor for one channel, 0..255.
 uint32_t factor(uint32_t f, uint32_t s, uint32_t sa, uint32_t d, uint32_t da, bool alpha) {
@@ -158,25 +210,140 @@ uint32_t factor(uint32_t f, uint32_t s, uint32_t sa, uint32_t d, uint32_t da, bo
   }
 }
 
-uint32_t blend(uint32_t src, uint32_t dst, const RasterStates& states) {
-  if (!states.blend) return src;
-  const uint32_t sa = src >> 24, da = dst >> 24;
+// The pairs the display draws with, and every other pair by the table.
+enum class BlendKind { Off, Alpha, Add, Multiply, Any };
+
+BlendKind kind_of(const RasterStates& s) {
+  if (!s.blend) return BlendKind::Off;
+  if (s.source_factor == 5 && s.target_factor == 6) return BlendKind::Alpha;
+  if (s.source_factor == 5 && s.target_factor == 2) return BlendKind::Add;
+  if (s.source_factor == 1 && s.target_factor == 3) return BlendKind::Multiply;
+  return BlendKind::Any;
+}
+
+// Two channels in 16-bit lanes, each times w / 255, rounded.
+uint32_t lanes_times(uint32_t lanes, uint32_t w) {
+  const uint32_t x = lanes * w + 0x800080u;
+  return ((x + ((x >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+}
+
+// Each channel of p times the same channel of q / 255, rounded.
+uint32_t modulate(uint32_t p, uint32_t q) {
+  return times(p >> 24, q >> 24) << 24 | times(channel(p, 16), channel(q, 16)) << 16 |
+         times(channel(p, 8), channel(q, 8)) << 8 | times(channel(p, 0), channel(q, 0));
+}
+
+// Each channel of a + b, at most 255.
+uint32_t saturating_add(uint32_t a, uint32_t b) {
   uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8) {
-    const bool alpha = shift == 24;
-    const uint32_t s = channel(src, shift), d = channel(dst, shift);
-    const uint32_t fs = factor(states.source_factor, s, sa, d, da, alpha);
-    const uint32_t fd = factor(states.target_factor, s, sa, d, da, alpha);
-    out |= std::min((s * fs + d * fd + 127) / 255, 255u) << shift;
+    out |= std::min(channel(a, shift) + channel(b, shift), 255u) << shift;
   }
   return out;
 }
 
-uint32_t vertex_channel(const Plane& p, double x, double y) {
-  return static_cast<uint32_t>(std::lround(std::clamp(p.at(x, y), 0.0, 255.0)));
+template <BlendKind kKind>
+uint32_t blend(uint32_t src, uint32_t dst, const RasterStates& states) {
+  const uint32_t sa = src >> 24;
+  if constexpr (kKind == BlendKind::Off) {
+    return src;
+  } else if constexpr (kKind == BlendKind::Alpha) {
+    // Each channel s * sa + d * (255 - sa), alpha included.
+    auto part = [&](uint32_t s, uint32_t d) {
+      const uint32_t x = s * sa + d * (255 - sa) + 0x800080u;
+      return ((x + ((x >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+    };
+    return part(src & 0xFF00FFu, dst & 0xFF00FFu) |
+           part((src >> 8) & 0xFF00FFu, (dst >> 8) & 0xFF00FFu) << 8;
+  } else if constexpr (kKind == BlendKind::Add) {
+    const uint32_t scaled =
+        lanes_times(src & 0xFF00FFu, sa) | lanes_times((src >> 8) & 0xFF00FFu, sa) << 8;
+    return saturating_add(scaled, dst);
+  } else if constexpr (kKind == BlendKind::Multiply) {
+    return modulate(dst, src);
+  } else {
+    const uint32_t da = dst >> 24;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const bool alpha = shift == 24;
+      const uint32_t s = channel(src, shift), d = channel(dst, shift);
+      const uint32_t fs = factor(states.source_factor, s, sa, d, da, alpha);
+      const uint32_t fd = factor(states.target_factor, s, sa, d, da, alpha);
+      out |= std::min((s * fs + d * fd + 127) / 255, 255u) << shift;
+    }
+    return out;
+  }
 }
 
-uint32_t times(uint32_t a, uint32_t b) { return (a * b + 127) / 255; }
+// Everything a triangle's pixels need, set up once.
+struct Setup {
+  const RasterStates& states;
+  const RasterTexture* texture;  // null: untextured
+  Plane s, v;                    // in texels
+  Plane r, g, b, a;
+  bool flat = false;  // one colour over the whole triangle
+  uint32_t colour = 0xFFFFFFFFu;
+  uint32_t unused_texel = 0;  // the channels of the texel that take no part, set
+};
+
+// The pixels [from, to) of row y, all inside the triangle.
+template <BlendKind kKind>
+void span(const Setup& k, int y, int from, int to, uint32_t* out) {
+  const double x0 = from, y0 = y;
+  std::optional<Stepped> s, v;
+  std::optional<Sampler> sampler;
+  if (k.texture) {
+    s.emplace(k.s.at(x0, y0), k.s.dx, k.texture->width, k.texture->wrap_u);
+    v.emplace(k.v.at(x0, y0), k.v.dx, k.texture->height, k.texture->wrap_v);
+    sampler.emplace(Sampler{*k.texture});
+  }
+  // Vertex colours in fixed point, stepped along the row.
+  int64_t c[4] = {}, dc[4] = {};
+  const Plane* planes[4] = {&k.a, &k.r, &k.g, &k.b};
+  if (!k.flat) {
+    for (int i = 0; i < 4; ++i) {
+      c[i] = to_fixed(std::clamp(planes[i]->at(x0, y0), 0.0, 255.0));
+      // Two pixels of one row inside the triangle differ by 255 at most, so
+      // a steeper slope only ever reaches one of them.
+      dc[i] = to_fixed(std::clamp(planes[i]->dx, -256.0, 256.0));
+    }
+  }
+  for (int x = from; x < to; ++x) {
+    uint32_t vertex = k.colour;
+    if (!k.flat) {
+      vertex = 0;
+      for (int i = 0; i < 4; ++i) {
+        const int64_t value =
+            std::clamp<int64_t>((c[i] + (1 << (kFraction - 1))) >> kFraction, 0, 255);
+        vertex |= static_cast<uint32_t>(value) << (24 - 8 * i);
+        c[i] += dc[i];
+      }
+    }
+    uint32_t src = vertex;
+    if (sampler) {
+      // The parts of the texel the stage leaves out read as white.
+      const uint32_t t = sampler->at(s->value, v->value) | k.unused_texel;
+      src = vertex == 0xFFFFFFFFu ? t : modulate(t, vertex);
+      s->advance();
+      v->advance();
+    }
+    out[x] = blend<kKind>(src, out[x], k.states);
+  }
+}
+
+template <BlendKind kKind>
+void fill(const Setup& k, const Edge edges[3], const Rect& box, RasterTarget& target) {
+  for (int y = box.top; y < box.bottom; ++y) {
+    int64_t lo = box.left, hi = box.right;
+    for (int e = 0; e < 3 && lo < hi; ++e) {
+      narrow(edges[e].at(static_cast<int>(lo), y), edges[e].step_x(), lo, hi);
+    }
+    if (lo >= hi) continue;
+    uint32_t* row =
+        target.pixels + static_cast<size_t>(y - target.area.top) * target.pitch - target.area.left;
+    span<kKind>(k, y, static_cast<int>(lo), static_cast<int>(hi), row);
+  }
+}
 
 }  // namespace
 
@@ -193,8 +360,8 @@ void raster_triangle(const Vtx tri[3], const RasterTexture* texture, const Raste
                 {fixed(tri[1].x), fixed(tri[1].y)},
                 {fixed(tri[2].x), fixed(tri[2].y)}};
   const Vtx* v[3] = {&tri[0], &tri[1], &tri[2]};
-  const int64_t area = Edge(p[0], p[1]).dx * (p[2].y - p[0].y) -
-                       Edge(p[0], p[1]).dy * (p[2].x - p[0].x);
+  const Edge first(p[0], p[1]);
+  const int64_t area = first.dx * (p[2].y - p[0].y) - first.dy * (p[2].x - p[0].x);
   if (area == 0) return;
   // One winding for the edge functions: positive inside.
   if (area < 0) {
@@ -209,35 +376,46 @@ void raster_triangle(const Vtx tri[3], const RasterTexture* texture, const Raste
                         static_cast<double>(p[2].x) / kOne};
   const double ys[3] = {static_cast<double>(p[0].y) / kOne, static_cast<double>(p[1].y) / kOne,
                         static_cast<double>(p[2].y) / kOne};
-  auto over = [&](float Vtx::*field) {
-    return plane(xs, ys, v[0]->*field, v[1]->*field, v[2]->*field);
+  auto over = [&](float Vtx::*field, double scale = 1) {
+    return plane(xs, ys, v[0]->*field * scale, v[1]->*field * scale, v[2]->*field * scale);
   };
-  const Plane r = over(&Vtx::r), g = over(&Vtx::g), b = over(&Vtx::b), a = over(&Vtx::a);
   const bool textured = texture && texture->texels && texture->width > 0 && texture->height > 0;
-  const Plane u = textured ? over(&Vtx::u) : Plane{};
-  const Plane tv = textured ? over(&Vtx::v) : Plane{};
-
-  for (int y = box.top; y < box.bottom; ++y) {
-    int64_t e[3] = {edges[0].at(box.left, y), edges[1].at(box.left, y), edges[2].at(box.left, y)};
-    uint32_t* row = target.pixels + static_cast<size_t>(y - target.area.top) * target.pitch;
-    for (int x = box.left; x < box.right; ++x) {
-      if (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) {
-        const double px = x, py = y;
-        uint32_t t = 0xFFFFFFFFu;
-        if (textured) t = sample(*texture, u.at(px, py), tv.at(px, py));
-        const uint32_t tr = states.texture_rgb ? channel(t, 16) : 255;
-        const uint32_t tg = states.texture_rgb ? channel(t, 8) : 255;
-        const uint32_t tb = states.texture_rgb ? channel(t, 0) : 255;
-        const uint32_t ta = states.texture_alpha ? channel(t, 24) : 255;
-        const uint32_t src = times(ta, vertex_channel(a, px, py)) << 24 |
-                             times(tr, vertex_channel(r, px, py)) << 16 |
-                             times(tg, vertex_channel(g, px, py)) << 8 |
-                             times(tb, vertex_channel(b, px, py));
-        uint32_t& out = row[x - target.area.left];
-        out = blend(src, out, states);
-      }
-      for (int k = 0; k < 3; ++k) e[k] += edges[k].step_x();
-    }
+  Setup k{states, textured ? texture : nullptr, {}, {}, {}, {}, {}, {}};
+  if (textured) {
+    k.unused_texel =
+        (states.texture_alpha ? 0u : 0xFF000000u) | (states.texture_rgb ? 0u : 0xFFFFFFu);
+    k.s = over(&Vtx::u, texture->width);
+    k.v = over(&Vtx::v, texture->height);
+  }
+  k.flat = v[0]->r == v[1]->r && v[0]->r == v[2]->r && v[0]->g == v[1]->g && v[0]->g == v[2]->g &&
+           v[0]->b == v[1]->b && v[0]->b == v[2]->b && v[0]->a == v[1]->a && v[0]->a == v[2]->a;
+  if (k.flat) {
+    auto c = [&](float value) {
+      return static_cast<uint32_t>(std::clamp(value, 0.0f, 255.0f) + 0.5f);
+    };
+    k.colour = c(v[0]->a) << 24 | c(v[0]->r) << 16 | c(v[0]->g) << 8 | c(v[0]->b);
+  } else {
+    k.r = over(&Vtx::r);
+    k.g = over(&Vtx::g);
+    k.b = over(&Vtx::b);
+    k.a = over(&Vtx::a);
+  }
+  switch (kind_of(states)) {
+    case BlendKind::Off:
+      fill<BlendKind::Off>(k, edges, box, target);
+      break;
+    case BlendKind::Alpha:
+      fill<BlendKind::Alpha>(k, edges, box, target);
+      break;
+    case BlendKind::Add:
+      fill<BlendKind::Add>(k, edges, box, target);
+      break;
+    case BlendKind::Multiply:
+      fill<BlendKind::Multiply>(k, edges, box, target);
+      break;
+    case BlendKind::Any:
+      fill<BlendKind::Any>(k, edges, box, target);
+      break;
   }
 }
 
