@@ -116,16 +116,21 @@ int align16(int n) { return (n + 15) & ~15; }
 
 // --- geometry ------------------------------------------------------------------
 
-Vtx lerp(const Vtx& p, const Vtx& c, float t) {
+// In double: float differences of far-apart coordinates overflow, and the
+// crossing must land on the clipping line.
+Vtx lerp(const Vtx& p, const Vtx& c, double t) {
+  auto mix = [t](float a, float b) {
+    return static_cast<float>(a + (static_cast<double>(b) - a) * t);
+  };
   Vtx o;
-  o.x = p.x + (c.x - p.x) * t;
-  o.y = p.y + (c.y - p.y) * t;
-  o.u = p.u + (c.u - p.u) * t;
-  o.v = p.v + (c.v - p.v) * t;
-  o.r = p.r + (c.r - p.r) * t;
-  o.g = p.g + (c.g - p.g) * t;
-  o.b = p.b + (c.b - p.b) * t;
-  o.a = p.a + (c.a - p.a) * t;
+  o.x = mix(p.x, c.x);
+  o.y = mix(p.y, c.y);
+  o.u = mix(p.u, c.u);
+  o.v = mix(p.v, c.v);
+  o.r = mix(p.r, c.r);
+  o.g = mix(p.g, c.g);
+  o.b = mix(p.b, c.b);
+  o.a = mix(p.a, c.a);
   return o;
 }
 
@@ -140,7 +145,16 @@ void clip(const std::vector<Vtx>& in, int axis, float limit, bool above, std::ve
     const Vtx& p = in[(i + n - 1) % n];
     const Vtx& c = in[i];
     const bool pi = inside(p), ci = inside(c);
-    if (pi != ci) out.push_back(lerp(p, c, (limit - p.at(axis)) / (c.at(axis) - p.at(axis))));
+    if (pi != ci) {
+      const double from = p.at(axis);
+      Vtx crossing = lerp(p, c, (limit - from) / (static_cast<double>(c.at(axis)) - from));
+      // Exactly on the line, whatever the rounding.
+      (axis == 0   ? crossing.x
+       : axis == 1 ? crossing.y
+       : axis == 2 ? crossing.u
+                   : crossing.v) = limit;
+      out.push_back(crossing);
+    }
     if (ci) out.push_back(c);
   }
 }
@@ -278,16 +292,7 @@ class SdlTexture3D final : public Texture3D {
   int height() const override { return height_; }
   TextureFormat format() const override { return format_; }
 
-  uint32_t lock(LockedRect& out) override {
-    uint32_t result = device3d_fault(Device3DCall::LockTexture);
-    if (result == D3D_OK && locked_) result = D3DERR_INVALIDCALL;
-    if (result != D3D_OK) return result;
-    locked_ = true;
-    out.pitch = pitch_;
-    out.bits = words_.data();
-    return D3D_OK;
-  }
-
+  uint32_t lock(LockedRect& out) override;
   uint32_t unlock() override;
 
   Context* context() const { return context_.get(); }
@@ -898,10 +903,13 @@ class SdlDevice3D final : public Device3D {
     }
     const Rect area = drawing_area();
     const bool linear = linear_filter();
-    const auto x_spans = spans(q.left, q.right, q.u_left, q.u_right, texture->width(),
-                               address_wraps(StageState::AddressU), linear, area.left, area.right);
-    const auto y_spans = spans(q.top, q.bottom, q.v_top, q.v_bottom, texture->height(),
-                               address_wraps(StageState::AddressV), linear, area.top, area.bottom);
+    const bool stretch = !context_->software;
+    const auto x_spans =
+        spans(q.left, q.right, q.u_left, q.u_right, texture->width(),
+              address_wraps(StageState::AddressU), linear, stretch, area.left, area.right);
+    const auto y_spans =
+        spans(q.top, q.bottom, q.v_top, q.v_bottom, texture->height(),
+              address_wraps(StageState::AddressV), linear, stretch, area.top, area.bottom);
     if (!x_spans || !y_spans) return false;
     SDL_Texture* t = texture->sdl();
     SDL_SetTextureBlendMode(t, blend_mode());
@@ -945,11 +953,13 @@ class SdlDevice3D final : public Device3D {
   // Cuts one axis of an upright rectangle into copies. The rectangle covers
   // the pixels whose centres lie in [p0, p1); its texture coordinate runs
   // from t0 at p0 to t1 at p1 over `size` texels, wrapped or clamped. Pixels
-  // outside [lo, hi) cannot show. Nothing when copies would not show what
-  // sampling the texture at each pixel's centre shows (or would take more
-  // than a few pieces); no spans when no pixel shows.
+  // outside [lo, hi) cannot show. Stretched pieces only where `stretch`
+  // allows. Nothing when copies would not show what sampling the texture at
+  // each pixel's centre shows (or would take more than a few pieces); no
+  // spans when no pixel shows.
   static std::optional<std::vector<Span>> spans(float p0, float p1, float t0, float t1, int size,
-                                                bool wrap, bool linear, int lo, int hi) {
+                                                bool wrap, bool linear, bool stretch, int lo,
+                                                int hi) {
     // How far a sample may lie from where a copy takes it, in texels.
     constexpr double kSlack = 1e-3;
     // A texture repeated more often than this goes to the triangles.
@@ -1007,7 +1017,9 @@ class SdlDevice3D final : public Device3D {
       return out;
     }
     // Stretched: pieces that start and end on whole texels, which SDL
-    // stretches.
+    // stretches. SDL's software stretch does not sample at the pixels'
+    // centres, so there the device's rasteriser draws them.
+    if (!stretch) return std::nullopt;
     const float tlo = std::min(t0, t1), thi = std::max(t0, t1);
     const auto slab_list = slabs(tlo, thi, wrap, kMostSpans);
     if (slab_list.empty()) return std::nullopt;
@@ -1024,6 +1036,9 @@ class SdlDevice3D final : public Device3D {
       span.from = static_cast<int>(std::ceil(pa));
       span.to = static_cast<int>(std::ceil(pb));
       if (span.to <= span.from) continue;
+      // SDL clips a stretched copy to whole texels and stretches what is
+      // left again: one that would be cut goes to the triangles.
+      if (span.from < lo || span.to > hi) return std::nullopt;
       const float k = wrap ? std::floor((a + b) / 2) : 0.0f;
       const float sa = std::clamp(a - k, 0.0f, 1.0f) * n, sb = std::clamp(b - k, 0.0f, 1.0f) * n;
       if (sa == sb) {
@@ -1096,6 +1111,9 @@ class SdlDevice3D final : public Device3D {
         clip(tmp, 0, gx1, false, poly);
         clip(poly, 1, gy0, true, tmp);
         clip(tmp, 1, gy1, false, poly);
+        // Texture coordinates interpolated between huge ones may overflow.
+        for (const Vtx& p : poly) finite = finite && std::isfinite(p.u) && std::isfinite(p.v);
+        if (!finite) continue;
       }
       for (size_t i = 1; i + 1 < poly.size(); ++i) {
         pieces_.push_back(poly[0]);
@@ -1491,6 +1509,19 @@ SdlTexture3D::~SdlTexture3D() {
   if (context_->device) context_->device->forget_texture(this);
   drop(true);
   std::erase(context_->textures, this);
+}
+
+uint32_t SdlTexture3D::lock(LockedRect& out) {
+  uint32_t result = device3d_fault(Device3DCall::LockTexture);
+  if (result == D3D_OK && locked_) result = D3DERR_INVALIDCALL;
+  if (result != D3D_OK) return result;
+  // The lock's writes land in the memory copy the device's rasteriser
+  // reads: calls kept before them are drawn first.
+  if (context_->device) context_->device->texture_changing(this);
+  locked_ = true;
+  out.pitch = pitch_;
+  out.bits = words_.data();
+  return D3D_OK;
 }
 
 uint32_t SdlTexture3D::unlock() {

@@ -345,9 +345,21 @@ void fill(const Setup& k, const Edge edges[3], const Rect& box, RasterTarget& ta
   }
 }
 
+// Whether the positions are numbers the fixed point holds, with room for
+// the products of the edge functions; the device clips far triangles to a
+// guard band well inside this.
+bool positions_held(const Vtx tri[3]) {
+  constexpr float kMost = 1 << 22;
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::fabs(tri[i].x) < kMost && std::fabs(tri[i].y) < kMost)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Rect triangle_reach(const Vtx tri[3], const Rect& clip) {
+  if (!positions_held(tri)) return Rect{};
   const Point p[3] = {{fixed(tri[0].x), fixed(tri[0].y)},
                       {fixed(tri[1].x), fixed(tri[1].y)},
                       {fixed(tri[2].x), fixed(tri[2].y)}};
@@ -356,6 +368,7 @@ Rect triangle_reach(const Vtx tri[3], const Rect& clip) {
 
 void raster_triangle(const Vtx tri[3], const RasterTexture* texture, const RasterStates& states,
                      const Rect& clip, RasterTarget& target) {
+  if (!positions_held(tri)) return;
   Point p[3] = {{fixed(tri[0].x), fixed(tri[0].y)},
                 {fixed(tri[1].x), fixed(tri[1].y)},
                 {fixed(tri[2].x), fixed(tri[2].y)}};

@@ -61,9 +61,10 @@ struct RasterTarget {
   Rect area;
 };
 
-// The pixels whose centres the triangle covers, inside `clip` (target
-// coordinates), as a rectangle; empty when none. Coordinates must lie within
-// a few ten thousand pixels of the target (the device clips them first).
+// A rectangle holding the pixels whose centres the triangle covers, inside
+// `clip` (target coordinates); empty when none. Positions beyond a few
+// million pixels, or not numbers, draw nothing (the device clips far
+// triangles before).
 Rect triangle_reach(const Vtx tri[3], const Rect& clip);
 
 // Draws one triangle into `target`, only inside `clip` and the target's

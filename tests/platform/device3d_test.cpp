@@ -1284,15 +1284,15 @@ TEST_F(SdlDevice, ABatchOfUprightQuadsShowsItsTexelsOneToAPixel) {
   // texture coordinates there at that texel's centre, as a picture clipped
   // to its control arrives.
   struct Piece {
-    int x, y;            // the first pixel
-    int w, h;            // in pixels
+    int x, y;              // the first pixel
+    int w, h;              // in pixels
     int texel_x, texel_y;  // of the first pixel
     bool mirror_x, mirror_y, inset;
   };
   const Piece pieces[] = {
-      {1, 1, 8, 8, 0, 0, false, false, false},   {11, 1, 8, 8, 8, 0, false, false, true},
-      {21, 1, 8, 6, 15, 2, true, false, false},  {31, 1, 5, 8, 3, 12, false, true, true},
-      {41, 1, 10, 10, 10, 12, true, true, false}, {1, 20, 16, 16, 0, 0, false, false, true},
+      {1, 1, 8, 8, 0, 0, false, false, false},     {11, 1, 8, 8, 8, 0, false, false, true},
+      {21, 1, 8, 6, 15, 2, true, false, false},    {31, 1, 5, 8, 3, 12, false, true, true},
+      {41, 1, 10, 10, 10, 12, true, true, false},  {1, 20, 16, 16, 0, 0, false, false, true},
       {20, 20, 3, 12, 13, 1, false, false, false}, {26, 22, 16, 4, 0, 7, false, false, false},
       {45, 20, 12, 12, 4, 3, false, false, true},  {27, 30, 7, 7, 9, 8, true, false, true},
   };
@@ -1361,8 +1361,9 @@ TEST_F(SdlDevice, ABatchOfUprightQuadsShowsItsTexelsOneToAPixel) {
         for (int x = 0; x < kW; ++x) {
           const uint32_t want = expected(texels, 0x203040, x, y);
           if (translucent ? !near(at(batched, x, y), want, 2) : at(batched, x, y) != want) {
-            if (off.size() < 200) off += " (" + std::to_string(x) + "," + std::to_string(y) +
-                                         ")=" + hex(at(batched, x, y)) + " want " + hex(want);
+            if (off.size() < 200)
+              off += " (" + std::to_string(x) + "," + std::to_string(y) +
+                     ")=" + hex(at(batched, x, y)) + " want " + hex(want);
           }
         }
       }
@@ -1373,14 +1374,14 @@ TEST_F(SdlDevice, ABatchOfUprightQuadsShowsItsTexelsOneToAPixel) {
 
 TEST_F(SdlDevice, UprightPicturesOffWholePixelsAreSampledAsTheFilterSays) {
   // One row of four texels, red only: 0, 200, 40, 160.
-  auto tex = texture(TextureFormat::A8R8G8B8, 4, 1,
-                     {0xFF000000u, 0xFFC80000u, 0xFF280000u, 0xFFA00000u});
+  auto tex =
+      texture(TextureFormat::A8R8G8B8, 4, 1, {0xFF000000u, 0xFFC80000u, 0xFF280000u, 0xFFA00000u});
   device_->set_texture(0, tex.get());
   blend(false);
   struct Case {
     const char* name;
     TextureFilter filter;
-    float x;                   // the quad's left edge
+    float x;                  // the quad's left edge
     std::array<int, 4> reds;  // pixels 0..3
   };
   // A quarter pixel right of whole pixels, pixel x's centre samples the
@@ -1455,8 +1456,8 @@ TEST_F(SdlDevice, HugeTextureCoordinatesDrawAndReturn) {
   // Coordinates past 2^24, where adding one to a float changes nothing, and
   // ones that would cut a triangle into millions of pieces: each draw
   // returns, and the device draws as before afterwards.
-  auto tex = texture(TextureFormat::A8R8G8B8, 2, 2,
-                     {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
+  auto tex =
+      texture(TextureFormat::A8R8G8B8, 2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
   device_->set_texture(0, tex.get());
   blend(false);
   for (TextureAddress mode : {TextureAddress::Wrap, TextureAddress::Clamp}) {
@@ -1465,9 +1466,9 @@ TEST_F(SdlDevice, HugeTextureCoordinatesDrawAndReturn) {
       SCOPED_TRACE(big);
       for (TextureFilter f : {TextureFilter::Point, TextureFilter::Linear}) {
         filter(f);
-        draw(PrimitiveType::TriangleList, {vertex(-0.5f, -0.5f, 0xFFFFFFFFu, 0, 0),
-                                           vertex(40.5f, -0.5f, 0xFFFFFFFFu, big, 0),
-                                           vertex(-0.5f, 40.5f, 0xFFFFFFFFu, 0, big)});
+        draw(PrimitiveType::TriangleList,
+             {vertex(-0.5f, -0.5f, 0xFFFFFFFFu, 0, 0), vertex(40.5f, -0.5f, 0xFFFFFFFFu, big, 0),
+              vertex(-0.5f, 40.5f, 0xFFFFFFFFu, 0, big)});
         draw(PrimitiveType::TriangleStrip,
              quad(-0.5f, -0.5f, 30, 30, 0xFFFFFFFFu, big, big, big + 30, big + 1));
       }
@@ -1481,6 +1482,53 @@ TEST_F(SdlDevice, HugeTextureCoordinatesDrawAndReturn) {
   EXPECT_EQ(at(f, 10, 10), 0xFF0000u);
   EXPECT_EQ(at(f, 11, 11), 0xFFFFFFu);
   EXPECT_EQ(at(f, 12, 12), 0u);
+}
+
+TEST_F(SdlDevice, AStretchedPictureCutByTheViewportShowsWhatItShowsWhole) {
+  // A picture stretched over the whole back buffer, drawn under the whole
+  // viewport and under a smaller one: inside the smaller one, the same
+  // pixels (a copy that SDL cut would be stretched again from whole texels).
+  std::vector<uint32_t> texels;
+  for (int i = 0; i < 15; ++i)
+    texels.push_back(0xFF000000u | static_cast<uint32_t>(i * 17) << 16 |
+                     static_cast<uint32_t>(255 - i * 13));
+  auto five_by_three = texture(TextureFormat::A8R8G8B8, 5, 3, texels);
+  auto two_by_two =
+      texture(TextureFormat::A8R8G8B8, 2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
+  struct Case {
+    const char* name;
+    Texture3D* texture;
+    TextureAddress mode;
+    float from, to;  // texture coordinates across and down
+  };
+  const Case cases[] = {{"clamped", five_by_three.get(), TextureAddress::Clamp, 0, 1},
+                        {"wrapped", two_by_two.get(), TextureAddress::Wrap, -2, 3}};
+  const Viewport whole{0, 0, kW, kH, 0, 1}, part{12, 9, 40, 30, 0, 1};
+  blend(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device_->set_texture(0, c.texture);
+    address(c.mode, c.mode);
+    auto drawn = [&](const Viewport& viewport) {
+      ASSERT_EQ(device_->set_viewport(whole), D3D_OK);
+      clear(0x123456);
+      ASSERT_EQ(device_->set_viewport(viewport), D3D_OK);
+      draw(PrimitiveType::TriangleStrip,
+           quad(-0.5f, -0.5f, kW, kH, 0xFFFFFFFFu, c.from, c.from, c.to, c.to));
+    };
+    drawn(whole);
+    const auto all = frame();
+    drawn(part);
+    const auto cut = frame();
+    EXPECT_EQ(mismatches(cut,
+                         [&](int x, int y) {
+                           const bool inside = x >= part.x && x < part.x + part.width &&
+                                               y >= part.y && y < part.y + part.height;
+                           return inside ? at(all, x, y) : 0x123456u;
+                         }),
+              "");
+  }
+  ASSERT_EQ(device_->set_viewport(whole), D3D_OK);
 }
 
 TEST_F(SdlDevice, TheViewportBoundsClearsAndDrawsAtUnchangedPositions) {
@@ -1850,11 +1898,10 @@ TEST_F(SdlDevice, ScenesDrawnInTheirChangedAreasShowWhatDrawingThemWholeWouldSho
     const float cx = 12.0f + static_cast<float>(n % 7) * 1.5f, cy = 30.0f;
     const float c = std::cos(a) * 7, s = std::sin(a) * 7;
     device_->set_texture(0, t.sprite.get());
-    draw(PrimitiveType::TriangleStrip,
-         {vertex(cx - c + s, cy - s - c, 0xC0FFFFFFu, 0, 0),
-          vertex(cx + c + s, cy + s - c, 0xC0FFFFFFu, 1, 0),
-          vertex(cx - c - s, cy - s + c, 0xC0FFFFFFu, 0, 1),
-          vertex(cx + c - s, cy + s + c, 0xC0FFFFFFu, 1, 1)});
+    draw(PrimitiveType::TriangleStrip, {vertex(cx - c + s, cy - s - c, 0xC0FFFFFFu, 0, 0),
+                                        vertex(cx + c + s, cy + s - c, 0xC0FFFFFFu, 1, 0),
+                                        vertex(cx - c - s, cy - s + c, 0xC0FFFFFFu, 0, 1),
+                                        vertex(cx + c - s, cy + s + c, 0xC0FFFFFFu, 1, 1)});
     // A stretched copy sliding right at fractional places.
     filter(n % 2 ? TextureFilter::Linear : TextureFilter::Point);
     draw(PrimitiveType::TriangleStrip,
@@ -1862,8 +1909,9 @@ TEST_F(SdlDevice, ScenesDrawnInTheirChangedAreasShowWhatDrawingThemWholeWouldSho
     // Lines moving down.
     device_->set_texture(0, nullptr);
     const float ly = 2.5f + static_cast<float>(n % 9);
-    draw(PrimitiveType::LineStrip, {vertex(40.5f, ly, 0xFF00FFFFu), vertex(60.5f, ly + 5, 0xFF00FFFFu),
-                                    vertex(50.5f, ly + 12, 0x80FF00FFu)});
+    draw(PrimitiveType::LineStrip,
+         {vertex(40.5f, ly, 0xFF00FFFFu), vertex(60.5f, ly + 5, 0xFF00FFFFu),
+          vertex(50.5f, ly + 12, 0x80FF00FFu)});
     ASSERT_EQ(device_->end_scene(), D3D_OK);
     ASSERT_EQ(device_->present(), D3D_OK);
   };
