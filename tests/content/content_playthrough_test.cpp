@@ -20,6 +20,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -49,9 +50,9 @@
 #include "halvo/mobrin/controls/EditBox.h"
 #include "halvo/mobrin/controls/Tooltip.h"
 #include "halvo/mobrin/gui/Control.h"
+#include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin/spots/TextSpot.h"
 #include "halvo/mobrin/spots/TextSpotProp.h"
-#include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/app/GameScreenSystem.h"
 #include "halvo/mobrin_game/buttons/StringPushButtonProp.h"
@@ -81,9 +82,10 @@
 #include "halvo/orlen_vale/mini_games/shyup/ShyupMiniGameSceneObject.h"
 #include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameControl.h"
 #include "halvo/orlen_vale/mini_games/star_sky/StarSkyMiniGameSceneObject.h"
-#include "halvo/orlen_vale/renderables/Animation3dSceneObjectRenderable.h"
+#include "halvo/orlen_vale/mini_games/star_sky/StarSkyStarConnectionRenderable.h"
 #include "halvo/orlen_vale/player_screens/NewOrContinueGameScreen.h"
 #include "halvo/orlen_vale/player_screens/NewPlayerScreen.h"
+#include "halvo/orlen_vale/renderables/Animation3dSceneObjectRenderable.h"
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/CameraSceneObject.h"
@@ -421,6 +423,16 @@ class ContentPlayThrough : public content_support::ProgramTest<> {
       return false;
     };
   }
+  // Whether a line the sky draws between stars is fading to another colour.
+  static bool SkyLineFading(const ov::StarSkyMiniGameControl& control) {
+    const auto& layers = control.layers();
+    if (layers.layer_count() <= ov::StarSkyMiniGameControl::lines_layer) return false;
+    const auto& lines = layers.layer(ov::StarSkyMiniGameControl::lines_layer);
+    return std::any_of(lines.begin(), lines.end(), [](const auto& renderable) {
+      const auto* line = dynamic_cast<const ov::StarSkyStarConnectionRenderable*>(renderable.get());
+      return line != nullptr && line->is_fading();
+    });
+  }
   // A drag of the chart from its middle to the same place over the target.
   void DragChart(const ov::ShyupMiniGameSceneObject& shyup, size_t index,
                  halvo::math::Point2<int> target) {
@@ -595,19 +607,21 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
         });
     // The hall's battery taken: the tutorial speaks of it in its balloon.
     const std::string battery_dialog = ov::scene_dialogs_key("hall") + "/tutorial_battery";
-    first.Add(
-        "battery taken, the tutorial's balloon on it",
-        [&, battery_dialog] {
-          if (SlotOf("battery") < 0) {
-            if (first.wait > kPause && Ready("hall") && ClickObject("battery")) first.wait = 0;
-            return false;
-          }
-          const auto& dialog = Scene()->dialog_manager().current_dialog();
-          if (!dialog || dialog->path() != battery_dialog || first.wait <= 3 * kPause) return false;
-          // On a frame the display has shown since its fade-in.
-          return first.wait > 15 * kPause || content_support::FindBalloon(Frame()).count > 4000;
-        },
-        [&] { content_support::ExpectBalloonWithText(Frame()); });
+    // On a frame the display has shown since its fade-in.
+    first.Add("battery taken, the tutorial's balloon on it",
+              FrameShows(
+                  [&, battery_dialog] {
+                    if (SlotOf("battery") < 0) {
+                      if (first.wait > kPause && Ready("hall") && ClickObject("battery"))
+                        first.wait = 0;
+                      return false;
+                    }
+                    const auto& dialog = Scene()->dialog_manager().current_dialog();
+                    return dialog && dialog->path() == battery_dialog;
+                  },
+                  3 * kPause, 15 * kPause,
+                  [&] { return content_support::FindBalloon(Frame()).count > 4000; }),
+              [&] { content_support::ExpectBalloonWithText(Frame()); });
     first.Add(
         "battery dialog read",
         [&] {
@@ -746,23 +760,31 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
     // The observatory: its level starts the star sky, which fades in over
     // the whole screen and takes the scene's clicks; the game was saved as
     // the scene was entered.
-    first.Add(
-        "the observatory's star sky",
-        [&] {
-          const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
-          return GameOnTop() && Scene()->name() == "observatory" && Scene()->resources_loaded() &&
-                 sky && sky->control() && !sky->fade_in() && first.wait > 5;
-        },
-        [&] {
-          EXPECT_EQ(Game()->scene_index(), 2);
-          EXPECT_TRUE(Game()->has_global_mark("computer_unlocked"));
-          EXPECT_TRUE(SavedEntryMatches());
-          EXPECT_EQ(BlockCount(), 1);
-          // The night sky over the screen, no figure done yet.
-          const std::vector<uint32_t> pixels = Capture();
-          EXPECT_GT(CountNightSky(pixels), pixels.size() / 2);
-          EXPECT_EQ(CountNear(pixels, kDoneLine), 0u);
-        });
+    // The sky's pictures come from the scene's resources, each taken at an
+    // update after the last is loaded: a loaded machine loads slowly, and
+    // the update that first finds the scene loaded may draw no sky yet.
+    first.Add("the observatory's star sky",
+              FrameShows(
+                  [&] {
+                    const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
+                    return GameOnTop() && Scene()->name() == "observatory" &&
+                           Scene()->resources_loaded() && sky && sky->control() && !sky->fade_in();
+                  },
+                  5, 15 * kPause,
+                  [&] {
+                    const std::vector<uint32_t> pixels = Capture();
+                    return CountNightSky(pixels) > pixels.size() / 2;
+                  }),
+              [&] {
+                EXPECT_EQ(Game()->scene_index(), 2);
+                EXPECT_TRUE(Game()->has_global_mark("computer_unlocked"));
+                EXPECT_TRUE(SavedEntryMatches());
+                EXPECT_EQ(BlockCount(), 1);
+                // The night sky over the screen, no figure done yet.
+                const std::vector<uint32_t> pixels = Capture();
+                EXPECT_GT(CountNightSky(pixels), pixels.size() / 2);
+                EXPECT_EQ(CountNear(pixels, kDoneLine), 0u);
+              });
     // One hint from the full battery: the sky draws an unfinished figure.
     first.Add(
         "a hint on the sky",
@@ -845,6 +867,8 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
   // What the bats step sees of the scene's input (outlives the steps).
   bool input_back = true;
   bool set_aside_unblocked = true;
+  // Whether a line of the continued sky was seen fading.
+  bool sky_line_faded = false;
   const bool clean_second = Run(second, [&](PlayApp&, ov::MainMenuScreen& menu) {
     second.Add(
         "menu, player logged in",
@@ -869,28 +893,40 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
         [] {});
     // Continue, clicked again while the screen's fade still holds the clicks:
     // the observatory as saved, its sky shown at once without the fade-in.
-    second.Add(
-        "the observatory as saved",
-        [&] {
-          if (auto* screen = TopAs<ov::NewOrContinueGameScreen>(); screen && second.wait > kPause) {
-            Click(screen->continue_button().button());
-            second.wait = 0;
-          }
-          const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
-          return GameOnTop() && Scene()->name() == "observatory" && Scene()->resources_loaded() &&
-                 sky && sky->control() && second.wait > 5;
-        },
-        [&] {
-          const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
-          EXPECT_TRUE(sky->loaded());
-          EXPECT_EQ(sky->fade_in(), nullptr);
-          EXPECT_EQ(Summary(*Game()), saved_state);
-          EXPECT_TRUE(Game()->has_global_mark("camera_found"));
-          EXPECT_GE(SlotOf("amulet"), 0);
-          EXPECT_EQ(BlockCount(), 1);
-          // The finished lyre is drawn in the done colour at once.
-          EXPECT_GT(CountNear(Capture(), kDoneLine), 20u);
-        });
+    // The lines take their dot picture at an update after the scene's last
+    // resource is loaded: a loaded machine loads slowly, and the update that
+    // first finds the scene loaded may draw no line yet. The step waits for
+    // the screen to show the lyre done; "at once": no line of the sky fades
+    // while it waits, as a figure finished in play does.
+    second.Add("the observatory as saved",
+               FrameShows(
+                   [&] {
+                     if (auto* screen = TopAs<ov::NewOrContinueGameScreen>();
+                         screen && second.wait > kPause) {
+                       Click(screen->continue_button().button());
+                       second.wait = 0;
+                     }
+                     const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
+                     if (!GameOnTop() || Scene()->name() != "observatory" ||
+                         !Scene()->resources_loaded() || !sky || !sky->control())
+                       return false;
+                     sky_line_faded = sky_line_faded || SkyLineFading(*sky->control());
+                     return true;
+                   },
+                   5, 15 * kPause, [&] { return CountNear(Capture(), kDoneLine) > 20u; }),
+               [&] {
+                 const auto sky = Find<ov::StarSkyMiniGameSceneObject>();
+                 EXPECT_TRUE(sky->loaded());
+                 EXPECT_EQ(sky->fade_in(), nullptr);
+                 EXPECT_EQ(Summary(*Game()), saved_state);
+                 EXPECT_TRUE(Game()->has_global_mark("camera_found"));
+                 EXPECT_GE(SlotOf("amulet"), 0);
+                 EXPECT_EQ(BlockCount(), 1);
+                 // The finished lyre is drawn in the done colour at once.
+                 EXPECT_GT(CountNear(Capture(), kDoneLine), 20u);
+                 EXPECT_FALSE(sky_line_faded || SkyLineFading(*sky->control()))
+                     << "a line of the continued sky faded to its colour";
+               });
     second.Add("the crown joined", JoinStars(second, "crown", 1, 4), [] {});
     second.Add(
         "the sky closed",

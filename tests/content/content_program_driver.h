@@ -345,6 +345,41 @@ class ProgramDriver {
     EXPECT_TRUE(platform::push_key(&Window(), vk, false));
   }
 
+  // The condition of a step whose check reads the screen (the presented
+  // frame, or the screen as drawn now): a loaded machine loads, draws and
+  // presents seldom, so the frame a fixed count of updates after a change
+  // may still be an earlier one (under a fade, a balloon or the loading
+  // bar, or without pictures that come with the loading).
+  //
+  // `there` is the game's state the check is about (it may send input again
+  // while it waits, as other conditions do). From the update it first holds,
+  // the step lets `settle` updates go by and waits for frames presented
+  // after it, then for one that `shows` what the check looks for (any when
+  // `shows` is null). At most `bound` updates after `there` first held, the
+  // step is ready whatever the screen shows: its check then runs on the
+  // frame there is, and fails when what it looks for never showed.
+  std::function<bool()> FrameShows(std::function<bool()> there, int settle, int bound,
+                                   std::function<bool()> shows = nullptr) {
+    struct Wait {
+      int held = -1;           // updates since `there` first held
+      uint64_t presented = 0;  // the presents the window had then
+    };
+    auto wait = std::make_shared<Wait>();
+    return [this, there = std::move(there), shows = std::move(shows), settle, bound, wait] {
+      if (wait->held >= 0) ++wait->held;
+      if (!there()) return false;
+      if (wait->held < 0) {
+        wait->held = 0;
+        wait->presented = platform::present_count(&Window());
+      }
+      if (wait->held <= settle) return false;
+      if (wait->held > bound) return true;
+      // The frame after the update `there` first held in is drawn after it;
+      // a present of the cursor's between frames counts as well.
+      return platform::present_count(&Window()) > wait->presented + 2 && (!shows || shows());
+    };
+  }
+
   halvo::orlen_vale::OrlenValeApp* program_ = nullptr;
   // Whether the program made its display with 3D.
   bool three_d_ = false;

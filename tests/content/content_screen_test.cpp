@@ -421,23 +421,41 @@ class ContentScreen : public content_support::ProgramTestIn3D {
     const auto settled = [this, &script] {
       return script.wait > 10 && std::chrono::steady_clock::now() - moved_ > kCursorSettles;
     };
+    // The cursor's thread may not have run since the move on a loaded
+    // machine: each frame is taken once one shows the area about the point
+    // changed since the frame before the move.
     script.Add(
         name + ": mouse on the point", [] { return true; },
-        [this, at] { Move(at); });
-    script.Add(name + ": drawn there", settled, [this, away] {
-      with_cursor_ = Frame();
-      Move(away);
-    });
-    script.Add(name + ": drawn elsewhere", settled, [this, at, still, check] {
-      const platform::PresentedFrame without = Frame();
-      ASSERT_EQ(without.width, with_cursor_.width);
-      EXPECT_TRUE(still());
-      Box drawn;
-      for (int y = at.y - 64; y < at.y + 64; ++y)
-        for (int x = at.x - 64; x < at.x + 64; ++x)
-          if (with_cursor_.pixel(x, y) != without.pixel(x, y)) drawn.add(x, y);
-      check(drawn);
-    });
+        [this, at] {
+          before_move_ = Frame();
+          Move(at);
+        });
+    script.Add(name + ": drawn there",
+               FrameShows(settled, 0, 15 * kPause,
+                          [this, at] { return CursorArea(before_move_, Frame(), at).count > 40; }),
+               [this, away] {
+                 with_cursor_ = Frame();
+                 Move(away);
+               });
+    script.Add(name + ": drawn elsewhere",
+               FrameShows(settled, 0, 15 * kPause,
+                          [this, at] { return CursorArea(with_cursor_, Frame(), at).count > 40; }),
+               [this, at, still, check] {
+                 const platform::PresentedFrame without = Frame();
+                 ASSERT_EQ(without.width, with_cursor_.width);
+                 EXPECT_TRUE(still());
+                 check(CursorArea(with_cursor_, without, at));
+               });
+  }
+  // The pixels that differ between two frames in the display's cursor area
+  // about the point.
+  static Box CursorArea(const platform::PresentedFrame& a, const platform::PresentedFrame& b,
+                        Point2<int> at) {
+    Box drawn;
+    for (int y = at.y - 64; y < at.y + 64; ++y)
+      for (int x = at.x - 64; x < at.x + 64; ++x)
+        if (a.pixel(x, y) != b.pixel(x, y)) drawn.add(x, y);
+    return drawn;
   }
   void Move(Point2<int> to) {
     EXPECT_TRUE(platform::push_mouse_move(&Window(), to.x, to.y));
@@ -610,7 +628,7 @@ class ContentScreen : public content_support::ProgramTestIn3D {
   // The mouse's arrow lies within this many pixels of its point.
   static constexpr int kArrowReach = 64;
 
-  platform::PresentedFrame with_cursor_;
+  platform::PresentedFrame before_move_, with_cursor_;
   std::chrono::steady_clock::time_point moved_;
 };
 
@@ -720,12 +738,12 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
         [&] { EXPECT_TRUE(platform::push_mouse_move(&Window(), 150, 200)); });
     script.Add(
         "start plate drawn",
-        [&] {
-          if (script.wait <= kPause) return false;
-          return script.wait > 15 * kPause ||
-                 Where(Frame(), kStartLeft, kStartTop, kStartWidth, kStartHeight, IsPlate).count >
-                     static_cast<size_t>(kStartWidth * kStartHeight / 2);
-        },
+        FrameShows([] { return true; }, kPause, 15 * kPause,
+                   [&] {
+                     return Where(Frame(), kStartLeft, kStartTop, kStartWidth, kStartHeight,
+                                  IsPlate)
+                                .count > static_cast<size_t>(kStartWidth * kStartHeight / 2);
+                   }),
         [&] {
           const m::Control& button = *menu.start_button();
           EXPECT_EQ(button.absolute_position(), Point2<int>(kStartLeft, kStartTop));
@@ -823,29 +841,30 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
       };
       const std::string path = action == "set_hint" ? "text_hint_dialog" : name;
       script.Add(name + " asked for", [] { return true; }, ask);
-      script.Add(
-          name + " shown",
-          [this, &script, ask, path] {
-            const auto scene = Scene();
-            const auto& dialog = scene ? scene->dialog_manager().current_dialog() : nullptr;
-            if (!dialog) return false;
-            if (dialog->path().size() < path.size() ||
-                dialog->path().compare(dialog->path().size() - path.size(), path.size(), path) !=
-                    0) {
-              ask();
-              script.wait = 0;
-              return false;
-            }
-            // Past its fade-in, on a frame the display has shown since: a
-            // loaded machine presents seldom in 3D. The check below tells
-            // what a frame that never shows the balloon lacks.
-            if (script.wait <= 3 * kPause) return false;
-            return script.wait > 15 * kPause || FindBalloon(Frame()).count > 4000;
-          },
-          [this, name = name] {
-            SCOPED_TRACE(name);
-            content_support::ExpectBalloonWithText(Frame());
-          });
+      // Past its fade-in, on a frame the display has shown since: a loaded
+      // machine presents seldom in 3D. The check tells what a frame that
+      // never shows the balloon lacks.
+      script.Add(name + " shown",
+                 FrameShows(
+                     [this, &script, ask, path] {
+                       const auto scene = Scene();
+                       const auto& dialog =
+                           scene ? scene->dialog_manager().current_dialog() : nullptr;
+                       if (!dialog) return false;
+                       if (dialog->path().size() < path.size() ||
+                           dialog->path().compare(dialog->path().size() - path.size(), path.size(),
+                                                  path) != 0) {
+                         ask();
+                         script.wait = 0;
+                         return false;
+                       }
+                       return true;
+                     },
+                     3 * kPause, 15 * kPause, [this] { return FindBalloon(Frame()).count > 4000; }),
+                 [this, name = name] {
+                   SCOPED_TRACE(name);
+                   content_support::ExpectBalloonWithText(Frame());
+                 });
     }
     // The page-turning cursor of the last one: the arrow on the point too.
     AddCursorSteps(
@@ -865,17 +884,20 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
         [&] { Move({800, 150}); });
     // The cat sits clear of the names: taken out of the picture, it leaves
     // them as they were.
-    script.Add(
-        "names with the cat",
-        [&] {
-          ClearDialogs();
-          return Ready("hall") && script.wait > 3 * kPause && !NameEntries().empty();
-        },
-        [&] {
-          names = NameEntries();
-          with_cat = Frame();
-          Named("cat_sitting")->hide();
-        });
+    // On a frame drawn since: a loaded machine may still show one from before
+    // the last dialog was clicked away.
+    script.Add("names with the cat",
+               FrameShows(
+                   [&] {
+                     ClearDialogs();
+                     return Ready("hall") && !NameEntries().empty();
+                   },
+                   3 * kPause, 15 * kPause),
+               [&] {
+                 names = NameEntries();
+                 with_cat = Frame();
+                 Named("cat_sitting")->hide();
+               });
     script.Add(
         "names without the cat",
         [&] {
@@ -904,17 +926,17 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           ASSERT_NE(hints, nullptr);
           hints->hint_object("clock", true);
         });
+    // Past the ring's two-second fade-in, on a frame the display has shown
+    // since: a loaded machine presents seldom in 3D. The check tells what a
+    // frame that never shows the stars lacks.
     script.Add(
         "hint ring shown",
-        [&] {
-          // Past the ring's two-second fade-in, on a frame the display has
-          // shown since: a loaded machine presents seldom in 3D. The check
-          // below tells what a frame that never shows the stars lacks.
-          if (script.wait <= 6 * kPause) return false;
-          return script.wait > 15 * kPause ||
-                 PlainStars(RingMarks(Frame(), without_ring, ring_centre,
-                                      ov::HintRenderable::default_radius)) >= kLeastStars;
-        },
+        FrameShows([] { return true; }, 6 * kPause, 15 * kPause,
+                   [&] {
+                     return PlainStars(RingMarks(Frame(), without_ring, ring_centre,
+                                                 ov::HintRenderable::default_radius)) >=
+                            kLeastStars;
+                   }),
         [&] {
           const auto marks =
               RingMarks(Frame(), without_ring, ring_centre, ov::HintRenderable::default_radius);
@@ -927,28 +949,37 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
     script.Add(
         "inventory asked out", [&] { return script.wait > 2 * kPause && InventorySlide(); },
         [&] { InventorySlide()->show_locked(4); });
-    script.Add(
-        "inventory out",
-        [&] {
-          ClearDialogs();
-          const auto slide = InventorySlide();
-          return slide && slide->state() == ov::inventory_shown && script.wait > 3 * kPause;
-        },
-        [&] {
-          const auto inventory = ov::find_inventory_game_object(*Game());
-          ASSERT_NE(inventory->control(), nullptr);
-          const ov::InventoryControl& panel = *inventory->control();
-          ASSERT_GE(panel.slot_place_count(), 4);
-          const Point2<int> corner = panel.absolute_position();
-          const int x = corner.x + panel.slot_place_position(3).x + 1;
-          const platform::PresentedFrame frame = Frame();
-          int rim = -1;
-          for (int y = kBarBottom; y < kBarBottom + 100 && rim < 0; ++y)
-            if (IsWellRim(frame.pixel(x, y))) rim = y;
-          ASSERT_GE(rim, 0) << "no slot well below the bar";
-          EXPECT_GE(rim - kBarBottom, 4) << "the top slot's well is cut by the bar";
-          InventorySlide()->unlock();
-        });
+    // The top slot's well: the first row of its rim below the bar on the
+    // frame, -1 when none shows.
+    const auto well_rim = [this](const platform::PresentedFrame& frame) {
+      const auto inventory = ov::find_inventory_game_object(*Game());
+      if (!inventory || !inventory->control() || inventory->control()->slot_place_count() < 4)
+        return -1;
+      const ov::InventoryControl& panel = *inventory->control();
+      const int x = panel.absolute_position().x + panel.slot_place_position(3).x + 1;
+      for (int y = kBarBottom; y < kBarBottom + 100; ++y)
+        if (IsWellRim(frame.pixel(x, y))) return y;
+      return -1;
+    };
+    // On a frame drawn once the slide has ended: a loaded machine may still
+    // show the panel on its way, the well cut by the bar.
+    script.Add("inventory out",
+               FrameShows(
+                   [&] {
+                     ClearDialogs();
+                     const auto slide = InventorySlide();
+                     return slide && slide->state() == ov::inventory_shown;
+                   },
+                   kPause, 15 * kPause, [this, well_rim] { return well_rim(Frame()) >= 0; }),
+               [this, well_rim] {
+                 const auto inventory = ov::find_inventory_game_object(*Game());
+                 ASSERT_NE(inventory->control(), nullptr);
+                 ASSERT_GE(inventory->control()->slot_place_count(), 4);
+                 const int rim = well_rim(Frame());
+                 ASSERT_GE(rim, 0) << "no slot well below the bar";
+                 EXPECT_GE(rim - kBarBottom, 4) << "the top slot's well is cut by the bar";
+                 InventorySlide()->unlock();
+               });
     // The portrait's close-up: its caption stands inside the plate's face.
     script.Add(
         "portrait clicked",
@@ -957,22 +988,19 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           return script.wait > 2 * kPause && ClickObject("portrait");
         },
         [] {});
-    script.Add(
-        "portrait close-up shown",
-        [&] {
-          if (!CloseUp(kPortraitCloseUp) || script.wait <= 4 * kPause) return false;
-          return script.wait > 15 * kPause || PlateAndCaption(Frame()).second.count > 200;
-        },
-        [&] {
-          const auto [plate, caption] = PlateAndCaption(Frame());
-          ASSERT_GT(plate.count, 10000u) << "no plate";
-          ASSERT_GT(caption.count, 200u) << "no caption";
-          EXPECT_GE(caption.left - plate.left, 8);
-          EXPECT_GE(plate.right - caption.right, 8);
-          EXPECT_GE(caption.top - plate.top, 6);
-          EXPECT_GE(plate.bottom - caption.bottom, 6);
-          Click(*CloseUp(kPortraitCloseUp)->close_button);
-        });
+    script.Add("portrait close-up shown",
+               FrameShows([&] { return CloseUp(kPortraitCloseUp) != nullptr; }, 4 * kPause,
+                          15 * kPause, [&] { return PlateAndCaption(Frame()).second.count > 200; }),
+               [&] {
+                 const auto [plate, caption] = PlateAndCaption(Frame());
+                 ASSERT_GT(plate.count, 10000u) << "no plate";
+                 ASSERT_GT(caption.count, 200u) << "no caption";
+                 EXPECT_GE(caption.left - plate.left, 8);
+                 EXPECT_GE(plate.right - caption.right, 8);
+                 EXPECT_GE(caption.top - plate.top, 6);
+                 EXPECT_GE(plate.bottom - caption.bottom, 6);
+                 Click(*CloseUp(kPortraitCloseUp)->close_button);
+               });
     script.Add(
         "portrait close-up closed",
         [&] { return !CloseUp(kPortraitCloseUp) && script.wait > kPause; }, [] {});
@@ -1004,6 +1032,19 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
                return board->board().node(turn.x, turn.y) == expected;
              });
     };
+    // Whether the frame shows each turned tile as its own upright picture at
+    // its cell.
+    const auto turned_tiles_shown = [this](const platform::PresentedFrame& frame,
+                                           const std::vector<Turn>& turns) {
+      const auto board = PipesBoard();
+      return board && std::all_of(turns.begin(), turns.end(), [&](const Turn& turn) {
+               const auto picture = board->picture(board->board().node(turn.x, turn.y));
+               return picture != nullptr &&
+                      PictureMismatches(
+                          frame, content_support::TileCorner(*board->control(), turn.x, turn.y),
+                          *picture, 2) == 0;
+             });
+    };
     const std::vector<std::pair<std::string, std::vector<Turn>>> rounds = {
         {"left clicks", {{1, 0, 1}, {2, 0, 1}}}, {"right clicks", {{2, 1, 3}, {0, 1, 3}}}};
     for (const auto& round : rounds) {
@@ -1022,21 +1063,26 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
               Move({800, 150});
               pipes_clicked = Frame().serial;
             });
+      // On a frame drawn once the turns have ended: a loaded machine may
+      // still show a tile on its way round.
       script.Add(
           "pipes: " + what + " ended",
-          [this, &script, &pipes_clicked, turns, turned] {
-            const auto board = PipesBoard();
-            // The arrow drawn off the board too: the display follows the
-            // mouse in real time.
-            if (!board || script.wait <= kPause ||
-                std::chrono::steady_clock::now() - moved_ <= kCursorSettles ||
-                Frame().serial <= pipes_clicked + 2)
-              return false;
-            if (!turned(turns) && script.wait <= 15 * kPause) return false;
-            return std::none_of(turns.begin(), turns.end(), [&](const Turn& turn) {
-              return board->control()->is_busy(turn.x, turn.y);
-            });
-          },
+          FrameShows(
+              [this, &script, &pipes_clicked, turns, turned] {
+                const auto board = PipesBoard();
+                // The arrow drawn off the board too: the display follows the
+                // mouse in real time.
+                if (!board || script.wait <= kPause ||
+                    std::chrono::steady_clock::now() - moved_ <= kCursorSettles ||
+                    platform::present_count(&Window()) <= pipes_clicked + 2)
+                  return false;
+                if (!turned(turns) && script.wait <= 15 * kPause) return false;
+                return std::none_of(turns.begin(), turns.end(), [&](const Turn& turn) {
+                  return board->control()->is_busy(turn.x, turn.y);
+                });
+              },
+              0, 15 * kPause,
+              [this, turns, turned_tiles_shown] { return turned_tiles_shown(Frame(), turns); }),
           [this, &pipes_turned, turns, turned, what] {
             ASSERT_TRUE(turned(turns)) << "the clicks did not turn the tiles";
             pipes_turned = Frame();
@@ -1088,43 +1134,42 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
           System().session()->actions().dispatch(
               halvo::mobrin_game::logic::BaseAction(ov::game_action_names::scene_complete));
         });
-    script.Add(
-        "in the cellar",
-        [&] {
-          if (!Ready("cellar") || script.wait <= 5 * kPause) return false;
-          // A balloon or a fade still passing over the note on a loaded
-          // machine is not the note's own fault: wait for a frame that shows
-          // the code whole, or long enough that it never will.
-          if (script.wait > 30 * kPause) return true;
-          const auto note = Named("note");
-          if (!note) return false;
-          const auto [ink, off] = CodeOnPaper(Frame(), *note);
-          return ink > 100 && off == 0;
-        },
-        [&] {
-          lit = Frame();
-          ExpectPicturesWhereTheirFilesPutThem(*Scene());
-          // The note's code stands whole on its paper.
-          const auto note = Named("note");
-          ASSERT_NE(note, nullptr);
-          const auto [ink, off] = CodeOnPaper(lit, *note);
-          EXPECT_GT(ink, 100u) << "no code on the note";
-          EXPECT_EQ(off, 0u) << "the note's code runs off its paper";
-          EXPECT_TRUE(ClickObject("chest"));
-        });
-    script.Add(
-        "chest open",
-        [&] {
-          const auto chest = std::dynamic_pointer_cast<ov::ContainerSceneObject>(Named("chest"));
-          // The darkening fades in over frames a loaded machine shows seldom.
-          return chest && chest->is_open() && script.wait > 2 * kPause &&
-                 (script.wait > 15 * kPause || darkened(Frame(), nullptr));
-        },
-        [&] {
-          expect_darkened(Frame(), nullptr);
-          // A click on the darkening beside everything shuts the chest.
-          engine_run::click(Window(), 60, 700);
-        });
+    // A balloon or a fade still passing over the note on a loaded machine is
+    // not the note's own fault: a frame that shows the code whole is waited
+    // for, or long enough that it never will.
+    script.Add("in the cellar",
+               FrameShows([&] { return Ready("cellar"); }, 5 * kPause, 30 * kPause,
+                          [&] {
+                            const auto note = Named("note");
+                            if (!note) return false;
+                            const auto [ink, off] = CodeOnPaper(Frame(), *note);
+                            return ink > 100 && off == 0;
+                          }),
+               [&] {
+                 lit = Frame();
+                 ExpectPicturesWhereTheirFilesPutThem(*Scene());
+                 // The note's code stands whole on its paper.
+                 const auto note = Named("note");
+                 ASSERT_NE(note, nullptr);
+                 const auto [ink, off] = CodeOnPaper(lit, *note);
+                 EXPECT_GT(ink, 100u) << "no code on the note";
+                 EXPECT_EQ(off, 0u) << "the note's code runs off its paper";
+                 EXPECT_TRUE(ClickObject("chest"));
+               });
+    // The darkening fades in over frames a loaded machine shows seldom.
+    script.Add("chest open",
+               FrameShows(
+                   [&] {
+                     const auto chest =
+                         std::dynamic_pointer_cast<ov::ContainerSceneObject>(Named("chest"));
+                     return chest && chest->is_open();
+                   },
+                   2 * kPause, 15 * kPause, [&] { return darkened(Frame(), nullptr); }),
+               [&] {
+                 expect_darkened(Frame(), nullptr);
+                 // A click on the darkening beside everything shuts the chest.
+                 engine_run::click(Window(), 60, 700);
+               });
     script.Add(
         "chest shut",
         [&] {
@@ -1137,15 +1182,16 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
         [] {});
     script.Add(
         "code pad open",
-        [&] {
-          const auto scene = Scene();
-          if (!scene || scene->zoom_objects_manager().zoomed_objects().empty() ||
-              script.wait <= 2 * kPause)
-            return false;
-          const auto& open = scene->zoom_objects_manager().zoomed_objects();
-          return script.wait > 15 * kPause ||
-                 darkened(Frame(), open.begin()->second->frame.get());
-        },
+        FrameShows(
+            [&] {
+              const auto scene = Scene();
+              return scene && !scene->zoom_objects_manager().zoomed_objects().empty();
+            },
+            2 * kPause, 15 * kPause,
+            [&] {
+              const auto& open = Scene()->zoom_objects_manager().zoomed_objects();
+              return darkened(Frame(), open.begin()->second->frame.get());
+            }),
         [&] {
           const auto& open = Scene()->zoom_objects_manager().zoomed_objects();
           expect_darkened(Frame(), open.begin()->second->frame.get());
@@ -1177,31 +1223,42 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
         },
         [&] { ExpectPicturesWhereTheirFilesPutThem(*Scene()); });
     // The gate shows whole beside the boards: each of its pixels as its
-    // picture has it.
-    script.Add(
-        "garden gate in sight", [&] { return Paintings() != nullptr && script.wait > 3 * kPause; },
-        [&] {
-          const auto gate = Named("door");
-          ASSERT_NE(gate, nullptr);
-          const auto picture = Scene()->scene_resources()->resource("door");
-          ASSERT_NE(picture, nullptr);
-          const platform::PresentedFrame frame = Frame();
-          const uint32_t* bits = picture->GetBits();
-          size_t opaque = 0, shown = 0;
-          for (int y = 0; y < picture->GetHeight(); ++y)
-            for (int x = 0; x < picture->GetWidth(); ++x) {
-              const uint32_t p = bits[static_cast<size_t>(y) * picture->GetWidth() + x];
-              if ((p >> 24) < 250) continue;
-              ++opaque;
-              const std::array<int, 3> colour = {static_cast<int>((p >> 16) & 0xFF),
-                                                 static_cast<int>((p >> 8) & 0xFF),
-                                                 static_cast<int>(p & 0xFF)};
-              if (Near(frame.pixel(gate->position().x + x, gate->position().y + y), colour, 24))
-                ++shown;
-            }
-          ASSERT_GT(opaque, 1000u);
-          EXPECT_GT(shown, opaque * 9 / 10) << "the gate is hidden";
-        });
+    // picture has it. The opaque pixels of the gate's picture, and how many
+    // of them the frame shows at their place.
+    const auto gate_shown = [this](const platform::PresentedFrame& frame) {
+      std::pair<size_t, size_t> seen{0, 0};
+      const auto gate = Named("door");
+      const auto picture = gate ? Scene()->scene_resources()->resource("door") : nullptr;
+      if (!picture || !picture->GetBits()) return seen;
+      const uint32_t* bits = picture->GetBits();
+      for (int y = 0; y < picture->GetHeight(); ++y)
+        for (int x = 0; x < picture->GetWidth(); ++x) {
+          const uint32_t p = bits[static_cast<size_t>(y) * picture->GetWidth() + x];
+          if ((p >> 24) < 250) continue;
+          ++seen.first;
+          const std::array<int, 3> colour = {static_cast<int>((p >> 16) & 0xFF),
+                                             static_cast<int>((p >> 8) & 0xFF),
+                                             static_cast<int>(p & 0xFF)};
+          if (Near(frame.pixel(gate->position().x + x, gate->position().y + y), colour, 24))
+            ++seen.second;
+        }
+      return seen;
+    };
+    // On a frame drawn once the paintings have faded in: a loaded machine
+    // may still show their fade over the garden.
+    script.Add("garden gate in sight",
+               FrameShows([this] { return Paintings() != nullptr; }, kPause, 15 * kPause,
+                          [this, gate_shown] {
+                            const auto [opaque, shown] = gate_shown(Frame());
+                            return opaque > 1000 && shown > opaque * 9 / 10;
+                          }),
+               [this, gate_shown] {
+                 ASSERT_NE(Named("door"), nullptr);
+                 ASSERT_NE(Scene()->scene_resources()->resource("door"), nullptr);
+                 const auto [opaque, shown] = gate_shown(Frame());
+                 ASSERT_GT(opaque, 1000u);
+                 EXPECT_GT(shown, opaque * 9 / 10) << "the gate is hidden";
+               });
     // The second cursor shows only mirrored from the painting the mouse is
     // on: not while it has not moved since the paintings came, nor above or
     // below them. Each frame against one with the mouse moved below the
@@ -1275,40 +1332,41 @@ TEST_P(ContentScreen, EveryScreenShowsWhatTakesItsClicks) {
                  });
     }
     for (int found = 0; found < 3; ++found) {
-      script.Add(
-          std::to_string(found) + " of the paintings' differences counted",
-          [this, &script, found] {
-            const auto boards = Paintings();
-            if (!boards || boards->found_count() != static_cast<uint32_t>(found)) return false;
-            const auto shown = EaselEntry();
-            if (!shown.cell) return false;
-            // On a frame the display has shown since: a loaded machine
-            // presents seldom in 3D. The check below tells what a frame that
-            // never shows the count lacks.
-            return script.wait > 15 * kPause ||
-                   TextMismatches(Frame(), shown, PaintingsTitle(found)) == 0;
-          },
-          [this, found] {
-            SCOPED_TRACE(found);
-            const auto shown = EaselEntry();
-            ASSERT_NE(shown.cell, nullptr);
-            EXPECT_EQ(Easel()->task_title(), PaintingsTitle(found));
-            // The entry shows the count found, and no other.
-            const platform::PresentedFrame frame = Frame();
-            const size_t right = TextMismatches(frame, shown, PaintingsTitle(found));
-            EXPECT_LE(right, 4u) << "the entry does not read " << found << " of 3";
-            for (int other = 0; other <= 3; ++other) {
-              if (other == found) continue;
-              EXPECT_GT(TextMismatches(frame, shown, PaintingsTitle(other)), right + 10)
-                  << "the entry reads as well as " << other << " of 3";
-            }
-            // The next difference clicked where it is drawn.
-            if (found < 2) {
-              const auto at = DrawnDifference(*Paintings());
-              ASSERT_TRUE(at.has_value());
-              engine_run::click(Window(), at->x, at->y);
-            }
-          });
+      // On a frame the display has shown since: a loaded machine presents
+      // seldom in 3D. The check tells what a frame that never shows the
+      // count lacks.
+      script.Add(std::to_string(found) + " of the paintings' differences counted",
+                 FrameShows(
+                     [this, found] {
+                       const auto boards = Paintings();
+                       return boards && boards->found_count() == static_cast<uint32_t>(found) &&
+                              EaselEntry().cell != nullptr;
+                     },
+                     0, 15 * kPause,
+                     [this, found] {
+                       return TextMismatches(Frame(), EaselEntry(), PaintingsTitle(found)) == 0;
+                     }),
+                 [this, found] {
+                   SCOPED_TRACE(found);
+                   const auto shown = EaselEntry();
+                   ASSERT_NE(shown.cell, nullptr);
+                   EXPECT_EQ(Easel()->task_title(), PaintingsTitle(found));
+                   // The entry shows the count found, and no other.
+                   const platform::PresentedFrame frame = Frame();
+                   const size_t right = TextMismatches(frame, shown, PaintingsTitle(found));
+                   EXPECT_LE(right, 4u) << "the entry does not read " << found << " of 3";
+                   for (int other = 0; other <= 3; ++other) {
+                     if (other == found) continue;
+                     EXPECT_GT(TextMismatches(frame, shown, PaintingsTitle(other)), right + 10)
+                         << "the entry reads as well as " << other << " of 3";
+                   }
+                   // The next difference clicked where it is drawn.
+                   if (found < 2) {
+                     const auto at = DrawnDifference(*Paintings());
+                     ASSERT_TRUE(at.has_value());
+                     engine_run::click(Window(), at->x, at->y);
+                   }
+                 });
     }
   });
   if (three_d_ != GetParam()) GTEST_SKIP() << "no SDL renderer for the 3D device here";
