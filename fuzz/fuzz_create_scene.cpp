@@ -7,8 +7,9 @@
 //
 // A run never crashes, and nothing it registers, writes or walks lies outside
 // the data roots: level files stay in xml/levels, objects folders in
-// data/objects. A scene whose level file name no file system can hold is
-// left out of the list.
+// data/objects. A scene whose level file, or the temporary file the level's
+// design-mode rewrite writes first ("<level>.~tmp", the longer name), no file
+// system can name is left out of the list.
 //
 // The seed corpus is what the scenario test writes; that test checks the
 // files and rewrites them when run as
@@ -138,6 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckInside(level, "xml/levels/", "a level file outside xml/levels");
       fuzz_support::Check(platform::fs::fits_file_system(level), kTarget,
                           "a scene listed whose level file no file system holds");
+      fuzz_support::Check(platform::fs::fits_file_system(platform::fs::rewrite_temp_path(level)),
+                          kTarget,
+                          "a scene listed whose level's rewrite cannot name its temporary file");
       WriteText(level, parts[1]);
       const std::string folder = ov::scene_objects_folder(name);
       CheckInside(folder, "data/objects/", "an objects folder outside data/objects");

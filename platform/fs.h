@@ -97,6 +97,17 @@ bool replace(std::string_view from, std::string_view to);
 bool write_replacing(std::string_view path, std::string_view bytes, std::string_view temp,
                      std::string_view backup = {});
 
+// What a rewrite adds to a file's name for the temporary file it writes
+// first (write_replacing's `temp`), and that name for a path: of the names a
+// rewritten file leads to, the longest. A file whose temporary name does not
+// fit the file system (fits_file_system) can be read but never rewritten.
+// The XML documents' writer names its temporary files so (a design-mode
+// rewrite of a level among them).
+inline constexpr std::string_view rewrite_temp_suffix = ".~tmp";
+inline std::string rewrite_temp_path(std::string_view path) {
+  return std::string(path).append(rewrite_temp_suffix);
+}
+
 // Tests only: makes the n-th step of that kind taken by write_replacing from
 // now on fail with EIO (1 = the next one; each kind counts on its own; 0
 // disarms it). A write step is writing the bytes to the temporary file, a

@@ -151,31 +151,52 @@ TEST_F(FsTest, UnusablePathsFailCleanly) {
 }
 
 // A name fits when its native form (a Cyrillic letter takes two bytes) is
-// at most 255 bytes; the disk agrees wherever the path's folders exist.
+// at most 255 bytes; the disk agrees wherever the path's folders exist. A
+// file is rewritten through a temporary file beside it whose name is longer
+// (rewrite_temp_path): the rows of a rewritten file check that name, and the
+// rewrite is made exactly when it fits, the file itself fitting either way.
 TEST_F(FsTest, NamesFitTheFileSystemAsTheDiskHoldsThem) {
   struct Case {
     std::string name;
     bool fits;
+    bool rewritten = false;  // the name checked is the rewrite's temporary file's
   };
+  ASSERT_EQ(fs::rewrite_temp_suffix, ".~tmp");
   const std::vector<Case> cases = {
       {std::string(255, 'a'), true},
       {std::string(256, 'b'), false},
-      {std::string(127, '\xE6') + "c", true},  // 254 + 1 bytes
-      {std::string(128, '\xE6'), false},       // 256 bytes
-      {std::string(200, '\xE6'), false},       // fewer than 255 as written
+      {std::string(127, '\xE6') + "c", true},         // 254 + 1 bytes
+      {std::string(128, '\xE6'), false},              // 256 bytes
+      {std::string(200, '\xE6'), false},              // fewer than 255 as written
+      {std::string(250, 't'), true, true},            // 250 + 5 bytes
+      {std::string(251, 'u'), false, true},           // 251 + 5
+      {std::string(125, '\xE6'), true, true},         // 250 + 5
+      {std::string(124, '\xE6') + "vv", true, true},  // 250 + 5
+      {std::string(125, '\xE6') + "w", false, true},  // 251 + 5
+      {std::string(126, '\xE6'), false, true},        // 252 + 5: 131 as written
   };
   dir_.write("folder/x", "");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name.size());
-    for (const std::string& path : {c.name, "folder/" + c.name, "folder\\" + c.name + "/x",
-                                    win(dir_.path()) + "\\folder\\" + c.name}) {
+    const std::string name = c.rewritten ? fs::rewrite_temp_path(c.name) : c.name;
+    SCOPED_TRACE(name.size());
+    for (const std::string& path : {name, "folder/" + name, "folder\\" + name + "/x",
+                                    win(dir_.path()) + "\\folder\\" + name}) {
       EXPECT_EQ(fs::fits_file_system(path), c.fits) << path;
     }
-    EXPECT_EQ(write_file(dir_.path() + "/folder/" + c.name, "n"), c.fits);
+    EXPECT_EQ(write_file(dir_.path() + "/folder/" + name, "n"), c.fits);
     if (!c.fits) {
       EXPECT_EQ(platform::last_error(), ENAMETOOLONG);
       // No folder made anywhere helps.
-      EXPECT_FALSE(fs::create_directory(dir_.path() + "/" + c.name));
+      EXPECT_FALSE(fs::create_directory(dir_.path() + "/" + name));
+    }
+    if (c.rewritten) {
+      const std::string file = dir_.path() + "/folder/" + c.name;
+      ASSERT_TRUE(write_file(file, "old"));
+      EXPECT_EQ(fs::write_replacing(file, "new", fs::rewrite_temp_path(file)), c.fits);
+      if (!c.fits) {
+        EXPECT_EQ(platform::last_error(), ENAMETOOLONG);
+      }
+      EXPECT_EQ(read_all(file), c.fits ? "new" : "old");
     }
   }
   // The whole path within PATH_MAX.

@@ -460,7 +460,8 @@ class TreeWriter {
 // file is opened without sharing, so a second save of the same path at the
 // same moment fails instead of mixing the two.
 bool write_atomically(const std::string& path, const std::string& bytes, std::string& error) {
-  if (platform::fs::write_replacing(path, bytes, path + ".~tmp", {})) return true;
+  if (platform::fs::write_replacing(path, bytes, platform::fs::rewrite_temp_path(path), {}))
+    return true;
   error = "cannot write " + path + " (error " + std::to_string(platform::last_error()) + ")";
   return false;
 }

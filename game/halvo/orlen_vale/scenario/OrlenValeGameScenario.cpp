@@ -123,9 +123,11 @@ bool OrlenValeGameScenario::load_scene_list(const xml::Node& node) {
                                << "\" is not one plain name; left out";
       continue;
     }
-    // The name names the scene's level file: one no file system can hold
-    // would leave the scene without a level for good.
-    if (!platform::fs::fits_file_system(level_file(child->name))) {
+    // The name names the scene's level file, and the temporary file a
+    // design-mode rewrite of the level writes first, the longer of the two:
+    // a name no file system can hold would leave the scene without a level,
+    // or with one that can never be rewritten, for good.
+    if (!platform::fs::fits_file_system(platform::fs::rewrite_temp_path(level_file(child->name)))) {
       scenario_warnings().line() << "Scenario: scene \"" << child->name
                                << "\" is too long a name for its level file; left out";
       continue;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "halvo/mobrin/xml/Xml.h"
+#include "platform/fs.h"
 #include "support/TempDir.h"
 
 using halvo::mobrin::xml::Attribute;
@@ -436,7 +437,7 @@ TEST_F(XmlTreeTest, AFailedSaveLeavesTheOldFile) {
   doc.add_node("a");
   EXPECT_FALSE(doc.save(dir_.file("taken")));
   EXPECT_TRUE(std::filesystem::is_directory(dir_.file("taken")));
-  EXPECT_FALSE(std::filesystem::exists(dir_.file("taken.~tmp")));
+  EXPECT_FALSE(std::filesystem::exists(platform::fs::rewrite_temp_path(dir_.file("taken"))));
   EXPECT_FALSE(doc.save(""));
 }
 

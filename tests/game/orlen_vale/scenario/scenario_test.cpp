@@ -3,6 +3,8 @@
 // their levels registered first, and the design-mode rewrite of the levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -11,6 +13,7 @@
 
 #include "game/orlen_vale/scenario/scenario_test_support.h"
 #include "halvo/orlen_vale/builder/HiddenObjectsSceneBuilder.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "support/FuzzCorpus.h"
 #include "support/TempDir.h"
@@ -82,32 +85,86 @@ TEST_F(ScenarioTest, EdgeCases) {
 }
 
 // A scene's name names its level file and objects folder: names that are not
-// one plain name, and names too long for the level file's name ("<name>.xml"
-// of 255 bytes at most on disk, where a Cyrillic letter takes two), are left
-// out.
+// one plain name, and names too long for the longest file name they lead to,
+// are left out. That is the temporary file a design-mode rewrite of the level
+// writes first ("<name>.xml.~tmp", 255 bytes at most on disk, where a
+// Cyrillic letter takes two): a name whose level file fits but whose
+// temporary file does not would load, and its level could never be
+// rewritten.
 TEST_F(ScenarioTest, SceneNamesThatCannotNameTheirFilesAreLeftOut) {
-  const std::string longest(251, 'x');
-  const std::string cyrillic(125, '\xFF');
+  // The rows count on ".xml" and ".~tmp": the longest names whose temporary
+  // file is 255 bytes are of 246 bytes.
+  ASSERT_EQ(platform::fs::rewrite_temp_suffix.size(), 5u);
+  const std::string longest(246, 'x');
+  const std::string cyrillic(123, '\xFF');
+  struct Row {
+    std::string name;
+    bool kept;
+  };
+  const std::vector<Row> rows = {
+      {"hall", true},
+      {"..", false},
+      {"up/../../etc", false},
+      {"c:x", false},
+      {"", false},
+      {"back\\slash", false},
+      {longest, true},                          // "<name>.xml.~tmp" of 255 bytes
+      {longest + "x", false},                   // 256
+      {std::string(251, 'x'), false},           // its level file of 255 bytes
+      {cyrillic, true},                         // 246 + 9 bytes
+      {cyrillic + "\xFF", false},               // 248 + 9
+      {cyrillic + "a", false},                  // 247 + 9
+      {std::string(122, '\xFF') + "ab", true},  // 246 + 9
+      {std::string(125, '\xFF'), false},        // its level file of 254 bytes
+      {"cave", true},
+  };
   xml::Node scenes;
-  for (const std::string& name :
-       {std::string("hall"), std::string(".."), std::string("up/../../etc"), std::string("c:x"),
-        std::string(), std::string("back\\slash"), longest, longest + "x", cyrillic,
-        cyrillic + "\xFF", cyrillic + "ab", std::string("cave")})
-    scenes.add_child(name)->attributes.emplace("type", L"list");
+  std::vector<std::string> kept;
+  for (const Row& row : rows) {
+    scenes.add_child(row.name)->attributes.emplace("type", L"list");
+    if (row.kept) kept.push_back(row.name);
+  }
   OrlenValeGameScenario scenario;
   scenario.builders()["list"] = lister;
   EXPECT_TRUE(scenario.load_scene_list(scenes));
-  ASSERT_EQ(scenario.scene_count(), 4);
-  EXPECT_EQ(scenario.scene_name(0), "hall");
-  EXPECT_EQ(scenario.scene_name(1), longest);
-  EXPECT_EQ(scenario.scene_name(2), cyrillic);
-  EXPECT_EQ(scenario.scene_name(3), "cave");
-  // The longest names kept have their levels read.
+  ASSERT_EQ(scenario.scene_count(), static_cast<int>(kept.size()));
+  for (size_t i = 0; i < kept.size(); ++i)
+    EXPECT_EQ(scenario.scene_name(static_cast<int>(i)), kept[i]) << i;
+
+  // What the rule stands for, on the disk: a name one byte past it has its
+  // level file written and read, but no rewrite of the level can be made.
+  // (The short name's level makes the levels' folder: a long path makes no
+  // folders.)
   WriteLevel("hall", "");
-  for (int index : {1, 2}) {
-    WriteLevel(scenario.scene_name(index), "<door x=\"1\"/>");
+  for (const Row& row : rows) {
+    if (row.kept || row.name.size() < 200) continue;
+    SCOPED_TRACE(row.name.size());
+    WriteLevel(row.name, "<door x=\"1\"/>");
+    xml::Document level;
+    ASSERT_TRUE(level.load(OrlenValeGameScenario::level_file(row.name)));
+    EXPECT_FALSE(level.save(OrlenValeGameScenario::level_file(row.name)));
+  }
+  // The longest names kept have their levels read, and rewritten in design
+  // mode (the names lower-cased).
+  SetDesignMode(true);
+  for (int index = 0; index < scenario.scene_count(); ++index) {
+    const std::string& name = scenario.scene_name(index);
+    if (name.size() < 200) continue;
+    SCOPED_TRACE(name.size());
+    WriteLevel(name, "<DOOR x=\"1\"/>");
     ASSERT_TRUE(scenario.create_scene(index));
-    EXPECT_EQ(lister->listed, std::vector<std::string>{"door"}) << index;
+    EXPECT_EQ(lister->listed, std::vector<std::string>{"door"});
+    // Read through the platform: the name is Windows-1251 text.
+    std::string text(4096, '\0');
+    const platform::fs::Handle file =
+        platform::fs::open(OrlenValeGameScenario::level_file(name), platform::fs::access_read,
+                           platform::fs::share_read, platform::fs::Disposition::open_existing);
+    ASSERT_NE(file, platform::fs::invalid_handle);
+    text.resize(static_cast<size_t>(
+        std::max<int64_t>(0, platform::fs::read(file, text.data(), text.size()))));
+    platform::fs::close(file);
+    EXPECT_NE(text.find("<door"), std::string::npos) << "the level was not rewritten";
+    EXPECT_EQ(text.find("DOOR"), std::string::npos) << "the level was not rewritten";
   }
   // The list holds copies: changing the source changes nothing.
   scenes.children[0]->name = "other";
@@ -222,6 +279,12 @@ test_support::Seeds create_scene_seeds() {
       {"no_type_and_unknown", seed(scenes + "<hall/><cave type=\"other\"/>" + end, level, "")},
       {"broken_level",
        seed(scenes + "<hall type=\"hidden_objects\"/>" + end, "<root><scenes>", "<root")},
+      // Names at the limit of the level's rewrite: the temporary file of the
+      // first of 255 bytes, of the second of 256 (left out).
+      {"names_at_the_rewrite_limit",
+       seed(scenes + "<" + std::string(246, 'n') + " type=\"hidden_objects\"/><" +
+                std::string(247, 'n') + " type=\"hidden_objects\"/>" + end,
+            level, layers)},
       {"empty", ""},
   };
 }
