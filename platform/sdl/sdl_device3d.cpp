@@ -917,9 +917,11 @@ class SdlDevice3D final : public Device3D {
     SDL_SetTextureAlphaMod(t, alpha);
     for (const Span& sy : *y_spans) {
       for (const Span& sx : *x_spans) {
-        // Texels shown one to a pixel need no filter, and a filtering
-        // renderer would blend a flipped copy's texels.
-        const bool stretched = sx.texels != sx.to - sx.from || sy.texels != sy.to - sy.from;
+        // Texels shown one to a pixel, or one edge texel over many, need no
+        // filter, and a filtering renderer would blend a flipped copy's
+        // texels or reach past the one texel.
+        const bool stretched = (sx.texels > 1 && sx.texels != sx.to - sx.from) ||
+                               (sy.texels > 1 && sy.texels != sy.to - sy.from);
         SDL_SetTextureScaleMode(t,
                                 stretched && linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         const SDL_Rect src{sx.texel, sy.texel, sx.texels, sy.texels};

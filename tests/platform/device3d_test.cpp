@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -1290,11 +1291,19 @@ TEST_F(SdlDevice, ABatchOfUprightQuadsShowsItsTexelsOneToAPixel) {
     bool mirror_x, mirror_y, inset;
   };
   const Piece pieces[] = {
-      {1, 1, 8, 8, 0, 0, false, false, false},     {11, 1, 8, 8, 8, 0, false, false, true},
-      {21, 1, 8, 6, 15, 2, true, false, false},    {31, 1, 5, 8, 3, 12, false, true, true},
-      {41, 1, 10, 10, 10, 12, true, true, false},  {1, 20, 16, 16, 0, 0, false, false, true},
-      {20, 20, 3, 12, 13, 1, false, false, false}, {26, 22, 16, 4, 0, 7, false, false, false},
-      {45, 20, 12, 12, 4, 3, false, false, true},  {27, 30, 7, 7, 9, 8, true, false, true},
+      {1, 1, 8, 8, 0, 0, false, false, false},
+      {11, 1, 8, 8, 8, 0, false, false, true},
+      {21, 1, 8, 6, 15, 2, true, false, false},
+      {31, 1, 5, 8, 3, 12, false, true, true},
+      {41, 1, 10, 10, 10, 12, true, true, false},
+      {1, 20, 16, 16, 0, 0, false, false, true},
+      {20, 20, 3, 12, 13, 1, false, false, false},
+      {26, 22, 16, 4, 0, 7, false, false, false},
+      {45, 20, 12, 12, 4, 3, false, false, true},
+      {27, 30, 7, 7, 9, 8, true, false, true},
+      // Reaching past the texture's edges, which clamping repeats.
+      {50, 36, 12, 10, -3, 9, false, false, false},
+      {2, 38, 8, 8, 12, 11, false, false, true},
   };
   auto vertices_of = [&](const Piece& p) {
     const float du = p.mirror_x ? -1.0f : 1.0f, dv = p.mirror_y ? -1.0f : 1.0f;
@@ -1318,7 +1327,8 @@ TEST_F(SdlDevice, ABatchOfUprightQuadsShowsItsTexelsOneToAPixel) {
     for (const Piece& p : pieces) {
       const int i = x - p.x, j = y - p.y;
       if (i < 0 || j < 0 || i >= p.w || j >= p.h) continue;
-      const int tx = p.texel_x + (p.mirror_x ? -i : i), ty = p.texel_y + (p.mirror_y ? -j : j);
+      const int tx = std::clamp(p.texel_x + (p.mirror_x ? -i : i), 0, kT - 1);
+      const int ty = std::clamp(p.texel_y + (p.mirror_y ? -j : j), 0, kT - 1);
       const uint32_t t = texels[static_cast<size_t>(ty * kT + tx)];
       const uint32_t a = t >> 24;
       uint32_t blended = 0;
