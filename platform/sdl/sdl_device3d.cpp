@@ -1140,16 +1140,9 @@ class SdlDevice3D final : public Device3D {
       reach = reach.united(triangle_reach(&pieces_[i], area));
     }
     if (reach.empty() || !make_scratch()) return;
+    if (!read_pixels(reach, canvas_)) return;
     SDL_Renderer* r = context_->renderer;
     const int w = reach.width(), h = reach.height();
-    canvas_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    // SDL reads inside the viewport only.
-    SDL_RenderSetViewport(r, nullptr);
-    const SDL_Rect read{reach.left, reach.top, w, h};
-    const int failed =
-        SDL_RenderReadPixels(r, &read, SDL_PIXELFORMAT_ARGB8888, canvas_.data(), w * 4);
-    apply_viewport();
-    if (failed != 0) return;
     RasterTexture texels;
     if (shade.texture) {
       texels = shade.texture->raster();
@@ -1464,7 +1457,14 @@ class SdlDevice3D final : public Device3D {
   // `pixels` (kept between calls); false when nothing could be read.
   bool read_area(const Rect& area, std::vector<uint32_t>& pixels) {
     Binding binding(*this);
-    if (!binding) return false;
+    if (!binding || !read_pixels(area, pixels)) return false;
+    for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
+    return true;
+  }
+
+  // The bound target's pixels in `area` as 0xAARRGGBB rows into `pixels`;
+  // false when SDL cannot read them.
+  bool read_pixels(const Rect& area, std::vector<uint32_t>& pixels) {
     SDL_Renderer* r = context_->renderer;
     pixels.resize(static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()));
     // SDL reads inside the viewport only.
@@ -1473,9 +1473,7 @@ class SdlDevice3D final : public Device3D {
     const int read =
         SDL_RenderReadPixels(r, &rect, SDL_PIXELFORMAT_ARGB8888, pixels.data(), area.width() * 4);
     apply_viewport();
-    if (read != 0) return false;
-    for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
-    return true;
+    return read == 0;
   }
 
   std::shared_ptr<Context> context_;
