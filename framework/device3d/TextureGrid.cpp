@@ -94,6 +94,65 @@ int ChooseFormat(const MemoryImage& image) {
   return format;
 }
 
+// Whether the image may have fully transparent texels in the format, by its
+// alpha flags (current after CommitBits).
+bool MayHaveTransparentTexels(const MemoryImage& image, int formatCode) {
+  if (formatCode == kTextureFormat4444) return image.HasTrans || image.HasAlpha;
+  return formatCode == kTextureFormat8888 && image.HasTrans;
+}
+
+// The image's pixels row after row; empty when it has none.
+std::vector<uint32_t> ImagePixels(MemoryImage& image) {
+  std::vector<uint32_t> pixels;
+  std::vector<uint32_t> scratch;
+  pixels.reserve(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    const uint32_t* row = SourceRow(image, y, scratch);
+    if (row == nullptr) return {};
+    pixels.insert(pixels.end(), row, row + image.width);
+  }
+  return pixels;
+}
+
+// The texel of the part (0 .. part - 1) that a texel at p (part <= p <
+// size) beyond it repeats: the last one for the first, then whichever edge
+// of the part is nearer when the texture wraps (the first one lies across
+// the texture's own edge). Filtering at either edge of the part, clamped or
+// wrapped, then reads the part's own texels, not whatever the texture held.
+int PaddingSource(int p, int part, int size) {
+  return p > part && size - p < p - (part - 1) ? 0 : part - 1;
+}
+
+// Converts w x h pixels, row `row(i)` for i in 0..h-1 starting at the part's
+// left, into the locked texture of tileWidth x tileHeight texels.
+template <class Rows>
+void ConvertRows(platform::Texture3D* texture, const Rows& row, int w, int h, int tileWidth,
+                 int tileHeight, int formatCode) {
+  if (texture == nullptr) return;
+  platform::LockedRect locked;
+  if (RecordD3DFailure(texture->lock(locked), "Lock Texture")) return;
+  const int bytes = BytesPerTexel(formatCode);
+  auto* base = static_cast<uint8_t*>(locked.bits);
+  if (w > 0 && h > 0 && base != nullptr) {
+    for (int i = 0; i < h; ++i) {
+      const uint32_t* source = row(i);
+      if (source == nullptr) break;
+      uint8_t* out = base + static_cast<ptrdiff_t>(i) * locked.pitch;
+      for (int k = 0; k < w; ++k)
+        WriteTexel(out + k * bytes, ArgbToTexel(source[k], formatCode), bytes);
+      for (int k = w; k < tileWidth; ++k)
+        WriteTexel(out + k * bytes, ArgbToTexel(source[PaddingSource(k, w, tileWidth)], formatCode),
+                   bytes);
+    }
+    for (int i = h; i < tileHeight; ++i) {
+      std::memcpy(base + static_cast<ptrdiff_t>(i) * locked.pitch,
+                  base + static_cast<ptrdiff_t>(PaddingSource(i, h, tileHeight)) * locked.pitch,
+                  static_cast<size_t>(locked.pitch));
+    }
+  }
+  RecordD3DFailure(texture->unlock(), "Texture Unlock");
+}
+
 }  // namespace
 
 // ---- Sizes ------------------------------------------------------------------------
@@ -162,6 +221,66 @@ uint32_t TexelToArgb(uint32_t t, int formatCode) {
     default:
       return t;
   }
+}
+
+namespace {
+// A pixel's neighbours: the orthogonal ones, then the diagonal ones.
+constexpr int kNeighbourSteps[2][4][2] = {{{-1, 0}, {1, 0}, {0, -1}, {0, 1}},
+                                          {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}};
+}  // namespace
+
+bool FillTransparentEdges(uint32_t* pixels, int width, int height, int formatCode) {
+  if (pixels == nullptr || width <= 0 || height <= 0 || formatCode == kTextureFormat565)
+    return false;
+  // A pixel's texel is transparent below `shows`; the bits of its channels
+  // that the texel keeps are `kept`.
+  const bool narrow = formatCode == kTextureFormat4444;
+  const uint32_t shows = narrow ? 0x10000000u : 0x01000000u;
+  const uint32_t kept = narrow ? 0xF0F0F0F0u : 0xFFFFFFFFu;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  for (size_t i = 0; i < count; ++i)
+    if (pixels[i] < shows && (pixels[i] & kept) != 0) return false;
+  // In place: a pixel given a colour keeps alpha 0, so it never colours
+  // another.
+  bool filled = false;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t& pixel = pixels[static_cast<size_t>(y) * width + x];
+      if (pixel >= shows) continue;
+      // Most transparent pixels have nothing beside them that shows: the
+      // bits of eight transparent ones together stay transparent.
+      if (x > 0 && y > 0 && x + 1 < width && y + 1 < height) {
+        const uint32_t* above = &pixel - width;
+        const uint32_t* below = &pixel + width;
+        const uint32_t around = above[-1] | above[0] | above[1] | (&pixel)[-1] | (&pixel)[1] |
+                                below[-1] | below[0] | below[1];
+        if (around < shows) continue;
+      }
+      for (const auto& ring : kNeighbourSteps) {
+        uint64_t red = 0, green = 0, blue = 0, weight = 0;
+        for (const auto& step : ring) {
+          const int nx = x + step[0];
+          const int ny = y + step[1];
+          if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+          const uint32_t neighbour = pixels[static_cast<size_t>(ny) * width + nx];
+          if (neighbour < shows) continue;
+          const uint32_t alpha = neighbour >> 24;
+          red += ((neighbour >> 16) & 0xFF) * alpha;
+          green += ((neighbour >> 8) & 0xFF) * alpha;
+          blue += (neighbour & 0xFF) * alpha;
+          weight += alpha;
+        }
+        if (weight == 0) continue;
+        const auto mean = [weight](uint64_t sum) {
+          return static_cast<uint32_t>((sum + weight / 2) / weight);
+        };
+        pixel = mean(red) << 16 | mean(green) << 8 | mean(blue);
+        filled = true;
+        break;
+      }
+    }
+  }
+  return filled;
 }
 
 // ---- The grid -----------------------------------------------------------------------
@@ -288,6 +407,17 @@ void TextureGrid::Upload(MemoryImage* image, platform::Device3D* device) {
     create = true;
   }
 
+  // Filtering shows the colour of the transparent texels beside the
+  // picture: they get the picture's own (in a copy, the image keeps its
+  // pixels).
+  std::vector<uint32_t> pixels;
+  transparentFilled = false;
+  if (MayHaveTransparentTexels(*image, format)) {
+    pixels = ImagePixels(*image);
+    transparentFilled = FillTransparentEdges(pixels.data(), image->width, image->height, format);
+    if (!transparentFilled) pixels = {};
+  }
+
   size_t index = 0;
   for (int top = 0; top < image->height; top += tileHeight) {
     for (int left = 0; left < image->width; left += tileWidth, ++index) {
@@ -300,7 +430,11 @@ void TextureGrid::Upload(MemoryImage* image, platform::Device3D* device) {
         }
         textureBytes += int64_t{tile.width} * tile.height * BytesPerTexel(format);
       }
-      CopyToTexture(tile.texture.get(), image, left, top, tile.width, tile.height, format);
+      if (transparentFilled)
+        CopyToTexture(tile.texture.get(), pixels.data(), image->width, image->height, left, top,
+                      tile.width, tile.height, format);
+      else
+        CopyToTexture(tile.texture.get(), image, left, top, tile.width, tile.height, format);
     }
   }
   imageWidth = image->width;
@@ -322,34 +456,23 @@ std::unique_ptr<platform::Texture3D> TextureGrid::CreateTileTexture(platform::De
 
 void TextureGrid::CopyToTexture(platform::Texture3D* texture, MemoryImage* image, int x, int y,
                                 int tileWidth, int tileHeight, int formatCode) {
-  if (texture == nullptr) return;
-  platform::LockedRect locked;
-  if (RecordD3DFailure(texture->lock(locked), "Lock Texture")) return;
-
-  const int w = std::min(tileWidth, image->width - x);
-  const int h = std::min(tileHeight, image->height - y);
-  const int bytes = BytesPerTexel(formatCode);
-  auto* base = static_cast<uint8_t*>(locked.bits);
   std::vector<uint32_t> scratch;
-  if (w > 0 && h > 0 && base != nullptr) {
-    for (int row = 0; row < h; ++row) {
-      const uint32_t* source = SourceRow(*image, y + row, scratch);
-      if (source == nullptr) break;
-      source += x;
-      uint8_t* out = base + static_cast<ptrdiff_t>(row) * locked.pitch;
-      for (int i = 0; i < w; ++i)
-        WriteTexel(out + i * bytes, ArgbToTexel(source[i], formatCode), bytes);
-      // Filtering at the part's edge reads the texel beyond it: it repeats
-      // the last one instead of whatever the texture held.
-      if (w < tileWidth) WriteTexel(out + w * bytes, ArgbToTexel(source[w - 1], formatCode), bytes);
-    }
-    if (h < tileHeight) {
-      std::memcpy(base + static_cast<ptrdiff_t>(h) * locked.pitch,
-                  base + static_cast<ptrdiff_t>(h - 1) * locked.pitch,
-                  static_cast<size_t>(locked.pitch));
-    }
-  }
-  RecordD3DFailure(texture->unlock(), "Texture Unlock");
+  const auto row = [&](int i) -> const uint32_t* {
+    const uint32_t* source = SourceRow(*image, y + i, scratch);
+    return source == nullptr ? nullptr : source + x;
+  };
+  ConvertRows(texture, row, std::min(tileWidth, image->width - x),
+              std::min(tileHeight, image->height - y), tileWidth, tileHeight, formatCode);
+}
+
+void TextureGrid::CopyToTexture(platform::Texture3D* texture, const uint32_t* pixels, int width,
+                                int height, int x, int y, int tileWidth, int tileHeight,
+                                int formatCode) {
+  const auto row = [&](int i) {
+    return pixels + (static_cast<size_t>(y + i) * static_cast<size_t>(width) + x);
+  };
+  ConvertRows(texture, row, std::min(tileWidth, width - x), std::min(tileHeight, height - y),
+              tileWidth, tileHeight, formatCode);
 }
 
 platform::Texture3D* TextureGrid::TileAt(int& x, int& y, int& width, int& height, float& left,
@@ -433,8 +556,11 @@ bool D3DInterface::ReadBackImage(MemoryImage* image) {
     for (int row = 0; row < h && base != nullptr; ++row) {
       const uint8_t* in = base + static_cast<ptrdiff_t>(row) * locked.pitch;
       uint32_t* out = image->bits.get() + static_cast<size_t>(top + row) * image->width + left;
-      for (int i = 0; i < w; ++i)
-        out[i] = TexelToArgb(ReadTexel(in + i * bytes, bytes), grid.formatCode);
+      for (int i = 0; i < w; ++i) {
+        const uint32_t pixel = TexelToArgb(ReadTexel(in + i * bytes, bytes), grid.formatCode);
+        // Transparent texels coloured at the upload were 0.
+        out[i] = grid.transparentFilled && (pixel >> 24) == 0 ? 0 : pixel;
+      }
     }
     RecordD3DFailure(tile.texture->unlock(), "Texture Unlock");
   }

@@ -5,6 +5,13 @@
 // shorter bottom row and a corner tile. The grid converts the image's ARGB
 // pixels into the tiles, knows whether they are still current, and says
 // which tile and which texture coordinates cover an image position.
+//
+// Filtering mixes a texel with its neighbours whatever their alpha, so the
+// colour of a fully transparent texel shows at a filtered picture's edge:
+// the upload gives the transparent black texels next to the picture the
+// colour of what they border (their alpha stays 0), and the read-back gives
+// them back as transparent black. The texels of a tile beyond its image
+// part repeat the part's edges for the same reason.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -64,6 +71,16 @@ platform::TextureFormat DeviceFormat(int formatCode);
 uint32_t ArgbToTexel(uint32_t argb, int formatCode);
 uint32_t TexelToArgb(uint32_t texel, int formatCode);
 
+// Gives every pixel whose texel would be fully transparent, and of whose
+// eight neighbours some show, the colour of those that show (the
+// orthogonal ones when any of them shows, else the diagonal ones, averaged
+// by their alpha); its alpha stays 0. Pixels farther from anything that
+// shows are never mixed into a filtered pixel and stay as they are. Done
+// only when every fully transparent texel of the picture would be 0, so
+// that they can be given back exactly; true when some pixel was given a
+// colour. `pixels` holds width x height words.
+bool FillTransparentEdges(uint32_t* pixels, int width, int height, int formatCode);
+
 struct TextureTile {
   std::unique_ptr<platform::Texture3D> texture;  // null until made
   int width = 0;
@@ -90,9 +107,15 @@ class TextureGrid {
                                                                 int width, int height,
                                                                 int formatCode);
   // Converts the image part at (x, y) into a texture of the given size; a
-  // texture larger than the part repeats its last column and row once.
+  // texture larger than the part repeats its edges into the rest: its last
+  // column and row, and in the texels nearer the texture's far edges (next
+  // to the part when the texture wraps) its first ones.
   static void CopyToTexture(platform::Texture3D* texture, MemoryImage* image, int x, int y,
                             int tileWidth, int tileHeight, int formatCode);
+  // The same from width x height pixels in place of the image's.
+  static void CopyToTexture(platform::Texture3D* texture, const uint32_t* pixels, int width,
+                            int height, int x, int y, int tileWidth, int tileHeight,
+                            int formatCode);
   // The texture covering image position (x, y); x and y become positions
   // inside that tile, width and height are cut to the tile's texture, and
   // the four texture coordinates of the cut rectangle are given. Null for a
@@ -116,6 +139,9 @@ class TextureGrid {
   float maxV = 0.0f;
   int formatCode = kTextureFormatNone;  // none: no usable textures
   int textureFlags = 0;                 // the image's, when laid out
+  // The fully transparent texels were 0 and some were given their
+  // neighbours' colour: they read back as 0.
+  bool transparentFilled = false;
 };
 
 }  // namespace Kovra

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iomanip>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -211,13 +212,14 @@ class ContentThreeDTwoD : public content_support::ProgramTest<> {
                [this, name, moment, &shots] { Hold(name, moment ? moment() : "", shots); });
   }
 
-  // The start plate's animation put at the start of its next breath.
-  static void BreathStart(m::Animation3dButton& start) {
+  // The start plate's animation put at the start of its next breath, or
+  // the part of a breath into it.
+  static void BreathStart(m::Animation3dButton& start, float part = 0.0f) {
     ASSERT_FALSE(start.animations().empty());
     ASSERT_NE(start.animations()[0], nullptr);
     const float breath = start.animations()[0]->duration();
     ASSERT_GT(breath, 0.0f);
-    start.add_time(std::ceil(start.time() / breath) * breath - start.time());
+    start.add_time(std::ceil(start.time() / breath) * breath - start.time() + part * breath);
   }
 
   void Rest() { EXPECT_TRUE(platform::push_mouse_move(&Window(), kRestX, kRestY)); }
@@ -268,6 +270,15 @@ class ContentThreeDTwoD : public content_support::ProgramTest<> {
         [&] {
           BreathStart(*menu.start_button());
           Hold("main menu", "", shots);
+        });
+    // A quarter into a breath the plate is at its largest, scaled about its
+    // middle: drawn filtered in 3D.
+    script.Add(
+        "plate breathing", [] { return true; },
+        [&] {
+          BreathStart(*menu.start_button(), 0.25f);
+          Hold("start plate breathing", "", shots);
+          plate_ = {menu.start_button()->absolute_position(), menu.start_button()->dimensions()};
         });
     // ---- The options screen and the board of best times over the menu, each
     // opened by its button and left by its key.
@@ -366,6 +377,11 @@ class ContentThreeDTwoD : public content_support::ProgramTest<> {
   }
 
   HoldingApp* app_ = nullptr;
+  // Where the start plate stands unscaled (as the last run saw it).
+  struct {
+    m::Control::Point position;
+    m::Control::Dimensions size;
+  } plate_;
 };
 
 // ---- Comparing two frames -----------------------------------------------------------
@@ -495,12 +511,67 @@ std::string Compare(const std::string& screen, const platform::PresentedFrame& i
   return out.str();
 }
 
+// The start plate's rim (content/stages/menus.py) and how far a blend may
+// round past the colours it mixes.
+constexpr uint32_t kPlateRim = 0xAA8246u;
+constexpr int kBlendSlack = 2;
+
+// What the walks from the sky into the scaled start plate found that is no
+// blend of the sky and the plate's rim (every channel of a blend lies
+// between the two), and whether the plate was seen scaled; empty when
+// every walk reached the rim through blends only. The walks go along the
+// rows and columns through the plate's middle part, from outside the
+// plate to its middle, and stop at the first pixel of the rim's colour.
+std::string NotBlendsAtThePlatesEdge(const platform::PresentedFrame& frame, int left, int top,
+                                     int width, int height) {
+  const int middle_x = left + width / 2, middle_y = top + height / 2;
+  constexpr int kOutside = 16;
+  std::ostringstream out;
+  int rim_left = middle_x;
+  // Returns where the rim was reached; -1 when it was not.
+  const auto walk = [&](int x, int y, int dx, int dy, int steps) {
+    const uint32_t sky = frame.pixel(x, y);
+    for (int i = 0; i < steps; ++i, x += dx, y += dy) {
+      const uint32_t pixel = frame.pixel(x, y);
+      if (ChannelDifference(pixel, kPlateRim) <= kRounding) return i;
+      for (const int shift : {16, 8, 0}) {
+        const int a = static_cast<int>((sky >> shift) & 0xFF);
+        const int b = static_cast<int>((kPlateRim >> shift) & 0xFF);
+        const int v = static_cast<int>((pixel >> shift) & 0xFF);
+        if (v < std::min(a, b) - kBlendSlack || v > std::max(a, b) + kBlendSlack) {
+          out << "\n  (" << x << ", " << y << ") #" << std::hex << std::setw(6) << std::setfill('0')
+              << pixel << " is no blend of sky #" << std::setw(6) << sky << " and rim #"
+              << std::setw(6) << kPlateRim << std::dec;
+          break;
+        }
+      }
+    }
+    out << "\n  no rim from (" << x - dx * steps << ", " << y - dy * steps << ")";
+    return -1;
+  };
+  for (int y = middle_y - height / 4; y <= middle_y + height / 4; ++y) {
+    const int from_left = walk(left - kOutside, y, 1, 0, width / 2 + kOutside);
+    if (y == middle_y && from_left >= 0) rim_left = left - kOutside + from_left;
+    walk(left + width + kOutside, y, -1, 0, width / 2 + kOutside);
+  }
+  for (int x = middle_x - width / 4; x <= middle_x + width / 4; ++x) {
+    walk(x, top - kOutside, 0, 1, height / 2 + kOutside);
+    walk(x, top + height + kOutside, 0, -1, height / 2 + kOutside);
+  }
+  // Scaled up about its middle, the plate's rim starts left of its place.
+  if (rim_left >= left - 1)
+    out << "\n  the plate is not scaled: its rim starts at " << rim_left << ", its place at "
+        << left;
+  return out.str();
+}
+
 TEST_F(ContentThreeDTwoD, WholeScreensShowTheSamePixelsIn3DAndWith3DOff) {
   std::vector<Shot> in_3d, in_2d;
   if (!Play(true, in_3d)) GTEST_SKIP() << "no SDL renderer for the 3D device here";
   ASSERT_TRUE(Play(false, in_2d));
-  const std::vector<std::string> screens = {"new player", "main menu", "options", "best times",
-                                            "dialog",     "hall",      "pipes"};
+  const std::vector<std::string> screens = {"new player", "main menu",  "start plate breathing",
+                                            "options",    "best times", "dialog",
+                                            "hall",       "pipes"};
   const auto names = [](const std::vector<Shot>& shots) {
     std::vector<std::string> out;
     for (const Shot& shot : shots) out.push_back(shot.name);
@@ -523,6 +594,16 @@ TEST_F(ContentThreeDTwoD, WholeScreensShowTheSamePixelsIn3DAndWith3DOff) {
     // A screen, not a blank frame both runs might share.
     EXPECT_GT(std::unordered_set<uint32_t>(a.frame.pixels.begin(), a.frame.pixels.end()).size(),
               16u);
+    // The scaled plate is filtered in 3D and not with 3D off: its pixels
+    // differ, its edge is a blend of the plate and the sky in both.
+    if (a.name == "start plate breathing") {
+      for (const Shot* shot : {&a, &b})
+        EXPECT_EQ(NotBlendsAtThePlatesEdge(shot->frame, plate_.position.x, plate_.position.y,
+                                           plate_.size.width, plate_.size.height),
+                  "")
+            << (shot == &a ? "in 3D" : "with 3D off");
+      continue;
+    }
     const std::string differences = Compare(a.name, a.frame, b.frame, keep);
     EXPECT_TRUE(differences.empty()) << "frame " << a.frame.serial << " in 3D and frame "
                                      << b.frame.serial << " with 3D off differ:" << differences;

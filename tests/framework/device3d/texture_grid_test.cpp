@@ -4,7 +4,9 @@
 // read-back and the back-end's bookkeeping of textured images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -355,6 +357,102 @@ TEST_F(TextureUpload, APartSmallerThanItsTextureRepeatsItsLastColumnAndRow) {
       const int sy = y < 3 ? y : 2;
       EXPECT_EQ(texture->texel(x, y), 0xFF000000u | uint32_t(sy * 16 + sx)) << x << "," << y;
     }
+  }
+}
+
+TEST_F(TextureUpload, TheRestOfATextureRepeatsTheNearerEdgeOfItsPart) {
+  // 5 x 5 in an 8 x 8 texture. Drawn wrapped, texel 7 lies next to texel 0:
+  // it repeats the first column (row), 5 and 6 the last one, so that
+  // filtering at either edge reads the part's own texels and never the
+  // texture's black.
+  MemoryImage* image = MakeImage(
+      5, 5, [](int x, int y) { return 0xFF000000u | uint32_t(y * 16 + x); },
+      Kovra::TextureFlag_A8R8G8B8);
+  ASSERT_TRUE(d3d->PrepareImage(image));
+  platform::FakeTexture3D* texture = Texture(image, 0);
+  ASSERT_EQ(texture->width(), 8);
+  ASSERT_EQ(texture->height(), 8);
+  const int source[8] = {0, 1, 2, 3, 4, 4, 4, 0};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(texture->texel(x, y), 0xFF000000u | uint32_t(source[y] * 16 + source[x]))
+          << x << "," << y;
+}
+
+// A small picture by its letters: '.' transparent black, 'R' opaque red,
+// 'B' half-transparent blue, 'c' a transparent pixel with a colour.
+uint32_t Letter(char c) {
+  switch (c) {
+    case 'R':
+      return 0xFFFF0000u;
+    case 'B':
+      return 0x800000FFu;
+    case 'c':
+      return 0x00123456u;
+    default:
+      return 0u;
+  }
+}
+
+TEST_F(TextureUpload, TransparentTexelsBesideThePictureTakeItsColourAndReadBackAsTheyWere) {
+  // Red and half-transparent blue with a gap between them: filtering must
+  // not mix black into the picture's edge. Beside one colour the texel takes
+  // it; between two, their mean by alpha ((255*255 + 0*128) / 383 = 170 red,
+  // 255*128 / 383 = 85 blue); only diagonally beside, the diagonal ones'.
+  // Texels two away are never mixed into anything drawn and stay 0.
+  const std::vector<std::string> edge = {"R.B...", "......", "......"};
+  const std::vector<uint32_t> filled = {
+      0xFFFF0000u, 0x00AA0055u, 0x800000FFu, 0x000000FFu, 0, 0,  //
+      0x00FF0000u, 0x00AA0055u, 0x000000FFu, 0x000000FFu, 0, 0,  //
+      0,           0,           0,           0,           0, 0};
+  const std::vector<std::string> clear = {"......", "......", "......"};
+  const std::vector<std::string> coloured = {"R.B...", "..c...", "......"};
+  const auto as_drawn = [](const std::vector<std::string>& picture) {
+    std::vector<uint32_t> pixels;
+    for (const std::string& row : picture)
+      for (const char c : row) pixels.push_back(Letter(c));
+    return pixels;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> picture;
+    int flags;
+    int format;
+    std::vector<uint32_t> texels;  // as ARGB, before the format's conversion
+  } cases[] = {
+      {"32-bit", edge, 0, Kovra::kTextureFormat8888, filled},
+      {"4:4:4:4", edge, Kovra::TextureFlag_A4R4G4B4, Kovra::kTextureFormat4444, filled},
+      // Nothing shows: nothing to take a colour from.
+      {"fully transparent", clear, 0, Kovra::kTextureFormat8888, as_drawn(clear)},
+      // A transparent pixel with a colour of its own could not be given back
+      // after its neighbours were coloured too: the picture stays as drawn.
+      {"a transparent pixel with a colour", coloured, 0, Kovra::kTextureFormat8888,
+       as_drawn(coloured)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int w = static_cast<int>(c.picture[0].size());
+    const int h = static_cast<int>(c.picture.size());
+    MemoryImage* image = MakeImage(
+        w, h, [&](int x, int y) { return Letter(c.picture[y][x]); }, c.flags);
+    const std::vector<uint32_t> drawn(image->bits.get(), image->bits.get() + w * h);
+    ASSERT_TRUE(d3d->PrepareImage(image));
+    ASSERT_EQ(image->textureData->formatCode, c.format);
+    platform::FakeTexture3D* texture = Texture(image, 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        EXPECT_EQ(texture->texel(x, y), Kovra::ArgbToTexel(c.texels[y * w + x], c.format))
+            << x << "," << y;
+    // The repeated last column repeats the filled texel.
+    EXPECT_EQ(texture->texel(w, 0), texture->texel(w - 1, 0));
+    // The image keeps its own pixels, and gets them back from the textures
+    // (4:4:4:4 keeps the top four bits of each channel).
+    EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), image->bits.get()));
+    image->bits.reset();
+    const uint32_t* back = image->GetBits();
+    ASSERT_NE(back, nullptr);
+    for (int i = 0; i < w * h; ++i)
+      EXPECT_EQ(back[i], Kovra::TexelToArgb(Kovra::ArgbToTexel(drawn[i], c.format), c.format)) << i;
   }
 }
 
