@@ -19,6 +19,11 @@
 // Both frames must agree within blend rounding everywhere but in the parts
 // the table of allowances names. HALVO_KEEP_FRAMES=<folder> writes both
 // frames and a difference image of each screen that fails into the folder.
+//
+// One more screen is held with the start plate a quarter into its breath,
+// scaled: 3D filters it and 3D off does not, so its frames are not
+// compared; in both, its edge must be a blend of the plate's rim and the
+// sky behind it, with no dark rim between them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
