@@ -1468,7 +1468,8 @@ class SdlDevice3D final : public Device3D {
   std::vector<uint32_t> indices_;
   std::vector<SDL_Vertex> geometry_;
   std::vector<int> sdl_indices_;  // 0, 1, 2, ...: each vertex of geometry_ once
-  std::vector<SDL_FRect> pixels_;  // a line's pixels
+  // A line's pixels.
+  std::vector<SDL_FRect> pixels_;
   std::vector<Vtx> poly_;
   std::vector<Vtx> tmp_;
   std::vector<size_t> pending_;   // triangles of indices_ not drawn yet
@@ -1477,7 +1478,8 @@ class SdlDevice3D final : public Device3D {
   SDL_Texture* scratch_ = nullptr;
   KeptScenes kept_;
   std::vector<uint32_t> part_;  // an area read back
-  std::vector<uint32_t> shown_frame_;  // the back buffer read at a present on a GPU
+  // The back buffer read at a present through a GPU's renderer.
+  std::vector<uint32_t> shown_frame_;
   const Rect* clip_ = nullptr;  // the area carry_out draws in
 };
 

@@ -5,7 +5,8 @@
 //
 // OpenGL is there when the test runs on a display with SDL_VIDEODRIVER=x11
 // and SDL_RENDER_DRIVER=opengl or opengles2 (Mesa's llvmpipe under Xvfb
-// will do); under SDL's dummy driver the test is skipped.
+// will do, as the runs halvo_add_opengl_test registers do); under SDL's
+// dummy driver the test is skipped.
 #include <SDL.h>
 
 #include <gtest/gtest.h>
@@ -48,9 +49,8 @@ ScreenVertex corner(float x, float y, uint32_t diffuse, float u, float v) {
 
 // A rectangle from (x, y), w x h, as a strip, its texture coordinates
 // running from (u0, v0) to (u1, v1).
-std::vector<ScreenVertex> rectangle(float x, float y, float w, float h, float u0 = 0,
-                                    float v0 = 0, float u1 = 1, float v1 = 1,
-                                    uint32_t diffuse = 0xFFFFFFFFu) {
+std::vector<ScreenVertex> rectangle(float x, float y, float w, float h, float u0 = 0, float v0 = 0,
+                                    float u1 = 1, float v1 = 1, uint32_t diffuse = 0xFFFFFFFFu) {
   return {corner(x, y, diffuse, u0, v0), corner(x + w, y, diffuse, u1, v0),
           corner(x, y + h, diffuse, u0, v1), corner(x + w, y + h, diffuse, u1, v1)};
 }
@@ -192,8 +192,9 @@ std::string differences(const std::vector<uint32_t>& soft, const std::vector<uin
       const size_t i = static_cast<size_t>(y * kW + x);
       if (channel_difference(soft[i], gl[i]) <= kFilterRounding) continue;
       if (c.may_differ && c.may_differ(x, y)) continue;
-      if (n++ < 6) out << std::hex << " (" << std::dec << x << "," << y << ") software " << std::hex
-                       << soft[i] << " gl " << gl[i] << std::dec;
+      if (n++ < 6)
+        out << std::hex << " (" << std::dec << x << "," << y << ") software " << std::hex << soft[i]
+            << " gl " << gl[i] << std::dec;
     }
   }
   if (n) out << " [" << n << " pixels]";
@@ -209,6 +210,8 @@ class DeviceOnTwoRenderers : public testing::Test {
     // The renderer the environment gives first, then SDL's software one.
     ASSERT_NO_FATAL_FAILURE(gl_.make(*d3d_));
     if (gl_.renderer.rfind("opengl", 0) != 0) {
+      // The runs registered to be on OpenGL must not pass without it.
+      if (std::getenv("HALVO_REQUIRE_OPENGL")) FAIL() << "no OpenGL: \"" << gl_.renderer << "\"";
       GTEST_SKIP() << "no OpenGL renderer here (\"" << gl_.renderer
                    << "\"): run on a display with SDL_VIDEODRIVER=x11 and "
                       "SDL_RENDER_DRIVER=opengl or opengles2";
@@ -240,8 +243,7 @@ TEST_F(DeviceOnTwoRenderers, EachCaseShowsTheSameOnSoftwareAndOnOpenGl) {
       // Sizes of whole multiples of the texture's: no pixel centre falls on
       // a texel's edge, where point sampling may go either way.
       {"stretched, point", rectangle(4.5f, 3.5f, 40, 32)},
-      {"stretched, linear", rectangle(4.5f, 3.5f, 40, 32), PrimitiveType::TriangleStrip,
-       F::Linear},
+      {"stretched, linear", rectangle(4.5f, 3.5f, 40, 32), PrimitiveType::TriangleStrip, F::Linear},
       {"stretched and flipped, linear", rectangle(4.5f, 3.5f, 56, 24, 1, 0, 0, 1),
        PrimitiveType::TriangleStrip, F::Linear},
       {"stretched at fractional edges, point", rectangle(5.3f, 6.6f, 37.4f, 29.1f)},
@@ -273,8 +275,8 @@ TEST_F(DeviceOnTwoRenderers, EachCaseShowsTheSameOnSoftwareAndOnOpenGl) {
          return near_seam(-4 + (x - 4.5) / 3) || near_seam((y - 4.5) / 2);
        }},
       {"clamped past the edges, point", rectangle(4.5f, 4.5f, 48, 32, -0.5f, -0.25f, 1.5f, 1.25f)},
-      {"translucent, upright", rectangle(9.5f, 9.5f, 8, 8), PrimitiveType::TriangleStrip,
-       F::Point, A::Clamp, true},
+      {"translucent, upright", rectangle(9.5f, 9.5f, 8, 8), PrimitiveType::TriangleStrip, F::Point,
+       A::Clamp, true},
       {"translucent, stretched, linear", rectangle(4.5f, 3.5f, 40, 32),
        PrimitiveType::TriangleStrip, F::Linear, A::Clamp, true},
       {"translucent and half faded, turned, linear", turned(32, 24, 30, 22, -0.7f, kHalf),
@@ -285,7 +287,11 @@ TEST_F(DeviceOnTwoRenderers, EachCaseShowsTheSameOnSoftwareAndOnOpenGl) {
        {corner(3.5f, 2.5f, 0xFFFFFF00u, 0, 0), corner(60.5f, 9.5f, 0xFFFF00FFu, 0, 0),
         corner(20.5f, 44.5f, 0xFF00FFFFu, 0, 0), corner(20.5f, 5.5f, 0xFFFFFFFFu, 0, 0),
         corner(9.5f, 40.5f, 0xFFFFFFFFu, 0, 0)},
-       PrimitiveType::LineStrip, F::Point, A::Clamp, false, false},
+       PrimitiveType::LineStrip,
+       F::Point,
+       A::Clamp,
+       false,
+       false},
   };
   for (const Case& c : cases) {
     const std::vector<uint32_t> soft = soft_.draw(c);

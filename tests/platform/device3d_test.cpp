@@ -1969,8 +1969,8 @@ TEST_F(SdlDevice, ScenesDrawnInTheirChangedAreasShowWhatDrawingThemWholeWouldSho
       // shows the same (an OpenGL renderer shows the whole back buffer
       // through GL at every present, and has no surface of the window).
       if (shown_through_surface()) {
-        EXPECT_EQ(mismatches(window_surface(), [&](int x, int y) { return whole.pixel(x, y); }),
-                  "")
+        const auto shown = [&](int x, int y) { return whole.pixel(x, y); };
+        EXPECT_EQ(mismatches(window_surface(), shown), "")
             << "the window, " << (with_background ? "over the background" : "without background")
             << ", scene " << n;
       }
