@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/device3d.h"
+#include "platform/present.h"
 #include "platform/sdl/sdl_device3d.h"
 #include "platform/window.h"
 
@@ -298,6 +299,39 @@ TEST_F(DeviceOnTwoRenderers, EachCaseShowsTheSameOnSoftwareAndOnOpenGl) {
     const std::vector<uint32_t> gl = gl_.draw(c);
     EXPECT_EQ(differences(soft, gl, c), "") << c.name << " on " << gl_.renderer;
   }
+}
+
+// A present through OpenGL counts as shown whether or not its frame is read
+// back. A player's program does not read it (the read would wait for the
+// GPU): the presented frame is then empty, never an older frame's pixels.
+// Read back, it is the back buffer presented.
+TEST_F(DeviceOnTwoRenderers, APresentThroughOpenGlCountsAndIsReadBackOnlyWhenAsked) {
+  const bool reading = reading_shown_frames();
+  const Case red{"red",
+                 rectangle(-0.5f, -0.5f, 20, 10, 0, 0, 1, 1, 0xFFFF0000u),
+                 PrimitiveType::TriangleStrip,
+                 TextureFilter::Point,
+                 TextureAddress::Clamp,
+                 false,
+                 false};
+  const std::vector<uint32_t> back = gl_.draw(red);
+  ASSERT_EQ(gl_.device->present(), D3D_OK);
+  const PresentedFrame read = presented_frame(gl_.window.get());
+  EXPECT_EQ(read.pixels, back);
+  EXPECT_EQ(read.pixel(3, 3), 0xFF0000u);
+
+  set_reading_shown_frames(false);
+  const uint64_t shown = shown_count(gl_.window.get());
+  ASSERT_EQ(gl_.device->present(), D3D_OK);
+  const PresentedFrame unread = presented_frame(gl_.window.get());
+  set_reading_shown_frames(reading);
+  EXPECT_EQ(unread.serial, read.serial + 1);
+  EXPECT_EQ(shown_count(gl_.window.get()), shown + 1);
+  EXPECT_EQ(unread.width, 0);
+  EXPECT_TRUE(unread.pixels.empty());
+
+  ASSERT_EQ(gl_.device->present(), D3D_OK);
+  EXPECT_EQ(presented_frame(gl_.window.get()).pixels, back);
 }
 
 }  // namespace two_renderers
