@@ -654,6 +654,17 @@ class SdlDevice3D final : public Device3D {
  private:
   static constexpr int kMostBackBuffer = 16384;
 
+  // The back buffer about to be shown through a GPU's renderer becomes the
+  // window's presented frame: read back when that is asked for, otherwise
+  // counted as shown with no pixels (reading waits for the GPU).
+  void record_shown_frame() {
+    if (reading_shown_frames() && read_area(whole(), shown_frame_)) {
+      record_presented_frame(context_->window, shown_frame_, width_, height_);
+    } else {
+      record_unread_frame(context_->window);
+    }
+  }
+
   // Binds the target for one call; outside a scene the window gets its
   // renderer back afterwards. False when there is nothing to draw on.
   class Binding {
@@ -1417,17 +1428,6 @@ class SdlDevice3D final : public Device3D {
     return true;
   }
 
-  // The back buffer about to be shown through a GPU's renderer becomes the
-  // window's presented frame: read back when that is asked for, otherwise
-  // counted as shown with no pixels (reading waits for the GPU).
-  void record_shown_frame() {
-    if (reading_shown_frames() && read_area(whole(), shown_frame_)) {
-      record_presented_frame(context_->window, shown_frame_, width_, height_);
-    } else {
-      record_unread_frame(context_->window);
-    }
-  }
-
   // Reads an area of the back buffer, rows top down, as 0x00RRGGBB into
   // `pixels` (kept between calls); false when nothing could be read.
   bool read_area(const Rect& area, std::vector<uint32_t>& pixels) {
@@ -1470,6 +1470,8 @@ class SdlDevice3D final : public Device3D {
   std::vector<int> sdl_indices_;  // 0, 1, 2, ...: each vertex of geometry_ once
   // A line's pixels.
   std::vector<SDL_FRect> pixels_;
+  // The back buffer read at a present through a GPU's renderer.
+  std::vector<uint32_t> shown_frame_;
   std::vector<Vtx> poly_;
   std::vector<Vtx> tmp_;
   std::vector<size_t> pending_;   // triangles of indices_ not drawn yet
@@ -1478,8 +1480,6 @@ class SdlDevice3D final : public Device3D {
   SDL_Texture* scratch_ = nullptr;
   KeptScenes kept_;
   std::vector<uint32_t> part_;  // an area read back
-  // The back buffer read at a present through a GPU's renderer.
-  std::vector<uint32_t> shown_frame_;
   const Rect* clip_ = nullptr;  // the area carry_out draws in
 };
 
