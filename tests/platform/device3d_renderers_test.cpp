@@ -35,7 +35,8 @@ constexpr int kW = 64;
 constexpr int kH = 48;
 constexpr uint32_t kBackground = 0x304860u;
 // Bilinear weights and blends are rounded differently by the two (the
-// device's rasteriser in its own fixed point, llvmpipe in 8-bit steps).
+// device's rasteriser in its own fixed point, llvmpipe in 8-bit steps): up
+// to 3 levels apart in the cases below, point-sampled ones not at all.
 constexpr int kFilterRounding = 4;
 
 ScreenVertex corner(float x, float y, uint32_t diffuse, float u, float v) {
