@@ -155,6 +155,20 @@ void show(Window* window, WindowFrame& entry) {
   entry.unshown_all = false;
 }
 
+// A frame shown by something else was taken as the window's (s.mutex held).
+void note_recorded(PresentState& s, const Window* window, WindowFrame& entry) {
+  entry.recorded = true;
+  entry.unshown_all = true;  // the window's own copy of 2D frames is stale
+  ++entry.frame.serial;
+  // No 2D format matches it: the next 2D present converts its whole frame.
+  entry.format = PixelFormat{0, 0, 0, 0, 0};
+  entry.waiting = false;
+  ++entry.shown;
+  s.last_window = window;
+}
+
+std::atomic<bool> g_reading_shown_frames{false};
+
 }  // namespace
 
 uint32_t pixel_to_xrgb(uint32_t value, const PixelFormat& format) {
@@ -232,15 +246,23 @@ void record_presented_frame(Window* window, const std::vector<uint32_t>& xrgb, i
   }
   entry.frame.width = width;
   entry.frame.height = height;
-  entry.recorded = true;
-  entry.unshown_all = true;  // the window's own copy of 2D frames is stale
-  ++entry.frame.serial;
-  // No 2D format matches it: the next 2D present converts its whole frame.
-  entry.format = PixelFormat{0, 0, 0, 0, 0};
-  entry.waiting = false;
-  ++entry.shown;
-  s.last_window = window;
+  note_recorded(s, window, entry);
 }
+
+void record_unread_frame(Window* window) {
+  if (!window) return;
+  PresentState& s = present_state();
+  std::lock_guard lock(s.mutex);
+  if (!s.alive.contains(window)) return;
+  WindowFrame& entry = s.windows[window];
+  entry.frame.pixels.clear();
+  entry.frame.width = 0;
+  entry.frame.height = 0;
+  note_recorded(s, window, entry);
+}
+
+void set_reading_shown_frames(bool on) { g_reading_shown_frames.store(on); }
+bool reading_shown_frames() { return g_reading_shown_frames.load(); }
 
 void repeat_presented_frame(Window* window) {
   if (!window) return;

@@ -52,6 +52,19 @@ void record_presented_frame(Window* window, const std::vector<uint32_t>& xrgb, i
 // device found nothing new to draw): counts as shown, pixels kept.
 void repeat_presented_frame(Window* window);
 
+// A frame something else showed in the window and did not read back (the 3D
+// device on a GPU's renderer while reading_shown_frames() is off): counts as
+// shown; the presented frame is then empty, never an older frame's pixels.
+void record_unread_frame(Window* window);
+
+// Whether frames the 3D device shows through a GPU's renderer are read back
+// into the window's presented frame (off at first). Such a read waits for
+// the GPU to finish the frame, which a player's frame rate should not pay
+// for; tests turn it on so that they see every renderer's frames. 2D
+// presents and the software renderer keep their frames whatever it says.
+void set_reading_shown_frames(bool on);
+bool reading_shown_frames();
+
 // The window's last presented frame (empty, serial 0, when none).
 PresentedFrame presented_frame(const Window* window);
 // The last frame presented to any window, kept after the window is gone

@@ -10,9 +10,10 @@
 //   rectangles are drawn with, alone or among the triangles of one call,
 //   become texture copies (or filled rectangles) wherever a copy shows what
 //   sampling would: one texel a pixel with each pixel's centre on a texel's
-//   centre (or, point-filtered, inside a texel), flips included, or pieces
-//   stretched between whole texels. The edges are the device's fill rule
-//   (pixel centres from the left edge up to, not including, the right).
+//   centre (or, point-filtered, inside a texel), flips included. The edges
+//   are the device's fill rule (pixel centres from the left edge up to, not
+//   including, the right). Stretched ones are triangles, sampled at each
+//   pixel's centre: a stretched copy would start and end on whole pixels.
 // - On SDL's software renderer the other triangles are drawn by the
 //   device's own rasteriser (soft_raster.h) into the part of the back buffer
 //   they reach, read back and copied in again: SDL's software triangles take
@@ -23,9 +24,10 @@
 //   triangles are split along the lines where u or v is a whole number
 //   (wrap) or 0 and 1 (clamp); each piece is moved back into 0..1 (wrap) or
 //   pinned to the edge texel (clamp).
-// - Lines are stepped here into points by the device's rule (the last pixel
-//   is left out, each segment takes its first vertex's colour): SDL's
-//   software renderer rounds slanted lines and straight ones differently.
+// - Lines are stepped here into pixels by the device's rule (the last pixel
+//   is left out, each segment takes its first vertex's colour), each filled
+//   as its square: SDL's software renderer rounds slanted lines and straight
+//   ones differently, and its renderers place points differently.
 // - 16-bit textures are widened to 8888 for SDL by repeating each channel's
 //   top bits, alike on every renderer (SDL's software renderer would shift
 //   5:6:5 instead).
@@ -610,7 +612,11 @@ class SdlDevice3D final : public Device3D {
     if (lost_ || !context_->renderer || !target_) return D3DERR_DEVICELOST;
     switch (kept_.present()) {
       case KeptScenes::Present::Repeat:
-        repeat_presented_frame(context_->window);
+        if (context_->software) {
+          repeat_presented_frame(context_->window);
+        } else {
+          record_shown_frame();
+        }
         if (kept_.repeated()) present_texture(context_->window, target_);
         return D3D_OK;
       case KeptScenes::Present::ReadDrawn:
@@ -634,6 +640,7 @@ class SdlDevice3D final : public Device3D {
         break;
     }
     kept_.shown_whole();
+    if (!context_->software) record_shown_frame();
     present_texture(context_->window, target_);
     return D3D_OK;
   }
@@ -646,6 +653,17 @@ class SdlDevice3D final : public Device3D {
 
  private:
   static constexpr int kMostBackBuffer = 16384;
+
+  // The back buffer about to be shown through a GPU's renderer becomes the
+  // window's presented frame: read back when that is asked for, otherwise
+  // counted as shown with no pixels (reading waits for the GPU).
+  void record_shown_frame() {
+    if (reading_shown_frames() && read_area(whole(), shown_frame_)) {
+      record_presented_frame(context_->window, shown_frame_, width_, height_);
+    } else {
+      record_unread_frame(context_->window);
+    }
+  }
 
   // Binds the target for one call; outside a scene the window gets its
   // renderer back afterwards. False when there is nothing to draw on.
@@ -903,27 +921,21 @@ class SdlDevice3D final : public Device3D {
     }
     const Rect area = drawing_area();
     const bool linear = linear_filter();
-    const bool stretch = !context_->software;
-    const auto x_spans =
-        spans(q.left, q.right, q.u_left, q.u_right, texture->width(),
-              address_wraps(StageState::AddressU), linear, stretch, area.left, area.right);
-    const auto y_spans =
-        spans(q.top, q.bottom, q.v_top, q.v_bottom, texture->height(),
-              address_wraps(StageState::AddressV), linear, stretch, area.top, area.bottom);
+    const auto x_spans = spans(q.left, q.right, q.u_left, q.u_right, texture->width(),
+                               address_wraps(StageState::AddressU), linear, area.left, area.right);
+    const auto y_spans = spans(q.top, q.bottom, q.v_top, q.v_bottom, texture->height(),
+                               address_wraps(StageState::AddressV), linear, area.top, area.bottom);
     if (!x_spans || !y_spans) return false;
     SDL_Texture* t = texture->sdl();
     SDL_SetTextureBlendMode(t, blend_mode());
     SDL_SetTextureColorMod(t, red, green, blue);
     SDL_SetTextureAlphaMod(t, alpha);
+    // Texels shown one to a pixel, or one edge texel over many, need no
+    // filter, and a filtering renderer would blend a flipped copy's texels or
+    // reach past the one texel.
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
     for (const Span& sy : *y_spans) {
       for (const Span& sx : *x_spans) {
-        // Texels shown one to a pixel, or one edge texel over many, need no
-        // filter, and a filtering renderer would blend a flipped copy's
-        // texels or reach past the one texel.
-        const bool stretched = (sx.texels > 1 && sx.texels != sx.to - sx.from) ||
-                               (sy.texels > 1 && sy.texels != sy.to - sy.from);
-        SDL_SetTextureScaleMode(t,
-                                stretched && linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         const SDL_Rect src{sx.texel, sy.texel, sx.texels, sy.texels};
         const SDL_Rect dst{sx.from - viewport_.x, sy.from - viewport_.y, sx.to - sx.from,
                            sy.to - sy.from};
@@ -955,13 +967,11 @@ class SdlDevice3D final : public Device3D {
   // Cuts one axis of an upright rectangle into copies. The rectangle covers
   // the pixels whose centres lie in [p0, p1); its texture coordinate runs
   // from t0 at p0 to t1 at p1 over `size` texels, wrapped or clamped. Pixels
-  // outside [lo, hi) cannot show. Stretched pieces only where `stretch`
-  // allows. Nothing when copies would not show what sampling the texture at
-  // each pixel's centre shows (or would take more than a few pieces); no
-  // spans when no pixel shows.
+  // outside [lo, hi) cannot show. Nothing when copies would not show what
+  // sampling the texture at each pixel's centre shows (or would take more
+  // than a few pieces); no spans when no pixel shows.
   static std::optional<std::vector<Span>> spans(float p0, float p1, float t0, float t1, int size,
-                                                bool wrap, bool linear, bool stretch, int lo,
-                                                int hi) {
+                                                bool wrap, bool linear, int lo, int hi) {
     // How far a sample may lie from where a copy takes it, in texels.
     constexpr double kSlack = 1e-3;
     // A texture repeated more often than this goes to the triangles.
@@ -1018,48 +1028,9 @@ class SdlDevice3D final : public Device3D {
       }
       return out;
     }
-    // Stretched: pieces that start and end on whole texels, which SDL
-    // stretches. SDL's software stretch does not sample at the pixels'
-    // centres, so there the device's rasteriser draws them.
-    if (!stretch) return std::nullopt;
-    const float tlo = std::min(t0, t1), thi = std::max(t0, t1);
-    const auto slab_list = slabs(tlo, thi, wrap, kMostSpans);
-    if (slab_list.empty()) return std::nullopt;
-    const auto n = static_cast<float>(size);
-    for (const auto& [slo, shi] : slab_list) {
-      const float a = std::max(slo, tlo), b = std::min(shi, thi);
-      if (!(b > a)) continue;
-      // Where the piece lies along the edge.
-      float pa = p0 + (a - t0) / (t1 - t0) * (p1 - p0);
-      float pb = p0 + (b - t0) / (t1 - t0) * (p1 - p0);
-      const bool reversed = pa > pb;
-      if (reversed) std::swap(pa, pb);
-      Span span;
-      span.from = static_cast<int>(std::ceil(pa));
-      span.to = static_cast<int>(std::ceil(pb));
-      if (span.to <= span.from) continue;
-      // SDL clips a stretched copy to whole texels and stretches what is
-      // left again: one that would be cut goes to the triangles.
-      if (span.from < lo || span.to > hi) return std::nullopt;
-      const float k = wrap ? std::floor((a + b) / 2) : 0.0f;
-      const float sa = std::clamp(a - k, 0.0f, 1.0f) * n, sb = std::clamp(b - k, 0.0f, 1.0f) * n;
-      if (sa == sb) {
-        // Clamped: the edge texel, stretched.
-        span.texel = sa <= 0 ? 0 : size - 1;
-        span.texels = 1;
-      } else {
-        if (std::fabs(sa - std::round(sa)) > 1e-3f || std::fabs(sb - std::round(sb)) > 1e-3f) {
-          return std::nullopt;
-        }
-        span.texel = static_cast<int>(std::round(sa));
-        span.texels = static_cast<int>(std::round(sb)) - span.texel;
-        // Texture coordinates falling from left to right.
-        span.flip = reversed;
-      }
-      out.push_back(span);
-    }
-    if (out.empty()) return std::nullopt;
-    return out;
+    // Stretched, or off whole texels: the triangles sample each pixel's
+    // centre. Stretched copies would be snapped to whole pixels and texels.
+    return std::nullopt;
   }
 
   // Draws a primitive's triangles: upright rectangles among them as copies,
@@ -1259,12 +1230,16 @@ class SdlDevice3D final : public Device3D {
     const float hi = lo + static_cast<float>(x_major ? viewport_.width : viewport_.height) + 2;
     first = std::max(first, lo);
     last = std::min(last, hi);
-    const float vx = static_cast<float>(viewport_.x) - 0.5f;
-    const float vy = static_cast<float>(viewport_.y) - 0.5f;
+    // Each pixel is filled as the square it covers: where SDL puts a point
+    // differs between renderers (its OpenGL renderer moves points by half a
+    // pixel, its OpenGL ES 2 and software renderers do not), a square whose
+    // edges are whole numbers has its one pixel centre inside on every one.
+    const auto vx = static_cast<float>(viewport_.x);
+    const auto vy = static_cast<float>(viewport_.y);
     for (float c = first; c <= last; c += 1) {
       const float m = std::floor(minor_from + (c - from) * slope + 0.5f);
       const float px = x_major ? c : m, py = x_major ? m : c;
-      points_.push_back(SDL_FPoint{px - vx, py - vy});
+      pixels_.push_back(SDL_FRect{px - vx, py - vy, 1, 1});
     }
   }
 
@@ -1274,13 +1249,13 @@ class SdlDevice3D final : public Device3D {
     const size_t n = work_.size();
     const size_t step = strip ? 1 : 2;
     for (size_t i = 0; i + 1 < n; i += step) {
-      points_.clear();
+      pixels_.clear();
       step_segment(work_[i], work_[i + 1]);
-      if (points_.empty()) continue;
+      if (pixels_.empty()) continue;
       const Vtx& c = work_[i];
       SDL_SetRenderDrawColor(r, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g),
                              static_cast<Uint8>(c.b), static_cast<Uint8>(c.a));
-      SDL_RenderDrawPointsF(r, points_.data(), static_cast<int>(points_.size()));
+      SDL_RenderFillRectsF(r, pixels_.data(), static_cast<int>(pixels_.size()));
     }
   }
 
@@ -1493,7 +1468,10 @@ class SdlDevice3D final : public Device3D {
   std::vector<uint32_t> indices_;
   std::vector<SDL_Vertex> geometry_;
   std::vector<int> sdl_indices_;  // 0, 1, 2, ...: each vertex of geometry_ once
-  std::vector<SDL_FPoint> points_;
+  // A line's pixels.
+  std::vector<SDL_FRect> pixels_;
+  // The back buffer read at a present through a GPU's renderer.
+  std::vector<uint32_t> shown_frame_;
   std::vector<Vtx> poly_;
   std::vector<Vtx> tmp_;
   std::vector<size_t> pending_;   // triangles of indices_ not drawn yet

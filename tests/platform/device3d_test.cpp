@@ -705,10 +705,15 @@ class SdlDevice : public testing::Test {
     return f[static_cast<size_t>(y * kW + x)];
   }
 
-  // The pixels that differ from `expected(x, y)`, the first few listed.
+  // The pixels that differ from `expected(x, y)`, the first few listed; a
+  // frame of another size (none read, say) is named as such.
   static std::string mismatches(const std::vector<uint32_t>& f,
                                 const std::function<uint32_t(int, int)>& expected) {
     std::ostringstream out;
+    if (f.size() != static_cast<size_t>(kW * kH)) {
+      out << " a frame of " << f.size() << " pixels, not " << kW << " x " << kH;
+      return out.str();
+    }
     int n = 0;
     for (int y = 0; y < kH; ++y) {
       for (int x = 0; x < kW; ++x) {
@@ -723,10 +728,25 @@ class SdlDevice : public testing::Test {
     return out.str();
   }
 
-  // What the SDL window of window_ (the first SDL window open) shows.
-  static std::vector<uint32_t> window_surface() {
+  // The SDL window of window_ (the first SDL window open).
+  static SDL_Window* first_sdl_window() {
     SDL_Window* sdl = nullptr;
     for (Uint32 id = 1; id < 100000 && !sdl; ++id) sdl = SDL_GetWindowFromID(id);
+    return sdl;
+  }
+
+  // Whether window_ shows the device's frames through its own surface, as
+  // SDL's software renderer does (an OpenGL renderer draws them with GL).
+  static bool shown_through_surface() {
+    SDL_Renderer* renderer = SDL_GetRenderer(first_sdl_window());
+    SDL_RendererInfo info;
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+           (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  }
+
+  // What the SDL window of window_ shows on its own surface.
+  static std::vector<uint32_t> window_surface() {
+    SDL_Window* sdl = first_sdl_window();
     std::vector<uint32_t> out(static_cast<size_t>(kW * kH), 0xDEADu);
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x)
@@ -1941,14 +1961,19 @@ TEST_F(SdlDevice, ScenesDrawnInTheirChangedAreasShowWhatDrawingThemWholeWouldSho
       const PresentedFrame drawn = presented_frame(window_.get());
       const PresentedFrame whole = presented_frame(other_window.get());
       ASSERT_EQ(drawn.pixels.size(), whole.pixels.size());
+      ASSERT_EQ(drawn.pixels.size(), static_cast<size_t>(kW * kH)) << "no frame presented";
       EXPECT_EQ(mismatches(drawn.pixels, [&](int x, int y) { return whole.pixel(x, y); }), "")
           << (with_background ? "over the background" : "without background") << ", scene " << n;
       EXPECT_EQ(drawn.pixels, frame()) << n;
       // The window's surface, of which only the changed part was copied,
-      // shows the same.
-      EXPECT_EQ(mismatches(window_surface(), [&](int x, int y) { return whole.pixel(x, y); }), "")
-          << "the window, " << (with_background ? "over the background" : "without background")
-          << ", scene " << n;
+      // shows the same (an OpenGL renderer shows the whole back buffer
+      // through GL at every present, and has no surface of the window).
+      if (shown_through_surface()) {
+        const auto shown = [&](int x, int y) { return whole.pixel(x, y); };
+        EXPECT_EQ(mismatches(window_surface(), shown), "")
+            << "the window, " << (with_background ? "over the background" : "without background")
+            << ", scene " << n;
+      }
     }
   }
 }
