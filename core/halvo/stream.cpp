@@ -59,6 +59,19 @@ struct DepthGuard {
   int32_t& depth_;
 };
 
+// The object on the stack of bodies being read while its body is read.
+struct ReadingGuard {
+  ReadingGuard(std::vector<const Object*>& reading, const Object* object) : reading_(reading) {
+    reading_.push_back(object);
+  }
+  ~ReadingGuard() { reading_.pop_back(); }
+  ReadingGuard(const ReadingGuard&) = delete;
+  ReadingGuard& operator=(const ReadingGuard&) = delete;
+
+ private:
+  std::vector<const Object*>& reading_;
+};
+
 }  // namespace
 
 // ---- Object, Failure -------------------------------------------------------------
@@ -478,6 +491,7 @@ Object* IStream::construct_object(AbstractFactory* factory, const int32_t& tag,
     throw;
   }
   try {
+    ReadingGuard reading(reading_, object);
     object->read(*this);
   } catch (...) {
     try {
@@ -511,6 +525,16 @@ Object* IStream::construct_object(AbstractFactory* factory, const int32_t& tag,
     }
   }
   return object;
+}
+
+bool IStream::is_being_read(const Object* object) const {
+  return std::find(reading_.begin(), reading_.end(), object) != reading_.end();
+}
+
+bool IStream::refuses_owning_reference(const Object* object) {
+  if (!is_being_read(object) || !dynamic_cast<const AcyclicObject*>(object)) return false;
+  format_error("Owning reference to an object whose body is still being read.");
+  return true;
 }
 
 void IStream::destroy_failed(AbstractFactory* factory, Object* object) {

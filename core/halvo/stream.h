@@ -52,6 +52,17 @@ class Object {
   virtual ~Object();
 };
 
+// A class that derives from this as well as from Object is never held in a
+// cycle of owning pointers. Reading refuses, as a format error, an owning
+// pointer (shared, not weak) to such an object while its body is still
+// being read: the object would own, through its own body, what holds it,
+// and nothing would free the two. A pointer to an object whose body is over
+// cannot close a cycle, and neither can a weak one.
+class AcyclicObject {
+ protected:
+  ~AcyclicObject() = default;
+};
+
 class Failure : public halvo::Exception {
  public:
   // "i/o error"
@@ -262,6 +273,14 @@ class IStream : public virtual Stream {
     IStream& in_;
   };
 
+  // Whether the object's body is being read now (a read in progress lies
+  // inside it).
+  bool is_being_read(const Object* object) const;
+  // For an owning pointer about to be handed out for the object: true (and a
+  // format error) when the object is an AcyclicObject whose body is still
+  // being read.
+  bool refuses_owning_reference(const Object* object);
+
   // Holds one count of a count block that this stream made until the
   // outermost read ends. Then objects that nothing else holds are destroyed
   // and their tags (and those of their blocks) stand for things that no
@@ -281,6 +300,8 @@ class IStream : public virtual Stream {
   Registry1* legacy_registry_ = nullptr;
   int32_t header_length_ = 0;
   int32_t depth_ = 0;
+  // The objects whose bodies are being read, outermost first.
+  std::vector<const Object*> reading_;
   int32_t open_reads_ = 0;
   std::vector<PtrRefs*> pinned_;
 };
@@ -638,12 +659,18 @@ OStream& operator<<(OStream& out, const std::shared_ptr<T>& pointer) {
   return out;
 }
 
+namespace detail {
+// A shared pointer read for an owner (owning) or for a weak pointer.
 template <class T>
-IStream& operator>>(IStream& in, std::shared_ptr<T>& pointer) {
+IStream& read_shared(IStream& in, std::shared_ptr<T>& pointer, bool owning) {
   Refs<T> refs;
   in >> refs;
   std::shared_ptr<T> result;
   if (T* object = refs.get()) {
+    if (owning && in.refuses_owning_reference(object)) {
+      pointer.reset();
+      return in;
+    }
     stream::BoostRegistry* bridge = in.boost_registry();
     const void* key = detail::object_key(object);
     std::shared_ptr<const void> owner = bridge->owner_for(key, refs.block());
@@ -657,6 +684,12 @@ IStream& operator>>(IStream& in, std::shared_ptr<T>& pointer) {
   pointer = std::move(result);
   return in;
 }
+}  // namespace detail
+
+template <class T>
+IStream& operator>>(IStream& in, std::shared_ptr<T>& pointer) {
+  return detail::read_shared(in, pointer, true);
+}
 
 template <class T>
 OStream& operator<<(OStream& out, const std::weak_ptr<T>& pointer) {
@@ -666,7 +699,7 @@ OStream& operator<<(OStream& out, const std::weak_ptr<T>& pointer) {
 template <class T>
 IStream& operator>>(IStream& in, std::weak_ptr<T>& pointer) {
   std::shared_ptr<T> shared;
-  in >> shared;
+  detail::read_shared(in, shared, false);
   if (shared) in.weak_keepalive()->insert(std::shared_ptr<const void>(shared));
   pointer = shared;
   return in;

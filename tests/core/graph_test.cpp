@@ -265,4 +265,114 @@ TEST(StreamGraphs, EveryCutOfAValueStreamFailsCleanly) {
   }
 }
 
+
+// ---- Objects that never form owning cycles ----------------------------------------------------
+
+// A part of an acyclic graph: parts it owns and a weak link up. Counts the
+// parts alive.
+int parts_alive = 0;
+
+class Part : public Object, public halvo::io::AcyclicObject {
+ public:
+  Part() { ++parts_alive; }
+  explicit Part(int32_t i) : id(i) { ++parts_alive; }
+  ~Part() override { --parts_alive; }
+  void write(halvo::io::OStream& out) const override { out << id << parts << up; }
+  void read(halvo::io::IStream& in) override { in >> id >> parts >> up; }
+
+  int32_t id = 0;
+  std::vector<std::shared_ptr<Part>> parts;
+  std::weak_ptr<Part> up;
+};
+
+halvo::Factory<Part, 3> part_factory{"class graph_test::Part"};
+
+struct PartsCase {
+  const char* name;
+  // Makes the graph to write from its four parts (made with ids 1 to 4;
+  // the first is written).
+  std::function<void(const std::vector<std::shared_ptr<Part>>&)> link;
+  bool refused;
+};
+
+// A graph whose part would own, through its own body, a part that holds it
+// is refused as damaged, with the stream's failure or its failed state; what
+// was read of it is freed. A graph without such a cycle reads back, and is
+// freed once dropped.
+TEST(StreamGraphs, AnOwningReferenceToAnAcyclicObjectStillBeingReadIsRefused) {
+  const PartsCase cases[] = {
+      {"a part among its own parts", [](const auto& p) { p[0]->parts = {p[1], p[0]}; }, true},
+      {"two parts owning each other", [](const auto& p) {
+         p[0]->parts = {p[1]};
+         p[1]->parts = {p[0]};
+       },
+       true},
+      {"a cycle through three parts", [](const auto& p) {
+         p[0]->parts = {p[1]};
+         p[1]->parts = {p[2]};
+         p[2]->parts = {p[3], p[0]};
+       },
+       true},
+      {"weak links up", [](const auto& p) {
+         p[0]->parts = {p[1], p[2]};
+         p[1]->up = p[0];
+         p[2]->up = p[2];
+       },
+       false},
+      {"one part shared by two", [](const auto& p) {
+         p[0]->parts = {p[1], p[2], p[3]};
+         p[1]->parts = {p[3]};
+         p[2]->parts = {p[3], p[1]};
+       },
+       false},
+  };
+  for (const PartsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes;
+    {
+      std::vector<std::shared_ptr<Part>> parts;
+      for (int32_t id = 1; id <= 4; ++id) parts.push_back(std::make_shared<Part>(id));
+      c.link(parts);
+      Written w;
+      w.out << parts[0];
+      ASSERT_TRUE(w.out.good());
+      bytes = w.bytes();
+      for (const auto& part : parts) part->parts.clear();
+    }
+    ASSERT_EQ(parts_alive, 0);
+
+    for (int32_t exceptions : {13, 0}) {
+      SCOPED_TRACE(exceptions);
+      std::shared_ptr<Part> root;
+      std::string failure = "(no failure)";
+      bool good = false;
+      {
+        Reading r(bytes, true, exceptions);
+        failure = failure_text([&] { r.in >> root; });
+        good = r.in.good();
+      }
+      if (c.refused) {
+        if (exceptions != 0) {
+          EXPECT_NE(failure.find("still being read"), std::string::npos) << failure;
+        } else {
+          EXPECT_EQ(failure, "(no failure)");
+        }
+        EXPECT_FALSE(good);
+        EXPECT_FALSE(root);
+        EXPECT_EQ(parts_alive, 0);
+        continue;
+      }
+      EXPECT_EQ(failure, "(no failure)");
+      EXPECT_TRUE(good);
+      ASSERT_TRUE(root);
+      std::vector<std::weak_ptr<Part>> read;
+      read.push_back(root);
+      for (const auto& part : root->parts) read.push_back(part);
+      root.reset();
+      for (const auto& part : read) EXPECT_TRUE(part.expired());
+      EXPECT_EQ(parts_alive, 0);
+    }
+  }
+}
+
 }  // namespace

@@ -184,6 +184,10 @@ class Skin {
   // Stores the text at the node or attribute path, making what is missing;
   // a new attribute with an empty text gets its own name as value.
   void set_text(const std::string& path, const std::wstring& text);
+  // The text as set_text keeps it at the path: an attribute's text as the
+  // 8-bit code page holds it ('?' for a character it has not, one for a
+  // surrogate pair), a node's text as it is.
+  static std::wstring text_as_stored(const std::string& path, const std::wstring& text);
   void remove_attribute(const std::string& node_path, const std::string& attribute_name);
   bool text_exists(const std::string& path) const;
   bool text_exists(const std::string& path, const std::string& name) const;

@@ -94,7 +94,8 @@ void Skin::set_text(const std::string& path, const std::wstring& text) {
   if (!text_exists_locked_(path)) {
     if (attribute) {
       const std::string name = attribute_name(path);
-      texts_->add_attribute(node_path(path), name, text.empty() ? to_wide(name) : text);
+      texts_->add_attribute(node_path(path), name,
+                            text.empty() ? to_wide(name) : text_as_stored(path, text));
       return;
     }
     texts_->add_node(path);
@@ -105,10 +106,16 @@ void Skin::set_text(const std::string& path, const std::wstring& text) {
   }
   const xml::NodePtr node = texts_->find_node(node_path(path));
   if (!node) return;
-  // Stored as the 8-bit code page can hold it, like every text read back.
   const std::string name = attribute_name(path);
   node->remove_attribute(name);
-  node->attributes.insert(xml::Attribute(name, to_wide(to_narrow(text))));
+  node->attributes.insert(xml::Attribute(name, text_as_stored(path, text)));
+}
+
+std::wstring Skin::text_as_stored(const std::string& path, const std::wstring& text) {
+  // An attribute is stored as the 8-bit code page can hold it, like every
+  // attribute text read back.
+  if (path.find(kAttributeMark) == std::string::npos) return text;
+  return to_wide(to_narrow(text));
 }
 
 void Skin::remove_attribute(const std::string& node_path, const std::string& attribute_name) {

@@ -312,13 +312,19 @@ void TextSpotProp::store_(const std::wstring& text) {
   refresh_text();
 }
 
-void TextSpotProp::show_cursor_at_(std::wstring clean, int index) {
+void TextSpotProp::show_cursor_at_(const std::wstring& clean, int index) {
   const size_t at = clamp_index(index, clean.size());
-  clean.insert(at, 1, cursor_char);
-  cursor_ = to_index(at);
+  // The text goes in as the skin keeps it under the key, so that the cursor
+  // stands in the stored text where it is put here: an attribute's text
+  // loses what the code page has not, and a surrogate pair becomes one '?'.
+  std::wstring text = Skin::text_as_stored(text_key_, clean.substr(0, at));
+  const size_t cursor = text.size();
+  text += cursor_char;
+  text += Skin::text_as_stored(text_key_, clean.substr(at));
+  cursor_ = to_index(cursor);
   cursor_shown_ = true;
   claim_key_();
-  store_(clean);
+  store_(text);
 }
 
 void TextSpotProp::end_editing_() {
@@ -370,7 +376,7 @@ void TextSpotProp::on_char(char16_t character, bool ctrl) {
   history_->push(text);
   const size_t at = clamp_index(cursor_, text.size());
   text.insert(at, 1, static_cast<wchar_t>(character));
-  show_cursor_at_(std::move(text), to_index(at + 1));
+  show_cursor_at_(text, to_index(at + 1));
 }
 
 void TextSpotProp::on_key_down(int key, bool ctrl, bool shift) {
@@ -383,7 +389,7 @@ void TextSpotProp::on_key_down(int key, bool ctrl, bool shift) {
       history_->push(text);
       const size_t at = clamp_index(cursor_, text.size());
       text.insert(at, pasted);
-      show_cursor_at_(std::move(text), to_index(at + pasted.size()));
+      show_cursor_at_(text, to_index(at + pasted.size()));
     }
   }
 
@@ -408,40 +414,40 @@ void TextSpotProp::on_key_down(int key, bool ctrl, bool shift) {
         history_->push(text);
         const size_t count = units_before(text, at);
         text.erase(at - count, count);
-        show_cursor_at_(std::move(text), to_index(at - count));
+        show_cursor_at_(text, to_index(at - count));
       }
       break;
     case win::VK_HOME:
-      show_cursor_at_(std::move(text), 0);
+      show_cursor_at_(text, 0);
       break;
     case win::VK_END: {
       const int end = to_index(text.size());
-      show_cursor_at_(std::move(text), end);
+      show_cursor_at_(text, end);
       break;
     }
     case win::VK_DELETE:
       if (at < text.size()) {
         history_->push(text);
         text.erase(at, units_at(text, at));
-        show_cursor_at_(std::move(text), to_index(at));
+        show_cursor_at_(text, to_index(at));
       }
       break;
     case win::VK_LEFT:
       if (at > 0) {
         const int left = to_index(at - units_before(text, at));
-        show_cursor_at_(std::move(text), left);
+        show_cursor_at_(text, left);
       }
       break;
     case win::VK_RIGHT:
       if (at < text.size()) {
         const int right = to_index(at + units_at(text, at));
-        show_cursor_at_(std::move(text), right);
+        show_cursor_at_(text, right);
       }
       break;
     case win::VK_RETURN:
       history_->push(text);
       text.insert(at, 1, L'\n');
-      show_cursor_at_(std::move(text), to_index(at + 1));
+      show_cursor_at_(text, to_index(at + 1));
       break;
     default:
       break;

@@ -131,8 +131,9 @@ class TextSpotProp {
   std::wstring clean_text_() const;
   // Skin::set_text and refresh_text.
   void store_(const std::wstring& text);
-  // The cursor at `index` (held within the text) shown in `clean`, stored.
-  void show_cursor_at_(std::wstring clean, int index);
+  // The cursor at `index` (held within the text) shown in `clean`, stored;
+  // the cursor is then its index in the text as stored.
+  void show_cursor_at_(const std::wstring& clean, int index);
   // The clean text stored; cursor -1, not shown; the key free for other
   // bundles again.
   void end_editing_();

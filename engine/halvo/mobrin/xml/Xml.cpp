@@ -439,8 +439,13 @@ class TreeWriter {
         continue;
       }
       if (is_text && is_reader_space(c)) {
-        const bool kept = c == L' ' && i > 0 && i + 1 < n && !is_reader_space(value[i - 1]) &&
-                          !is_reader_space(value[i + 1]);
+        // A space is judged by what its neighbours are written as, not by
+        // what they are: every character of a text but a space is written as
+        // something the reader does not take for whitespace (other spaces and
+        // line ends as references, controls as '?'), so only a neighbouring
+        // space can fold with it.
+        const bool kept = c == L' ' && i > 0 && i + 1 < n && value[i - 1] != L' ' &&
+                          value[i + 1] != L' ';
         if (!kept) {
           reference(u);
           continue;

@@ -1,6 +1,7 @@
 #pragma once
 // The game: owns game objects (scenes among them) in insertion order. It is
-// active while a session holds it; the session attaches and detaches it.
+// active while a session holds it; the session attaches and detaches it. As
+// the objects it holds (BaseObject.h), it is never owned by what it holds.
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -16,7 +17,7 @@ namespace halvo::mobrin_game::logic {
 class BaseGameObject;
 class BaseGameSession;
 
-class BaseGame : public halvo::io::Object {
+class BaseGame : public halvo::io::Object, public halvo::io::AcyclicObject {
  public:
   BaseGame() = default;
   BaseGame(const BaseGame&) = delete;

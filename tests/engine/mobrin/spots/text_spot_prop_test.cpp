@@ -374,6 +374,80 @@ TEST_F(TextSpotPropTest, DestroyingTheBundleTakesTheCursorOut) {
   EXPECT_FALSE(called);
 }
 
+// Characters a text cannot keep as they are go in as the skin stores them,
+// pasted or typed: in an attribute whatever the code page has not becomes
+// '?', a surrogate pair one '?'. The cursor stands where the stored text
+// shows it, typing goes where the cursor shows, and whichever way editing
+// ends (deselecting, a key change, destruction) no cursor character stays.
+// The clipboard carries UTF-8: a lone surrogate comes back from it as three
+// U+FFFD, and NUL ends its text.
+TEST_F(TextSpotPropTest, PastedCharactersTheSkinChangesLeaveNoCursorBehind) {
+  const std::wstring found(L"\xD800\xD8D8\xD8D8\xDCD8\xFFFF\xFFFF\0\x0208\x0400", 9);
+  const std::wstring found_pasted = std::wstring(6, L'\xFFFD') + L"\xD8D8\xDCD8\xFFFF\xFFFF";
+  const std::string title = "root/menu/@title";
+  struct Case {
+    const char* name;
+    std::string key;
+    std::wstring clipboard;
+    int typed;
+    // The stored text after selecting, Left, Ctrl+V and typing, and after
+    // editing ends.
+    std::wstring editing;
+    std::wstring ended;
+  };
+  const Case cases[] = {
+      {"the clipboard the fuzz target found, in an attribute", title, found, '!',
+       L"Star" + std::wstring(9, L'?') + L"!_t", L"Star" + std::wstring(9, L'?') + L"!t"},
+      {"the same clipboard in a node's text", kCaption, found, '!', L"Hell" + found_pasted + L"!_o",
+       L"Hell" + found_pasted + L"!o"},
+      {"a surrogate pair in an attribute is one '?'", title, L"\xD83D\xDE00x", '!', L"Star?x!_t",
+       L"Star?x!t"},
+      {"a surrogate pair in a node's text stays", kCaption, L"\xD83D\xDE00x", '!',
+       L"Hell\xD83D\xDE00x!_o", L"Hell\xD83D\xDE00x!o"},
+      {"text after NUL is not pasted", kCaption, std::wstring(L"x\0y", 3), '!', L"Hellx!_o",
+       L"Hellx!o"},
+      {"U+FFFF typed into an attribute", title, L"a", 0xFFFF, L"Stara?_t", L"Stara?t"},
+      {"a lone surrogate typed into an attribute", title, L"\xD83D\xDE00", 0xD83D, L"Star??_t",
+       L"Star??t"},
+      {"a lone surrogate typed into a node's text", kCaption, L"a", 0xDE00, L"Hella\xDE00_o",
+       L"Hella\xDE00o"},
+  };
+  enum class End { deselect, key_change, destruction };
+  for (const Case& c : cases) {
+    for (End end : {End::deselect, End::key_change, End::destruction}) {
+      SCOPED_TRACE(std::string(c.name) + ", ending by " +
+                   (end == End::deselect     ? "deselecting"
+                    : end == End::key_change ? "a key change"
+                                             : "destruction"));
+      halvo::mobrin::skin().set_text(kCaption, L"Hello");
+      halvo::mobrin::skin().set_text("root/menu/@title", L"Start");
+      platform::set_clipboard_wide_text(c.clipboard);
+      auto bundle = Make(c.key);
+      bundle->on_select();
+      bundle->on_key_down(kLeft, false, false);
+      bundle->on_key_down(kV, true, false);
+      bundle->on_char(static_cast<char16_t>(c.typed), false);
+      const std::wstring stored = Stored(c.key);
+      EXPECT_EQ(stored, c.editing);
+      ASSERT_TRUE(bundle->cursor_shown());
+      ASSERT_LT(static_cast<size_t>(bundle->cursor()), stored.size());
+      EXPECT_EQ(stored[static_cast<size_t>(bundle->cursor())], TextSpotProp::cursor_char);
+      switch (end) {
+        case End::deselect:
+          bundle->on_deselect();
+          break;
+        case End::key_change:
+          bundle->set_text_key("root/other");
+          break;
+        case End::destruction:
+          bundle.reset();
+          break;
+      }
+      EXPECT_EQ(Stored(c.key), c.ended);
+    }
+  }
+}
+
 TEST_F(TextSpotPropTest, TwoBundlesOverOneTextEditItOneAtATime) {
   auto first = Make(kCaption);
   auto second = Make(kCaption, "root/second");
@@ -922,9 +996,14 @@ test_support::Seeds TextEditingSeeds() {
   return seeds;
 }
 
+// Kept as the fuzzer found it: a clipboard of lone surrogates, a surrogate
+// pair, U+FFFF and NUL pasted into an attribute's text, which the skin stores
+// shorter than it was pasted.
+const std::vector<std::string> kKeptSeeds = {"paste_shifts_the_cursor"};
+
 TEST(TextEditingFuzzSeeds, CorpusFilesAreWhatTheGeneratorWrites) {
   test_support::ExpectCorpusIsWhatTheGeneratorWrites(HALVO_FUZZ_TEXT_EDITING_CORPUS,
-                                                     TextEditingSeeds(), 1024);
+                                                     TextEditingSeeds(), 1024, kKeptSeeds);
 }
 
 }  // namespace

@@ -154,6 +154,54 @@ TEST_F(XmlTreeTest, TextWhitespaceSurvivesTheReader) {
   EXPECT_NE(Saved(doc).find("  a b\r\n"), std::string::npos);
 }
 
+// A space is kept as it is when what is written beside it is no whitespace,
+// whatever the neighbour was: a control written as '?' or a line end written
+// as a reference does not fold with it. Saving what was read back then gives
+// the same bytes: after one round the saved form is a fixed point.
+TEST_F(XmlTreeTest, ASpaceIsJudgedByWhatItsNeighboursAreWrittenAs) {
+  struct Case {
+    const char* name;
+    std::wstring text;
+    std::string written;  // the text's line, without its indent and line end
+  };
+  const Case cases[] = {
+      {"vertical tab before", L"\"\x0B \"", "&quot;? &quot;"},
+      {"control after", L"a \x01z", "a ?z"},
+      {"noncharacter before", L"x\xFFFF y", "x? y"},
+      {"lone surrogate before", L"\xD800 w", "? w"},
+      {"line feed before", L"a\n b", "a&#10; b"},
+      {"tab after", L"a \tb", "a &#9;b"},
+      {"no-break space before", L"a\xA0 b", "a&#160; b"},
+      {"two spaces", L"a  b", "a&#32;&#32;b"},
+      {"space at the start", L" \x0B", "&#32;?"},
+      {"space at the end", L"\x0B ", "?&#32;"},
+  };
+  for (int encoding : {Document::windows_1251, Document::utf8}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (encoding == Document::utf8 ? " utf-8" : " 1251"));
+      Document doc;
+      doc.set_encoding(encoding);
+      doc.add_node("t")->text = c.text;
+      const std::string first = Saved(doc);
+      EXPECT_NE(first.find("\r\n  " + c.written + "\r\n"), std::string::npos) << first;
+      const std::string path = dir_.file("round.xml");
+      ASSERT_TRUE(doc.save(path));
+      Document back;
+      ASSERT_TRUE(back.load(path));
+      EXPECT_EQ(Saved(back), first);
+    }
+  }
+  // The file the XML tree's fuzz target found: a one-letter name of the code
+  // page and the text "<vertical tab> " between quotes.
+  Document doc;
+  ASSERT_TRUE(Load(doc, "<\xE8>\"\x0B \"</\xE8>"));
+  const std::string first = Saved(doc);
+  ASSERT_TRUE(doc.save(dir_.file("found.xml")));
+  Document back;
+  ASSERT_TRUE(back.load(dir_.file("found.xml")));
+  EXPECT_EQ(Saved(back), first);
+}
+
 // ---- encodings -------------------------------------------------------------------------
 
 TEST_F(XmlTreeTest, AFileWithoutAMarkIsWindows1251) {

@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/stream_test_support.h"
 #include "game/orlen_vale/scene/scene_test_support.h"
@@ -108,9 +110,83 @@ test_support::Seeds seeds() {
   };
 }
 
+// Records whose circles object would own, through its own map of placed
+// items, an object that holds it: itself, or another circles object that
+// placed it. The live cycles are broken once written (placing a new item
+// under the same name replaces the old one).
+test_support::Seeds cyclic_seeds() {
+  const auto seed = [](const std::string& bytes) { return std::string(1, kOptions) + bytes; };
+  auto dial = std::make_shared<ov::CirclesSceneObject>("dial", 3);
+  dial->place_item(dial, true);
+  const std::string itself = Saved(dial);
+  dial->place_item(scene_test::material("dial", 2), true);
+
+  auto ring = std::make_shared<ov::CirclesSceneObject>("ring", 3);
+  dial->place_item(ring, true);
+  ring->place_item(dial, true);
+  const std::string each_other = Saved(dial);
+  ring->place_item(scene_test::material("dial", 2), true);
+  // The queues held them too.
+  dial->update(0.01f);
+  ring->update(0.01f);
+  return {{"placed_itself", seed(itself)}, {"placed_one_that_placed_it", seed(each_other)}};
+}
+
+// Kept as the fuzzer found it: a circles object whose placed "lamp" is the
+// circles object itself.
+const std::vector<std::string> kKept = {"leak_on_a_self_reference"};
+
 TEST(CirclesRecordsFuzzSeeds, CorpusIsWhatTheGeneratorWrites) {
-  test_support::ExpectCorpusIsWhatTheGeneratorWrites(HALVO_FUZZ_CIRCLES_RECORDS_CORPUS, seeds(),
-                                                     4096);
+  test_support::Seeds all = seeds();
+  for (auto& seed : cyclic_seeds()) all.push_back(std::move(seed));
+  test_support::ExpectCorpusIsWhatTheGeneratorWrites(HALVO_FUZZ_CIRCLES_RECORDS_CORPUS, all, 4096,
+                                                     kKept);
+}
+
+// An object that would own what holds it is refused as damaged, with the
+// stream's failure (or its failed state when the stream raises nothing), and
+// nothing read stays alive (the sanitizers' leak check sees to the objects
+// made on the way). A sound record with its items is freed once dropped.
+TEST(CirclesRecordsFuzzSeeds, ARecordThatWouldOwnWhatHoldsItIsRefusedAndNothingLeaks) {
+  test_support::Seeds refused = cyclic_seeds();
+  for (const std::string& name : kKept)
+    refused.emplace_back(name, test_support::ReadFileBytes(std::string(HALVO_FUZZ_CIRCLES_RECORDS_CORPUS) +
+                                                           "/" + name));
+  for (const auto& [name, bytes] : refused) {
+    SCOPED_TRACE(name);
+    ASSERT_GT(bytes.size(), 1u);
+    for (int32_t exceptions : {13, 0}) {
+      SCOPED_TRACE(exceptions);
+      std::shared_ptr<ov::CirclesSceneObject> circles;
+      std::string failure = "(no failure)";
+      bool good = true;
+      {
+        halvo_test::Reading reading(bytes.substr(1), true, exceptions);
+        failure = halvo_test::failure_text([&] { reading.in >> circles; });
+        good = reading.in.good();
+      }
+      EXPECT_FALSE(good);
+      EXPECT_FALSE(circles);
+      if (exceptions != 0) {
+        EXPECT_NE(failure.find("still being read"), std::string::npos) << failure;
+      }
+    }
+  }
+
+  std::weak_ptr<ov::CirclesSceneObject> dial;
+  std::vector<std::weak_ptr<ov::RenderableSceneObject>> items;
+  {
+    halvo_test::Reading reading(Saved(WithItems(true)));
+    std::shared_ptr<ov::CirclesSceneObject> circles;
+    reading.in >> circles;
+    ASSERT_TRUE(reading.in.good());
+    ASSERT_TRUE(circles);
+    ASSERT_EQ(circles->placed_items().size(), 2u);
+    dial = circles;
+    for (const auto& [name, item] : circles->placed_items()) items.push_back(item);
+  }
+  EXPECT_TRUE(dial.expired());
+  for (const auto& item : items) EXPECT_TRUE(item.expired());
 }
 
 TEST(CirclesRecordsFuzzSeeds, TheMarkerIsTakenAndHugeCountsFailTheRead) {
