@@ -84,11 +84,11 @@ const std::vector<Turn> kSolution = {{1, 0, 1}, {1, 1, 1}, {2, 1, 3}, {2, 2, 1},
 // What a frame taken during a fade shows, against the settled hall and the
 // settled board.
 struct FadeSeen {
-  size_t place = 0;      // pixels where the board plainly differs from the hall
-  size_t apart = 0;      // of those, the frame's apart from both
-  size_t outside = 0;    // of those, the frame's outside the two in a channel
-  double alpha = 0;      // the median alpha the frame's pixels there show
-  Box rest;              // pixels where hall and board agree but the frame does not
+  size_t place = 0;    // pixels where the board plainly differs from the hall
+  size_t apart = 0;    // of those, the frame's apart from both
+  size_t outside = 0;  // of those, the frame's outside the two in a channel
+  double alpha = 0;    // the median alpha the frame's pixels there show
+  Box rest;            // pixels where hall and board agree but the frame does not
 };
 
 FadeSeen Look(const PresentedFrame& hall, const PresentedFrame& board,
@@ -107,21 +107,22 @@ FadeSeen Look(const PresentedFrame& hall, const PresentedFrame& board,
       ++seen.place;
       if (ChannelDifference(f, h) > kRounding && ChannelDifference(f, b) > kRounding) ++seen.apart;
       int widest = 0;
+      double alpha = 0;
       bool outside = false;
       for (const int shift : {16, 8, 0}) {
-        const int hc = static_cast<int>((h >> shift) & 0xFF), bc = static_cast<int>((b >> shift) & 0xFF),
-                  fc = static_cast<int>((f >> shift) & 0xFF);
+        const int hc = static_cast<int>((h >> shift) & 0xFF);
+        const int bc = static_cast<int>((b >> shift) & 0xFF);
+        const int fc = static_cast<int>((f >> shift) & 0xFF);
         if (fc < std::min(hc, bc) - kRounding || fc > std::max(hc, bc) + kRounding) outside = true;
         // The alpha read from the channel the two differ in most.
         if (std::abs(bc - hc) > widest) {
           widest = std::abs(bc - hc);
-          seen.alpha = static_cast<double>(fc - hc) / (bc - hc);
+          alpha = static_cast<double>(fc - hc) / (bc - hc);
         }
       }
-      alphas.push_back(seen.alpha);
+      alphas.push_back(alpha);
       if (outside) ++seen.outside;
     }
-  seen.alpha = 0;
   if (!alphas.empty()) {
     std::nth_element(alphas.begin(), alphas.begin() + alphas.size() / 2, alphas.end());
     seen.alpha = alphas[alphas.size() / 2];
@@ -151,8 +152,8 @@ class ContentFade : public content_support::ProgramTestIn3D {
           return true;
         },
         [&] {
-          EXPECT_FALSE(app->timed_out) << "stalled before \"" << script.pending() << "\": "
-                                       << script.stalled_at;
+          EXPECT_FALSE(app->timed_out)
+              << "stalled before \"" << script.pending() << "\": " << script.stalled_at;
           EXPECT_TRUE(script.finished()) << "stopped before \"" << script.pending() << "\"";
         });
     app_ = nullptr;
@@ -160,7 +161,9 @@ class ContentFade : public content_support::ProgramTestIn3D {
 
   // Holds the game and keeps, in `frame`, the first presented frame that
   // the next one repeats.
-  void Hold(PresentedFrame& frame) { app_->held = content_support::SteadyFrameHold(Window(), frame); }
+  void Hold(PresentedFrame& frame) {
+    app_->held = content_support::SteadyFrameHold(Window(), frame);
+  }
 
   // What a stalled run looked like.
   std::string Describe() const {
