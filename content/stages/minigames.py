@@ -13,6 +13,7 @@ import math
 from lib import png, wav, xml
 from stages.clicks import BUTTON_SOUND_STATES, _add_object, _beep
 from stages.hints import _chimes, _list
+from stages.scenes import SCREEN_H, SCREEN_W
 from stages.tasks import CELLAR, HALL, _add_picture, _object_names, _star
 
 HALL_LEVEL = "xml/levels/hall.xml"
@@ -23,13 +24,16 @@ CELLAR_OBJECTS = "root/scenes/cellar/objects/"
 PIPES = "water_pipes"
 PIPES_PATH = "root/scenes/hall/mini_games/" + PIPES
 TILE = 64
-# (columns, rows) of the board and where it lies in the control.
+# The control keeps its own place and size, the whole screen, so that the
+# picture its fades are made of stands where it does. Its panel (the
+# background picture's frame), the board and the button are placed in it:
+# the panel at PANEL, the board and the button where they lie on the panel.
 BOARD = (4, 3)
-BOARD_OFFSET = (40, 40)
-CONTROL_SIZE = (336, 300)
-CONTROL_POSITION = (344, 200)
+PANEL = (344, 200)
+PANEL_SIZE = (336, 300)
+BOARD_OFFSET = (PANEL[0] + 40, PANEL[1] + 40)
 SUBMIT_SIZE = (96, 40)
-SUBMIT_POSITION = (120, 248)
+SUBMIT_POSITION = (PANEL[0] + 120, PANEL[1] + 248)
 # The chain runs from the inlet to the outlet (column, row).
 INLET = (0, 0)
 OUTLET = (3, 2)
@@ -91,11 +95,14 @@ def _tile(directions):
 
 
 def _pipes_background():
-    """The panel's frame with the empty board, the inlet and the outlet."""
-    width, height = CONTROL_SIZE
-    image = png.Image(width, height)
-    image.fill_rect(0, 0, width, height, (60, 44, 30, 255))
-    image.fill_rect(6, 6, width - 12, height - 12, (96, 72, 48, 255))
+    """The whole screen, clear but for the panel's frame with the empty
+    board, the inlet and the outlet."""
+    width = SCREEN_W
+    image = png.Image(SCREEN_W, SCREEN_H)
+    px, py = PANEL
+    pw, ph = PANEL_SIZE
+    image.fill_rect(px, py, pw, ph, (60, 44, 30, 255))
+    image.fill_rect(px + 6, py + 6, pw - 12, ph - 12, (96, 72, 48, 255))
     x0, y0 = BOARD_OFFSET
     image.fill_rect(x0 - 4, y0 - 4, BOARD[0] * TILE + 8, BOARD[1] * TILE + 8, (30, 26, 22, 255))
     for (column, row), arm in ((INLET, 1), (OUTLET, 3)):
@@ -244,7 +251,6 @@ def _pipes(content, level):
                         wav.encode(_beep(tone * (1.0 + 0.2 * index), 0.06, 1110 + index)))
 
     level[PIPES_PATH] = {
-        "position": "%d; %d" % CONTROL_POSITION, "dimensions": "%d; %d" % CONTROL_SIZE,
         "board_offset": "%d; %d" % BOARD_OFFSET,
         "background": "mini_games/%s/background" % PIPES,
         "hint_image_id": "mini_games/%s/hint" % PIPES,

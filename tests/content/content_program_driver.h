@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -415,5 +416,58 @@ class ProgramTestIn3D : public ProgramTest<::testing::TestWithParam<bool>> {
  protected:
   bool ThreeD() const override { return GetParam(); }
 };
+
+// ---- The game held still while its frames are captured ----------------------
+
+// The application with the script, whose game can be held still: while
+// `held` is set, it is called in place of each update until it answers
+// true, so every animation stands at the game time the hold began while the
+// loop goes on drawing and presenting.
+class HoldingScriptApp : public ScriptApp {
+ public:
+  using ScriptApp::StepsApp;
+  bool UpdateApp() override {
+    if (held && !held()) return true;
+    held = nullptr;
+    return ScriptApp::UpdateApp();
+  }
+  std::function<bool()> held;
+};
+
+// A hold for HoldingScriptApp::held that keeps, in `frame`, the first frame
+// the window presents that the next one repeats. It looks only after
+// `before_looking` held updates: a loaded machine draws once in many, and a
+// present of the cursor's in between still shows the frame before the hold.
+// After `bound` held updates without two frames in a row alike it fails the
+// test and lets the game go.
+inline std::function<bool()> SteadyFrameHold(platform::Window& window,
+                                             platform::PresentedFrame& frame,
+                                             int before_looking = 12, int bound = 3000) {
+  auto held = std::make_shared<int>(0);
+  auto looked_from = std::make_shared<uint64_t>(0);
+  return [&window, &frame, held, looked_from, before_looking, bound] {
+    if (++*held == before_looking) *looked_from = platform::present_count(&window);
+    if (*held < before_looking) return false;
+    const uint64_t serial = platform::present_count(&window);
+    if (serial > *looked_from && serial != frame.serial) {
+      platform::PresentedFrame next = platform::presented_frame(&window);
+      const bool repeated = frame.serial > *looked_from && next.pixels == frame.pixels;
+      frame = std::move(next);
+      if (repeated) return true;
+    }
+    if (*held < bound) return false;
+    ADD_FAILURE() << "no two frames in a row agree while the game is held";
+    return true;
+  };
+}
+
+// The largest difference of two pixels (0x00RRGGBB) in one channel.
+inline int ChannelDifference(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (const int shift : {16, 8, 0})
+    most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                   static_cast<int>((b >> shift) & 0xFF)));
+  return most;
+}
 
 }  // namespace content_support

@@ -67,6 +67,10 @@ std::shared_ptr<AlphaFaderImageRenderable> fade_control_picture(
   // Render-layer set 0, layer 1: above the scene, below the interface.
   auto fader = std::make_shared<AlphaFaderImageRenderable>(std::move(picture), 0, start_alpha,
                                                            end_alpha, seconds);
+  // The picture is drawn from the control's corner: it must stand where the
+  // control does, or a control placed off the screen's origin would fade in
+  // at the origin and jump to its place when the fade ends.
+  fader->set_position(control.absolute_position());
   fader->set_on_finished(std::move(on_end));
   if (auto* dispatcher = object.actions())
     dispatcher->dispatch(halvo::mobrin_game::logic::BaseAction::make_add_renderable(fader, 0, 1));

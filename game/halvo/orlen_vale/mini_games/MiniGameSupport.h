@@ -53,8 +53,9 @@ float install_hint_handler(const halvo::mobrin_game::logic::BaseSceneObject& obj
 // Clears the hint handler of the object's game, if it has a battery.
 void clear_hint_handler(const halvo::mobrin_game::logic::BaseSceneObject& object);
 
-// Draws the control into a picture, hides the control and fades the picture
-// from one alpha to the other over the seconds in render-layer set 0, layer 1,
+// Draws the control into a picture, hides the control and fades the picture,
+// standing where the control stands on the screen, from one alpha to the
+// other over the seconds in render-layer set 0, layer 1,
 // announced through the object's action dispatcher. The end of the fade runs
 // on_end. The fader is returned so that its owner can remove it early.
 std::shared_ptr<AlphaFaderImageRenderable> fade_control_picture(

@@ -127,9 +127,11 @@ bool OrlenValeGameScenario::load_scene_list(const xml::Node& node) {
     // design-mode rewrite of the level writes first, the longer of the two:
     // a name no file system can hold would leave the scene without a level,
     // or with one that can never be rewritten, for good.
-    if (!platform::fs::fits_file_system(platform::fs::rewrite_temp_path(level_file(child->name)))) {
+    const std::string rewrite_file = platform::fs::rewrite_temp_path(level_file(child->name));
+    if (!platform::fs::fits_file_system(rewrite_file)) {
       scenario_warnings().line() << "Scenario: scene \"" << child->name
-                               << "\" is too long a name for its level file; left out";
+                               << "\" is too long a name for its level's temporary file \""
+                               << rewrite_file << "\"; left out";
       continue;
     }
     scenes_.push_back(deep_copy(*child));

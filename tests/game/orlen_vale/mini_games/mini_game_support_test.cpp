@@ -109,4 +109,42 @@ TEST_F(MiniGameSupportTest, TheControlsPictureFadesInLayerOneOfSetZero) {
   EXPECT_TRUE(fade->is_removed());
 }
 
+// The picture stands where the control stands on the screen: a control off
+// the origin, or inside a parent that is, fades at its own place, not at the
+// screen's corner.
+TEST_F(MiniGameSupportTest, TheControlsPictureStandsWhereTheControlStands) {
+  struct Row {
+    const char* what;
+    halvo::math::Point2<int> parent;  // (-1, -1): no parent
+    halvo::math::Point2<int> control;
+    halvo::math::Point2<int> fade;
+  };
+  const std::vector<Row> rows = {
+      {"at the origin", {-1, -1}, {0, 0}, {0, 0}},
+      {"off the origin", {-1, -1}, {344, 200}, {344, 200}},
+      {"inside a parent", {0, 120}, {5, 7}, {5, 127}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    halvo::mobrin::Control parent;
+    parent.set_dimensions({1024, 768});
+    FilledControl control;
+    control.set_dimensions({6, 4});
+    if (row.parent.x >= 0) {
+      parent.set_position(row.parent);
+      parent.add_child(control);
+    }
+    control.set_position(row.control);
+    for (const float start : {0.0f, 1.0f}) {
+      control.set_visible(true);  // the fade before hid it
+      const auto fade = ov::fade_control_picture(control, *object, start, 1.0f - start, 2.0f, {});
+      ASSERT_TRUE(fade);
+      EXPECT_EQ(fade->position(), row.fade);
+      ASSERT_TRUE(fade->image());
+      EXPECT_EQ(fade->image()->GetBits()[0], 0xFF112233u);
+      fade->remove();
+    }
+  }
+}
+
 }  // namespace

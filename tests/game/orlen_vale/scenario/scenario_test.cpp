@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/orlen_vale/scenario/scenario_test_support.h"
+#include "halvo/Log.h"
 #include "halvo/orlen_vale/builder/HiddenObjectsSceneBuilder.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -287,6 +288,31 @@ test_support::Seeds create_scene_seeds() {
             level, layers)},
       {"empty", ""},
   };
+}
+
+// A name left out for its length is logged with the file that cannot be
+// made: the temporary file of the level's rewrite, whose name is the longer.
+TEST_F(ScenarioTest, ANameLeftOutForItsLengthIsLoggedWithTheTemporaryFile) {
+  test_support::TempDir log_dir;
+  platform::fs::set_module_path_for_tests(log_dir.file("prog"));
+  log_dir.write("prog.log.ini", "[!] * [*] *\n");
+  halvo::detail::reset_logging_for_tests();
+  // Its level file fits (251 bytes), its temporary file does not (256).
+  const std::string name(247, 'x');
+  xml::Node scenes;
+  scenes.add_child(name)->attributes.emplace("type", L"list");
+  OrlenValeGameScenario scenario;
+  EXPECT_TRUE(scenario.load_scene_list(scenes));
+  halvo::default_log_stream()->flush();
+  const std::string log = log_dir.read("prog.log");
+  platform::fs::set_module_path_for_tests("");
+  halvo::detail::reset_logging_for_tests();
+  halvo::set_log_limit(7, -2147483647);
+  EXPECT_EQ(scenario.scene_count(), 0);
+  EXPECT_NE(log.find("is too long a name for its level's temporary file \"xml/levels/" + name +
+                     ".xml.~tmp\"; left out"),
+            std::string::npos)
+      << log;
 }
 
 // Kept as the fuzzer found it: a scenario whose one scene is named by some
