@@ -7,7 +7,11 @@
 //     list, linear filtering;
 //   - Mesh: eight warped grid meshes of 98 triangles over a 256 x 256
 //     texture, one call each, as the engine sends an animation's chunks,
-//     linear filtering.
+//     linear filtering;
+//   - Sprites far apart: 200 small turned sprites (24 x 24 texels from the
+//     atlas) on a grid over the whole back buffer, none touching another,
+//     as one triangle list and as one strip per call, linear filtering: a
+//     call pays for the pixels its triangles reach, not the box around them.
 // Beside them the same pictures through the framework's 2D path (display
 // image blits, 3D off) and, as the public library doing the same work, SDL
 // itself on a software render target: 400 SDL_RenderCopy calls for the
@@ -64,6 +68,10 @@ constexpr int kMeshCells = 7;   // 7 x 7 cells: 98 triangles a chunk
 constexpr int kMeshChunks = 8;  // 4 across, 2 down
 constexpr double kPi = 3.14159265358979323846;
 
+constexpr int kSprite = 24;          // a small sprite: the middle of an atlas cell
+constexpr int kSpritesAcross = 20;   // 20 x 10 sprites over the back buffer
+constexpr int kSpritesDown = 10;
+
 // ---- the pictures' geometry, shared by every path -------------------------------
 
 struct Placement {
@@ -85,6 +93,26 @@ std::vector<Placement> Placements() {
   return out;
 }
 
+// The small sprites: one in the middle of each cell of a 20 x 10 grid, each
+// turned by its own angle; turned, one reaches at most 34 pixels across, and
+// the cells are 51 x 76 pixels, so no two come near each other.
+std::vector<Placement> SpritePlacements() {
+  std::vector<Placement> out;
+  const int cells = (kAtlas / kQuad) * (kAtlas / kQuad);
+  const int inset = (kQuad - kSprite) / 2;
+  for (int row = 0; row < kSpritesDown; ++row) {
+    for (int col = 0; col < kSpritesAcross; ++col) {
+      const int i = row * kSpritesAcross + col;
+      const int cell = i % cells;
+      const int x = (2 * col + 1) * kW / (2 * kSpritesAcross) - kSprite / 2;
+      const int y = (2 * row + 1) * kH / (2 * kSpritesDown) - kSprite / 2;
+      out.push_back({x, y, (cell % (kAtlas / kQuad)) * kQuad + inset,
+                     (cell / (kAtlas / kQuad)) * kQuad + inset, 0.2 + i * 0.37});
+    }
+  }
+  return out;
+}
+
 // White, so that the texels are drawn as they are.
 ScreenVertex Vertex(float x, float y, float u, float v) {
   return ScreenVertex{x, y, 0, 1, 0xFFFFFFFFu, 0, u, v};
@@ -93,15 +121,17 @@ ScreenVertex Vertex(float x, float y, float u, float v) {
 // A quad's corners in strip order (top left, top right, bottom left, bottom
 // right), turned by `angle` about its centre or upright; pixel centres lie
 // on integers, so an upright quad starts half a pixel before its first pixel.
-std::vector<ScreenVertex> QuadStrips(bool turned) {
+// `size` x `size` texels from each placement's atlas corner, one to a pixel.
+std::vector<ScreenVertex> Strips(const std::vector<Placement>& placements, int size,
+                                 bool turned) {
   std::vector<ScreenVertex> out;
-  const float half = kQuad / 2.0f;
-  for (const Placement& p : Placements()) {
+  const float half = float(size) / 2.0f;
+  for (const Placement& p : placements) {
     const float cx = float(p.x) + half - 0.5f, cy = float(p.y) + half - 0.5f;
     const float c = turned ? float(std::cos(p.angle)) : 1.0f;
     const float s = turned ? float(std::sin(p.angle)) : 0.0f;
     const float u0 = float(p.sx) / kAtlas, v0 = float(p.sy) / kAtlas;
-    const float u1 = float(p.sx + kQuad) / kAtlas, v1 = float(p.sy + kQuad) / kAtlas;
+    const float u1 = float(p.sx + size) / kAtlas, v1 = float(p.sy + size) / kAtlas;
     const float corners[4][4] = {
         {-half, -half, u0, v0}, {half, -half, u1, v0}, {-half, half, u0, v1}, {half, half, u1, v1}};
     for (const auto& k : corners)
@@ -109,6 +139,8 @@ std::vector<ScreenVertex> QuadStrips(bool turned) {
   }
   return out;
 }
+
+std::vector<ScreenVertex> QuadStrips(bool turned) { return Strips(Placements(), kQuad, turned); }
 
 // Strips of four as a triangle list: each strip's two triangles, six
 // vertices a quad.
@@ -314,6 +346,31 @@ void BM_Mesh(benchmark::State& state) {
   CountFrames(state);
 }
 
+// The small turned sprites far apart, as one list or one strip per call.
+void SpritesFar(benchmark::State& state, bool batch) {
+  DeviceScene scene;
+  if (!DeviceReady(state, scene)) return;
+  const std::vector<ScreenVertex> strips = Strips(SpritePlacements(), kSprite, true);
+  const std::vector<ScreenVertex> list = StripsAsList(strips);
+  int64_t frame = 0;
+  auto draw = [&] {
+    scene.Begin(frame++, scene.atlas.get(), Filter::Linear, platform::TextureAddress::Clamp);
+    if (batch) {
+      scene.Draw(platform::PrimitiveType::TriangleList, list.data(), list.size());
+    } else {
+      for (size_t q = 0; q < strips.size(); q += 4)
+        scene.Draw(platform::PrimitiveType::TriangleStrip, strips.data() + q, 4);
+    }
+    scene.device->end_scene();
+  };
+  draw();
+  for (auto _ : state) draw();
+  CountFrames(state);
+}
+
+void BM_SpritesFarBatch(benchmark::State& state) { SpritesFar(state, true); }
+void BM_SpritesFarEach(benchmark::State& state) { SpritesFar(state, false); }
+
 // ---- the 2D path: the display's images, 3D off --------------------------------
 
 struct Scene2D {
@@ -400,6 +457,17 @@ void BM_Mesh2D(benchmark::State& state) {
   Run2D(state, true, [&](Kovra::Graphics& g, Scene2D& scene) {
     for (const auto& chunk : chunks)
       g.DrawTexturedTriangles(scene.picture.get(), chunk.data(), int(chunk.size() / 3));
+  });
+}
+
+void BM_SpritesFar2D(benchmark::State& state) {
+  const std::vector<Placement> placements = SpritePlacements();
+  Run2D(state, true, [&](Kovra::Graphics& g, Scene2D& scene) {
+    for (const Placement& p : placements) {
+      const Kovra::Rect source(p.sx, p.sy, kSprite, kSprite);
+      g.DrawImageRotatedF(scene.atlas.get(), float(p.x), float(p.y), p.angle, kSprite / 2.0f,
+                          kSprite / 2.0f, &source);
+    }
   });
 }
 
@@ -516,6 +584,9 @@ BENCHMARK(BM_TurnedSdlGeometry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mesh2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshSdlGeometry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritesFarBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritesFarEach)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritesFar2D)->Unit(benchmark::kMillisecond);
 
 // ---- the same work --------------------------------------------------------------
 
@@ -573,6 +644,9 @@ class DeviceReporter : public bench_common::RateReporter {
         {"BM_Mesh", "3D mesh, 8 calls of 98 triangles, linear"},
         {"BM_Mesh2D", "2D mesh, 8 triangle lists, linear"},
         {"BM_MeshSdlGeometry", "SDL mesh, 8 SDL_RenderGeometry"},
+        {"BM_SpritesFarBatch", "3D 200 small turned sprites apart, one list"},
+        {"BM_SpritesFarEach", "3D 200 small turned sprites apart, one call each"},
+        {"BM_SpritesFar2D", "2D 200 small turned sprites apart, linear"},
     };
     for (const auto& [name, what] : rows) std::printf("%-58s %10.2f\n", what, ms(name));
 
@@ -592,6 +666,10 @@ class DeviceReporter : public bench_common::RateReporter {
         {"BM_TurnedBatch", "BM_Turned2D", "turned: 3D / 2D", ""},
         {"BM_Mesh", "BM_MeshSdlGeometry", "mesh: 3D / SDL geometry", ""},
         {"BM_Mesh", "BM_Mesh2D", "mesh: 3D / 2D", ""},
+        {"BM_SpritesFarBatch", "BM_SpritesFarEach", "sprites apart: one list / one call each",
+         "goal: at most 1"},
+        {"BM_SpritesFarBatch", "BM_SpritesFar2D", "sprites apart: 3D one list / 2D", ""},
+        {"BM_SpritesFarEach", "BM_SpritesFar2D", "sprites apart: 3D one call each / 2D", ""},
     };
     std::printf("\n%-58s %10s\n", "time / time", "ratio");
     for (const Ratio& r : ratios) {
