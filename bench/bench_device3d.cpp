@@ -437,16 +437,19 @@ void BM_Upright2D(benchmark::State& state) {
   });
 }
 
-void BM_Turned2D(benchmark::State& state) {
-  const std::vector<Placement> placements = Placements();
+// `size` x `size` texels from each placement's atlas corner, turned about
+// their centre, linear.
+void Turned2D(benchmark::State& state, const std::vector<Placement>& placements, int size) {
   Run2D(state, true, [&](Kovra::Graphics& g, Scene2D& scene) {
     for (const Placement& p : placements) {
-      const Kovra::Rect source(p.sx, p.sy, kQuad, kQuad);
-      g.DrawImageRotatedF(scene.atlas.get(), float(p.x), float(p.y), p.angle, kQuad / 2.0f,
-                          kQuad / 2.0f, &source);
+      const Kovra::Rect source(p.sx, p.sy, size, size);
+      g.DrawImageRotatedF(scene.atlas.get(), float(p.x), float(p.y), p.angle, float(size) / 2.0f,
+                          float(size) / 2.0f, &source);
     }
   });
 }
+
+void BM_Turned2D(benchmark::State& state) { Turned2D(state, Placements(), kQuad); }
 
 void BM_Mesh2D(benchmark::State& state) {
   std::vector<std::vector<Kovra::TexturedVertex>> chunks;
@@ -460,16 +463,7 @@ void BM_Mesh2D(benchmark::State& state) {
   });
 }
 
-void BM_SpritesFar2D(benchmark::State& state) {
-  const std::vector<Placement> placements = SpritePlacements();
-  Run2D(state, true, [&](Kovra::Graphics& g, Scene2D& scene) {
-    for (const Placement& p : placements) {
-      const Kovra::Rect source(p.sx, p.sy, kSprite, kSprite);
-      g.DrawImageRotatedF(scene.atlas.get(), float(p.x), float(p.y), p.angle, kSprite / 2.0f,
-                          kSprite / 2.0f, &source);
-    }
-  });
-}
+void BM_SpritesFar2D(benchmark::State& state) { Turned2D(state, SpritePlacements(), kSprite); }
 
 // ---- SDL on a software render target ------------------------------------------
 
