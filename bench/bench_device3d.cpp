@@ -8,10 +8,11 @@
 //   - Mesh: eight warped grid meshes of 98 triangles over a 256 x 256
 //     texture, one call each, as the engine sends an animation's chunks,
 //     linear filtering;
-//   - Sprites far apart: 200 small turned sprites (24 x 24 texels from the
+//   - Sprites far apart: small turned sprites (24 x 24 texels from the
 //     atlas) on a grid over the whole back buffer, none touching another,
-//     as one triangle list and as one strip per call, linear filtering: a
-//     call pays for the pixels its triangles reach, not the box around them.
+//     200 (20 x 10) and 24 (6 x 4), as one triangle list and as one strip
+//     per call, linear filtering: a call pays for the pixels its triangles
+//     reach, not the box around them.
 // Beside them the same pictures through the framework's 2D path (display
 // image blits, 3D off) and, as the public library doing the same work, SDL
 // itself on a software render target: 400 SDL_RenderCopy calls for the
@@ -68,9 +69,7 @@ constexpr int kMeshCells = 7;   // 7 x 7 cells: 98 triangles a chunk
 constexpr int kMeshChunks = 8;  // 4 across, 2 down
 constexpr double kPi = 3.14159265358979323846;
 
-constexpr int kSprite = 24;          // a small sprite: the middle of an atlas cell
-constexpr int kSpritesAcross = 20;   // 20 x 10 sprites over the back buffer
-constexpr int kSpritesDown = 10;
+constexpr int kSprite = 24;  // a small sprite: the middle of an atlas cell
 
 // ---- the pictures' geometry, shared by every path -------------------------------
 
@@ -93,19 +92,20 @@ std::vector<Placement> Placements() {
   return out;
 }
 
-// The small sprites: one in the middle of each cell of a 20 x 10 grid, each
-// turned by its own angle; turned, one reaches at most 34 pixels across, and
-// the cells are 51 x 76 pixels, so no two come near each other.
-std::vector<Placement> SpritePlacements() {
+// The small sprites: one in the middle of each cell of a grid `across` x
+// `down` over the back buffer, each turned by its own angle; turned, one
+// reaches at most 34 pixels across, and the cells are 51 x 76 pixels at the
+// most of them (20 x 10), so no two come near each other.
+std::vector<Placement> SpritePlacements(int across, int down) {
   std::vector<Placement> out;
   const int cells = (kAtlas / kQuad) * (kAtlas / kQuad);
   const int inset = (kQuad - kSprite) / 2;
-  for (int row = 0; row < kSpritesDown; ++row) {
-    for (int col = 0; col < kSpritesAcross; ++col) {
-      const int i = row * kSpritesAcross + col;
+  for (int row = 0; row < down; ++row) {
+    for (int col = 0; col < across; ++col) {
+      const int i = row * across + col;
       const int cell = i % cells;
-      const int x = (2 * col + 1) * kW / (2 * kSpritesAcross) - kSprite / 2;
-      const int y = (2 * row + 1) * kH / (2 * kSpritesDown) - kSprite / 2;
+      const int x = (2 * col + 1) * kW / (2 * across) - kSprite / 2;
+      const int y = (2 * row + 1) * kH / (2 * down) - kSprite / 2;
       out.push_back({x, y, (cell % (kAtlas / kQuad)) * kQuad + inset,
                      (cell / (kAtlas / kQuad)) * kQuad + inset, 0.2 + i * 0.37});
     }
@@ -346,11 +346,13 @@ void BM_Mesh(benchmark::State& state) {
   CountFrames(state);
 }
 
-// The small turned sprites far apart, as one list or one strip per call.
+// The small turned sprites far apart, on a grid of state.range(0) x
+// state.range(1), as one list or one strip per call.
 void SpritesFar(benchmark::State& state, bool batch) {
   DeviceScene scene;
   if (!DeviceReady(state, scene)) return;
-  const std::vector<ScreenVertex> strips = Strips(SpritePlacements(), kSprite, true);
+  const std::vector<ScreenVertex> strips =
+      Strips(SpritePlacements(int(state.range(0)), int(state.range(1))), kSprite, true);
   const std::vector<ScreenVertex> list = StripsAsList(strips);
   int64_t frame = 0;
   auto draw = [&] {
@@ -463,7 +465,9 @@ void BM_Mesh2D(benchmark::State& state) {
   });
 }
 
-void BM_SpritesFar2D(benchmark::State& state) { Turned2D(state, SpritePlacements(), kSprite); }
+void BM_SpritesFar2D(benchmark::State& state) {
+  Turned2D(state, SpritePlacements(int(state.range(0)), int(state.range(1))), kSprite);
+}
 
 // ---- SDL on a software render target ------------------------------------------
 
@@ -578,9 +582,9 @@ BENCHMARK(BM_TurnedSdlGeometry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mesh2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshSdlGeometry)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpritesFarBatch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpritesFarEach)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpritesFar2D)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritesFarBatch)->Args({20, 10})->Args({6, 4})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritesFarEach)->Args({20, 10})->Args({6, 4})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritesFar2D)->Args({20, 10})->Args({6, 4})->Unit(benchmark::kMillisecond);
 
 // ---- the same work --------------------------------------------------------------
 
@@ -638,9 +642,12 @@ class DeviceReporter : public bench_common::RateReporter {
         {"BM_Mesh", "3D mesh, 8 calls of 98 triangles, linear"},
         {"BM_Mesh2D", "2D mesh, 8 triangle lists, linear"},
         {"BM_MeshSdlGeometry", "SDL mesh, 8 SDL_RenderGeometry"},
-        {"BM_SpritesFarBatch", "3D 200 small turned sprites apart, one list"},
-        {"BM_SpritesFarEach", "3D 200 small turned sprites apart, one call each"},
-        {"BM_SpritesFar2D", "2D 200 small turned sprites apart, linear"},
+        {"BM_SpritesFarBatch/20/10", "3D 200 small turned sprites apart, one list"},
+        {"BM_SpritesFarEach/20/10", "3D 200 small turned sprites apart, one call each"},
+        {"BM_SpritesFar2D/20/10", "2D 200 small turned sprites apart, linear"},
+        {"BM_SpritesFarBatch/6/4", "3D 24 small turned sprites apart, one list"},
+        {"BM_SpritesFarEach/6/4", "3D 24 small turned sprites apart, one call each"},
+        {"BM_SpritesFar2D/6/4", "2D 24 small turned sprites apart, linear"},
     };
     for (const auto& [name, what] : rows) std::printf("%-58s %10.2f\n", what, ms(name));
 
@@ -660,10 +667,17 @@ class DeviceReporter : public bench_common::RateReporter {
         {"BM_TurnedBatch", "BM_Turned2D", "turned: 3D / 2D", ""},
         {"BM_Mesh", "BM_MeshSdlGeometry", "mesh: 3D / SDL geometry", ""},
         {"BM_Mesh", "BM_Mesh2D", "mesh: 3D / 2D", ""},
-        {"BM_SpritesFarBatch", "BM_SpritesFarEach", "sprites apart: one list / one call each",
-         "goal: at most 1"},
-        {"BM_SpritesFarBatch", "BM_SpritesFar2D", "sprites apart: 3D one list / 2D", ""},
-        {"BM_SpritesFarEach", "BM_SpritesFar2D", "sprites apart: 3D one call each / 2D", ""},
+        {"BM_SpritesFarBatch/20/10", "BM_SpritesFarEach/20/10",
+         "200 sprites apart: one list / one call each", "goal: at most 1"},
+        {"BM_SpritesFarBatch/20/10", "BM_SpritesFar2D/20/10", "200 sprites apart: 3D one list / 2D",
+         ""},
+        {"BM_SpritesFarEach/20/10", "BM_SpritesFar2D/20/10",
+         "200 sprites apart: 3D one call each / 2D", ""},
+        {"BM_SpritesFarBatch/6/4", "BM_SpritesFarEach/6/4",
+         "24 sprites apart: one list / one call each", "goal: at most 1"},
+        {"BM_SpritesFarBatch/6/4", "BM_SpritesFar2D/6/4", "24 sprites apart: 3D one list / 2D", ""},
+        {"BM_SpritesFarEach/6/4", "BM_SpritesFar2D/6/4", "24 sprites apart: 3D one call each / 2D",
+         ""},
     };
     std::printf("\n%-58s %10s\n", "time / time", "ratio");
     for (const Ratio& r : ratios) {
