@@ -122,8 +122,7 @@ ScreenVertex Vertex(float x, float y, float u, float v) {
 // right), turned by `angle` about its centre or upright; pixel centres lie
 // on integers, so an upright quad starts half a pixel before its first pixel.
 // `size` x `size` texels from each placement's atlas corner, one to a pixel.
-std::vector<ScreenVertex> Strips(const std::vector<Placement>& placements, int size,
-                                 bool turned) {
+std::vector<ScreenVertex> Strips(const std::vector<Placement>& placements, int size, bool turned) {
   std::vector<ScreenVertex> out;
   const float half = float(size) / 2.0f;
   for (const Placement& p : placements) {

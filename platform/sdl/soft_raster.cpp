@@ -362,8 +362,7 @@ bool positions_held(const Vtx tri[3]) {
   return true;
 }
 
-// The pixels the union of two boxes adds to theirs: what reading, drawing
-// and copying the two as one piece costs more.
+// A box's pixels, in a type that holds any product of its sides.
 int64_t area_of(const Rect& r) { return int64_t{r.width()} * r.height(); }
 
 }  // namespace
@@ -401,7 +400,8 @@ void ReachClusters::form(const std::vector<Rect>& reaches, int64_t piece_pixels)
         // Sorted by their left edges: a box starting this far right, and
         // every one after it, adds more than a piece costs (at least the
         // gap times this box's height).
-        if (other.left >= box.right && int64_t{other.left - box.right} * box.height() > piece_pixels)
+        if (other.left >= box.right &&
+            int64_t{other.left - box.right} * box.height() > piece_pixels)
           break;
         if (++looks > kMostLooks) {
           one_piece = true;

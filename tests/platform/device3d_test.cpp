@@ -1512,10 +1512,12 @@ TEST_F(SdlDevice, TrianglesAndCopiesOfOneCallAreDrawnInTheirOrder) {
     SCOPED_TRACE(reversed ? "reversed" : "in order");
     std::vector<ScreenVertex> call;
     std::vector<uint32_t> layers = {kT1, kCopy, kT2};
-    for (const auto* part : {&first, &copy, &last}) call.insert(call.end(), part->begin(), part->end());
+    for (const auto* part : {&first, &copy, &last})
+      call.insert(call.end(), part->begin(), part->end());
     if (reversed) {
       call.clear();
-      for (const auto* part : {&last, &copy, &first}) call.insert(call.end(), part->begin(), part->end());
+      for (const auto* part : {&last, &copy, &first})
+        call.insert(call.end(), part->begin(), part->end());
       std::reverse(layers.begin(), layers.end());
     }
     clear(0);
@@ -1554,14 +1556,24 @@ TEST_F(SdlDevice, ACallOfManyTrianglesShowsWhatTheSameTrianglesOneCallEachShow) 
   };
   const Case cases[] = {
       {"apart",
-       {{1, 1, 7, 2, 3, 8}, {50, 2, 60, 3, 55, 9}, {2, 38, 9, 40, 4, 46}, {52, 40, 62, 41, 57, 46},
+       {{1, 1, 7, 2, 3, 8},
+        {50, 2, 60, 3, 55, 9},
+        {2, 38, 9, 40, 4, 46},
+        {52, 40, 62, 41, 57, 46},
         {30, 20, 36, 22, 31, 27}}},
       {"chain",
-       {{1, 1, 12, 2, 4, 12}, {8, 6, 20, 9, 11, 18}, {16, 14, 28, 16, 19, 26},
-        {24, 22, 36, 25, 27, 34}, {3, 3, 9, 4, 5, 10}}},
+       {{1, 1, 12, 2, 4, 12},
+        {8, 6, 20, 9, 11, 18},
+        {16, 14, 28, 16, 19, 26},
+        {24, 22, 36, 25, 27, 34},
+        {3, 3, 9, 4, 5, 10}}},
       {"bridged",
-       {{1, 1, 9, 2, 3, 10}, {52, 30, 62, 31, 56, 40}, {2, 5, 61, 33, 60, 36},
-        {0, 0, 10, 6, 4, 9}, {50, 28, 63, 35, 55, 38}, {30, 10, 40, 12, 33, 20}}},
+       {{1, 1, 9, 2, 3, 10},
+        {52, 30, 62, 31, 56, 40},
+        {2, 5, 61, 33, 60, 36},
+        {0, 0, 10, 6, 4, 9},
+        {50, 28, 63, 35, 55, 38},
+        {30, 10, 40, 12, 33, 20}}},
       {"joined late", {{1, 38, 40, 40, 2, 46}, {8, 1, 60, 1, 9, 6}, {14, 4, 26, 5, 18, 44}}},
   };
   auto read = [&] {
@@ -1648,9 +1660,9 @@ TEST_F(SdlDevice, FilteredTrianglesMatchExactSamplingOverARamp) {
   filter(TextureFilter::Linear);
   blend(false);
   clear(0);
-  draw(PrimitiveType::TriangleList, {vertex(-0.5f, -0.5f, 0xFFFFFFFFu, 0, 0),
-                                     vertex(2 * kW - 0.5f, -0.5f, 0xFFFFFFFFu, 2, 0),
-                                     vertex(-0.5f, 2 * kH - 0.5f, 0xFFFFFFFFu, 0, 2)});
+  draw(PrimitiveType::TriangleList,
+       {vertex(-0.5f, -0.5f, 0xFFFFFFFFu, 0, 0), vertex(2 * kW - 0.5f, -0.5f, 0xFFFFFFFFu, 2, 0),
+        vertex(-0.5f, 2 * kH - 0.5f, 0xFFFFFFFFu, 0, 2)});
   const auto f = frame();
   auto texel = [&](int x, int y, int shift) {
     x = std::clamp(x, 0, kTw - 1);
