@@ -1510,16 +1510,14 @@ TEST_F(SdlDevice, TrianglesAndCopiesOfOneCallAreDrawnInTheirOrder) {
   const Probe probes[] = {{17, 17}, {22, 22}, {14, 14}, {5, 5}};
   for (bool reversed : {false, true}) {
     SCOPED_TRACE(reversed ? "reversed" : "in order");
-    std::vector<ScreenVertex> call;
+    std::vector<const std::vector<ScreenVertex>*> parts = {&first, &copy, &last};
     std::vector<uint32_t> layers = {kT1, kCopy, kT2};
-    for (const auto* part : {&first, &copy, &last})
-      call.insert(call.end(), part->begin(), part->end());
     if (reversed) {
-      call.clear();
-      for (const auto* part : {&last, &copy, &first})
-        call.insert(call.end(), part->begin(), part->end());
+      std::reverse(parts.begin(), parts.end());
       std::reverse(layers.begin(), layers.end());
     }
+    std::vector<ScreenVertex> call;
+    for (const auto* part : parts) call.insert(call.end(), part->begin(), part->end());
     clear(0);
     draw(PrimitiveType::TriangleList, call);
     const auto f = frame();
