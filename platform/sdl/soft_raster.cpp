@@ -174,17 +174,20 @@ struct Sampler {
     const int v0 = address(kv, t.height, t.wrap_v), v1 = address(kv + 1, t.height, t.wrap_v);
     const uint32_t t00 = texel(u0, v0), t10 = texel(u1, v0);
     const uint32_t t01 = texel(u0, v1), t11 = texel(u1, v1);
-    // Two channels at a time, each in a 16-bit lane: 255 * 256 + 128 fits.
-    // Rounded, not truncated: two truncating steps would darken every
-    // filtered pixel by most of a level.
-    auto mix = [](uint32_t a, uint32_t b, uint32_t w) {
-      constexpr uint32_t kRound = 0x800080u;
-      const uint32_t rb = ((a & 0xFF00FFu) * (256 - w) + (b & 0xFF00FFu) * w + kRound) >> 8;
-      const uint32_t ag =
-          (((a >> 8) & 0xFF00FFu) * (256 - w) + ((b >> 8) & 0xFF00FFu) * w + kRound) >> 8;
-      return (rb & 0xFF00FFu) | ((ag & 0xFF00FFu) << 8);
+    // The four channels in 16-bit lanes of one word (blue, red, green,
+    // alpha), so that blending two texels takes two multiplications: 255 *
+    // 256 + 128 fits a lane. Rounded, not truncated: two truncating steps
+    // would darken every filtered pixel by most of a level.
+    auto spread = [](uint32_t t) {
+      return uint64_t{t & 0xFF00FFu} | uint64_t{t & 0xFF00FF00u} << 24;
     };
-    return mix(mix(t00, t10, ws), mix(t01, t11, ws), wv);
+    auto mix = [](uint64_t a, uint64_t b, uint64_t w) {
+      constexpr uint64_t kRound = 0x0080008000800080u, kLanes = 0x00FF00FF00FF00FFu;
+      return ((a * (256 - w) + b * w + kRound) >> 8) & kLanes;
+    };
+    const uint64_t m =
+        mix(mix(spread(t00), spread(t10), ws), mix(spread(t01), spread(t11), ws), wv);
+    return static_cast<uint32_t>(m & 0xFF00FFu) | static_cast<uint32_t>(m >> 24 & 0xFF00FF00u);
   }
 };
 
