@@ -7,7 +7,12 @@
 //     list, linear filtering;
 //   - Mesh: eight warped grid meshes of 98 triangles over a 256 x 256
 //     texture, one call each, as the engine sends an animation's chunks,
-//     linear filtering.
+//     linear filtering;
+//   - Sprites far apart: small turned sprites (24 x 24 texels from the
+//     atlas) on a grid over the whole back buffer, none touching another,
+//     200 (20 x 10) and 24 (6 x 4), as one triangle list and as one strip
+//     per call, linear filtering: a call pays for the pixels its triangles
+//     reach, not the box around them.
 // Beside them the same pictures through the framework's 2D path (display
 // image blits, 3D off) and, as the public library doing the same work, SDL
 // itself on a software render target: 400 SDL_RenderCopy calls for the
@@ -64,6 +69,8 @@ constexpr int kMeshCells = 7;   // 7 x 7 cells: 98 triangles a chunk
 constexpr int kMeshChunks = 8;  // 4 across, 2 down
 constexpr double kPi = 3.14159265358979323846;
 
+constexpr int kSprite = 24;  // a small sprite: the middle of an atlas cell
+
 // ---- the pictures' geometry, shared by every path -------------------------------
 
 struct Placement {
@@ -85,6 +92,27 @@ std::vector<Placement> Placements() {
   return out;
 }
 
+// The small sprites: one in the middle of each cell of a grid `across` x
+// `down` over the back buffer, each turned by its own angle; turned, one
+// reaches at most 34 pixels across, and the cells are 51 x 76 pixels at the
+// most of them (20 x 10), so no two come near each other.
+std::vector<Placement> SpritePlacements(int across, int down) {
+  std::vector<Placement> out;
+  const int cells = (kAtlas / kQuad) * (kAtlas / kQuad);
+  const int inset = (kQuad - kSprite) / 2;
+  for (int row = 0; row < down; ++row) {
+    for (int col = 0; col < across; ++col) {
+      const int i = row * across + col;
+      const int cell = i % cells;
+      const int x = (2 * col + 1) * kW / (2 * across) - kSprite / 2;
+      const int y = (2 * row + 1) * kH / (2 * down) - kSprite / 2;
+      out.push_back({x, y, (cell % (kAtlas / kQuad)) * kQuad + inset,
+                     (cell / (kAtlas / kQuad)) * kQuad + inset, 0.2 + i * 0.37});
+    }
+  }
+  return out;
+}
+
 // White, so that the texels are drawn as they are.
 ScreenVertex Vertex(float x, float y, float u, float v) {
   return ScreenVertex{x, y, 0, 1, 0xFFFFFFFFu, 0, u, v};
@@ -93,15 +121,16 @@ ScreenVertex Vertex(float x, float y, float u, float v) {
 // A quad's corners in strip order (top left, top right, bottom left, bottom
 // right), turned by `angle` about its centre or upright; pixel centres lie
 // on integers, so an upright quad starts half a pixel before its first pixel.
-std::vector<ScreenVertex> QuadStrips(bool turned) {
+// `size` x `size` texels from each placement's atlas corner, one to a pixel.
+std::vector<ScreenVertex> Strips(const std::vector<Placement>& placements, int size, bool turned) {
   std::vector<ScreenVertex> out;
-  const float half = kQuad / 2.0f;
-  for (const Placement& p : Placements()) {
+  const float half = float(size) / 2.0f;
+  for (const Placement& p : placements) {
     const float cx = float(p.x) + half - 0.5f, cy = float(p.y) + half - 0.5f;
     const float c = turned ? float(std::cos(p.angle)) : 1.0f;
     const float s = turned ? float(std::sin(p.angle)) : 0.0f;
     const float u0 = float(p.sx) / kAtlas, v0 = float(p.sy) / kAtlas;
-    const float u1 = float(p.sx + kQuad) / kAtlas, v1 = float(p.sy + kQuad) / kAtlas;
+    const float u1 = float(p.sx + size) / kAtlas, v1 = float(p.sy + size) / kAtlas;
     const float corners[4][4] = {
         {-half, -half, u0, v0}, {half, -half, u1, v0}, {-half, half, u0, v1}, {half, half, u1, v1}};
     for (const auto& k : corners)
@@ -109,6 +138,8 @@ std::vector<ScreenVertex> QuadStrips(bool turned) {
   }
   return out;
 }
+
+std::vector<ScreenVertex> QuadStrips(bool turned) { return Strips(Placements(), kQuad, turned); }
 
 // Strips of four as a triangle list: each strip's two triangles, six
 // vertices a quad.
@@ -314,6 +345,33 @@ void BM_Mesh(benchmark::State& state) {
   CountFrames(state);
 }
 
+// The small turned sprites far apart, on a grid of state.range(0) x
+// state.range(1), as one list or one strip per call.
+void SpritesFar(benchmark::State& state, bool batch) {
+  DeviceScene scene;
+  if (!DeviceReady(state, scene)) return;
+  const std::vector<ScreenVertex> strips =
+      Strips(SpritePlacements(int(state.range(0)), int(state.range(1))), kSprite, true);
+  const std::vector<ScreenVertex> list = StripsAsList(strips);
+  int64_t frame = 0;
+  auto draw = [&] {
+    scene.Begin(frame++, scene.atlas.get(), Filter::Linear, platform::TextureAddress::Clamp);
+    if (batch) {
+      scene.Draw(platform::PrimitiveType::TriangleList, list.data(), list.size());
+    } else {
+      for (size_t q = 0; q < strips.size(); q += 4)
+        scene.Draw(platform::PrimitiveType::TriangleStrip, strips.data() + q, 4);
+    }
+    scene.device->end_scene();
+  };
+  draw();
+  for (auto _ : state) draw();
+  CountFrames(state);
+}
+
+void BM_SpritesFarBatch(benchmark::State& state) { SpritesFar(state, true); }
+void BM_SpritesFarEach(benchmark::State& state) { SpritesFar(state, false); }
+
 // ---- the 2D path: the display's images, 3D off --------------------------------
 
 struct Scene2D {
@@ -380,16 +438,19 @@ void BM_Upright2D(benchmark::State& state) {
   });
 }
 
-void BM_Turned2D(benchmark::State& state) {
-  const std::vector<Placement> placements = Placements();
+// `size` x `size` texels from each placement's atlas corner, turned about
+// their centre, linear.
+void Turned2D(benchmark::State& state, const std::vector<Placement>& placements, int size) {
   Run2D(state, true, [&](Kovra::Graphics& g, Scene2D& scene) {
     for (const Placement& p : placements) {
-      const Kovra::Rect source(p.sx, p.sy, kQuad, kQuad);
-      g.DrawImageRotatedF(scene.atlas.get(), float(p.x), float(p.y), p.angle, kQuad / 2.0f,
-                          kQuad / 2.0f, &source);
+      const Kovra::Rect source(p.sx, p.sy, size, size);
+      g.DrawImageRotatedF(scene.atlas.get(), float(p.x), float(p.y), p.angle, float(size) / 2.0f,
+                          float(size) / 2.0f, &source);
     }
   });
 }
+
+void BM_Turned2D(benchmark::State& state) { Turned2D(state, Placements(), kQuad); }
 
 void BM_Mesh2D(benchmark::State& state) {
   std::vector<std::vector<Kovra::TexturedVertex>> chunks;
@@ -401,6 +462,10 @@ void BM_Mesh2D(benchmark::State& state) {
     for (const auto& chunk : chunks)
       g.DrawTexturedTriangles(scene.picture.get(), chunk.data(), int(chunk.size() / 3));
   });
+}
+
+void BM_SpritesFar2D(benchmark::State& state) {
+  Turned2D(state, SpritePlacements(int(state.range(0)), int(state.range(1))), kSprite);
 }
 
 // ---- SDL on a software render target ------------------------------------------
@@ -516,6 +581,9 @@ BENCHMARK(BM_TurnedSdlGeometry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mesh2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshSdlGeometry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritesFarBatch)->Args({20, 10})->Args({6, 4})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritesFarEach)->Args({20, 10})->Args({6, 4})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritesFar2D)->Args({20, 10})->Args({6, 4})->Unit(benchmark::kMillisecond);
 
 // ---- the same work --------------------------------------------------------------
 
@@ -573,6 +641,12 @@ class DeviceReporter : public bench_common::RateReporter {
         {"BM_Mesh", "3D mesh, 8 calls of 98 triangles, linear"},
         {"BM_Mesh2D", "2D mesh, 8 triangle lists, linear"},
         {"BM_MeshSdlGeometry", "SDL mesh, 8 SDL_RenderGeometry"},
+        {"BM_SpritesFarBatch/20/10", "3D 200 small turned sprites apart, one list"},
+        {"BM_SpritesFarEach/20/10", "3D 200 small turned sprites apart, one call each"},
+        {"BM_SpritesFar2D/20/10", "2D 200 small turned sprites apart, linear"},
+        {"BM_SpritesFarBatch/6/4", "3D 24 small turned sprites apart, one list"},
+        {"BM_SpritesFarEach/6/4", "3D 24 small turned sprites apart, one call each"},
+        {"BM_SpritesFar2D/6/4", "2D 24 small turned sprites apart, linear"},
     };
     for (const auto& [name, what] : rows) std::printf("%-58s %10.2f\n", what, ms(name));
 
@@ -592,6 +666,17 @@ class DeviceReporter : public bench_common::RateReporter {
         {"BM_TurnedBatch", "BM_Turned2D", "turned: 3D / 2D", ""},
         {"BM_Mesh", "BM_MeshSdlGeometry", "mesh: 3D / SDL geometry", ""},
         {"BM_Mesh", "BM_Mesh2D", "mesh: 3D / 2D", ""},
+        {"BM_SpritesFarBatch/20/10", "BM_SpritesFarEach/20/10",
+         "200 sprites apart: one list / one call each", "goal: at most 1"},
+        {"BM_SpritesFarBatch/20/10", "BM_SpritesFar2D/20/10", "200 sprites apart: 3D one list / 2D",
+         ""},
+        {"BM_SpritesFarEach/20/10", "BM_SpritesFar2D/20/10",
+         "200 sprites apart: 3D one call each / 2D", ""},
+        {"BM_SpritesFarBatch/6/4", "BM_SpritesFarEach/6/4",
+         "24 sprites apart: one list / one call each", "goal: at most 1"},
+        {"BM_SpritesFarBatch/6/4", "BM_SpritesFar2D/6/4", "24 sprites apart: 3D one list / 2D", ""},
+        {"BM_SpritesFarEach/6/4", "BM_SpritesFar2D/6/4", "24 sprites apart: 3D one call each / 2D",
+         ""},
     };
     std::printf("\n%-58s %10s\n", "time / time", "ratio");
     for (const Ratio& r : ratios) {

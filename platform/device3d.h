@@ -279,6 +279,9 @@ enum class Device3DCall {
   BeginScene,
   EndScene,
   Clear,
+  // Not a call: the SDL device on a software renderer reading part of its
+  // back buffer to draw triangles on; failed, it draws them another way.
+  RasterReadBack,
 };
 
 // Asked before each call of either back-end; a failing code makes the call

@@ -15,10 +15,14 @@
 //   including, the right). Stretched ones are triangles, sampled at each
 //   pixel's centre: a stretched copy would start and end on whole pixels.
 // - On SDL's software renderer the other triangles are drawn by the
-//   device's own rasteriser (soft_raster.h) into the part of the back buffer
-//   they reach, read back and copied in again: SDL's software triangles take
-//   the nearest texel whatever the filter, fill a row and a column more than
-//   the fill rule, and blend in four modes only.
+//   device's own rasteriser (soft_raster.h) into the parts of the back
+//   buffer they reach, read back and copied in again: SDL's software
+//   triangles take the nearest texel whatever the filter, fill a row and a
+//   column more than the fill rule, and blend in four modes only. A call's
+//   triangles are drawn in clusters of nearby ones, each in a box of its own,
+//   so that a call pays for about the pixels it reaches, not the box around
+//   all of them. Where a part cannot be read back, its triangles go to SDL's
+//   renderer, drawn as it draws them.
 // - With a GPU the other triangles go to SDL_RenderGeometry, filtered as the
 //   texture's scale mode says. SDL takes texture coordinates in 0..1 only:
 //   triangles are split along the lines where u or v is a whole number
@@ -54,6 +58,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -1103,17 +1108,23 @@ class SdlDevice3D final : public Device3D {
     }
   }
 
-  // The triangles of pieces_ by the device's own rasteriser: the part of the
-  // back buffer they reach is read, drawn on and copied back.
+  // The triangles of pieces_ by the device's own rasteriser, cluster by
+  // cluster: the part of the back buffer a cluster reaches is read, drawn on
+  // and copied back. The triangles of a part that cannot be read go to SDL's
+  // renderer instead.
   void raster_pieces(const Shading& shade, bool wrap_u, bool wrap_v, const Rect& area) {
-    Rect reach;
+    // What one more piece costs beyond its pixels (SDL's flush before the
+    // read, the calls to read, upload and copy a box), in pixels read,
+    // uploaded and copied: about 0.5 us against 0.45 ns a pixel, measured on
+    // SDL's software renderer.
+    constexpr int64_t kPiecePixels = 1024;
+    reaches_.clear();
     for (size_t i = 0; i + 2 < pieces_.size(); i += 3) {
-      reach = reach.united(triangle_reach(&pieces_[i], area));
+      reaches_.push_back(triangle_reach(&pieces_[i], area));
     }
-    if (reach.empty() || !make_scratch()) return;
-    if (!read_pixels(reach, canvas_)) return;
+    clusters_.form(reaches_, kPiecePixels);
+    if (clusters_.clusters().empty()) return;
     SDL_Renderer* r = context_->renderer;
-    const int w = reach.width(), h = reach.height();
     RasterTexture texels;
     if (shade.texture) {
       texels = shade.texture->raster();
@@ -1127,14 +1138,52 @@ class SdlDevice3D final : public Device3D {
     states.blend = states_.render_value(RenderState::AlphaBlendEnable) != 0;
     states.source_factor = states_.render_value(RenderState::SrcBlend);
     states.target_factor = states_.render_value(RenderState::DestBlend);
-    RasterTarget target{canvas_.data(), static_cast<size_t>(w), reach};
-    for (size_t i = 0; i + 2 < pieces_.size(); i += 3) {
-      raster_triangle(&pieces_[i], shade.texture ? &texels : nullptr, states, area, target);
+    unread_.clear();
+    for (const ReachClusters::Cluster& c : clusters_.clusters()) {
+      const uint32_t* members = clusters_.members().data() + c.first;
+      const int w = c.box.width(), h = c.box.height();
+      const SDL_Rect part{0, 0, w, h};
+      bool drawn = read_for_raster(c.box);
+      if (drawn) {
+        RasterTarget target{canvas_.data(), static_cast<size_t>(w), c.box};
+        for (size_t k = 0; k < c.count; ++k) {
+          raster_triangle(&pieces_[3 * size_t{members[k]}], shade.texture ? &texels : nullptr,
+                          states, area, target);
+        }
+        drawn = SDL_UpdateTexture(scratch_, &part, canvas_.data(), w * 4) == 0;
+      }
+      if (!drawn) {
+        for (size_t k = 0; k < c.count; ++k) {
+          const Vtx* tri = &pieces_[3 * size_t{members[k]}];
+          unread_.insert(unread_.end(), tri, tri + 3);
+        }
+        continue;
+      }
+      const SDL_Rect dst{c.box.left - viewport_.x, c.box.top - viewport_.y, w, h};
+      SDL_RenderCopy(r, scratch_, &part, &dst);
     }
-    const SDL_Rect part{0, 0, w, h};
-    SDL_UpdateTexture(scratch_, &part, canvas_.data(), w * 4);
-    const SDL_Rect dst{reach.left - viewport_.x, reach.top - viewport_.y, w, h};
-    SDL_RenderCopy(r, scratch_, &part, &dst);
+    if (unread_.empty()) return;
+    if (!raster_failure_said_) {
+      raster_failure_said_ = true;
+      std::fprintf(stderr,
+                   "3D device: part of the back buffer could not be read back or written to "
+                   "(%s); its triangles are drawn by SDL's renderer instead\n",
+                   SDL_GetError());
+    }
+    // Clusters lie apart, so these may be drawn after the others.
+    pieces_.swap(unread_);
+    render_pieces(shade.texture, wrap_u, wrap_v);
+    pieces_.swap(unread_);
+  }
+
+  // Reads `box` of the back buffer into canvas_ for the rasteriser; false
+  // when it cannot be read.
+  bool read_for_raster(const Rect& box) {
+    if (device3d_fault(Device3DCall::RasterReadBack) != D3D_OK) {
+      SDL_SetError("failure injected");
+      return false;
+    }
+    return make_scratch() && read_pixels(box, canvas_);
   }
 
   // The triangles of pieces_ through SDL's renderer, which filters them as
@@ -1477,6 +1526,10 @@ class SdlDevice3D final : public Device3D {
   std::vector<size_t> pending_;   // triangles of indices_ not drawn yet
   std::vector<Vtx> pieces_;       // triangles within the guard band, three vertices each
   std::vector<uint32_t> canvas_;  // the back buffer's part the rasteriser draws on
+  std::vector<Rect> reaches_;     // by triangle of pieces_: the pixels it reaches
+  ReachClusters clusters_;        // the triangles of pieces_ drawn together
+  std::vector<Vtx> unread_;       // triangles whose part could not be read back
+  bool raster_failure_said_ = false;  // the fallback to SDL's triangles was logged
   SDL_Texture* scratch_ = nullptr;
   KeptScenes kept_;
   std::vector<uint32_t> part_;  // an area read back

@@ -162,23 +162,32 @@ struct Sampler {
                    address(v >> kFraction, t.height, t.wrap_v));
     }
     // Bilinear: the four texels whose centres surround the point, weighted
-    // in 1/256ths.
+    // in 1/256ths (the position rounded to them).
     constexpr int64_t kHalf = int64_t{1} << (kFraction - 1);
-    const int64_t bs = s - kHalf, bv = v - kHalf;
-    const int64_t ks = bs >> kFraction, kv = bv >> kFraction;
-    const auto ws = static_cast<uint32_t>((bs >> (kFraction - 8)) & 0xFF);
-    const auto wv = static_cast<uint32_t>((bv >> (kFraction - 8)) & 0xFF);
+    constexpr int64_t kHalfWeight = int64_t{1} << (kFraction - 9);
+    const int64_t bs = (s - kHalf + kHalfWeight) >> (kFraction - 8);
+    const int64_t bv = (v - kHalf + kHalfWeight) >> (kFraction - 8);
+    const int64_t ks = bs >> 8, kv = bv >> 8;
+    const auto ws = static_cast<uint32_t>(bs & 0xFF);
+    const auto wv = static_cast<uint32_t>(bv & 0xFF);
     const int u0 = address(ks, t.width, t.wrap_u), u1 = address(ks + 1, t.width, t.wrap_u);
     const int v0 = address(kv, t.height, t.wrap_v), v1 = address(kv + 1, t.height, t.wrap_v);
     const uint32_t t00 = texel(u0, v0), t10 = texel(u1, v0);
     const uint32_t t01 = texel(u0, v1), t11 = texel(u1, v1);
-    // Two channels at a time, each in a 16-bit lane: 255 * 256 fits.
-    auto mix = [](uint32_t a, uint32_t b, uint32_t w) {
-      const uint32_t rb = ((a & 0xFF00FFu) * (256 - w) + (b & 0xFF00FFu) * w) >> 8;
-      const uint32_t ag = (((a >> 8) & 0xFF00FFu) * (256 - w) + ((b >> 8) & 0xFF00FFu) * w) >> 8;
-      return (rb & 0xFF00FFu) | ((ag & 0xFF00FFu) << 8);
+    // The four channels in 16-bit lanes of one word (blue, red, green,
+    // alpha), so that blending two texels takes two multiplications: 255 *
+    // 256 + 128 fits a lane. Rounded, not truncated: two truncating steps
+    // would darken every filtered pixel by most of a level.
+    auto spread = [](uint32_t t) {
+      return uint64_t{t & 0xFF00FFu} | uint64_t{t & 0xFF00FF00u} << 24;
     };
-    return mix(mix(t00, t10, ws), mix(t01, t11, ws), wv);
+    auto mix = [](uint64_t a, uint64_t b, uint64_t w) {
+      constexpr uint64_t kRound = 0x0080008000800080u, kLanes = 0x00FF00FF00FF00FFu;
+      return ((a * (256 - w) + b * w + kRound) >> 8) & kLanes;
+    };
+    const uint64_t m =
+        mix(mix(spread(t00), spread(t10), ws), mix(spread(t01), spread(t11), ws), wv);
+    return static_cast<uint32_t>(m & 0xFF00FFu) | static_cast<uint32_t>(m >> 24 & 0xFF00FF00u);
   }
 };
 
@@ -356,7 +365,110 @@ bool positions_held(const Vtx tri[3]) {
   return true;
 }
 
+// A box's pixels, in a type that holds any product of its sides.
+int64_t area_of(const Rect& r) { return int64_t{r.width()} * r.height(); }
+
 }  // namespace
+
+void ReachClusters::form(const std::vector<Rect>& reaches, int64_t piece_pixels) {
+  clusters_.clear();
+  members_.clear();
+  const size_t n = reaches.size();
+  boxes_.assign(reaches.begin(), reaches.end());
+  parent_.resize(n);
+  alive_.clear();
+  for (size_t t = 0; t < n; ++t) {
+    parent_[t] = static_cast<uint32_t>(t);
+    if (!reaches[t].empty()) alive_.push_back(static_cast<uint32_t>(t));
+  }
+  if (alive_.empty()) return;
+  // Box pairs looked at, at most: past it (many triangles in a tangle) the
+  // call is drawn as one piece, which is always right.
+  constexpr int64_t kMostLooks = int64_t{1} << 22;
+  int64_t looks = 0;
+  bool one_piece = false;
+  // Joining boxes makes them larger, so that a joined box may come to
+  // overlap another: passes go on until none joins.
+  for (bool joined = true; joined && !one_piece;) {
+    joined = false;
+    std::sort(alive_.begin(), alive_.end(),
+              [&](uint32_t a, uint32_t b) { return boxes_[a].left < boxes_[b].left; });
+    for (size_t i = 0; i < alive_.size() && !one_piece; ++i) {
+      const uint32_t a = alive_[i];
+      if (parent_[a] != a) continue;
+      Rect& box = boxes_[a];
+      for (size_t j = i + 1; j < alive_.size(); ++j) {
+        const uint32_t b = alive_[j];
+        const Rect& other = boxes_[b];
+        // Sorted by their left edges: a box starting this far right, and
+        // every one after it, adds more than a piece costs (at least the
+        // gap times this box's height).
+        if (other.left >= box.right &&
+            int64_t{other.left - box.right} * box.height() > piece_pixels)
+          break;
+        if (++looks > kMostLooks) {
+          one_piece = true;
+          break;
+        }
+        if (parent_[b] != b) continue;
+        const Rect both = box.united(other);
+        const bool overlap = !box.intersected(other).empty();
+        if (!overlap && area_of(both) - area_of(box) - area_of(other) > piece_pixels) continue;
+        box = both;
+        parent_[b] = a;
+        joined = true;
+      }
+    }
+    std::erase_if(alive_, [&](uint32_t t) { return parent_[t] != t; });
+  }
+  if (!one_piece && alive_.size() > 1) {
+    // Many small pieces close together cost more than their whole box.
+    int64_t apart = 0;
+    Rect all;
+    for (uint32_t t : alive_) {
+      apart += area_of(boxes_[t]) + piece_pixels;
+      all = all.united(boxes_[t]);
+    }
+    one_piece = area_of(all) + piece_pixels <= apart;
+  }
+  auto lead = [&](uint32_t t) {
+    while (parent_[t] != t) {
+      parent_[t] = parent_[parent_[t]];
+      t = parent_[t];
+    }
+    return t;
+  };
+  if (one_piece) {
+    Rect all;
+    for (const Rect& r : reaches) all = all.united(r);
+    clusters_.push_back(Cluster{all, 0, 0});
+  }
+  // Clusters in the order of their first triangles, each triangle's place
+  // counted out first.
+  constexpr size_t kNone = ~size_t{0};
+  slot_.assign(n, kNone);
+  for (size_t t = 0; t < n; ++t) {
+    if (reaches[t].empty()) continue;
+    const uint32_t k = one_piece ? 0 : lead(static_cast<uint32_t>(t));
+    if (!one_piece && slot_[k] == kNone) {
+      slot_[k] = clusters_.size();
+      clusters_.push_back(Cluster{boxes_[k], 0, 0});
+    }
+    ++clusters_[one_piece ? 0 : slot_[k]].count;
+  }
+  size_t first = 0;
+  for (Cluster& c : clusters_) {
+    c.first = first;
+    first += c.count;
+    c.count = 0;
+  }
+  members_.resize(first);
+  for (size_t t = 0; t < n; ++t) {
+    if (reaches[t].empty()) continue;
+    Cluster& c = clusters_[one_piece ? 0 : slot_[lead(static_cast<uint32_t>(t))]];
+    members_[c.first + c.count++] = static_cast<uint32_t>(t);
+  }
+}
 
 Rect triangle_reach(const Vtx tri[3], const Rect& clip) {
   if (!positions_held(tri)) return Rect{};

@@ -12,6 +12,7 @@
 // copies them in again.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/window.h"
 
@@ -71,5 +72,39 @@ Rect triangle_reach(const Vtx tri[3], const Rect& clip);
 // area. `texture` null draws the vertex colours alone.
 void raster_triangle(const Vtx tri[3], const RasterTexture* texture, const RasterStates& states,
                      const Rect& clip, RasterTarget& target);
+
+// Triangles gathered into clusters to be drawn in pieces: each cluster's box
+// holds the reaches of its triangles, and no two clusters' boxes overlap, so
+// that clusters can be drawn one after another, each read back, drawn on and
+// copied in again on its own, with the same pixels as drawing everything in
+// one box. Triangles whose boxes overlap share a cluster; nearby ones do too
+// where the pixels the joined box adds cost less than one more piece, and
+// all do where the pieces would cost more than the box around them all.
+class ReachClusters {
+ public:
+  struct Cluster {
+    Rect box;
+    size_t first = 0;  // its triangles: members()[first, first + count)
+    size_t count = 0;
+  };
+
+  // Clusters the triangles whose reaches (boxes) are given, triangle t at
+  // reaches[t]; empty reaches are left out. `piece_pixels`: what one piece
+  // costs beyond its pixels, as a number of pixels.
+  void form(const std::vector<Rect>& reaches, int64_t piece_pixels);
+
+  const std::vector<Cluster>& clusters() const { return clusters_; }
+  // Triangle numbers, cluster after cluster, each cluster's in their order.
+  const std::vector<uint32_t>& members() const { return members_; }
+
+ private:
+  std::vector<Cluster> clusters_;
+  std::vector<uint32_t> members_;
+  // Reused from call to call.
+  std::vector<Rect> boxes_;       // by triangle: its cluster's box while it leads one
+  std::vector<uint32_t> parent_;  // by triangle: the triangle leading its cluster
+  std::vector<uint32_t> alive_;   // the triangles leading clusters
+  std::vector<size_t> slot_;      // by leading triangle: its cluster's number
+};
 
 }  // namespace platform::sdl

@@ -1482,6 +1482,233 @@ TEST_F(SdlDevice, OverlappingTrianglesOfOneCallBlendInTheirOrder) {
   EXPECT_TRUE(near(at(f, 30, 8), 0x000080u)) << hex(at(f, 30, 8));
 }
 
+// --- drawing in pieces, order in one call, filtering against exact sampling --------
+
+// Straight alpha blending of `src` (0xAARRGGBB) over `dst` (0x00RRGGBB), in
+// double.
+uint32_t blended(uint32_t src, uint32_t dst) {
+  const double a = (src >> 24) / 255.0;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const double s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+    out |= static_cast<uint32_t>(std::lround(s * a + d * (1 - a))) << shift;
+  }
+  return out;
+}
+
+TEST_F(SdlDevice, TrianglesAndCopiesOfOneCallAreDrawnInTheirOrder) {
+  // One call: a triangle, an upright rectangle one texel to a pixel (drawn
+  // as a copy) and a triangle, each half transparent and over the others
+  // somewhere; and the same three in the reverse order. Whatever draws them,
+  // each lies over what came before it in the call.
+  auto white = texture(TextureFormat::A8R8G8B8, 8, 8, std::vector<uint32_t>(64, 0xFFFFFFFFu));
+  device_->set_texture(0, white.get());
+  filter(TextureFilter::Point);
+  blend(true);
+  constexpr uint32_t kT1 = 0x80FF0000u, kCopy = 0x8000FF00u, kT2 = 0x800000FFu;
+  // Pixels (x, y) with x + y < 40.
+  const std::vector<ScreenVertex> first = {vertex(-0.5f, -0.5f, kT1), vertex(40.5f, -0.5f, kT1),
+                                           vertex(-0.5f, 40.5f, kT1)};
+  // Pixels 16..23 both ways.
+  const std::vector<ScreenVertex> copy = {
+      vertex(15.5f, 15.5f, kCopy, 0, 0), vertex(23.5f, 15.5f, kCopy, 1, 0),
+      vertex(15.5f, 23.5f, kCopy, 0, 1), vertex(15.5f, 23.5f, kCopy, 0, 1),
+      vertex(23.5f, 15.5f, kCopy, 1, 0), vertex(23.5f, 23.5f, kCopy, 1, 1)};
+  // Pixels from 13 both ways, up to the slanted edge.
+  const std::vector<ScreenVertex> last = {vertex(12.5f, 12.5f, kT2), vertex(60.5f, 12.5f, kT2),
+                                          vertex(12.5f, 44.5f, kT2)};
+  auto covers = [](uint32_t layer, int x, int y) {
+    if (layer == kT1) return x + y < 40;
+    if (layer == kCopy) return x >= 16 && x < 24 && y >= 16 && y < 24;
+    return x >= 13 && y >= 13 && (x - 12.5) / 48 + (y - 12.5) / 32 < 1;
+  };
+  struct Probe {
+    int x, y;
+  };
+  // All three; the copy and the last; the first and the last; the first
+  // alone.
+  const Probe probes[] = {{17, 17}, {22, 22}, {14, 14}, {5, 5}};
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "in order");
+    std::vector<const std::vector<ScreenVertex>*> parts = {&first, &copy, &last};
+    std::vector<uint32_t> layers = {kT1, kCopy, kT2};
+    if (reversed) {
+      std::reverse(parts.begin(), parts.end());
+      std::reverse(layers.begin(), layers.end());
+    }
+    std::vector<ScreenVertex> call;
+    for (const auto* part : parts) call.insert(call.end(), part->begin(), part->end());
+    clear(0);
+    draw(PrimitiveType::TriangleList, call);
+    const auto f = frame();
+    for (const Probe& p : probes) {
+      uint32_t want = 0;
+      for (uint32_t layer : layers) {
+        if (covers(layer, p.x, p.y)) want = blended(layer, want);
+      }
+      EXPECT_TRUE(near(at(f, p.x, p.y), want, 2))
+          << "(" << p.x << "," << p.y << ")=" << hex(at(f, p.x, p.y)) << " want " << hex(want);
+    }
+  }
+}
+
+TEST_F(SdlDevice, ACallOfManyTrianglesShowsWhatTheSameTrianglesOneCallEachShow) {
+  // Half-transparent triangles, each its own colour, laid out so that
+  // drawing a call in pieces could get their order wrong: far apart, in a
+  // chain each over the last, two far ones bridged by a long thin one with
+  // more over both ends afterwards, and a wide one and a small one far
+  // apart that a third, drawn last, joins (over the small one). On a back
+  // buffer eight times the window's, where pieces pay.
+  constexpr int kScale = 8;
+  PresentParameters big = parameters();
+  big.back_buffer_width = kW * kScale;
+  big.back_buffer_height = kH * kScale;
+  ASSERT_EQ(device_->reset(big), D3D_OK);
+  prepare();
+  device_->set_texture(0, nullptr);
+  blend(true);
+  using Tri = std::array<float, 6>;
+  struct Case {
+    const char* name;
+    std::vector<Tri> triangles;
+  };
+  const Case cases[] = {
+      {"apart",
+       {{1, 1, 7, 2, 3, 8},
+        {50, 2, 60, 3, 55, 9},
+        {2, 38, 9, 40, 4, 46},
+        {52, 40, 62, 41, 57, 46},
+        {30, 20, 36, 22, 31, 27}}},
+      {"chain",
+       {{1, 1, 12, 2, 4, 12},
+        {8, 6, 20, 9, 11, 18},
+        {16, 14, 28, 16, 19, 26},
+        {24, 22, 36, 25, 27, 34},
+        {3, 3, 9, 4, 5, 10}}},
+      {"bridged",
+       {{1, 1, 9, 2, 3, 10},
+        {52, 30, 62, 31, 56, 40},
+        {2, 5, 61, 33, 60, 36},
+        {0, 0, 10, 6, 4, 9},
+        {50, 28, 63, 35, 55, 38},
+        {30, 10, 40, 12, 33, 20}}},
+      {"joined late", {{1, 38, 40, 40, 2, 46}, {8, 1, 60, 1, 9, 6}, {14, 4, 26, 5, 18, 44}}},
+  };
+  auto read = [&] {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = device_->read_back_buffer(w, h);
+    EXPECT_EQ(w, big.back_buffer_width);
+    EXPECT_EQ(h, big.back_buffer_height);
+    return px;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ScreenVertex> all;
+    uint32_t colour = 0x80E01020u;
+    for (const Tri& t : c.triangles) {
+      for (int k = 0; k < 3; ++k) {
+        all.push_back(vertex(t[2 * k] * kScale + 0.3f, t[2 * k + 1] * kScale + 0.1f, colour));
+      }
+      colour = (colour & 0xFF000000u) | ((colour * 2654435761u) & 0xFFFFFFu);
+    }
+    clear(0x102030);
+    draw(PrimitiveType::TriangleList, all);
+    const auto one_call = read();
+    clear(0x102030);
+    for (size_t i = 0; i < all.size(); i += 3) {
+      draw(PrimitiveType::TriangleList, {all[i], all[i + 1], all[i + 2]});
+    }
+    const auto each = read();
+    ASSERT_EQ(one_call.size(), each.size());
+    ASSERT_FALSE(each.empty());
+    size_t apart = 0, first = 0;
+    for (size_t i = each.size(); i-- > 0;) {
+      if (one_call[i] != each[i]) {
+        ++apart;
+        first = i;
+      }
+    }
+    EXPECT_EQ(apart, 0u) << "first at (" << first % big.back_buffer_width << ","
+                         << first / big.back_buffer_width << "): " << hex(one_call[first])
+                         << " one call, " << hex(each[first]) << " one call each";
+  }
+}
+
+TEST_F(SdlDevice, TrianglesWhosePartsCannotBeReadBackAreStillDrawn) {
+  // The software renderer's triangles are drawn on a read-back part of the
+  // back buffer; when it cannot be read, SDL's renderer draws them.
+  auto green = texture(TextureFormat::A8R8G8B8, 2, 2, std::vector<uint32_t>(4, 0xFF00FF00u));
+  blend(false);
+  Device3DFaults faults;
+  faults.fail(Device3DCall::RasterReadBack, E_FAIL);
+  set_device3d_fault_hook(&faults);
+  for (bool textured : {false, true}) {
+    SCOPED_TRACE(textured ? "textured" : "coloured");
+    device_->set_texture(0, textured ? green.get() : nullptr);
+    const uint32_t colour = textured ? 0xFFFFFFFFu : 0xFFFF0000u;
+    clear(0);
+    draw(PrimitiveType::TriangleList,
+         {vertex(-0.5f, -0.5f, colour, 0, 0), vertex(40.5f, -0.5f, colour, 1, 0),
+          vertex(-0.5f, 40.5f, colour, 0, 1)});
+    const auto f = frame();
+    const uint32_t want = textured ? 0x00FF00u : kRed;
+    for (const auto& [x, y] : {std::pair{0, 0}, {10, 10}, {30, 5}, {5, 30}}) {
+      EXPECT_EQ(at(f, x, y), want) << x << "," << y;
+    }
+    EXPECT_EQ(at(f, 40, 40), 0u);
+  }
+  set_device3d_fault_hook(nullptr);
+}
+
+TEST_F(SdlDevice, FilteredTrianglesMatchExactSamplingOverARamp) {
+  // 8 x 6 texels of scattered values stretched over the whole back buffer
+  // by one triangle, bilinear: pixel (x, y) samples the texture at
+  // ((x + 0.5) / 8, (y + 0.5) / 8) texels. Against sampling in double, each
+  // pixel within a level, and no bias over all of them (two truncating
+  // blends darken them by most of a level on average).
+  constexpr int kTw = 8, kTh = 6;
+  std::vector<uint32_t> texels;
+  uint32_t seed = 12345;
+  for (int i = 0; i < kTw * kTh; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    texels.push_back(0xFF000000u | (seed >> 8 & 0xFFFFFFu));
+  }
+  auto tex = texture(TextureFormat::A8R8G8B8, kTw, kTh, texels);
+  device_->set_texture(0, tex.get());
+  filter(TextureFilter::Linear);
+  blend(false);
+  clear(0);
+  draw(PrimitiveType::TriangleList,
+       {vertex(-0.5f, -0.5f, 0xFFFFFFFFu, 0, 0), vertex(2 * kW - 0.5f, -0.5f, 0xFFFFFFFFu, 2, 0),
+        vertex(-0.5f, 2 * kH - 0.5f, 0xFFFFFFFFu, 0, 2)});
+  const auto f = frame();
+  auto texel = [&](int x, int y, int shift) {
+    x = std::clamp(x, 0, kTw - 1);
+    y = std::clamp(y, 0, kTh - 1);
+    return static_cast<double>((texels[static_cast<size_t>(y * kTw + x)] >> shift) & 0xFF);
+  };
+  double sum = 0, worst = 0;
+  int n = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const double s = (x + 0.5) / kW * kTw - 0.5, t = (y + 0.5) / kH * kTh - 0.5;
+      const int i = static_cast<int>(std::floor(s)), j = static_cast<int>(std::floor(t));
+      const double fs = s - i, ft = t - j;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const double top = texel(i, j, shift) * (1 - fs) + texel(i + 1, j, shift) * fs;
+        const double bottom = texel(i, j + 1, shift) * (1 - fs) + texel(i + 1, j + 1, shift) * fs;
+        const double want = top * (1 - ft) + bottom * ft;
+        const double error = static_cast<double>((at(f, x, y) >> shift) & 0xFF) - want;
+        sum += error;
+        worst = std::max(worst, std::fabs(error));
+        ++n;
+      }
+    }
+  }
+  EXPECT_LE(worst, 1.0);
+  EXPECT_LT(std::fabs(sum / n), 0.15) << "mean error " << sum / n;
+}
+
 TEST_F(SdlDevice, HugeTextureCoordinatesDrawAndReturn) {
   // Coordinates past 2^24, where adding one to a float changes nothing, and
   // ones that would cut a triangle into millions of pieces: each draw
