@@ -85,12 +85,6 @@ constexpr int kMaxUpdates = 30000;
 // Updates a screen is given to come in (its fade or slide) before a step
 // looks at it.
 constexpr int kPause = 40;
-// Held updates before the frames of a hold are looked at: on a loaded
-// machine the loop draws once in ten updates, and a present of the
-// cursor's in between still shows the frame before the hold.
-constexpr int kHeldBeforeLooking = 12;
-// Held updates within which two presented frames in a row must agree.
-constexpr int kHoldBound = 3000;
 // Where the mouse rests while screens are captured: the arrow's tip on the
 // last pixel, the rest of it off the screen, over nothing that answers it.
 constexpr int kRestX = 1023, kRestY = 767;
@@ -135,21 +129,6 @@ struct Shot {
   platform::PresentedFrame frame;
 };
 
-// The application with the script, whose game can be held still: while
-// `held` is set, it is called in place of each update until it answers
-// true, so every animation stands at the game time the hold began while the
-// loop goes on drawing and presenting.
-class HoldingApp : public content_support::ScriptApp {
- public:
-  using content_support::ScriptApp::StepsApp;
-  bool UpdateApp() override {
-    if (held && !held()) return true;
-    held = nullptr;
-    return content_support::ScriptApp::UpdateApp();
-  }
-  std::function<bool()> held;
-};
-
 class ContentThreeDTwoD : public content_support::ProgramTest<> {
  protected:
   void TearDown() override {
@@ -166,7 +145,7 @@ class ContentThreeDTwoD : public content_support::ProgramTest<> {
     setenv("HALVO_3D", three_d ? "1" : "0", 1);
     platform::fs::set_current_directory(folder_);
     Script script;
-    auto app = std::make_unique<HoldingApp>(script, kMaxUpdates, true);
+    auto app = std::make_unique<content_support::HoldingScriptApp>(script, kMaxUpdates, true);
     app_ = app.get();
     bool ran = false;
     RunProgram(
@@ -190,23 +169,8 @@ class ContentThreeDTwoD : public content_support::ProgramTest<> {
   // frame that the next one repeats.
   void Hold(const std::string& name, std::string moment, std::vector<Shot>& shots) {
     shots.push_back({name, std::move(moment), {}});
-    auto held = std::make_shared<int>(0);
-    auto looked_from = std::make_shared<uint64_t>(0);
-    app_->held = [this, held, looked_from, &shots, index = shots.size() - 1] {
-      Shot& shot = shots[index];
-      if (++*held == kHeldBeforeLooking) *looked_from = platform::present_count(&Window());
-      if (*held < kHeldBeforeLooking) return false;
-      const uint64_t serial = platform::present_count(&Window());
-      if (serial > *looked_from && serial != shot.frame.serial) {
-        platform::PresentedFrame frame = Frame();
-        const bool repeated = shot.frame.serial > *looked_from && frame.pixels == shot.frame.pixels;
-        shot.frame = std::move(frame);
-        if (repeated) return true;
-      }
-      if (*held < kHoldBound) return false;
-      ADD_FAILURE() << shot.name << ": no two frames in a row agree while the game is held";
-      return true;
-    };
+    // No step runs while the game is held, so the shot stays where it is.
+    app_->held = content_support::SteadyFrameHold(Window(), shots.back().frame, name);
   }
   // A step that holds the game at the first update where `ready` holds.
   // `moment`, when given, tells what of the game's state the screen shows
@@ -381,7 +345,7 @@ class ContentThreeDTwoD : public content_support::ProgramTest<> {
         "captured", [] { return true; }, [] {});
   }
 
-  HoldingApp* app_ = nullptr;
+  content_support::HoldingScriptApp* app_ = nullptr;
   // Where the start plate stands unscaled (as the last run saw it).
   struct {
     m::Control::Point position;
@@ -391,13 +355,7 @@ class ContentThreeDTwoD : public content_support::ProgramTest<> {
 
 // ---- Comparing two frames -----------------------------------------------------------
 
-int ChannelDifference(uint32_t a, uint32_t b) {
-  int most = 0;
-  for (const int shift : {16, 8, 0})
-    most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                                   static_cast<int>((b >> shift) & 0xFF)));
-  return most;
-}
+using content_support::ChannelDifference;
 
 // The pixels of one part of a screen that differ past its limit.
 struct Part {

@@ -439,13 +439,14 @@ class HoldingScriptApp : public ScriptApp {
 // `before_looking` held updates: a loaded machine draws once in many, and a
 // present of the cursor's in between still shows the frame before the hold.
 // After `bound` held updates without two frames in a row alike it fails the
-// test and lets the game go.
+// test, naming the screen `what`, and lets the game go.
 inline std::function<bool()> SteadyFrameHold(platform::Window& window,
                                              platform::PresentedFrame& frame,
+                                             std::string what = "the screen",
                                              int before_looking = 12, int bound = 3000) {
   auto held = std::make_shared<int>(0);
   auto looked_from = std::make_shared<uint64_t>(0);
-  return [&window, &frame, held, looked_from, before_looking, bound] {
+  return [&window, &frame, what, held, looked_from, before_looking, bound] {
     if (++*held == before_looking) *looked_from = platform::present_count(&window);
     if (*held < before_looking) return false;
     const uint64_t serial = platform::present_count(&window);
@@ -456,7 +457,7 @@ inline std::function<bool()> SteadyFrameHold(platform::Window& window,
       if (repeated) return true;
     }
     if (*held < bound) return false;
-    ADD_FAILURE() << "no two frames in a row agree while the game is held";
+    ADD_FAILURE() << what << ": no two frames in a row agree while the game is held";
     return true;
   };
 }
