@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "platform/fake_window.h"
 #include "platform/win_codes.h"
 #include "platform/window.h"
@@ -349,7 +351,9 @@ TEST_F(SdlDummyWindow, TheBoxIsStoppedWhileTheWindowSystemIsReadAndStillAnswers)
   } outcome;
   set_message_box_presenter(
       [&](Window*, std::string_view, std::string_view, uint32_t) -> std::optional<int> {
-        test_support::ChildProcess box("/bin/sleep", {"0.4"}, {});
+        // A second: the watcher looks every 20 ms, and a loaded machine may
+        // give it its first look late.
+        test_support::ChildProcess box("/bin/sleep", {"1"}, {});
         if (!box.started()) return std::nullopt;
         std::ifstream list("/proc/thread-self/children");
         std::vector<pid_t> children;
@@ -357,14 +361,24 @@ TEST_F(SdlDummyWindow, TheBoxIsStoppedWhileTheWindowSystemIsReadAndStillAnswers)
         if (!children.empty()) {
           const pid_t pid = children.back();
           const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-          for (;;) {
-            const char st = window_test::process_state(pid);
-            if (st == 'T') stopped_seen = true;
-            if (st == 0 || st == 'Z' || std::chrono::steady_clock::now() > give_up) break;
-            // The box is stopped only while the window system is read: a
-            // sleep between looks could miss every such moment on a busy
-            // machine.
-            std::this_thread::yield();
+          while (!stopped_seen && std::chrono::steady_clock::now() < give_up) {
+            // The box is stopped only for a moment while the window system
+            // is read, too short for a look at its state to be sure to catch
+            // on a busy machine; the kernel keeps its stop, and then its
+            // continuation, for the parent to collect. Looked at without
+            // collecting, so that its exit is still there for Wait.
+            siginfo_t info{};
+            const int looked = waitid(P_PID, static_cast<id_t>(pid), &info,
+                                      WSTOPPED | WCONTINUED | WEXITED | WNOHANG | WNOWAIT);
+            if (looked != 0) break;
+            if (info.si_pid == pid) {
+              if (info.si_code == CLD_STOPPED || info.si_code == CLD_CONTINUED) {
+                stopped_seen = true;
+              } else {
+                break;  // ended
+              }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
         }
         outcome.value = box.Wait();
