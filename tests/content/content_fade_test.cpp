@@ -227,6 +227,12 @@ class ContentFade : public content_support::ProgramTestIn3D {
     script.Add(
         "main menu",
         [&] {
+          // An Enter that a loaded machine's new player screen did not take
+          // (its fade-in still holding the keys) is pressed again.
+          if (TopAs<ov::NewPlayerScreen>() != nullptr && script.wait > kPause) {
+            Key(platform::win::VK_RETURN);
+            script.wait = 0;
+          }
           return Top() == &menu && menu.start_button() && menu.background_control().is_final() &&
                  script.wait > 3 * kPause;
         },
