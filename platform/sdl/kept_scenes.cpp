@@ -81,47 +81,6 @@ Rect call_area(const KeptScene& scene, const KeptCall& call) {
   return reach.intersected(port);
 }
 
-bool stretched_copy(const KeptScene& scene, const KeptCall& call) {
-  if (call.clear || !call.texture.id || call.vertex_count < 4) return false;
-  const ScreenVertex* v = &scene.vertices[call.first_vertex];
-  float lo_x = v[0].x, hi_x = v[0].x, lo_y = v[0].y, hi_y = v[0].y;
-  float lo_u = v[0].u, hi_u = v[0].u, lo_v = v[0].v, hi_v = v[0].v;
-  for (uint32_t i = 1; i < call.vertex_count; ++i) {
-    lo_x = std::min(lo_x, v[i].x);
-    hi_x = std::max(hi_x, v[i].x);
-    lo_y = std::min(lo_y, v[i].y);
-    hi_y = std::max(hi_y, v[i].y);
-    lo_u = std::min(lo_u, v[i].u);
-    hi_u = std::max(hi_u, v[i].u);
-    lo_v = std::min(lo_v, v[i].v);
-    hi_v = std::max(hi_v, v[i].v);
-  }
-  // Only a rectangle on the axes becomes a copy.
-  for (uint32_t i = 0; i < call.vertex_count; ++i) {
-    if ((v[i].x != lo_x && v[i].x != hi_x) || (v[i].y != lo_y && v[i].y != hi_y)) return false;
-  }
-  const double texels_x = (static_cast<double>(hi_u) - lo_u) * call.texture.width;
-  const double texels_y = (static_cast<double>(hi_v) - lo_v) * call.texture.height;
-  return std::fabs(texels_x - (static_cast<double>(hi_x) - lo_x)) > 1e-3 ||
-         std::fabs(texels_y - (static_cast<double>(hi_y) - lo_y)) > 1e-3;
-}
-
-Rect grown_over_stretched_copies(const KeptScene& scene, Rect area, const Rect& bounds) {
-  // Growing over one copy can reach another.
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const KeptCall& k : scene.calls) {
-      const Rect reach = call_area(scene, k);
-      const Rect met = reach.intersected(area);
-      if (!met.empty() && met != reach && stretched_copy(scene, k)) {
-        area = area.united(reach);
-        grew = true;
-      }
-    }
-  }
-  return area.intersected(bounds);
-}
-
 Rect changed_area(const KeptScene& now, const KeptScene& last, const Rect& bounds) {
   if (now.calls.size() != last.calls.size()) return bounds;
   Rect out;
@@ -215,7 +174,6 @@ KeptScenes::Drawing KeptScenes::end_by_area() {
   Drawing d;
   d.skip = skipped_;
   if (skipped_) return d;
-  area = grown_over_stretched_copies(scene_, area, whole());
   if (area != whole()) d.area = area;
   return d;
 }

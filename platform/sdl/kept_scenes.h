@@ -20,8 +20,10 @@
 //   changed pixels, clipped there; what lies outside already shows what a
 //   full drawing would. The present reads back only what was drawn, into the
 //   copy that is the presented frame, and finds there the pixels that
-//   changed. A stretched copy the area reaches is drawn whole: SDL stretches
-//   a clipped copy from where the clip cuts it.
+//   changed. Every call cut by the area shows there what it shows whole:
+//   copies are one texel to a pixel (or one edge texel over many), cut by
+//   the device itself to the area, and stretched pictures are triangles
+//   sampled at each pixel's centre.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,12 +35,10 @@
 namespace platform::sdl {
 
 // The texture a kept call draws with: compared by identity and by the number
-// of its contents (never reused); its size tells a stretched copy.
+// of its contents (never reused).
 struct KeptTexture {
   const void* id = nullptr;
   uint64_t contents = 0;
-  int width = 0;
-  int height = 0;
 };
 
 // One clear or draw of a scene, with what it was drawn with.
@@ -67,12 +67,6 @@ struct KeptScene {
 // The pixels a kept call can reach: its vertices' bounds, a pixel more each
 // way for rounding and filtering, inside its viewport (a clear: the viewport).
 Rect call_area(const KeptScene& scene, const KeptCall& call);
-// Whether a call is an axis-aligned textured rectangle whose texels are not
-// drawn one to one.
-bool stretched_copy(const KeptScene& scene, const KeptCall& call);
-// `area` grown over every stretched copy of the scene it reaches, so that
-// none is cut, inside `bounds`.
-Rect grown_over_stretched_copies(const KeptScene& scene, Rect area, const Rect& bounds);
 // Where the calls of `now` can draw differently from those of `last`, inside
 // `bounds`: all of it when their lists do not match call for call.
 Rect changed_area(const KeptScene& now, const KeptScene& last, const Rect& bounds);

@@ -1394,7 +1394,7 @@ class SdlDevice3D final : public Device3D {
   void record(bool clear, uint32_t value, uint32_t n, const void* vertices, uint32_t stride) {
     KeptTexture texture;
     if (const SdlTexture3D* t = textures_[0]) {
-      texture = KeptTexture{t, t->contents(), t->width(), t->height()};
+      texture = KeptTexture{t, t->contents()};
     }
     kept_.record(clear, value, n, vertices, stride, states_, texture, viewport_);
   }

@@ -1,7 +1,7 @@
 // The SDL 3D device's kept scenes: the areas its calls reach, where a scene
-// differs from the last, stretched copies drawn whole, and which scenes are
-// drawn where, skipped and shown, played against a back buffer of plain
-// pixels that the test changes as a drawing would.
+// differs from the last, and which scenes are drawn where, skipped and
+// shown, played against a back buffer of plain pixels that the test changes
+// as a drawing would.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,14 +35,13 @@ constexpr int kH = 48;
 const Viewport kFull{0, 0, kW, kH, 0, 1};
 const Rect kWhole{0, 0, kW, kH};
 
-// Textures of 2 x 2, 8 x 8 and the back buffer's size: their addresses are
-// their identities.
+// Textures: their addresses are their identities.
 int g_texture_a = 0;
 int g_texture_b = 0;
 int g_texture_c = 0;
-KeptTexture texture_a(uint64_t contents = 1) { return KeptTexture{&g_texture_a, contents, 2, 2}; }
-KeptTexture texture_b(uint64_t contents = 7) { return KeptTexture{&g_texture_b, contents, 8, 8}; }
-KeptTexture texture_c() { return KeptTexture{&g_texture_c, 9, kW, kH}; }
+KeptTexture texture_a(uint64_t contents = 1) { return KeptTexture{&g_texture_a, contents}; }
+KeptTexture texture_b(uint64_t contents = 7) { return KeptTexture{&g_texture_b, contents}; }
+KeptTexture texture_c() { return KeptTexture{&g_texture_c, 9}; }
 
 ScreenVertex vertex(float x, float y, float u = 0, float v = 0) {
   ScreenVertex p;
@@ -185,39 +184,6 @@ TEST(KeptSceneAreas, TheChangedAreaCoversEachDifferingCallThenAndNow) {
   }
 }
 
-TEST(KeptSceneAreas, AnAreaReachingPartOfAStretchedCopyGrowsOverAllOfIt) {
-  // Texture a is 2 x 2, b 8 x 8.
-  const Call stretched = quad(9.5f, 9.5f, 20, 20, texture_a());       // reach {8,8,32,32}
-  const Call one_to_one = quad(9.5f, 9.5f, 8, 8, texture_b());        // reach {8,8,20,20}
-  const Call part_to_one = quad(29.5f, 9.5f, 4, 4, texture_b(), 0.5f, 0.5f);
-  const Call stretched_next = quad(30.5f, 29.5f, 10, 10, texture_b());  // reach {29,28,43,42}
-  const Call untextured = quad(9.5f, 9.5f, 20, 20);
-  Call turned = quad(9.5f, 9.5f, 20, 20, texture_a());
-  turned.vertices[1].y += 3;
-  struct Case {
-    const char* what;
-    std::vector<Call> calls;
-    Rect area, grown;
-  };
-  const Case cases[] = {
-      {"part of a stretched copy", {stretched}, {10, 10, 14, 14}, {8, 8, 32, 32}},
-      {"all of a stretched copy", {stretched}, {0, 0, 40, 40}, {0, 0, 40, 40}},
-      {"beside a stretched copy", {stretched}, {40, 40, 44, 44}, {40, 40, 44, 44}},
-      {"a copy one to one", {one_to_one}, {10, 10, 14, 14}, {10, 10, 14, 14}},
-      {"part of a texture one to one", {part_to_one}, {30, 10, 31, 11}, {30, 10, 31, 11}},
-      {"an untextured rectangle", {untextured}, {10, 10, 14, 14}, {10, 10, 14, 14}},
-      {"a turned quad", {turned}, {10, 10, 14, 14}, {10, 10, 14, 14}},
-      {"a stretched copy reached through another", {stretched, stretched_next}, {10, 10, 14, 14},
-       {8, 8, 43, 42}},
-      {"grown inside the bounds", {quad(50.5f, 40.5f, 30, 30, texture_a())}, {52, 42, 54, 44},
-       {49, 39, kW, kH}},
-  };
-  for (const Case& c : cases) {
-    const KeptScene scene = scene_of(c.calls);
-    EXPECT_EQ(grown_over_stretched_copies(scene, c.area, kWhole), c.grown) << c.what;
-  }
-}
-
 // --- scenes played -------------------------------------------------------------------
 
 // What the end of a scene drew: nothing, all, or an area.
@@ -323,7 +289,6 @@ TEST(KeptScenesByArea, ScenesAreDrawnWhereTheyOrTheLastDrawingChangedAndSkippedW
   const Call background = quad(-0.5f, -0.5f, kW, kH, texture_c());
   const Call sprite = quad(9.5f, 9.5f, 8, 8);                // reach {8,8,20,20}
   const Call moved = quad(13.5f, 9.5f, 8, 8);                // reach {12,8,24,20}
-  const Call cover = quad(9.5f, 9.5f, 20, 20, texture_a());  // stretched, reach {8,8,32,32}
   const Call line = lines({vertex(40.5f, 2.5f), vertex(60.5f, 7.5f)});
   const Call line_down = lines({vertex(40.5f, 4.5f), vertex(60.5f, 9.5f)});
   const Viewport left_half{0, 0, 32, kH, 0, 1};
@@ -359,11 +324,6 @@ TEST(KeptScenesByArea, ScenesAreDrawnWhereTheyOrTheLastDrawingChangedAndSkippedW
        after_settling({{{sprite, line_down}, {41, 3, 60, 10}, drawn_in({39, 1, 63, 12})},
                        {{sprite, line_down}, {}, drawn_in({39, 1, 63, 12})},
                        {{sprite, line_down}, {}, kSkipped}})},
-      {"a stretched copy reached",
-       {{{cover, sprite}, kWhole, kDrawnWhole},
-        {{cover, sprite}, {}, kDrawnWhole},
-        {{cover, sprite}, {}, kSkipped},
-        {{cover, moved}, {12, 10, 22, 18}, drawn_in({8, 8, 32, 32})}}},
       {"a viewport change",
        after_settling({{{in(sprite, left_half), line}, {}, drawn_in({8, 8, 20, 20})},
                        {{in(sprite, left_half), line}, {}, drawn_in({8, 8, 20, 20})},
@@ -379,10 +339,6 @@ TEST(KeptScenesByArea, ScenesAreDrawnWhereTheyOrTheLastDrawingChangedAndSkippedW
        {{{background, sprite}, kWhole, kDrawnWhole},
         {{background, sprite}, {}, kDrawnWhole},
         {{background, moved}, {10, 10, 22, 18}, drawn_in({8, 8, 24, 20})}}},
-      {"a stretched background under a small change",
-       {{{quad(-0.5f, -0.5f, kW, kH, texture_b()), sprite}, kWhole, kDrawnWhole},
-        {{quad(-0.5f, -0.5f, kW, kH, texture_b()), sprite}, {}, kDrawnWhole},
-        {{quad(-0.5f, -0.5f, kW, kH, texture_b()), moved}, {10, 10, 22, 18}, kDrawnWhole}}},
   };
   for (const Case& c : cases) play_steps(true, c.what, c.steps);
 }
