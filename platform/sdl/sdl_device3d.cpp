@@ -22,7 +22,8 @@
 //   triangles are drawn in clusters of nearby ones, each in a box of its own,
 //   so that a call pays for about the pixels it reaches, not the box around
 //   all of them. Where a part cannot be read back, its triangles go to SDL's
-//   renderer, drawn as it draws them.
+//   renderer, drawn as it draws them but clipped to their part, so that the
+//   row and column more it fills cannot reach the other parts' pixels.
 // - With a GPU the other triangles go to SDL_RenderGeometry, filtered as the
 //   texture's scale mode says. SDL takes texture coordinates in 0..1 only:
 //   triangles are split along the lines where u or v is a whole number
@@ -1111,7 +1112,7 @@ class SdlDevice3D final : public Device3D {
   // The triangles of pieces_ by the device's own rasteriser, cluster by
   // cluster: the part of the back buffer a cluster reaches is read, drawn on
   // and copied back. The triangles of a part that cannot be read go to SDL's
-  // renderer instead.
+  // renderer instead, kept inside that part.
   void raster_pieces(const Shading& shade, bool wrap_u, bool wrap_v, const Rect& area) {
     // What one more piece costs beyond its pixels (SDL's flush before the
     // read, the calls to read, upload and copy a box), in pixels read,
@@ -1138,7 +1139,6 @@ class SdlDevice3D final : public Device3D {
     states.blend = states_.render_value(RenderState::AlphaBlendEnable) != 0;
     states.source_factor = states_.render_value(RenderState::SrcBlend);
     states.target_factor = states_.render_value(RenderState::DestBlend);
-    unread_.clear();
     for (const ReachClusters::Cluster& c : clusters_.clusters()) {
       const uint32_t* members = clusters_.members().data() + c.first;
       const int w = c.box.width(), h = c.box.height();
@@ -1153,16 +1153,23 @@ class SdlDevice3D final : public Device3D {
         drawn = SDL_UpdateTexture(scratch_, &part, canvas_.data(), w * 4) == 0;
       }
       if (!drawn) {
-        for (size_t k = 0; k < c.count; ++k) {
-          const Vtx* tri = &pieces_[3 * size_t{members[k]}];
-          unread_.insert(unread_.end(), tri, tri + 3);
-        }
+        render_unread(c, members, shade.texture, wrap_u, wrap_v);
         continue;
       }
       const SDL_Rect dst{c.box.left - viewport_.x, c.box.top - viewport_.y, w, h};
       SDL_RenderCopy(r, scratch_, &part, &dst);
     }
-    if (unread_.empty()) return;
+  }
+
+  // The triangles of a cluster whose part could not be read back, by SDL's
+  // renderer, at the cluster's place among the others. SDL's software
+  // renderer takes the triangles' corners to whole pixels, so that they may
+  // fill a row and a column more than the device's rule and cover the edge
+  // of a neighbouring cluster, drawn before or after, whatever the call's
+  // order: clipped to the cluster's box, they touch no pixel the device's
+  // rule leaves to the other clusters.
+  void render_unread(const ReachClusters::Cluster& c, const uint32_t* members,
+                     SdlTexture3D* texture, bool wrap_u, bool wrap_v) {
     if (!raster_failure_said_) {
       raster_failure_said_ = true;
       std::fprintf(stderr,
@@ -1170,10 +1177,16 @@ class SdlDevice3D final : public Device3D {
                    "(%s); its triangles are drawn by SDL's renderer instead\n",
                    SDL_GetError());
     }
-    // Clusters lie apart, so these may be drawn after the others.
+    unread_.clear();
+    for (size_t k = 0; k < c.count; ++k) {
+      const Vtx* tri = &pieces_[3 * size_t{members[k]}];
+      unread_.insert(unread_.end(), tri, tri + 3);
+    }
+    set_sdl_clip(&c.box);
     pieces_.swap(unread_);
-    render_pieces(shade.texture, wrap_u, wrap_v);
+    render_pieces(texture, wrap_u, wrap_v);
     pieces_.swap(unread_);
+    set_sdl_clip(clip_);
   }
 
   // Reads `box` of the back buffer into canvas_ for the rasteriser; false
@@ -1328,12 +1341,19 @@ class SdlDevice3D final : public Device3D {
   void apply_viewport() {
     const SDL_Rect rect{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
     SDL_RenderSetViewport(context_->renderer, &rect);
-    // SDL's clip rectangle is relative to the viewport.
-    if (clip_) {
-      const SDL_Rect clip{clip_->left - viewport_.x, clip_->top - viewport_.y, clip_->width(),
-                          clip_->height()};
-      SDL_RenderSetClipRect(context_->renderer, &clip);
+    if (clip_) set_sdl_clip(clip_);
+  }
+
+  // Clips SDL's drawing to `area` (target coordinates), or not at all.
+  void set_sdl_clip(const Rect* area) {
+    if (!area) {
+      SDL_RenderSetClipRect(context_->renderer, nullptr);
+      return;
     }
+    // SDL's clip rectangle is relative to the viewport.
+    const SDL_Rect clip{area->left - viewport_.x, area->top - viewport_.y, area->width(),
+                        area->height()};
+    SDL_RenderSetClipRect(context_->renderer, &clip);
   }
 
   bool make_target() {
@@ -1435,7 +1455,7 @@ class SdlDevice3D final : public Device3D {
     textures_[0] = live_texture;
     if (clip_) {
       clip_ = nullptr;
-      SDL_RenderSetClipRect(context_->renderer, nullptr);
+      set_sdl_clip(nullptr);
     }
     if (std::memcmp(&viewport_, &live_viewport, sizeof(Viewport)) != 0) {
       viewport_ = live_viewport;

@@ -693,6 +693,26 @@ class SdlDevice : public testing::Test {
 
   void clear(uint32_t xrgb) { ASSERT_EQ(device_->clear(kClearTarget, xrgb, 1, 0), D3D_OK); }
 
+  // Makes the back buffer `scale` times the window's each way, where drawing
+  // a call in parts pays, and sets the frame's states again.
+  void enlarge(int scale) {
+    PresentParameters big = parameters();
+    big.back_buffer_width = kW * scale;
+    big.back_buffer_height = kH * scale;
+    ASSERT_EQ(device_->reset(big), D3D_OK);
+    prepare();
+  }
+
+  // The whole back buffer, which is `w` x `h`.
+  std::vector<uint32_t> back_buffer(int w, int h) {
+    int read_w = 0, read_h = 0;
+    std::vector<uint32_t> px = device_->read_back_buffer(read_w, read_h);
+    EXPECT_EQ(read_w, w);
+    EXPECT_EQ(read_h, h);
+    px.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    return px;
+  }
+
   std::vector<uint32_t> frame() {
     int w = 0, h = 0;
     std::vector<uint32_t> px = device_->read_back_buffer(w, h);
@@ -1560,11 +1580,8 @@ TEST_F(SdlDevice, ACallOfManyTrianglesShowsWhatTheSameTrianglesOneCallEachShow) 
   // apart that a third, drawn last, joins (over the small one). On a back
   // buffer eight times the window's, where pieces pay.
   constexpr int kScale = 8;
-  PresentParameters big = parameters();
-  big.back_buffer_width = kW * kScale;
-  big.back_buffer_height = kH * kScale;
-  ASSERT_EQ(device_->reset(big), D3D_OK);
-  prepare();
+  ASSERT_NO_FATAL_FAILURE(enlarge(kScale));
+  const int w = kW * kScale, h = kH * kScale;
   device_->set_texture(0, nullptr);
   blend(true);
   using Tri = std::array<float, 6>;
@@ -1594,13 +1611,6 @@ TEST_F(SdlDevice, ACallOfManyTrianglesShowsWhatTheSameTrianglesOneCallEachShow) 
         {30, 10, 40, 12, 33, 20}}},
       {"joined late", {{1, 38, 40, 40, 2, 46}, {8, 1, 60, 1, 9, 6}, {14, 4, 26, 5, 18, 44}}},
   };
-  auto read = [&] {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px = device_->read_back_buffer(w, h);
-    EXPECT_EQ(w, big.back_buffer_width);
-    EXPECT_EQ(h, big.back_buffer_height);
-    return px;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<ScreenVertex> all;
@@ -1613,12 +1623,12 @@ TEST_F(SdlDevice, ACallOfManyTrianglesShowsWhatTheSameTrianglesOneCallEachShow) 
     }
     clear(0x102030);
     draw(PrimitiveType::TriangleList, all);
-    const auto one_call = read();
+    const auto one_call = back_buffer(w, h);
     clear(0x102030);
     for (size_t i = 0; i < all.size(); i += 3) {
       draw(PrimitiveType::TriangleList, {all[i], all[i + 1], all[i + 2]});
     }
-    const auto each = read();
+    const auto each = back_buffer(w, h);
     ASSERT_EQ(one_call.size(), each.size());
     ASSERT_FALSE(each.empty());
     size_t apart = 0, first = 0;
@@ -1628,8 +1638,8 @@ TEST_F(SdlDevice, ACallOfManyTrianglesShowsWhatTheSameTrianglesOneCallEachShow) 
         first = i;
       }
     }
-    EXPECT_EQ(apart, 0u) << "first at (" << first % big.back_buffer_width << ","
-                         << first / big.back_buffer_width << "): " << hex(one_call[first])
+    EXPECT_EQ(apart, 0u) << "first at (" << first % static_cast<size_t>(w) << ","
+                         << first / static_cast<size_t>(w) << "): " << hex(one_call[first])
                          << " one call, " << hex(each[first]) << " one call each";
   }
 }
@@ -1658,6 +1668,95 @@ TEST_F(SdlDevice, TrianglesWhosePartsCannotBeReadBackAreStillDrawn) {
     EXPECT_EQ(at(f, 40, 40), 0u);
   }
   set_device3d_fault_hook(nullptr);
+}
+
+TEST_F(SdlDevice, TrianglesOfAPartThatCannotBeReadBackLeaveTheOtherPartsAlone) {
+  // One call of three triangles far enough apart to be drawn in parts of
+  // their own, one after another in the order of the call. The corner one's
+  // left and top edges lie on the other two's right and bottom edges, off
+  // whole pixels; a part that cannot be read back goes to SDL's triangles,
+  // whose corners SDL's software renderer takes to whole pixels, so that
+  // they fill a row and a column more there (and other pixels elsewhere:
+  // inside a failing triangle's box anything it draws goes). Whatever the
+  // call's order and whichever parts fail, every pixel outside the failing
+  // triangles' boxes shows what reading every part back shows, and the
+  // failing ones are drawn. On a back buffer four times the window's, where
+  // parts pay.
+  constexpr int kScale = 4;
+  ASSERT_NO_FATAL_FAILURE(enlarge(kScale));
+  const int w = kW * kScale, h = kH * kScale;
+  auto white = texture(TextureFormat::A8R8G8B8, 2, 2, std::vector<uint32_t>(4, 0xFFFFFFFFu));
+  blend(false);
+  filter(TextureFilter::Point);
+  struct Tri {
+    std::array<float, 6> xy;
+    uint32_t colour;
+    int probe_x, probe_y;  // a pixel well inside
+  };
+  const Tri corner{{40.2f, 40.2f, 80.2f, 40.2f, 40.2f, 80.2f}, 0xFFFF0000u, 50, 50};
+  const Tri left{{40.2f, 40.2f, 40.2f, 160.2f, 0.2f, 160.2f}, 0xFF00FF00u, 30, 120};
+  const Tri above{{40.2f, 40.2f, 160.2f, 40.2f, 160.2f, 0.2f}, 0xFF0000FFu, 120, 30};
+  struct Case {
+    const char* what;
+    std::vector<const Tri*> call;
+    // The read-backs that fail, one a part in the call's order: `times`
+    // after `skip`.
+    int skip, times;
+  };
+  const Case cases[] = {
+      {"the first part fails, the later ones are read back", {&corner, &left, &above}, 0, 1},
+      {"a part between two read back fails", {&left, &corner, &above}, 1, 1},
+      {"the last part fails, the earlier ones were read back", {&left, &above, &corner}, 2, 1},
+      {"only the first part is read back", {&corner, &left, &above}, 1, 2},
+  };
+  // Whether pixel (x, y)'s centre lies in the box around the triangle.
+  auto in_box = [](const Tri& t, int x, int y) {
+    const auto [x0, x1] = std::minmax({t.xy[0], t.xy[2], t.xy[4]});
+    const auto [y0, y1] = std::minmax({t.xy[1], t.xy[3], t.xy[5]});
+    return x >= std::ceil(x0) && x <= std::floor(x1) && y >= std::ceil(y0) && y <= std::floor(y1);
+  };
+  for (bool textured : {false, true}) {
+    device_->set_texture(0, textured ? white.get() : nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (textured ? "textured: " : "coloured: ") << c.what);
+      std::vector<ScreenVertex> call;
+      for (const Tri* t : c.call) {
+        for (int k = 0; k < 3; ++k) {
+          call.push_back(vertex(t->xy[2 * k], t->xy[2 * k + 1], t->colour, 0.25f, 0.25f));
+        }
+      }
+      clear(0x102030);
+      draw(PrimitiveType::TriangleList, call);
+      const auto read_back = back_buffer(w, h);
+      Device3DFaults faults;
+      faults.fail(Device3DCall::RasterReadBack, E_FAIL, c.times, c.skip);
+      set_device3d_fault_hook(&faults);
+      clear(0x102030);
+      draw(PrimitiveType::TriangleList, call);
+      set_device3d_fault_hook(nullptr);
+      const auto f = back_buffer(w, h);
+      const std::vector<const Tri*> failing(c.call.begin() + c.skip,
+                                            c.call.begin() + c.skip + c.times);
+      int apart = 0;
+      std::ostringstream first;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const uint32_t got = f[static_cast<size_t>(y * w + x)];
+          const uint32_t want = read_back[static_cast<size_t>(y * w + x)];
+          const bool own = std::any_of(failing.begin(), failing.end(),
+                                       [&](const Tri* t) { return in_box(*t, x, y); });
+          if (got == want || own) continue;
+          if (apart++ < 4)
+            first << " (" << x << "," << y << ")=" << hex(got) << " want " << hex(want);
+        }
+      }
+      EXPECT_EQ(apart, 0) << first.str();
+      for (const Tri* t : failing) {
+        EXPECT_EQ(f[static_cast<size_t>(t->probe_y * w + t->probe_x)], t->colour & 0xFFFFFFu)
+            << hex(t->colour) << " not drawn";
+      }
+    }
+  }
 }
 
 TEST_F(SdlDevice, FilteredTrianglesMatchExactSamplingOverARamp) {
