@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "content/content_support.h"
 #include "framework/sound/recording_sounds.h"
@@ -77,8 +78,7 @@ class MiniGamesWorld : public SampleWorld<sound_test::RecordingSounds> {
     });
     if (!entered) ADD_FAILURE() << name << " did not start";
     // The scene's sounds were loaded into its table: count plays from here.
-    sounds->asked.clear();
-    sounds->played.clear();
+    sounds->clear();
     return entered ? game->current_scene() : nullptr;
   }
 
@@ -143,12 +143,12 @@ class MiniGamesWorld : public SampleWorld<sound_test::RecordingSounds> {
   // scene's table or its file) has been played.
   int Played(const std::string& name) const {
     const std::string tail = "\\sounds\\" + name;
-    return static_cast<int>(std::count_if(sounds->played.begin(), sounds->played.end(),
-                                           [&](const std::string& played) {
-                                             return played.size() >= tail.size() &&
-                                                    played.compare(played.size() - tail.size(),
-                                                                   tail.size(), tail) == 0;
-                                           }));
+    const std::vector<std::string> plays = sounds->played();
+    return static_cast<int>(
+        std::count_if(plays.begin(), plays.end(), [&](const std::string& played) {
+          return played.size() >= tail.size() &&
+                 played.compare(played.size() - tail.size(), tail.size(), tail) == 0;
+        }));
   }
 };
 

@@ -128,12 +128,11 @@ TEST_F(SampleMiniGamesPlay, ThePipesBoardIsMendedByClicksAfterAWrongSubmit) {
   EXPECT_TRUE(game->has_global_mark("pipes_leaked"));
   EXPECT_EQ(Played("pipes_leak"), 1);
   // The language's own leak, from the hall's resource table: no file loaded.
-  EXPECT_EQ(std::count(sounds->played.begin(), sounds->played.end(),
-                       "data_en\\objects\\hall\\sounds\\pipes_leak"),
+  const std::vector<std::string> played = sounds->played();
+  const std::vector<std::string> asked = sounds->asked();
+  EXPECT_EQ(std::count(played.begin(), played.end(), "data_en\\objects\\hall\\sounds\\pipes_leak"),
             1);
-  EXPECT_EQ(std::count(sounds->asked.begin(), sounds->asked.end(),
-                       "data\\objects\\hall\\sounds\\pipes_leak"),
-            0);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "data\\objects\\hall\\sounds\\pipes_leak"), 0);
   EXPECT_EQ(Played("submit_button\\failed_submit_selected"), 1);
   EXPECT_FALSE(pipes->complete());
   Steps(10);

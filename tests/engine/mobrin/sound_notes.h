@@ -1,7 +1,7 @@
 #pragma once
 // While it lives, the sounds the application is asked to load (every play
 // of a sound file loads it first, and a resource table loads its sounds)
-// are noted in `sounds->asked`, on the silent mixer; the application owns
+// are noted in `sounds->asked()`, on the silent mixer; the application owns
 // the manager, so one fixture makes one.
 #include <string>
 #include <vector>
@@ -29,7 +29,7 @@ struct SoundNotes {
   // it and with "/" between their parts ("sounds/door"), in asking order.
   std::vector<std::string> asked_in(const std::string& folder) const {
     std::vector<std::string> out;
-    for (std::string name : sounds->asked) {
+    for (std::string name : sounds->asked()) {
       for (char& c : name)
         if (c == '\\') c = '/';
       if (name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0 &&

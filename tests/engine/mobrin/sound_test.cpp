@@ -176,9 +176,9 @@ TEST_F(SoundTest, SoundsAreAskedForWithBackslashesAndNoExtension) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    sounds->asked.clear();
+    sounds->clear();
     EXPECT_EQ(mobrin::load_sound(c.path, false), mobrin::invalid_sound_id);
-    EXPECT_EQ(sounds->asked, std::vector<std::string>{c.asked});
+    EXPECT_EQ(sounds->asked(), std::vector<std::string>{c.asked});
   }
 }
 
@@ -260,12 +260,12 @@ TEST_F(SoundTest, FinishedInstancesAreReleasedByTheNextPlay) {
   EXPECT_TRUE(mobrin::is_sound_playing(loopHandle));
   // Finished but kept until the next play, even one of nothing.
   EXPECT_DOUBLE_EQ(mobrin::sound_instance_volume(shortHandle), 0.5);
-  sounds->asked.clear();
+  sounds->clear();
   EXPECT_EQ(mobrin::play_sound(mobrin::invalid_sound_id, false), mobrin::invalid_sound_handle);
   EXPECT_DOUBLE_EQ(mobrin::sound_instance_volume(shortHandle), 0.0);
   EXPECT_EQ(mobrin::sound_instance_volume_percent(shortHandle), 0);
   EXPECT_DOUBLE_EQ(mobrin::sound_instance_volume(loopHandle), 0.5);
-  EXPECT_TRUE(sounds->asked.empty());
+  EXPECT_TRUE(sounds->asked().empty());
   // A path that does not load plays nothing.
   EXPECT_EQ(mobrin::play_sound("data/none", false, false), mobrin::invalid_sound_handle);
 }
@@ -350,10 +350,10 @@ TEST_F(SoundTest, RandomVariantsStopAtTheFirstMissingNumber) {
     std::set<std::string> asked;
     for (uint32_t seed = 1; seed <= 40; ++seed) {
       Kovra::SeedSharedRand(seed);
-      sounds->asked.clear();
+      sounds->clear();
       mobrin::play_random_sound(c.path, false);
-      ASSERT_EQ(sounds->asked.size(), 1u);
-      asked.insert(sounds->asked[0]);
+      ASSERT_EQ(sounds->asked().size(), 1u);
+      asked.insert(sounds->asked()[0]);
     }
     EXPECT_EQ(asked, c.asked);
   }
@@ -370,11 +370,11 @@ TEST_F(SoundTest, RandomVariantsAreFoundInPackages) {
   std::set<std::string> asked;
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     Kovra::SeedSharedRand(seed);
-    sounds->asked.clear();
+    sounds->clear();
     EXPECT_NE(mobrin::play_random_sound("data/sounds/boom", false), mobrin::invalid_sound_handle);
     Render(1000);  // the sound ends, and its instance goes back to the pool
-    ASSERT_EQ(sounds->asked.size(), 1u);
-    asked.insert(sounds->asked[0]);
+    ASSERT_EQ(sounds->asked().size(), 1u);
+    asked.insert(sounds->asked()[0]);
   }
   EXPECT_EQ(asked, (std::set<std::string>{"data\\sounds\\boom_0", "data\\sounds\\boom_1"}));
 }

@@ -3,6 +3,10 @@
 // names it is asked to load (every play of a sound file loads it first) and
 // the names of the sounds it hands out instances of: a play of a sound loaded
 // before (a resource table's) loads nothing, yet is noted in `played`.
+//
+// Resource threads (a scene preparer's, a menu's loader) load sounds while
+// the main thread plays them: every note is taken under the lock, and the
+// test reads copies.
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,7 +20,10 @@ class RecordingSounds : public Kovra::DSoundManager {
  public:
   using DSoundManager::DSoundManager;
   int LoadSound(const std::string& name) override {
-    asked.push_back(name);
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      asked_.push_back(name);
+    }
     return DSoundManager::LoadSound(name);
   }
   bool LoadSound(int id, const std::string& name) override {
@@ -31,16 +38,31 @@ class RecordingSounds : public Kovra::DSoundManager {
     if (instance != nullptr) {
       std::lock_guard<std::mutex> guard(lock_);
       const auto name = names_.find(id);
-      played.push_back(name == names_.end() ? "<id " + std::to_string(id) + ">" : name->second);
+      played_.push_back(name == names_.end() ? "<id " + std::to_string(id) + ">" : name->second);
     }
     return instance;
   }
-  // Read once the loads have ended (resource threads write `asked` too).
-  std::vector<std::string> asked;
-  std::vector<std::string> played;
+
+  // What was noted so far, in order.
+  std::vector<std::string> asked() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return asked_;
+  }
+  std::vector<std::string> played() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return played_;
+  }
+  // Forgets the loads and plays noted so far (the names of ids stay).
+  void clear() {
+    std::lock_guard<std::mutex> guard(lock_);
+    asked_.clear();
+    played_.clear();
+  }
 
  private:
-  std::mutex lock_;
+  mutable std::mutex lock_;
+  std::vector<std::string> asked_;
+  std::vector<std::string> played_;
   std::map<int, std::string> names_;
 };
 

@@ -1,14 +1,19 @@
 // The sound effects manager: sound ids by name and by free id, the table's
 // limits, the deviceless manager, the instance pool, the volumes heard, the
-// master volume and loads on a worker thread.
+// master volume and loads on a worker thread; and the recording manager the
+// other tests load through from their resource threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "framework/sound/recording_sounds.h"
 #include "sound_effects_support.h"
 
 namespace {
@@ -303,6 +308,36 @@ TEST_F(SoundManagerTest, AWorkerLoadsWhileTheMainThreadPlays) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(manager->GetNumSounds(), kSounds + 1);
   for (int i = 0; i < kSounds; ++i) EXPECT_EQ(manager->BufferSize(254 - i), 128u);
+}
+
+// A scene preparer loads sounds through the recorder while the main thread
+// loads and plays its own: no note may be lost or doubled, and the test may
+// read the notes meanwhile. Deviceless, so that the loads are quick and the
+// notes of the two threads meet as often as they can.
+TEST_F(SoundManagerTest, TheRecorderNotesEveryLoadOnceWhenTwoThreadsLoadAtOnce) {
+  sound_test::RecordingSounds sounds(nullptr, false);
+  constexpr int kLoads = 5000;
+  std::atomic<int> ready{0};
+  const auto load = [&](const std::string& prefix) {
+    ready.fetch_add(1);
+    while (ready.load() < 2) std::this_thread::yield();
+    for (int i = 0; i < kLoads; ++i) {
+      sounds.LoadSound(prefix + std::to_string(i));
+      if (i % 500 == 0) sounds.asked();
+    }
+  };
+  std::thread worker(load, "worker/");
+  load("main/");
+  worker.join();
+
+  // As many notes as loads, and every name among them: each noted once.
+  std::vector<std::string> asked = sounds.asked();
+  EXPECT_EQ(asked.size(), 2u * kLoads);
+  std::sort(asked.begin(), asked.end());
+  for (const char* prefix : {"worker/", "main/"})
+    for (int i = 0; i < kLoads; ++i)
+      ASSERT_TRUE(std::binary_search(asked.begin(), asked.end(), prefix + std::to_string(i)))
+          << prefix << i << " was not noted";
 }
 
 }  // namespace

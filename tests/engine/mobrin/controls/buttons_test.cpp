@@ -536,9 +536,9 @@ TEST_F(ButtonEvents, StateSoundsPlayWithoutCreatingPlaceholders) {
   a.set_sound("data/sounds/btn_%state%.ogg");
   for (const char* word : {"activated", "selected", "deselected", "deactivated"})
     a.play_state_sound(word);
-  EXPECT_EQ(sounds->asked, (std::vector<std::string>{
-                               "data\\sounds\\btn_activated", "data\\sounds\\btn_selected",
-                               "data\\sounds\\btn_deselected", "data\\sounds\\btn_deactivated"}));
+  EXPECT_EQ(sounds->asked(), (std::vector<std::string>{
+                                 "data\\sounds\\btn_activated", "data\\sounds\\btn_selected",
+                                 "data\\sounds\\btn_deselected", "data\\sounds\\btn_deactivated"}));
   for (const char* missing : {"activated", "deselected", "deactivated"}) {
     EXPECT_FALSE(
         platform::fs::attributes(env.root() + "/data/sounds/btn_" + missing + ".wav").has_value())

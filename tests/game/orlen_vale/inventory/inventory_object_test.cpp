@@ -170,7 +170,7 @@ TEST_F(InventoryObjectTest, AnInstantTakeHasNoFlightSoundOrPanelMove) {
   Script("take_object", {{"name", "apple"}, {"instantly", "true"}});
   EXPECT_TRUE(flights.empty());
   EXPECT_TRUE(Shown().empty());
-  EXPECT_TRUE(sounds.sounds->asked.empty());
+  EXPECT_TRUE(sounds.sounds->asked().empty());
   EXPECT_EQ(Slots(), "apple");
   ASSERT_EQ(inventory->slot_top_item(0)->take_actions().size(), 1u);
   EXPECT_TRUE(apple->is_visible() || apple->renderable() == nullptr);
@@ -184,7 +184,7 @@ TEST_F(InventoryObjectTest, AnInstantTakeHasNoFlightSoundOrPanelMove) {
   EXPECT_EQ(std::count(recorder->notes.begin(), recorder->notes.end(), "click_inventory_item pear"),
             1);
   EXPECT_EQ(flights.size(), 1u);
-  EXPECT_EQ(sounds.sounds->asked.size(), 1u);
+  EXPECT_EQ(sounds.sounds->asked().size(), 1u);
   EXPECT_EQ(Shown(), Calls{"held 2"});
 }
 

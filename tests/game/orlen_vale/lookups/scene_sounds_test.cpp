@@ -48,12 +48,12 @@ class SceneSoundsTest : public GameFixture {
   // The files asked for since the last call, with "/" between their parts.
   std::vector<std::string> Asked() {
     std::vector<std::string> out;
-    for (std::string name : sounds->asked) {
+    for (std::string name : sounds->asked()) {
       for (char& c : name)
         if (c == '\\') c = '/';
       out.push_back(name);
     }
-    sounds->asked.clear();
+    sounds->clear();
     return out;
   }
 
@@ -115,16 +115,16 @@ TEST_F(SceneSoundsTest, APlayerOnlyForTheCurrentSceneAndOnlyWhileItLives) {
 
   const auto player = ov::scene_sound_player(scene);
   ASSERT_TRUE(player);
-  sounds->asked.clear();
+  sounds->clear();
   player("door");
-  EXPECT_EQ(sounds->asked.size(), 1u);
+  EXPECT_EQ(sounds->asked().size(), 1u);
 
   game->set_current_scene(nullptr);
   game->remove_object(scene.get());
   scene.reset();
-  sounds->asked.clear();
+  sounds->clear();
   player("door");
-  EXPECT_TRUE(sounds->asked.empty());
+  EXPECT_TRUE(sounds->asked().empty());
 }
 
 }  // namespace

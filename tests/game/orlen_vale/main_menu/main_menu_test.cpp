@@ -154,7 +154,7 @@ class MainMenuTest : public player_screens_test::PlayerScreensFixture {
   }
   int Asked(const std::string& part) const {
     int count = 0;
-    for (const std::string& name : sounds->asked) count += name.find(part) != std::string::npos;
+    for (const std::string& name : sounds->asked()) count += name.find(part) != std::string::npos;
     return count;
   }
 

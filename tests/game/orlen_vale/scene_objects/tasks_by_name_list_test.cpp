@@ -372,7 +372,7 @@ TEST_F(TasksByNameListTest, AClickFliesToTheCellAnInstantTakeEndsTheFlightOnce) 
   EXPECT_EQ(list->takes_in_flight().count(Named("a")), 1u);
   Click(Named("a"));
   EXPECT_EQ(flights.size(), 1u) << "a flying item is not taken twice";
-  EXPECT_EQ(notes.sounds->asked, std::vector<std::string>{"data\\sounds\\take_item_by_name"})
+  EXPECT_EQ(notes.sounds->asked(), std::vector<std::string>{"data\\sounds\\take_item_by_name"})
       << "one flight, one sound; a take without a flight plays none";
 
   // The instant take during the flight ends it: one take, no callback left.

@@ -52,7 +52,7 @@ class ContourListTest : public ContourTasksFixture {
                                 std::shared_ptr<logic::BaseSceneObject>(item)));
   }
 
-  // Sounds played from here on are noted in `sounds->asked`.
+  // Sounds played from here on are noted in `sounds->asked()`.
   void RecordSounds() {
     notes = std::make_unique<task_lists_test::SoundNotes>(*app, env.root() + "/cached");
     sounds = notes->sounds;
@@ -101,7 +101,7 @@ TEST_F(ContourListTest, AClickFadesTheItemFromItsAlphaAndTheNextUpdateRemovesIt)
 
   Click(items[0]);
   Click(items[0]);  // a second click during the fade changes nothing
-  EXPECT_EQ(sounds->asked, Notes{"data\\sounds\\take_item_by_contour"}) << "one click, one sound";
+  EXPECT_EQ(sounds->asked(), Notes{"data\\sounds\\take_item_by_contour"}) << "one click, one sound";
   ASSERT_EQ(fades.size(), 1u);
   EXPECT_EQ(fades[0]->image(), renderable->image());
   EXPECT_FLOAT_EQ(fades[0]->start_alpha(), 0.35f);

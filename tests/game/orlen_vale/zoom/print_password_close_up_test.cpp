@@ -56,7 +56,7 @@ TEST_F(PrintPasswordCloseUpTest, OpensThePadOfTheSceneCodeOnlyWithAHolder) {
 
   // The buttons play the scene's sounds while it is the current scene.
   // A sound the scene's table has not loaded is asked for as its file.
-  notes.sounds->asked.clear();
+  notes.sounds->clear();
   pad->number_button(7).play_state_sound("active");
   EXPECT_EQ(notes.asked_in(ov::scene_objects_folder(scene->name())),
             (std::vector<std::string>{"sounds/password_buttons/number_7_active"}));

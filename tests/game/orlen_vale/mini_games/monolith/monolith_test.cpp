@@ -72,7 +72,7 @@ class MonolithTest : public SceneObjectsFixture {
                                });
   }
   std::shared_ptr<Monolith> Start() {
-    notes->sounds->asked.clear();
+    notes->sounds->clear();
     monolith = Add(std::make_shared<Monolith>("mono"));
     return monolith;
   }
@@ -94,7 +94,7 @@ class MonolithTest : public SceneObjectsFixture {
   // The scene sound files asked for, as plain names.
   Notes Sounds() const {
     Notes out;
-    for (std::string asked : notes->sounds->asked) {
+    for (std::string asked : notes->sounds->asked()) {
       const size_t slash = asked.find_last_of("/\\");
       out.push_back(slash == std::string::npos ? asked : asked.substr(slash + 1));
     }
@@ -156,7 +156,7 @@ TEST_F(MonolithTest, ClicksDuringTheShowWrongClicksAndTheWin) {
   EXPECT_EQ(Queued().back(), "execute on_click_during_monolith_show -1.00");
   EXPECT_EQ(monolith->correct_clicks(), 0) << "a click during the show is not wrong";
   StepSeconds(3.6f);
-  notes->sounds->asked.clear();
+  notes->sounds->clear();
   Click("a");
   EXPECT_EQ(monolith->correct_clicks(), 1);
   EXPECT_EQ(Queued().back(), "show_object a_shine -1.00");
