@@ -168,8 +168,12 @@ void DDImage::CommonInit() {
 }
 
 DDImage::~DDImage() {
-  ReleaseSurfaceObject();
+  // Off both lists before anything is released: the designers' dump walks
+  // them under the display's lock on another thread, and must find either
+  // the whole image or none of it.
   if (display != nullptr) display->RemoveDisplayImage(this);
+  Unregister();
+  ReleaseSurfaceObject();
 }
 
 bool DDImage::DrawsThroughDirect3D() const {

@@ -137,12 +137,18 @@ MemoryImage::MemoryImage(const MemoryImage& other)
   Register();
 }
 
-MemoryImage::~MemoryImage() {
-  if (app != nullptr) app->RemoveMemoryImage(this);
-}
+MemoryImage::~MemoryImage() { Unregister(); }
 
 void MemoryImage::Register() {
-  if (app != nullptr) app->AddMemoryImage(this);
+  if (app == nullptr) return;
+  app->AddMemoryImage(this);
+  listed_ = true;
+}
+
+void MemoryImage::Unregister() {
+  if (!listed_) return;
+  listed_ = false;
+  if (app != nullptr) app->RemoveMemoryImage(this);
 }
 
 bool MemoryImage::IsValidSize(int w, int h) {

@@ -182,9 +182,16 @@ class MemoryImage : public Image {
   std::unique_ptr<uint8_t[]> rlAdditiveData;
   bool bitsChanged = false;
 
+ protected:
+  // Takes the image off the host's list of live images. A derived image
+  // calls it first thing in its destructor: the list is searched under a
+  // lock on other threads, which must never find an image half destroyed.
+  void Unregister();
+
  private:
   void FreePaletteForm();
   void Register();
+  bool listed_ = false;  // on the host's list of live images
 };
 
 }  // namespace Kovra
