@@ -2,6 +2,7 @@
 // The monotonic clock of the platform layer. Everything that reads time
 // (tick counts, the high-resolution counter, the cycle counter) reads it
 // here, so that tests can replace the source and step time by hand.
+#include <atomic>
 #include <cstdint>
 
 namespace platform::clock {
@@ -17,17 +18,19 @@ class Source {
 };
 
 // A source that moves only when told to; tests install it with set_source.
+// Installed, it is the whole process's clock: the cursor and loading
+// threads read it while a test moves it.
 class ManualClock : public Source {
  public:
   explicit ManualClock(uint64_t start_ns = 0) : now_(start_ns) {}
-  uint64_t now_ns() override { return now_; }
-  void set_ns(uint64_t ns) { now_ = ns; }
-  void advance_ns(uint64_t ns) { now_ += ns; }
-  void advance_ms(uint64_t ms) { now_ += ms * 1000000ull; }
+  uint64_t now_ns() override { return now_.load(); }
+  void set_ns(uint64_t ns) { now_.store(ns); }
+  void advance_ns(uint64_t ns) { now_.fetch_add(ns); }
+  void advance_ms(uint64_t ms) { now_.fetch_add(ms * 1000000ull); }
   void wait_ms(uint32_t ms) override { advance_ms(ms); }
 
  private:
-  uint64_t now_;
+  std::atomic<uint64_t> now_;
 };
 
 // Replaces the time source for the whole process; nullptr restores the

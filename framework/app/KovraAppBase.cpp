@@ -93,6 +93,8 @@ KovraAppBase::KovraAppBase() {
 
 KovraAppBase::~KovraAppBase() {
   Shutdown();
+  // The loading work reads the managers and the display deleted below.
+  WaitForLoadingThread();
 
   if (threeDChanged && ddInterface != nullptr) {
     bool ignored = false;
@@ -139,8 +141,6 @@ KovraAppBase::~KovraAppBase() {
     delete window;
   }
 
-  WaitForLoadingThread();
-  if (loadingThread.joinable()) loadingThread.join();
   // Shutdown waited for the cursor thread to stop; a thread object that was
   // started must still be joined before it is destroyed.
   if (cursorThread.joinable()) cursorThread.join();

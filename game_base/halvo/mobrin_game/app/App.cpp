@@ -17,6 +17,16 @@ App::~App() {
   BaseMainMenuScreen::wait_for_intro_threads();
 }
 
+// Intros still loading for menu screens that are gone read through the
+// application's image loader: on the way out, while the whole application
+// is still there, they are awaited (the destructor waits again for an
+// application destroyed without a shutdown, but only once the game's own
+// part of it is gone).
+void App::OnShutdown() {
+  halvo::mobrin::App::OnShutdown();
+  BaseMainMenuScreen::wait_for_intro_threads();
+}
+
 void App::OnGotFocus() {
   halvo::mobrin::App::OnGotFocus();
   dispatch_focus_action(true);

@@ -23,6 +23,7 @@ class App : public halvo::mobrin::App {
   // Dispatch "app_got_focus" / "app_lost_focus" when a session exists.
   void OnGotFocus() override;
   void OnLostFocus() override;
+  void OnShutdown() override;
   // True without a screen system or with an empty screen stack.
   bool should_shutdown() override;
   // Replaces the owned system by a new one from create_screen_system, runs
