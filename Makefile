@@ -12,7 +12,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build content run test sanitize fuzz fuzz-run bench ci-time clean
+.PHONY: all deps configure build content run test sanitize tsan fuzz fuzz-run bench ci-time clean
 
 all: build
 
@@ -31,20 +31,30 @@ content: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target pak a3d-write
 	python3 content/generate.py --out $(BUILD_DIR)/content --pak $(BUILD_DIR)/bin/pak --a3d-tool $(BUILD_DIR)/bin/a3d-write
 
-# Only the program and the generator's tools (418 build steps from a clean
-# tree); `make test` builds everything, tests, benchmarks and fuzz targets'
-# corpus replays included (1,325 steps).
+# Only the program and the generator's tools; `make test` builds everything,
+# tests, benchmarks and fuzz targets' corpus replays included.
 run: content
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target orlen_vale
 	cd $(BUILD_DIR)/content && ../bin/orlen_vale
 
+TEST_TIMEOUT ?= 300
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout $(TEST_TIMEOUT)
 
 # Address and undefined-behaviour sanitizers (leak checking on) over the whole
 # test suite: the tree CI builds and runs, in build-ci/.
 sanitize:
 	$(MAKE) test CI=true
+
+# ThreadSanitizer (clang) over the whole test suite, in build-tsan/: every
+# test program, run with the suppressions of tests/support/tsan.supp (only
+# third-party libraries and the crash report's worker after fork). Not part
+# of CI: its build and its slower run would not fit CI's time beside the
+# other sanitizers. A report fails its test.
+tsan:
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/support/tsan.supp second_deadlock_stack=1 $(TSAN_OPTIONS)" \
+	$(MAKE) test BUILD_DIR=build-tsan BUILD_TYPE=Debug TEST_TIMEOUT=900 \
+	  CMAKE_FLAGS="-DSANITIZE=thread -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
 
 # libFuzzer binaries (clang); `make fuzz` builds them into build-fuzz/bin.
 fuzz: deps
@@ -65,4 +75,4 @@ ci-time:
 	tools/ci-time
 
 clean:
-	rm -rf build build-ci build-fuzz
+	rm -rf build build-ci build-tsan build-fuzz

@@ -19,7 +19,9 @@ namespace {
 using crash_test::ChildRun;
 
 ChildRun RunChild(const test_support::TempDir& dir, const std::string& mode) {
-  return crash_test::RunCrashChild(dir, CRASH_PARAMS_CHILD, mode);
+  // Run from the test's folder: its dump is written beside the program.
+  return crash_test::RunCrashChild(dir, test_support::CopyProgram(dir, CRASH_PARAMS_CHILD, "run"),
+                                   mode);
 }
 
 // The log's lines without the indentation that makes them continue the

@@ -12,33 +12,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <new>
 #include <thread>
 #include <vector>
 
-// The largest single allocation while watching, to show that refused sizes
-// are refused before any memory is asked for.
-namespace {
-std::atomic<bool> g_watch_allocations{false};
-std::atomic<size_t> g_largest_allocation{0};
-}  // namespace
-
-// GCC sees free() of what operator new returned when the two inline into
-// each other; here both sides are ours and match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  if (g_watch_allocations.load(std::memory_order_relaxed)) {
-    size_t seen = g_largest_allocation.load();
-    while (size > seen && !g_largest_allocation.compare_exchange_weak(seen, size)) {
-    }
-  }
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "support/AllocationWatch.h"
 
 namespace platform {
 namespace {
@@ -524,13 +501,16 @@ TEST_F(SoundDeviceTest, InvalidFormatsAndSizesAreRefusedWithoutAllocating) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     int result = -1;
-    g_largest_allocation = 0;
-    g_watch_allocations = true;
-    auto buffer = device_->create_buffer(Format(c.channels, c.bits, c.rate), c.bytes, &result);
-    g_watch_allocations = false;
+    std::size_t peak = 0;
+    std::unique_ptr<SoundBuffer> buffer;
+    {
+      const test_support::AllocationWatch watch;
+      buffer = device_->create_buffer(Format(c.channels, c.bits, c.rate), c.bytes, &result);
+      peak = watch.peak();
+    }
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(buffer != nullptr, c.result == kOk);
-    EXPECT_LT(g_largest_allocation.load(), size_t{4096});
+    EXPECT_LT(peak, size_t{4096});
     if (buffer == nullptr) continue;
     EXPECT_EQ(buffer->size(), c.bytes);
     EXPECT_EQ(buffer->format().samples_per_second, c.rate);

@@ -28,6 +28,9 @@ std::vector<std::string> HeadlessEnvironment(const TempDir& dir) {
       "HOME=" + dir.file("home"),
   };
   if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+  // A sanitized child reads the run's settings too: its suppressions above all.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   return env;
 }
 
