@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -253,6 +254,67 @@ TEST_F(AppObjectTest, LoadingProgressFollowsTheLoadingThread) {
   EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.0);
   app.loadingComplete = true;
   EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 1.0);
+}
+
+// Loading work that reads the music interface a while after the
+// application began to go (its shutdown stops the music): it must still
+// find the interface there.
+class LateLoadingApp : public KovraAppBase {
+ public:
+  LateLoadingApp(std::atomic<bool>& stopping, std::atomic<bool>& musicGone,
+                 std::atomic<bool>& goneWhileLoading)
+      : stopping_(stopping), musicGone_(musicGone), goneWhileLoading_(goneWhileLoading) {}
+  void LoadingThreadBody() override {
+    // Nothing of the object past this point: its derived part goes while
+    // this runs.
+    std::atomic<bool>& stopping = stopping_;
+    std::atomic<bool>& musicGone = musicGone_;
+    std::atomic<bool>& goneWhileLoading = goneWhileLoading_;
+    begun = true;
+    begun.notify_all();
+    stopping.wait(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    goneWhileLoading = musicGone.load();
+  }
+  std::atomic<bool> begun{false};
+
+ private:
+  std::atomic<bool>& stopping_;
+  std::atomic<bool>& musicGone_;
+  std::atomic<bool>& goneWhileLoading_;
+};
+
+class WatchedMusic : public RecordingMusic {
+ public:
+  WatchedMusic(std::vector<double>* volumes, std::function<void()> onStop,
+               std::atomic<bool>& gone)
+      : RecordingMusic(volumes, std::move(onStop)), gone_(gone) {}
+  ~WatchedMusic() override { gone_ = true; }
+
+ private:
+  std::atomic<bool>& gone_;
+};
+
+TEST_F(AppObjectTest, DestructionWaitsForTheLoadingWorkBeforeTheManagersGo) {
+  std::vector<double> volumes;
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> musicGone{false};
+  std::atomic<bool> goneWhileLoading{true};
+  {
+    LateLoadingApp app(stopping, musicGone, goneWhileLoading);
+    app.musicInterface = new WatchedMusic(
+        &volumes,
+        [&] {
+          stopping = true;
+          stopping.notify_all();
+        },
+        musicGone);
+    app.StartLoadingThread();
+    app.begun.wait(false);
+  }
+  EXPECT_TRUE(stopping);
+  EXPECT_TRUE(musicGone);
+  EXPECT_FALSE(goneWhileLoading) << "the music interface was deleted under the loading work";
 }
 
 TEST_F(AppObjectTest, ShutdownRunsOnceOnTheMainThread) {
