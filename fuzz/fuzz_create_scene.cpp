@@ -7,9 +7,10 @@
 //
 // A run never crashes, and nothing it registers, writes or walks lies outside
 // the data roots: level files stay in xml/levels, objects folders in
-// data/objects. A scene whose level file, or the temporary file the level's
-// design-mode rewrite writes first ("<level>.~tmp", the longer name), no file
-// system can name is left out of the list.
+// data/objects. A scene whose level file, the temporary file the level's
+// design-mode rewrite writes first ("<level>.~tmp", the longer name), or its
+// objects folder's layer file ("<folder>/layer_positions.xml") no file system
+// can name is left out of the list.
 //
 // The seed corpus is what the scenario test writes; that test checks the
 // files and rewrites them when run as
@@ -77,10 +78,13 @@ class ListingBuilder : public ov::SceneBuilder {
   }
 };
 
+// Writes the file where the game reads it: at its native spelling, as the
+// platform opens it (UTF-8, a backslash a separator like '/').
 void WriteText(const std::string& path, std::string_view bytes) {
+  const std::string native = platform::fs::to_native(path);
   std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-  fuzz_support::WriteFile(kTarget, path, bytes.data(), bytes.size());
+  std::filesystem::create_directories(std::filesystem::path(native).parent_path(), error);
+  fuzz_support::WriteFile(kTarget, native, bytes.data(), bytes.size());
 }
 
 // Design mode on, from a configuration file of the scratch folder.
@@ -145,7 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       WriteText(level, parts[1]);
       const std::string folder = ov::scene_objects_folder(name);
       CheckInside(folder, "data/objects/", "an objects folder outside data/objects");
-      WriteText(folder + "/layer_positions.xml", parts[2]);
+      // The file the builder reads (LayerPositions::load), named here as it does.
+      const std::string layers = folder + "/layer_positions.xml";
+      fuzz_support::Check(platform::fs::fits_file_system(layers), kTarget,
+                          "a scene listed whose objects folder's layer file no file system holds");
+      WriteText(layers, parts[2]);
     }
     for (int index = -1; index <= count; ++index) scenario.create_scene(index);
     for (const auto& [id, manager] : registry.managers())

@@ -1,6 +1,7 @@
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -108,6 +109,29 @@ void rewrite_next_scene(xml::Node& parent, const std::string& next_scene) {
   }
 }
 
+// A file a scene leads to, with what it is to the scene.
+struct SceneFile {
+  const char* what;
+  std::string path;
+};
+
+// Of the files a scene leads to, the first whose name no file system can
+// hold; none when all fit. The scene's name names its level file, and the
+// temporary file a design-mode rewrite of the level writes first, the longer
+// of the two; its objects folder (as the builders find it, from the scenario
+// file) holds the layer file the builders read, a longer name than the
+// folder's others ("sounds", "mini_games"). The game rewrites no file there.
+std::optional<SceneFile> unfit_file(const std::string& scene) {
+  const SceneFile files[] = {
+      {"its level's temporary file",
+       platform::fs::rewrite_temp_path(OrlenValeGameScenario::level_file(scene))},
+      {"its objects folder's layer file", scene_objects_folder(scene) + "/layer_positions.xml"},
+  };
+  for (const SceneFile& file : files)
+    if (!platform::fs::fits_file_system(file.path)) return file;
+  return std::nullopt;
+}
+
 }  // namespace
 
 OrlenValeGameScenario::OrlenValeGameScenario() { register_hidden_objects_builder(builders_); }
@@ -123,15 +147,13 @@ bool OrlenValeGameScenario::load_scene_list(const xml::Node& node) {
                                << "\" is not one plain name; left out";
       continue;
     }
-    // The name names the scene's level file, and the temporary file a
-    // design-mode rewrite of the level writes first, the longer of the two:
-    // a name no file system can hold would leave the scene without a level,
-    // or with one that can never be rewritten, for good.
-    const std::string rewrite_file = platform::fs::rewrite_temp_path(level_file(child->name));
-    if (!platform::fs::fits_file_system(rewrite_file)) {
+    // A file no file system can hold would leave the scene without a level,
+    // with one that can never be rewritten, or without its objects folder,
+    // for good.
+    if (const std::optional<SceneFile> unfit = unfit_file(child->name)) {
       scenario_warnings().line() << "Scenario: scene \"" << child->name
-                               << "\" is too long a name for its level's temporary file \""
-                               << rewrite_file << "\"; left out";
+                               << "\" left out: no file system holds " << unfit->what << " \""
+                               << unfit->path << "\"";
       continue;
     }
     scenes_.push_back(deep_copy(*child));

@@ -29,9 +29,10 @@ class OrlenValeGameScenario {
 
   // Replaces the scenes by copies of the node's children, in order. A child
   // whose name is not one plain name (it names the level file and the
-  // objects folder), or is too long for the longest file name it leads to
-  // (the temporary file of the level's design-mode rewrite,
-  // "<level file>.~tmp"), is left out and logged. Always true.
+  // objects folder), or that leads to a file no file system can hold (the
+  // temporary file of the level's design-mode rewrite, "<level file>.~tmp",
+  // or the layer file of its objects folder, scene_objects_folder +
+  // "/layer_positions.xml"), is left out and logged. Always true.
   bool load_scene_list(const halvo::mobrin::xml::Node& node);
 
   int scene_count() const { return static_cast<int>(scenes_.size()); }

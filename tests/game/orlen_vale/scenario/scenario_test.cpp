@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -13,6 +15,7 @@
 
 #include "game/orlen_vale/scenario/scenario_test_support.h"
 #include "halvo/Log.h"
+#include "halvo/mobrin_game/positions/LayerPositions.h"
 #include "halvo/orlen_vale/builder/HiddenObjectsSceneBuilder.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -172,6 +175,71 @@ TEST_F(ScenarioTest, SceneNamesThatCannotNameTheirFilesAreLeftOut) {
   EXPECT_EQ(scenario.scene_name(0), "hall");
 }
 
+// A scene's objects folder (its objects_folder below data/objects, as the
+// builders find it) holds the layer file the builders read: a scene whose
+// layer file no file system can hold is left out. A name in the path is 255
+// bytes at most on disk, where a Cyrillic letter takes two, and the whole
+// path is shorter than PATH_MAX.
+TEST_F(ScenarioTest, ScenesWhoseObjectsFolderCannotHoldTheLayerFileAreLeftOut) {
+  // Twenty names of 199 bytes with their separators, then one name that
+  // makes "data/objects/<folder>/layer_positions.xml" (33 bytes beside the
+  // folder) PATH_MAX - 1 bytes long.
+  std::string deep;
+  for (int i = 0; i < 20; ++i) deep.append(199, 'd').push_back('/');
+  const std::string deepest = deep + std::string(PATH_MAX - 1 - 33 - deep.size(), 'd');
+  struct Row {
+    std::string folder;
+    bool kept;
+  };
+  const std::vector<Row> rows = {
+      {"rock", true},
+      {std::string(255, 'f'), true},
+      {std::string(256, 'f'), false},
+      {"rock/" + std::string(255, 'f'), true},
+      {std::string(256, 'f') + "/rock", false},
+      // A backslash parts names as '/' does.
+      {std::string(200, 'f') + "\\" + std::string(200, 'f'), true},
+      {std::string(127, '\xFF') + "a", true},  // 255 bytes
+      {std::string(128, '\xFF'), false},       // 256
+      {deepest, true},
+      {deepest + "d", false},
+      // Not below data/objects: the scene's folder is named by the scene.
+      {"../" + std::string(300, 'f'), true},
+  };
+  std::string scenes_xml;
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::string name = "scene" + std::to_string(i);
+    scenes_xml += "<" + name + " type=\"list\" objects_folder=\"" + rows[i].folder + "\"/>";
+    if (rows[i].kept) kept.push_back(name);
+  }
+  const auto scenario = MakeScenario(scenes_xml);
+  std::vector<std::string> listed;
+  for (int i = 0; i < scenario->scene_count(); ++i) listed.push_back(scenario->scene_name(i));
+  EXPECT_EQ(listed, kept);
+
+  // What the rule stands for, on the disk: the layer file of a folder kept
+  // is written and read where the builders read it; that of a folder left
+  // out cannot be made.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string folder = scenario_test::ov::scene_objects_folder("scene" + std::to_string(i));
+    std::error_code error;
+    std::filesystem::create_directories(platform::fs::to_native(folder), error);
+    const platform::fs::Handle file =
+        platform::fs::open(folder + "/layer_positions.xml", platform::fs::access_write,
+                           platform::fs::share_none, platform::fs::Disposition::create_or_replace);
+    ASSERT_EQ(file != platform::fs::invalid_handle, rows[i].kept);
+    if (file == platform::fs::invalid_handle) continue;
+    const std::string layers = "<root><door x=\"1\"/></root>";
+    platform::fs::write(file, layers.data(), layers.size());
+    platform::fs::close(file);
+    halvo::mobrin_game::LayerPositions positions;
+    EXPECT_TRUE(positions.load(folder));
+    EXPECT_EQ(positions.items().size(), 1u);
+  }
+}
+
 // The designers' level as written, and what design mode makes of it.
 constexpr const char* kDesignLevel =
     "<root><scenes><LEVEL><objects>"
@@ -286,59 +354,89 @@ test_support::Seeds create_scene_seeds() {
        seed(scenes + "<" + std::string(246, 'n') + " type=\"hidden_objects\"/><" +
                 std::string(247, 'n') + " type=\"hidden_objects\"/>" + end,
             level, layers)},
+      // Objects folders at the limit of a name: the first of 255 bytes, the
+      // second of 256 (left out); the third two names of 200 parted by a
+      // backslash, a separator to the game.
+      {"objects_folders_at_the_limit",
+       seed(scenes + "<hall type=\"hidden_objects\" objects_folder=\"" + std::string(255, 'f') +
+                "\"/><cave type=\"hidden_objects\" objects_folder=\"" + std::string(256, 'f') +
+                "\"/><attic type=\"hidden_objects\" objects_folder=\"" + std::string(200, 'f') +
+                "\\" + std::string(200, 'f') + "\"/>" + end,
+            level, layers)},
       {"empty", ""},
   };
 }
 
-// A name left out for its length is logged with the file that cannot be
-// made: the temporary file of the level's rewrite, whose name is the longer.
-TEST_F(ScenarioTest, ANameLeftOutForItsLengthIsLoggedWithTheTemporaryFile) {
+// A scene left out is logged with the file no file system can hold: the
+// temporary file of the level's rewrite, whose name is the longer, or the
+// layer file of its objects folder.
+TEST_F(ScenarioTest, ASceneLeftOutIsLoggedWithTheFileNoFileSystemHolds) {
   test_support::TempDir log_dir;
   platform::fs::set_module_path_for_tests(log_dir.file("prog"));
   log_dir.write("prog.log.ini", "[!] * [*] *\n");
   halvo::detail::reset_logging_for_tests();
   // Its level file fits (251 bytes), its temporary file does not (256).
   const std::string name(247, 'x');
-  xml::Node scenes;
-  scenes.add_child(name)->attributes.emplace("type", L"list");
-  OrlenValeGameScenario scenario;
-  EXPECT_TRUE(scenario.load_scene_list(scenes));
+  const std::string folder(256, 'f');
+  const auto scenario = MakeScenario(
+      "<" + name + " type=\"list\"/><hall type=\"list\" objects_folder=\"" + folder + "\"/>");
   halvo::default_log_stream()->flush();
   const std::string log = log_dir.read("prog.log");
   platform::fs::set_module_path_for_tests("");
   halvo::detail::reset_logging_for_tests();
   halvo::set_log_limit(7, -2147483647);
-  EXPECT_EQ(scenario.scene_count(), 0);
-  EXPECT_NE(log.find("is too long a name for its level's temporary file \"xml/levels/" + name +
-                     ".xml.~tmp\"; left out"),
-            std::string::npos)
-      << log;
+  EXPECT_EQ(scenario->scene_count(), 0);
+  for (const std::string& line :
+       {"scene \"" + name +
+            "\" left out: no file system holds its level's temporary file \"xml/levels/" + name +
+            ".xml.~tmp\"",
+        "scene \"hall\" left out: no file system holds its objects folder's layer file "
+        "\"data/objects/" +
+            folder + "/layer_positions.xml\""})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
-// Kept as the fuzzer found it: a scenario whose one scene is named by some
-// 260 characters, too long for its level file's name.
+// Kept as the fuzzer found them, each a scenario of one scene leading to a
+// file no file system holds: a scene named by some 260 characters, too long
+// for its level file's name, and one whose objects_folder is a name of 300.
 constexpr const char* kKeptLongName = "scene_name_too_long_for_a_file";
+constexpr const char* kKeptLongFolder = "objects_folder_no_file_system_holds";
 
 TEST(ScenarioFuzz, CorpusIsWhatTheGeneratorWrites) {
   const test_support::ScopedCurrentFolder beside;
   test_support::ExpectCorpusIsWhatTheGeneratorWrites(
-      HALVO_FUZZ_CREATE_SCENE_CORPUS, create_scene_seeds(), 4096, {kKeptLongName});
+      HALVO_FUZZ_CREATE_SCENE_CORPUS, create_scene_seeds(), 4096, {kKeptLongName, kKeptLongFolder});
 }
 
-TEST_F(ScenarioTest, TheKeptSeedsSceneIsLeftOutOfTheList) {
-  const std::string bytes = test_support::ReadFileBytes(
-      std::string(HALVO_FUZZ_CREATE_SCENE_CORPUS) + "/" + kKeptLongName);
-  ASSERT_NE(bytes.find('\0'), std::string::npos);
-  Write("xml/scenario.xml", bytes.substr(0, bytes.find('\0')));
-  xml::Document document;
-  ASSERT_TRUE(document.load("xml/scenario.xml"));
-  const xml::NodePtr scenes = document.find_node("root/orlen_vale/scenario/scenes");
-  ASSERT_TRUE(scenes);
-  ASSERT_EQ(scenes->children.size(), 1u);
-  EXPECT_GT(scenes->children[0]->name.size(), 255u);
-  OrlenValeGameScenario scenario;
-  EXPECT_TRUE(scenario.load_scene_list(*scenes));
-  EXPECT_EQ(scenario.scene_count(), 0);
+TEST_F(ScenarioTest, TheKeptSeedsScenesAreLeftOutOfTheList) {
+  struct Seed {
+    const char* file;
+    const char* long_attribute;  // null: the scene's name is the long text
+  };
+  for (const Seed& seed : {Seed{kKeptLongName, nullptr}, Seed{kKeptLongFolder, "objects_folder"}}) {
+    SCOPED_TRACE(seed.file);
+    const std::string bytes =
+        test_support::ReadFileBytes(std::string(HALVO_FUZZ_CREATE_SCENE_CORPUS) + "/" + seed.file);
+    ASSERT_NE(bytes.find('\0'), std::string::npos);
+    Write("xml/scenario.xml", bytes.substr(0, bytes.find('\0')));
+    scenario_test::ov::reset_path_caches_for_tests();
+    xml::Document document;
+    ASSERT_TRUE(document.load("xml/scenario.xml"));
+    const xml::NodePtr scenes = document.find_node("root/orlen_vale/scenario/scenes");
+    ASSERT_TRUE(scenes);
+    ASSERT_EQ(scenes->children.size(), 1u);
+    const xml::Node& scene = *scenes->children[0];
+    std::string long_text = scene.name;
+    if (seed.long_attribute != nullptr) {
+      const xml::Attribute* attribute = scene.find_attribute(seed.long_attribute);
+      ASSERT_NE(attribute, nullptr);
+      long_text = platform::utf16_to_cp1251(attribute->value());
+    }
+    EXPECT_GT(long_text.size(), 255u);
+    OrlenValeGameScenario scenario;
+    EXPECT_TRUE(scenario.load_scene_list(*scenes));
+    EXPECT_EQ(scenario.scene_count(), 0);
+  }
 }
 
 }  // namespace
