@@ -127,9 +127,11 @@ extern "C" void on_end_signal(int sig) {
   arm_end_grace();
 }
 
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 struct EndSignals {
   EndSignals() {
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int sig : kEndSignals) {
       struct sigaction current {};
       if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
       struct sigaction action {};
@@ -635,6 +637,13 @@ void clear_messages() {
 
 void set_end_request_grace_seconds(unsigned seconds) { end_grace_seconds.store(seconds); }
 
+void keep_end_requests_off_this_thread() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kEndSignals) sigaddset(&set, sig);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 MsgResult default_window_proc(Window* window, uint32_t message, WParam wparam, LParam lparam) {
   switch (message) {
     case WM_SYSKEYDOWN:
@@ -921,7 +930,10 @@ class BoxWatch {
       : thread_(gettid()),
         spared_(thread_children(thread_)),
         requests_(end_request_count.load()),
-        watcher_([this] { watch(); }) {}
+        watcher_([this] {
+          keep_end_requests_off_this_thread();
+          watch();
+        }) {}
   ~BoxWatch() { finish(); }
   BoxWatch(const BoxWatch&) = delete;
   BoxWatch& operator=(const BoxWatch&) = delete;

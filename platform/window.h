@@ -346,6 +346,11 @@ void clear_messages();
 // ends as the signal ends a program that does not handle it.
 // Sets the grace time (tests); 0 waits without end.
 void set_end_request_grace_seconds(unsigned seconds);
+// Called first on every worker thread: the requests then reach the threads
+// that look at the queue. A signal taken on a worker can be lost where the
+// handler is deferred (as ThreadSanitizer defers it) and the worker ends
+// before it runs.
+void keep_end_requests_off_this_thread();
 
 // --- the desktop and the mouse ------------------------------------------------
 DesktopInfo desktop();

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/system.h"
+#include "platform/window.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define HALVO_X86 1
@@ -70,6 +71,7 @@ ProcessorInfo::ProcessorInfo(int processor_index, int what, CpuidReader cpuid) {
   std::exception_ptr failure;
   try {
     std::thread worker([&] {
+      platform::keep_end_requests_off_this_thread();
       try {
         platform::raise_thread_priority();
         platform::pin_thread_to_processor(static_cast<unsigned>(processor_index));

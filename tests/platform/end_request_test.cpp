@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "platform/win_codes.h"
 #include "platform/window.h"
@@ -64,6 +65,32 @@ TEST_F(EndRequestTest, ASecondRequestWhileTheFirstWaitsEndsTheProcessAtOnce) {
         std::exit(1);
       },
       ::testing::KilledBySignal(SIGTERM), "");
+}
+
+// A worker thread keeps the requests off itself, so that a request sent to
+// the process is taken by a thread that looks at the queue; the threads
+// that did not ask still take them.
+TEST(EndRequestThreads, AWorkerKeepsTheRequestsOffItselfAndOnlyItself) {
+  const auto blocked = [](int sig) {
+    sigset_t current;
+    pthread_sigmask(SIG_BLOCK, nullptr, &current);
+    return sigismember(&current, sig) == 1;
+  };
+  struct Seen {
+    bool term = false, interrupt = false, hangup = false;
+  };
+  Seen worker;
+  std::thread thread([&] {
+    platform::keep_end_requests_off_this_thread();
+    worker = {blocked(SIGTERM), blocked(SIGINT), blocked(SIGHUP)};
+  });
+  thread.join();
+  EXPECT_TRUE(worker.term);
+  EXPECT_TRUE(worker.interrupt);
+  EXPECT_TRUE(worker.hangup);
+  EXPECT_FALSE(blocked(SIGTERM));
+  EXPECT_FALSE(blocked(SIGINT));
+  EXPECT_FALSE(blocked(SIGHUP));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "halvo/orlen_vale/scenario/OrlenValeGameScenario.h"
 #include "halvo/orlen_vale/scene/OrlenValeScene.h"
 #include "halvo/orlen_vale/scene_objects/SceneResourcesObject.h"
+#include "platform/window.h"
 
 namespace halvo::orlen_vale {
 
@@ -103,6 +104,7 @@ void NextScenePreparer::join() {
 }
 
 void NextScenePreparer::work() noexcept {
+  platform::keep_end_requests_off_this_thread();
   try {
     if (!scene_) scene_ = scenario_->build_scene(scene_index_);
     if (!scene_) return;

@@ -20,6 +20,7 @@
 #include "halvo/mobrin_game/render/ImageRenderable.h"
 #include "halvo/mobrin_game/resources/GameResources.h"
 #include "halvo/mobrin_game/session/BaseGameSession.h"
+#include "platform/window.h"
 
 namespace halvo::mobrin_game::gui {
 
@@ -141,6 +142,7 @@ void BaseMainMenuScreen::start_intro_thread() {
   // The thread holds its own share of the job: the screen may go first.
   std::shared_ptr<IntroJob> job = intro_job_;
   intro_thread_ = std::thread([job] {
+    platform::keep_end_requests_off_this_thread();
     job->result = mobrin::a3d::load_a3d_animation(job->path, 1);
     job->done.store(true);
   });
@@ -165,6 +167,7 @@ void BaseMainMenuScreen::start_loading() {
   resource_job_.resources = game_resources_.get();
   ResourceJob* job = &resource_job_;
   resource_thread_ = std::thread([job] {
+    platform::keep_end_requests_off_this_thread();
     while (!job->stop_requested.load() && job->resources->load_next()) {
     }
   });
