@@ -4,7 +4,9 @@
 // headless one in fake_window.cpp.
 #include "platform/window.h"
 
+#include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <mutex>
@@ -86,11 +89,18 @@ State& state() {
 // system's own end of session would. The handlers are installed when the
 // program starts, so a request that comes while it is still starting up is
 // kept for the loop instead of killing it half-way. Handlers someone else
-// installed are left alone.
-std::atomic<bool> end_requested{false};
+// installed, and requests ignored when the program started, are left alone.
+//
+// Since when (monotonic nanoseconds) a request waits for the loop; 0 while
+// none waits. One word, so that handlers running at once on two threads
+// agree on which of them came first.
+std::atomic<int64_t> waiting_since_ns{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free, "read in signal handlers");
 // Counts every request, also those the loop has taken already: a message
 // box shown on another thread must not miss one.
 std::atomic<uint32_t> end_request_count{0};
+// The loop has taken a request: the program is ending.
+std::atomic<bool> end_taken{false};
 
 // The request that waits for the loop, and how long it may wait before
 // the loop counts as stuck (0: for good).
@@ -99,10 +109,22 @@ std::atomic<unsigned> end_grace_seconds{10};
 // The grace time runs on the process's alarm, when nobody else uses it.
 std::atomic<bool> grace_armed{false};
 
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Which of kEndSignals our handler took (bit i for kEndSignals[i]).
+std::atomic<unsigned> end_signals_taken{0};
+
+bool end_request_waits() { return waiting_since_ns.load() != 0; }
+
+// Async-signal-safe, never 0.
+int64_t monotonic_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::max<int64_t>(int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec, 1);
+}
 
 extern "C" void on_end_grace_over(int) {
   const int sig = waiting_signal.load();
-  if (end_requested.load() && sig != 0) crash::raise_default(sig);
+  if (end_request_waits() && sig != 0) crash::raise_default(sig);
 }
 
 void arm_end_grace() {
@@ -121,30 +143,40 @@ void arm_end_grace() {
 
 extern "C" void on_end_signal(int sig) {
   end_request_count.fetch_add(1);
-  // A second request while the first still waits: the loop is stuck.
-  if (end_requested.exchange(true)) crash::raise_default(sig);
-  waiting_signal.store(sig);
-  arm_end_grace();
+  const int64_t now = monotonic_ns();
+  int64_t first = 0;
+  if (waiting_since_ns.compare_exchange_strong(first, now)) {
+    waiting_signal.store(sig);
+    arm_end_grace();
+    return;
+  }
+  // Another request waits already. Senders end a session with a burst (a
+  // logout sends SIGTERM and then SIGHUP at once), which a healthy loop
+  // takes at its next look: that is one request. While the program ends
+  // (the loop took one and saves), a request waits with the grace time.
+  // Only a later request that finds the loop not looking ends it at once.
+  constexpr int64_t kBurstNs = int64_t{kEndRequestBurstMs} * 1'000'000;
+  if (end_taken.load() || now - first < kBurstNs) return;
+  crash::raise_default(sig);
 }
-
-constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 struct EndSignals {
   EndSignals() {
-    for (int sig : kEndSignals) {
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+      const int sig = kEndSignals[i];
       struct sigaction current {};
       if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
       struct sigaction action {};
       action.sa_handler = on_end_signal;
       sigemptyset(&action.sa_mask);
-      sigaction(sig, &action, nullptr);
+      if (sigaction(sig, &action, nullptr) == 0) end_signals_taken.fetch_or(1u << i);
     }
   }
 };
 const EndSignals end_signals;
 
 void deliver_end_request() {
-  if (!end_requested.load()) return;
+  if (!end_request_waits()) return;
   State& s = state();
   std::vector<Window*> windows;
   {
@@ -152,7 +184,8 @@ void deliver_end_request() {
     windows = s.windows;
   }
   // Without a window yet the request waits for one.
-  if (windows.empty() || !end_requested.exchange(false)) return;
+  if (windows.empty() || waiting_since_ns.exchange(0) == 0) return;
+  end_taken.store(true);
   if (grace_armed.exchange(false)) alarm(0);
   for (Window* w : windows) w->post_message(WM_ENDSESSION, 1, 0);
 }
@@ -637,7 +670,19 @@ void clear_messages() {
 
 void set_end_request_grace_seconds(unsigned seconds) { end_grace_seconds.store(seconds); }
 
-void keep_end_requests_off_this_thread() {
+std::vector<int> end_request_signals() {
+  std::vector<int> taken;
+  for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+    if ((end_signals_taken.load() & (1u << i)) != 0) taken.push_back(kEndSignals[i]);
+  }
+  return taken;
+}
+
+void begin_worker_thread(const char* name) {
+  // The system keeps 15 bytes and refuses a longer name whole.
+  char kept[16] = {};
+  std::strncpy(kept, name, sizeof kept - 1);
+  pthread_setname_np(pthread_self(), kept);
   sigset_t set;
   sigemptyset(&set);
   for (int sig : kEndSignals) sigaddset(&set, sig);
@@ -872,7 +917,7 @@ bool end_message_queued() {
 // `requests` were counted), SDL's quit or a window's close waiting in its
 // queue, or a close or end of session waiting in ours.
 bool end_pending(uint32_t requests) {
-  return end_requested.load() || end_request_count.load() != requests || sdl::end_event_pending() ||
+  return end_request_waits() || end_request_count.load() != requests || sdl::end_event_pending() ||
          end_message_queued();
 }
 
@@ -931,7 +976,7 @@ class BoxWatch {
         spared_(thread_children(thread_)),
         requests_(end_request_count.load()),
         watcher_([this] {
-          keep_end_requests_off_this_thread();
+          begin_worker_thread("box-watch");
           watch();
         }) {}
   ~BoxWatch() { finish(); }

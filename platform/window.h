@@ -340,17 +340,28 @@ MsgResult default_window_proc(Window* window, uint32_t message, WParam wparam, L
 void clear_messages();
 
 // A request to end the program (SIGTERM, SIGINT, SIGHUP) becomes
-// WM_ENDSESSION for every window at the next look at the queue. A loop that
-// does not look in time is stuck: when the request still waits after the
-// grace time (10 s), or a second request comes while it waits, the process
-// ends as the signal ends a program that does not handle it.
+// WM_ENDSESSION for every window at the next look at the queue. Requests
+// that come together (within kEndRequestBurstMs of the first that waits, as
+// a logout sends SIGTERM and SIGHUP) are one request. A loop that does not
+// look in time is stuck: when the request still waits after the grace time
+// (10 s), or a later request comes while it waits, the process ends as the
+// signal ends a program that does not handle it. Once the loop has taken a
+// request the program is ending (saving what it holds): a request then only
+// starts the grace time again, so that it cannot cut that short.
+inline constexpr unsigned kEndRequestBurstMs = 500;
 // Sets the grace time (tests); 0 waits without end.
 void set_end_request_grace_seconds(unsigned seconds);
-// Called first on every worker thread: the requests then reach the threads
-// that look at the queue. A signal taken on a worker can be lost where the
-// handler is deferred (as ThreadSanitizer defers it) and the worker ends
-// before it runs.
-void keep_end_requests_off_this_thread();
+// The requests the program takes, in the order SIGTERM, SIGINT, SIGHUP: a
+// signal that was ignored when the program started (under nohup, or
+// started in the background by a shell) stays ignored, and one someone else
+// handles stays theirs.
+std::vector<int> end_request_signals();
+// Called first on every worker thread: names it as the system shows it (at
+// most 15 bytes are kept) and keeps the requests off it, so that they reach
+// the threads that look at the queue. A signal taken on a worker can be lost
+// where the handler is deferred (as ThreadSanitizer defers it) and the
+// worker ends before it runs.
+void begin_worker_thread(const char* name);
 
 // --- the desktop and the mouse ------------------------------------------------
 DesktopInfo desktop();

@@ -71,7 +71,7 @@ ProcessorInfo::ProcessorInfo(int processor_index, int what, CpuidReader cpuid) {
   std::exception_ptr failure;
   try {
     std::thread worker([&] {
-      platform::keep_end_requests_off_this_thread();
+      platform::begin_worker_thread("cpu-measure");
       try {
         platform::raise_thread_priority();
         platform::pin_thread_to_processor(static_cast<unsigned>(processor_index));

@@ -250,7 +250,7 @@ void KovraAppBase::StartCursorThread() {
   // A thread that ran before has stopped; its object is joined before reuse.
   if (cursorThread.joinable()) cursorThread.join();
   cursorThread = std::jthread([this](std::stop_token stop) {
-    platform::keep_end_requests_off_this_thread();
+    platform::begin_worker_thread("cursor");
     platform::raise_thread_priority();
     std::mutex idleMutex;
     std::condition_variable_any idle;

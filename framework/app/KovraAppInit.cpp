@@ -277,7 +277,7 @@ void KovraAppBase::StartLoadingThread() {
   platform::raise_thread_priority();
   loadingStarted = true;
   loadingThread = std::thread([this] {
-    platform::keep_end_requests_off_this_thread();
+    platform::begin_worker_thread("loading");
     LoadingThreadBody();
     platform::debug_output(FormatString("Resource Loading Time: %d\r\n",
                                         static_cast<int>(platform::clock::tick_ms() - loadTime)));

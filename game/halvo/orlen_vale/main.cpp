@@ -5,17 +5,17 @@
 
 #include "framework/app/KovraAppBase.h"
 #include "halvo/orlen_vale/app/ProgramMain.h"
+#include "platform/window.h"
 
 int main(int argc, char** argv) {
   // Init reads the switches (demos, screen-saver mode, the start folder).
   Kovra::KovraAppBase::SetCommandLineArguments(argc, argv);
   return halvo::orlen_vale::run_program([] {
     // One line once the window is up, for whoever started the program and
-    // waits to end it by a signal: it says what the signal does from now on,
-    // and ends in the word such a starter waits for.
-    std::puts(
-        "The window is up; from now on SIGTERM, SIGINT or SIGHUP end the program as closing its "
-        "window does, saving the game in play: ready");
+    // waits to end it by a signal: it names only the signals the program
+    // takes (one ignored when it was started, as nohup ignores SIGHUP, stays
+    // ignored).
+    std::puts(halvo::orlen_vale::window_up_line(platform::end_request_signals()).c_str());
     std::fflush(stdout);
   });
 }

@@ -1,5 +1,7 @@
 #include "halvo/orlen_vale/app/ProgramMain.h"
 
+#include <signal.h>
+
 #include <climits>
 #include <exception>
 #include <ostream>
@@ -190,6 +192,24 @@ void shut_down_game(OrlenValeApp& app, StartedGame& /*game*/) {
   if (app.isWindowed == is_full_screen()) set_full_screen(!app.isWindowed);
 
   if (is_design_mode()) mobrin::skin().save();
+}
+
+std::string window_up_line(const std::vector<int>& taken) {
+  std::vector<const char*> names;
+  for (int sig : taken) {
+    if (sig == SIGTERM) names.push_back("SIGTERM");
+    if (sig == SIGINT) names.push_back("SIGINT");
+    if (sig == SIGHUP) names.push_back("SIGHUP");
+  }
+  constexpr const char* what = " as closing its window does, saving the game in play: ready";
+  if (names.empty()) return std::string("The window is up; no signal ends the program") + what;
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " or " : ", ";
+    list += names[i];
+  }
+  return "The window is up; from now on " + list + (names.size() == 1 ? " ends" : " end") +
+         " the program" + what;
 }
 
 int program_main(const std::function<void()>& before_loop) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class PakInterface;
 
@@ -47,6 +48,12 @@ StartedGame start_game(OrlenValeApp& app);
 // After the loop: the game detached, the full-screen option made to match
 // the window, and in design mode the skin saved.
 void shut_down_game(OrlenValeApp& app, StartedGame& game);
+
+// The line the program prints once its window is up, for whoever started
+// it and waits to end it by a signal: which of the signals `taken` (as
+// platform::end_request_signals gives them) now end it as closing its
+// window does, ending in the word such a starter waits for, "ready".
+std::string window_up_line(const std::vector<int>& taken);
 
 // The whole run; `before_loop` is called once start-up is done and the
 // window is up, just before the loop. Returns the application's exit status

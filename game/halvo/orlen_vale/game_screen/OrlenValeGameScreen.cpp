@@ -198,7 +198,7 @@ void OrlenValeGameScreen::start_scene_loading(
   loading_parameter_.stop.store(false);
   loading_parameter_.resources = loading_resources_.get();
   loading_thread_ = std::thread([parameter = &loading_parameter_] {
-    platform::keep_end_requests_off_this_thread();
+    platform::begin_worker_thread("scene-loading");
     while (!parameter->stop.load()) {
       if (!parameter->resources->load_next()) break;
     }

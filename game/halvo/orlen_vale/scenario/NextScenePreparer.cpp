@@ -104,7 +104,7 @@ void NextScenePreparer::join() {
 }
 
 void NextScenePreparer::work() noexcept {
-  platform::keep_end_requests_off_this_thread();
+  platform::begin_worker_thread("next-scene");
   try {
     if (!scene_) scene_ = scenario_->build_scene(scene_index_);
     if (!scene_) return;

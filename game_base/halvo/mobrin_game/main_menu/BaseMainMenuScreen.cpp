@@ -142,7 +142,7 @@ void BaseMainMenuScreen::start_intro_thread() {
   // The thread holds its own share of the job: the screen may go first.
   std::shared_ptr<IntroJob> job = intro_job_;
   intro_thread_ = std::thread([job] {
-    platform::keep_end_requests_off_this_thread();
+    platform::begin_worker_thread("menu-intro");
     job->result = mobrin::a3d::load_a3d_animation(job->path, 1);
     job->done.store(true);
   });
@@ -167,7 +167,7 @@ void BaseMainMenuScreen::start_loading() {
   resource_job_.resources = game_resources_.get();
   ResourceJob* job = &resource_job_;
   resource_thread_ = std::thread([job] {
-    platform::keep_end_requests_off_this_thread();
+    platform::begin_worker_thread("menu-resources");
     while (!job->stop_requested.load() && job->resources->load_next()) {
     }
   });

@@ -1,16 +1,22 @@
 // The program run as its own process under SDL's dummy drivers, over a
 // working folder the test writes: it comes up with the main menu, ends with
 // status 0 when asked to close, and writes only into its folders; a start-up
-// failure is shown in a message box and ends it with status 1.
+// failure is shown in a message box and ends it with status 1. Started with
+// a request ignored (as nohup ignores SIGHUP), it leaves that one ignored
+// and names only the others.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <thread>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "halvo/orlen_vale/app/ProgramMain.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -49,9 +55,9 @@ class ProgramRunTest : public ::testing::Test {
   }
 
   // The copy of the program in the folder "game", its standard error joined
-  // to its output.
-  std::vector<std::string> Command() const {
-    return {"-c", "cd \"$0\" && exec \"$1\" 2>&1", dir.file("game"), program};
+  // to its output; `before` runs in the shell first.
+  std::vector<std::string> Command(const std::string& before = "") const {
+    return {"-c", before + "cd \"$0\" && exec \"$1\" 2>&1", dir.file("game"), program};
   }
 
   TempDir dir;
@@ -111,6 +117,72 @@ TEST_F(ProgramRunTest, AStartUpFailureIsShownAndEndsWithStatusOne) {
   EXPECT_NE(output.find("[message box] Error: Failed to load image: data/images/gone"),
             std::string::npos)
       << output;
+}
+
+// The signal masks /proc gives for a process: SigIgn, SigCgt.
+struct Dispositions {
+  uint64_t ignored = 0, caught = 0;
+  bool Ignores(int sig) const { return (ignored >> (sig - 1) & 1) != 0; }
+  bool Catches(int sig) const { return (caught >> (sig - 1) & 1) != 0; }
+};
+Dispositions DispositionsOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  Dispositions d;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigIgn:", 0) == 0) d.ignored = std::stoull(line.substr(7), nullptr, 16);
+    if (line.rfind("SigCgt:", 0) == 0) d.caught = std::stoull(line.substr(7), nullptr, 16);
+  }
+  return d;
+}
+
+TEST_F(ProgramRunTest, StartedWithTheHangUpIgnoredItKeepsItIgnoredAndSaysSo) {
+  // As nohup starts it; the shell's exec hands the ignored signal on.
+  ChildProcess game("/bin/sh", Command("trap '' HUP; "), test_support::HeadlessEnvironment(dir));
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.WaitForOutput("ready\n")) << game.Output();
+  EXPECT_NE(game.Output().find("The window is up; from now on SIGTERM or SIGINT end the program"),
+            std::string::npos)
+      << game.Output();
+  EXPECT_EQ(game.Output().find("SIGHUP"), std::string::npos) << game.Output();
+  const Dispositions d = DispositionsOf(game.pid());
+  EXPECT_TRUE(d.Ignores(SIGHUP));
+  EXPECT_TRUE(d.Catches(SIGTERM));
+  EXPECT_TRUE(d.Catches(SIGINT));
+  // A hang-up changes nothing: the program still runs, and ends when asked.
+  ASSERT_TRUE(game.Signal(SIGHUP));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(DispositionsOf(game.pid()).Ignores(SIGHUP));
+  ASSERT_TRUE(game.Signal(SIGTERM));
+  const ChildProcess::Outcome run = game.WaitAtMost(kDeadline);
+  ASSERT_FALSE(run.timedOut) << game.Output();
+  ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << game.Output();
+  EXPECT_EQ(run.exitCode, 0) << game.Output();
+}
+
+TEST(ProgramReadyLine, NamesOnlyTheRequestsTheProgramTakes) {
+  const struct {
+    std::vector<int> taken;
+    const char* line;
+  } cases[] = {
+      {{SIGTERM, SIGINT, SIGHUP},
+       "The window is up; from now on SIGTERM, SIGINT or SIGHUP end the program as closing its "
+       "window does, saving the game in play: ready"},
+      {{SIGTERM, SIGINT},
+       "The window is up; from now on SIGTERM or SIGINT end the program as closing its window "
+       "does, saving the game in play: ready"},
+      {{SIGTERM, SIGHUP},
+       "The window is up; from now on SIGTERM or SIGHUP end the program as closing its window "
+       "does, saving the game in play: ready"},
+      {{SIGTERM},
+       "The window is up; from now on SIGTERM ends the program as closing its window does, saving "
+       "the game in play: ready"},
+      {{},
+       "The window is up; no signal ends the program as closing its window does, saving the game "
+       "in play: ready"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(halvo::orlen_vale::window_up_line(c.taken), c.line);
+  }
 }
 
 }  // namespace
