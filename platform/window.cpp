@@ -679,14 +679,15 @@ std::vector<int> end_request_signals() {
 }
 
 void begin_worker_thread(const char* name) {
-  // The system keeps 15 bytes and refuses a longer name whole.
-  char kept[16] = {};
-  std::strncpy(kept, name, sizeof kept - 1);
-  pthread_setname_np(pthread_self(), kept);
+  // The requests first: a thread seen with its worker's name has them off.
   sigset_t set;
   sigemptyset(&set);
   for (int sig : kEndSignals) sigaddset(&set, sig);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  // The system keeps 15 bytes and refuses a longer name whole.
+  char kept[16] = {};
+  std::strncpy(kept, name, sizeof kept - 1);
+  pthread_setname_np(pthread_self(), kept);
 }
 
 MsgResult default_window_proc(Window* window, uint32_t message, WParam wparam, LParam lparam) {

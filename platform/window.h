@@ -356,9 +356,9 @@ void set_end_request_grace_seconds(unsigned seconds);
 // started in the background by a shell) stays ignored, and one someone else
 // handles stays theirs.
 std::vector<int> end_request_signals();
-// Called first on every worker thread: names it as the system shows it (at
-// most 15 bytes are kept) and keeps the requests off it, so that they reach
-// the threads that look at the queue. A signal taken on a worker can be lost
+// Called first on every worker thread: keeps the requests off it, so that
+// they reach the threads that look at the queue, then names it as the system
+// shows it (at most 15 bytes are kept). A signal taken on a worker can be lost
 // where the handler is deferred (as ThreadSanitizer defers it) and the
 // worker ends before it runs.
 void begin_worker_thread(const char* name);

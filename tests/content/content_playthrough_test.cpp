@@ -15,7 +15,8 @@
 // scenario; the board shows the new row. Each step
 // checks the screen on top, the player, the scene, tasks, slots, the
 // battery and the save, and the screen's pixels. Last, the built program
-// run as a child and ended while playing leaves a game.sav that loads.
+// run as a child and ended while playing leaves a game.sav that loads, and
+// each thread it starts keeps the end-of-session requests off itself.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -23,14 +24,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -1148,55 +1153,69 @@ TEST_F(ContentPlayThrough, ANewPlayerPlaysToTheStarSkySavesAndFinishesTheGardenO
 
 // The built program run as a child on the generated content, with a player
 // logged in last time and the designers' fast start: it goes straight into
-// a new game; ended (SIGTERM, the end of the session) while the hall is up,
-// it exits with status 0 and leaves a whole game.sav that loads.
-TEST(ContentPlayThroughChild, TheProgramEndedInPlayLeavesASaveThatLoads) {
-  app_test::AppEnvironment env;
-  const std::string root = env.root();
-  ASSERT_EQ(Generate(root + "/game"), 0);
-  // The game's folder from the start: making a player reads (and, when
-  // missing, writes) the language file of the current folder.
-  platform::fs::set_current_directory(root + "/game");
-  // The player, made as the program makes players, in the folders the child
-  // is given.
-  ASSERT_TRUE(content_support::UsePathPostfix("Halvo77/Mistlock Manor/Quillfern Games"));
-  std::string save;
-  {
-    ov::OrlenValeGameSession session;
-    const auto user = session.user_manager().create_user(kPlayer);
-    ASSERT_NE(user, nullptr);
-    session.user_manager().set_last_logged_user(kPlayer);
-    save = ov::OrlenValeGameSession::saved_game_path(user);
-  }
-  m::detail::reset_paths_for_tests();
-  ov::reset_path_caches_for_tests();
-  ASSERT_FALSE(std::filesystem::exists(save));
+// a new game.
+class ContentPlayThroughChild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string root = env_.root();
+    ASSERT_EQ(Generate(root + "/game"), 0);
+    // The player in the folders the child is given.
+    save_ = content_support::MakeLastLoggedPlayer(root + "/game",
+                                                  "Halvo77/Mistlock Manor/Quillfern Games", kPlayer);
+    ASSERT_NE(save_, "");
+    ASSERT_FALSE(std::filesystem::exists(save_));
 
-  const std::string program = env.programFolder() + "/orlen_vale";
-  std::filesystem::copy_file(ORLEN_VALE_PROGRAM, program,
-                             std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::create_directories(env.programFolder() + "/config");
-  std::ofstream(env.programFolder() + "/config/config.cfg.xml")
-      << "<root><app dt_fixed=\"true\"/><debug fast_start=\"true\" "
-         "pause_on_lost_focus=\"false\"/></root>";
-  std::vector<std::string> environment = {"SDL_VIDEODRIVER=dummy",
-                                          "SDL_AUDIODRIVER=dummy",
-                                          "XDG_CONFIG_HOME=" + root + "/config",
-                                          "XDG_DATA_HOME=" + root + "/data",
-                                          "XDG_RUNTIME_DIR=" + root + "/run",
-                                          "XDG_CACHE_HOME=" + root + "/home",
-                                          "HOME=" + root + "/home"};
-  std::filesystem::create_directories(root + "/home");
-  if (const char* path = std::getenv("PATH")) environment.push_back(std::string("PATH=") + path);
-  test_support::ChildProcess game(
-      "/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" 2>&1", root + "/game", program}, environment);
+    program_ = env_.programFolder() + "/orlen_vale";
+    std::filesystem::copy_file(ORLEN_VALE_PROGRAM, program_,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_directories(env_.programFolder() + "/config");
+    std::ofstream(env_.programFolder() + "/config/config.cfg.xml")
+        << "<root><app dt_fixed=\"true\"/><debug fast_start=\"true\" "
+           "pause_on_lost_focus=\"false\"/></root>";
+    environment_ = {"SDL_VIDEODRIVER=dummy",
+                    "SDL_AUDIODRIVER=dummy",
+                    "XDG_CONFIG_HOME=" + root + "/config",
+                    "XDG_DATA_HOME=" + root + "/data",
+                    "XDG_RUNTIME_DIR=" + root + "/run",
+                    "XDG_CACHE_HOME=" + root + "/home",
+                    "HOME=" + root + "/home"};
+    std::filesystem::create_directories(root + "/home");
+    if (const char* path = std::getenv("PATH"))
+      environment_.push_back(std::string("PATH=") + path);
+  }
+
+  std::unique_ptr<test_support::ChildProcess> Start() const {
+    return std::make_unique<test_support::ChildProcess>(
+        "/bin/sh",
+        std::vector<std::string>{"-c", "cd \"$0\" && exec \"$1\" 2>&1", env_.root() + "/game",
+                                 program_},
+        environment_);
+  }
+
+  // Until the hall is up: it saves the game as it is entered.
+  bool InTheHall() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!std::filesystem::exists(save_) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return std::filesystem::exists(save_);
+  }
+
+  app_test::AppEnvironment env_;
+  std::string save_;
+  std::string program_;
+  std::vector<std::string> environment_;
+};
+
+// Ended (SIGTERM, the end of the session) while the hall is up, it exits
+// with status 0 and leaves a whole game.sav that loads.
+TEST_F(ContentPlayThroughChild, TheProgramEndedInPlayLeavesASaveThatLoads) {
+  const std::string root = env_.root();
+  const std::string& save = save_;
+  const auto child = Start();
+  test_support::ChildProcess& game = *child;
   ASSERT_TRUE(game.started());
   ASSERT_TRUE(game.WaitForOutput("ready\n")) << game.Output();
-  // The hall saves the game as it is entered.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (!std::filesystem::exists(save) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(std::filesystem::exists(save)) << game.Output();
+  ASSERT_TRUE(InTheHall()) << game.Output();
   const auto read = [&] {
     std::ifstream in(save, std::ios::binary);
     std::ostringstream bytes;
@@ -1231,6 +1250,131 @@ TEST(ContentPlayThroughChild, TheProgramEndedInPlayLeavesASaveThatLoads) {
   ASSERT_NE(saved->current_scene(), nullptr);
   EXPECT_EQ(saved->current_scene()->name(), "hall");
   EXPECT_GE(saved->play_time(), 0.0f);
+}
+
+
+// One look at a thread of a process: its name as the system shows it and the
+// signals blocked on it.
+struct ThreadLook {
+  std::string name;
+  uint64_t blocked = 0;
+};
+
+// Every thread of process `pid` as /proc shows it now; one that ends while
+// it is read is left out.
+std::map<pid_t, ThreadLook> LookAtThreads(pid_t pid) {
+  std::map<pid_t, ThreadLook> seen;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (std::filesystem::directory_iterator it(tasks, error), end; !error && it != end;
+       it.increment(error)) {
+    std::ifstream in(it->path() / "status");
+    ThreadLook look;
+    bool has_mask = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("Name:\t", 0) == 0) {
+        look.name = line.substr(6);
+      } else if (line.rfind("SigBlk:\t", 0) == 0) {
+        look.blocked = std::strtoull(line.c_str() + 8, nullptr, 16);
+        has_mask = true;
+      }
+    }
+    if (has_mask) seen[std::atoi(it->path().filename().c_str())] = look;
+  }
+  return seen;
+}
+
+// Every thread the program starts keeps the end-of-session requests off
+// itself, and the main thread, which looks at the queue, takes them: the
+// program's threads looked at over /proc from its start, through its loading,
+// the menu and the hall, where the next scenes are prepared, until each kind
+// of worker was seen.
+TEST_F(ContentPlayThroughChild, EveryThreadTheProgramStartsKeepsTheEndRequestsOff) {
+  // The name the program's threads carry until they give their own.
+  constexpr const char* kProgram = "orlen_vale";
+  const uint64_t requests = (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1)) |
+                            (1ull << (SIGHUP - 1));
+  const uint64_t kUnblockable = (1ull << (SIGKILL - 1)) | (1ull << (SIGSTOP - 1));
+  // The workers that live long enough to be seen on any machine, by the
+  // names they give themselves: the cursor's, the menu's loading, the
+  // hall's loading and its next scenes' preparers. The start-up's loading,
+  // the menu's intro and the processor's measure end within a millisecond
+  // or two here: looked at when seen.
+  const std::set<std::string> kinds = {"cursor", "menu-resources", "scene-loading", "next-scene"};
+  struct History {
+    int looks = 0;
+    ThreadLook last;
+    // The looks at it under a name of its own with a request open, and
+    // those with one blocked.
+    int open_named = 0, closed = 0;
+  };
+  const auto child = Start();
+  ASSERT_TRUE(child->started());
+  const pid_t pid = child->pid();
+  std::mutex mutex;
+  std::map<pid_t, History> threads;
+  std::set<std::string> names;
+
+  {
+    std::jthread watcher([&](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        const auto now = LookAtThreads(pid);
+        // Before the exec, the test's own fork and the shell.
+        if (const auto main = now.find(pid); main == now.end() || main->second.name != kProgram)
+          continue;
+        std::lock_guard lock(mutex);
+        for (const auto& [tid, look] : now) {
+          History& history = threads[tid];
+          ++history.looks;
+          history.last = look;
+          names.insert(look.name);
+          // A new thread carries the program's name and its starter's mask
+          // until it changes them.
+          if ((look.blocked & requests) != requests && look.name != kProgram)
+            ++history.open_named;
+          // A thread's start blocks every signal on its starter for the
+          // moment it takes.
+          if ((look.blocked & requests) != 0 && (look.blocked | kUnblockable) != ~uint64_t{0})
+            ++history.closed;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    ASSERT_TRUE(child->WaitForOutput("ready\n")) << child->Output();
+    ASSERT_TRUE(InTheHall()) << child->Output();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto all_seen = [&] {
+      std::lock_guard lock(mutex);
+      return std::includes(names.begin(), names.end(), kinds.begin(), kinds.end());
+    };
+    while (!all_seen() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(child->Signal(SIGTERM));
+  const test_support::ChildProcess::Outcome run = child->WaitAtMost(std::chrono::seconds(60));
+  ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << child->Output();
+  EXPECT_EQ(run.exitCode, 0) << child->Output();
+
+  std::ostringstream seen;
+  for (const std::string& name : names) seen << " " << name;
+  for (const std::string& kind : kinds)
+    EXPECT_EQ(names.count(kind), 1u) << "no " << kind << " thread seen; seen:" << seen.str();
+  ASSERT_EQ(threads.count(pid), 1u);
+  const History& main = threads.at(pid);
+  EXPECT_EQ(main.closed, 0) << "blocked on the main thread in " << main.closed << " of "
+                            << main.looks << " looks";
+  for (const auto& [tid, history] : threads) {
+    if (tid == pid) continue;
+    SCOPED_TRACE(testing::Message() << "thread " << tid << " \"" << history.last.name << "\", "
+                                    << history.looks << " looks");
+    // Its name given, the requests were already off it.
+    EXPECT_EQ(history.open_named, 0);
+    // Seen only in its first moments, as its starter made it (a thread
+    // starts with every signal blocked, then takes its starter's mask):
+    // nothing to tell yet.
+    if (history.looks <= 2 && history.last.name == kProgram) continue;
+    EXPECT_EQ(history.last.blocked & requests, requests) << "it takes end requests";
+  }
 }
 
 }  // namespace

@@ -514,18 +514,8 @@ class ContentRestartParent : public ::testing::Test {
   void Prepare(const std::string& scene, bool three_d) {
     scene_ = scene;
     ASSERT_EQ(content_support::Generate(root() + "/game"), 0);
-    platform::fs::set_current_directory(root() + "/game");
-    // The player, made as the program makes players, logged in last time.
-    ASSERT_TRUE(content_support::UsePathPostfix(kPostfix));
-    {
-      ov::OrlenValeGameSession session;
-      const auto user = session.user_manager().create_user(kPlayer);
-      ASSERT_NE(user, nullptr);
-      session.user_manager().set_last_logged_user(kPlayer);
-      save_ = ov::OrlenValeGameSession::saved_game_path(user);
-    }
-    m::detail::reset_paths_for_tests();
-    ov::reset_path_caches_for_tests();
+    save_ = content_support::MakeLastLoggedPlayer(root() + "/game", kPostfix, kPlayer);
+    ASSERT_NE(save_, "");
     std::filesystem::create_directories(env_.programFolder() + "/config");
     std::ofstream(env_.programFolder() + "/config/config.cfg.xml")
         << "<root><app dt_fixed=\"true\"/><debug start_level=\"" << scene
@@ -558,34 +548,8 @@ class ContentRestartParent : public ::testing::Test {
     return std::filesystem::exists(root() + "/" + scene_ + "." + kOtherMode);
   }
 
-  // The player's game.sav as the program reads it, over the packages and
-  // the levels.
-  struct Saved {
-    std::string error;
-    std::string scene;
-    std::set<std::string> marks;
-  };
-  Saved ReadSave() const {
-    std::ifstream in(save_, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    platform::fs::set_current_directory(root() + "/game");
-    PakInterface paks;
-    pak_test::Published published{&paks};
-    for (const char* package : {"xml", "xml_en", "data", "data_en", "data_logo"})
-      if (!paks.AddPakFile(std::string("packages/") + package + ".pak"))
-        return {std::string("no package ") + package, {}, {}};
-    if (!content_support::UsePathPostfix(kPostfix)) return {"the postfix refused", {}, {}};
-    m::PropertyManagerRegistry registry;
-    content_support::UseLevelProperties(registry);
-    const auto loaded = ov::OrlenValeGameSession::read_saved_game(bytes.str(), save_);
-    m::set_property_manager_registry(nullptr);
-    m::detail::reset_paths_for_tests();
-    ov::reset_path_caches_for_tests();
-    const auto game = std::dynamic_pointer_cast<ov::OrlenValeGame>(loaded.game);
-    if (!loaded.error.empty() || game == nullptr)
-      return {loaded.error.empty() ? "no game" : loaded.error, {}, {}};
-    return {"", game->current_scene() ? game->current_scene()->name() : "", game->global_marks()};
+  content_support::SavedGame ReadSave() const {
+    return content_support::ReadSavedGame(root() + "/game", kPostfix, save_);
   }
 
   const std::string& root() const { return env_.root(); }
@@ -644,7 +608,7 @@ TEST_F(ContentSessionEnd, SigtermSavesTheGameInPlayAsItStands) {
   ASSERT_TRUE(child->started());
   ASSERT_TRUE(child->WaitForOutput(kFoundLine)) << child->Output();
   // The game saved itself on entering the hall, before the find.
-  const Saved before = ReadSave();
+  const content_support::SavedGame before = ReadSave();
   ASSERT_EQ(before.error, "");
   ASSERT_EQ(before.marks.count("camera_found"), 0u)
       << "the game saved the find itself: the end of the session adds nothing to show";
@@ -653,7 +617,7 @@ TEST_F(ContentSessionEnd, SigtermSavesTheGameInPlayAsItStands) {
   const std::string output = child->Output();
   ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal << "\n" << output;
   ASSERT_EQ(outcome.exitCode, 0) << output;
-  const Saved after = ReadSave();
+  const content_support::SavedGame after = ReadSave();
   ASSERT_EQ(after.error, "");
   EXPECT_EQ(after.scene, "hall");
   EXPECT_EQ(after.marks.count("camera_found"), 1u) << "the find is not in the save";

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +85,62 @@ inline void UseLevelProperties(halvo::mobrin::PropertyManagerRegistry& registry)
                        ov::OrlenValeGameScenario::level_file(ov::common_scene_name()));
   registry.add_manager(halvo::mobrin::common_property_manager_id, "xml/properties.xml");
   registry.add_manager(halvo::mobrin::lang_property_manager_id, "xml_en/properties_en.xml");
+}
+
+// A player made as the program makes players and logged in last time, in
+// the profiles' folders under `postfix`. The game's folder becomes the
+// current one first and stays so: making a player reads (and, when missing,
+// writes) the language file of the current folder. The path the player's
+// game saves to, "" when the postfix is refused or no player is made; the
+// path caches are emptied after, for the program under test to fill.
+inline std::string MakeLastLoggedPlayer(const std::string& game_folder,
+                                        const std::string& postfix, const std::wstring& player) {
+  platform::fs::set_current_directory(game_folder);
+  if (!UsePathPostfix(postfix)) return "";
+  std::string save;
+  {
+    halvo::orlen_vale::OrlenValeGameSession session;
+    if (const auto user = session.user_manager().create_user(player)) {
+      session.user_manager().set_last_logged_user(player);
+      save = halvo::orlen_vale::OrlenValeGameSession::saved_game_path(user);
+    }
+  }
+  halvo::mobrin::detail::reset_paths_for_tests();
+  halvo::orlen_vale::reset_path_caches_for_tests();
+  return save;
+}
+
+// A player's saved game read as the program reads it, over the packages and
+// the levels of the game's folder (made the current one): the scene it is
+// in and its global marks, or what kept it from being read.
+struct SavedGame {
+  std::string error;
+  std::string scene;
+  std::set<std::string> marks;
+};
+inline SavedGame ReadSavedGame(const std::string& game_folder, const std::string& postfix,
+                               const std::string& save) {
+  namespace ov = halvo::orlen_vale;
+  std::ifstream in(save, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  platform::fs::set_current_directory(game_folder);
+  PakInterface paks;
+  pak_test::Published published{&paks};
+  for (const char* package : {"xml", "xml_en", "data", "data_en", "data_logo"})
+    if (!paks.AddPakFile(std::string("packages/") + package + ".pak"))
+      return {std::string("no package ") + package, {}, {}};
+  if (!UsePathPostfix(postfix)) return {"the postfix refused", {}, {}};
+  halvo::mobrin::PropertyManagerRegistry registry;
+  UseLevelProperties(registry);
+  const auto loaded = ov::OrlenValeGameSession::read_saved_game(bytes.str(), save);
+  halvo::mobrin::set_property_manager_registry(nullptr);
+  halvo::mobrin::detail::reset_paths_for_tests();
+  ov::reset_path_caches_for_tests();
+  const auto game = std::dynamic_pointer_cast<ov::OrlenValeGame>(loaded.game);
+  if (!loaded.error.empty() || game == nullptr)
+    return {loaded.error.empty() ? "no game" : loaded.error, {}, {}};
+  return {"", game->current_scene() ? game->current_scene()->name() : "", game->global_marks()};
 }
 
 // The generated game in a temp folder made the current one, with its

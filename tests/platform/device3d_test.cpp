@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -1681,7 +1682,10 @@ TEST_F(SdlDevice, TrianglesOfAPartThatCannotBeReadBackLeaveTheOtherPartsAlone) {
   // call's order and whichever parts fail, every pixel outside the failing
   // triangles' boxes shows what reading every part back shows, and the
   // failing ones are drawn. On a back buffer four times the window's, where
-  // parts pay.
+  // parts pay; under the whole viewport and under one away from the origin,
+  // whose offset SDL's clip rectangle and the copies back must take off the
+  // positions (which stay the back buffer's), with the triangles moved
+  // along so that they stay whole inside it.
   constexpr int kScale = 4;
   ASSERT_NO_FATAL_FAILURE(enlarge(kScale));
   const int w = kW * kScale, h = kH * kScale;
@@ -1691,72 +1695,134 @@ TEST_F(SdlDevice, TrianglesOfAPartThatCannotBeReadBackLeaveTheOtherPartsAlone) {
   struct Tri {
     std::array<float, 6> xy;
     uint32_t colour;
-    int probe_x, probe_y;  // a pixel well inside
   };
-  const Tri corner{{40.2f, 40.2f, 80.2f, 40.2f, 40.2f, 80.2f}, 0xFFFF0000u, 50, 50};
-  const Tri left{{40.2f, 40.2f, 40.2f, 160.2f, 0.2f, 160.2f}, 0xFF00FF00u, 30, 120};
-  const Tri above{{40.2f, 40.2f, 160.2f, 40.2f, 160.2f, 0.2f}, 0xFF0000FFu, 120, 30};
+  enum { kCorner, kLeft, kAbove };
+  const Tri placed[] = {{{40.2f, 40.2f, 80.2f, 40.2f, 40.2f, 80.2f}, 0xFFFF0000u},
+                        {{40.2f, 40.2f, 40.2f, 160.2f, 0.2f, 160.2f}, 0xFF00FF00u},
+                        {{40.2f, 40.2f, 160.2f, 40.2f, 160.2f, 0.2f}, 0xFF0000FFu}};
   struct Case {
     const char* what;
-    std::vector<const Tri*> call;
+    std::vector<int> call;
     // The read-backs that fail, one a part in the call's order: `times`
     // after `skip`.
     int skip, times;
   };
   const Case cases[] = {
-      {"the first part fails, the later ones are read back", {&corner, &left, &above}, 0, 1},
-      {"a part between two read back fails", {&left, &corner, &above}, 1, 1},
-      {"the last part fails, the earlier ones were read back", {&left, &above, &corner}, 2, 1},
-      {"only the first part is read back", {&corner, &left, &above}, 1, 2},
+      {"the first part fails, the later ones are read back", {kCorner, kLeft, kAbove}, 0, 1},
+      {"a part between two read back fails", {kLeft, kCorner, kAbove}, 1, 1},
+      {"the last part fails, the earlier ones were read back", {kLeft, kAbove, kCorner}, 2, 1},
+      {"only the first part is read back", {kCorner, kLeft, kAbove}, 1, 2},
   };
+  const Viewport whole{0, 0, w, h, 0, 1};
+  const Viewport views[] = {whole, {13, 7, 200, 176, 0, 1}};
   // Whether pixel (x, y)'s centre lies in the box around the triangle.
   auto in_box = [](const Tri& t, int x, int y) {
     const auto [x0, x1] = std::minmax({t.xy[0], t.xy[2], t.xy[4]});
     const auto [y0, y1] = std::minmax({t.xy[1], t.xy[3], t.xy[5]});
     return x >= std::ceil(x0) && x <= std::floor(x1) && y >= std::ceil(y0) && y <= std::floor(y1);
   };
-  for (bool textured : {false, true}) {
-    device_->set_texture(0, textured ? white.get() : nullptr);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << (textured ? "textured: " : "coloured: ") << c.what);
-      std::vector<ScreenVertex> call;
-      for (const Tri* t : c.call) {
-        for (int k = 0; k < 3; ++k) {
-          call.push_back(vertex(t->xy[2 * k], t->xy[2 * k + 1], t->colour, 0.25f, 0.25f));
-        }
+  // Whether pixel (x, y)'s centre lies inside the triangle, two pixels or
+  // more from each edge: there every rasteriser fills it.
+  auto deep_inside = [](const Tri& t, int x, int y) {
+    for (int e = 0; e < 3; ++e) {
+      const float px = t.xy[2 * e], py = t.xy[2 * e + 1];
+      const float ex = t.xy[2 * ((e + 1) % 3)] - px, ey = t.xy[2 * ((e + 1) % 3) + 1] - py;
+      const float rx = t.xy[2 * ((e + 2) % 3)] - px, ry = t.xy[2 * ((e + 2) % 3) + 1] - py;
+      const float side = ex * ry - ey * rx;
+      const float d = (ex * (static_cast<float>(y) - py) - ey * (static_cast<float>(x) - px)) /
+                      std::hypot(ex, ey);
+      if ((side > 0 ? d : -d) < 2) return false;
+    }
+    return true;
+  };
+  for (const Viewport& view : views) {
+    std::vector<Tri> tris(std::begin(placed), std::end(placed));
+    for (Tri& t : tris) {
+      for (int k = 0; k < 3; ++k) {
+        t.xy[2 * k] += static_cast<float>(view.x);
+        t.xy[2 * k + 1] += static_cast<float>(view.y);
       }
-      clear(0x102030);
-      draw(PrimitiveType::TriangleList, call);
-      const auto read_back = back_buffer(w, h);
-      Device3DFaults faults;
-      faults.fail(Device3DCall::RasterReadBack, E_FAIL, c.times, c.skip);
-      set_device3d_fault_hook(&faults);
-      clear(0x102030);
-      draw(PrimitiveType::TriangleList, call);
-      set_device3d_fault_hook(nullptr);
-      const auto f = back_buffer(w, h);
-      const std::vector<const Tri*> failing(c.call.begin() + c.skip,
-                                            c.call.begin() + c.skip + c.times);
-      int apart = 0;
-      std::ostringstream first;
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          const uint32_t got = f[static_cast<size_t>(y * w + x)];
-          const uint32_t want = read_back[static_cast<size_t>(y * w + x)];
-          const bool own = std::any_of(failing.begin(), failing.end(),
-                                       [&](const Tri* t) { return in_box(*t, x, y); });
-          if (got == want || own) continue;
-          if (apart++ < 4)
-            first << " (" << x << "," << y << ")=" << hex(got) << " want " << hex(want);
+    }
+    auto in_view = [&](int x, int y) {
+      return x >= view.x && x < view.x + view.width && y >= view.y && y < view.y + view.height;
+    };
+    // What a pixel outside every box shows: the viewport's clear, and
+    // outside the viewport the whole back buffer's.
+    auto bare = [&](int x, int y) { return in_view(x, y) ? 0x102030u : 0x405060u; };
+    for (bool textured : {false, true}) {
+      device_->set_texture(0, textured ? white.get() : nullptr);
+      for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "viewport at (" << view.x << "," << view.y << "), "
+                                        << (textured ? "textured: " : "coloured: ") << c.what);
+        std::vector<ScreenVertex> call;
+        for (int i : c.call) {
+          for (int k = 0; k < 3; ++k) {
+            call.push_back(
+                vertex(tris[i].xy[2 * k], tris[i].xy[2 * k + 1], tris[i].colour, 0.25f, 0.25f));
+          }
         }
-      }
-      EXPECT_EQ(apart, 0) << first.str();
-      for (const Tri* t : failing) {
-        EXPECT_EQ(f[static_cast<size_t>(t->probe_y * w + t->probe_x)], t->colour & 0xFFFFFFu)
-            << hex(t->colour) << " not drawn";
+        auto drawn = [&] {
+          ASSERT_EQ(device_->set_viewport(whole), D3D_OK);
+          clear(0x405060);
+          ASSERT_EQ(device_->set_viewport(view), D3D_OK);
+          clear(0x102030);
+          draw(PrimitiveType::TriangleList, call);
+        };
+        // The colour of the first of `of` deep inside which (x, y) lies.
+        auto inside_of = [&](const std::vector<int>& of, int x, int y) -> std::optional<uint32_t> {
+          for (int i : of) {
+            if (deep_inside(tris[i], x, y)) return tris[i].colour & 0xFFFFFFu;
+          }
+          return std::nullopt;
+        };
+        auto in_a_box = [&](const std::vector<int>& of, int x, int y) {
+          return std::any_of(of.begin(), of.end(), [&](int i) { return in_box(tris[i], x, y); });
+        };
+        // The pixels of `f` other than `want` says (anything goes where it
+        // says nothing), the first few listed.
+        auto mismatched = [&](const std::vector<uint32_t>& f, auto want) {
+          int apart = 0;
+          std::ostringstream first;
+          for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+              const uint32_t got = f[static_cast<size_t>(y * w + x)];
+              const std::optional<uint32_t> wanted = want(x, y);
+              if (!wanted || got == *wanted) continue;
+              if (apart++ < 4)
+                first << " (" << x << "," << y << ")=" << hex(got) << " want " << hex(*wanted);
+            }
+          }
+          if (apart) first << " [" << apart << " pixels]";
+          return first.str();
+        };
+        ASSERT_NO_FATAL_FAILURE(drawn());
+        const auto read_back = back_buffer(w, h);
+        // Every part read back: each triangle where it was given, and nothing
+        // beside the triangles' boxes.
+        auto each_in_place = [&](int x, int y) -> std::optional<uint32_t> {
+          if (const auto colour = inside_of(c.call, x, y)) return colour;
+          if (in_a_box(c.call, x, y)) return std::nullopt;
+          return bare(x, y);
+        };
+        EXPECT_EQ(mismatched(read_back, each_in_place), "") << "every part read back";
+        Device3DFaults faults;
+        faults.fail(Device3DCall::RasterReadBack, E_FAIL, c.times, c.skip);
+        set_device3d_fault_hook(&faults);
+        ASSERT_NO_FATAL_FAILURE(drawn());
+        set_device3d_fault_hook(nullptr);
+        const auto f = back_buffer(w, h);
+        const std::vector<int> failing(c.call.begin() + c.skip, c.call.begin() + c.skip + c.times);
+        auto as_read_back = [&](int x, int y) -> std::optional<uint32_t> {
+          if (!in_view(x, y)) return bare(x, y);
+          if (const auto colour = inside_of(failing, x, y)) return colour;
+          if (in_a_box(failing, x, y)) return std::nullopt;
+          return read_back[static_cast<size_t>(y * w + x)];
+        };
+        EXPECT_EQ(mismatched(f, as_read_back), "") << "some parts drawn by SDL's triangles";
       }
     }
   }
+  ASSERT_EQ(device_->set_viewport(whole), D3D_OK);
 }
 
 TEST_F(SdlDevice, FilteredTrianglesMatchExactSamplingOverARamp) {
