@@ -65,7 +65,6 @@
 #include "halvo/mobrin_game/dialogs/DialogManager.h"
 #include "halvo/mobrin_game/session/BaseGameSession.h"
 #include "halvo/mobrin_game/users/User.h"
-#include "halvo/mobrin_game/users/UserManager.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/app/OrlenValeApp.h"
 #include "halvo/orlen_vale/app/ProgramMain.h"

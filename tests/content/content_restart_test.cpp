@@ -43,14 +43,12 @@
 #include "halvo/mobrin/Paths.h"
 #include "halvo/mobrin/controls/Animation3dButton.h"
 #include "halvo/mobrin/controls/Buttons.h"
-#include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin_game/actions/ActionDispatcher.h"
 #include "halvo/mobrin_game/actions/BaseAction.h"
 #include "halvo/mobrin_game/app/GameScreenSystem.h"
 #include "halvo/mobrin_game/buttons/StringPushButtonProp.h"
 #include "halvo/mobrin_game/dialogs/DialogManager.h"
 #include "halvo/mobrin_game/users/User.h"
-#include "halvo/mobrin_game/users/UserManager.h"
 #include "halvo/orlen_vale/actions/GameActionNames.h"
 #include "halvo/orlen_vale/app/OrlenValeApp.h"
 #include "halvo/orlen_vale/app/ProgramMain.h"
@@ -77,7 +75,6 @@
 namespace {
 
 namespace ov = halvo::orlen_vale;
-namespace m = halvo::mobrin;
 
 // What the children are told by the test that runs them.
 constexpr const char* kRootVariable = "HALVO_RESTART_ROOT";

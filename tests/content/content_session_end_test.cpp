@@ -23,7 +23,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,13 +34,7 @@
 #include "framework/imagelib/ImageLib.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/pak/pak_test_support.h"
-#include "halvo/mobrin/Paths.h"
-#include "halvo/mobrin/properties/PropertyManagerRegistry.h"
 #include "halvo/mobrin_game/positions/LayerPositions.h"
-#include "halvo/mobrin_game/users/UserManager.h"
-#include "halvo/orlen_vale/config/Paths.h"
-#include "halvo/orlen_vale/game/OrlenValeGame.h"
-#include "halvo/orlen_vale/session/OrlenValeGameSession.h"
 #include "platform/fs.h"
 #include "platform/present.h"
 #include "support/ChildProcess.h"
@@ -50,8 +43,6 @@
 
 namespace {
 
-namespace ov = halvo::orlen_vale;
-namespace m = halvo::mobrin;
 using Clock = std::chrono::steady_clock;
 
 // The folders of the profiles, as the program names them.
@@ -282,7 +273,9 @@ class ContentSessionEndOnX : public ::testing::TestWithParam<Case> {
         "XDG_RUNTIME_DIR=" + root() + "/run",
         "XDG_CACHE_HOME=" + root() + "/home",
         "HOME=" + root() + "/home"};
-    for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+    // The renderer SDL picks, unless the run names one (software, opengl,
+    // opengles2) to play the same on it.
+    for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "SDL_RENDER_DRIVER"})
       if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
     // SDL's X11 driver leaves what D-Bus keeps for the life of the process:
     // only that is left out of the leak report.
