@@ -91,29 +91,34 @@ State& state() {
 // kept for the loop instead of killing it half-way. Handlers someone else
 // installed, and requests ignored when the program started, are left alone.
 //
-// Since when (monotonic nanoseconds) a request waits for the loop; 0 while
-// none waits. One word, so that handlers running at once on two threads
-// agree on which of them came first.
-std::atomic<int64_t> waiting_since_ns{0};
+// Where the end stands, in one word so that handlers running at once on two
+// threads and the loop agree on who came first: nothing asked (0); a
+// request waits for the loop since that many monotonic nanoseconds (> 0);
+// the loop took it (kEndTaken); or the process ends by the default action
+// (kEndKilled). Every step from one state to the next is a single
+// compare-and-swap, so the loop's take and a request's kill cannot both win,
+// and the loop takes once: nothing leaves kEndTaken.
+constexpr int64_t kEndTaken = -1;
+constexpr int64_t kEndKilled = -2;
+std::atomic<int64_t> end_state{0};
 static_assert(std::atomic<int64_t>::is_always_lock_free, "read in signal handlers");
 // Counts every request, also those the loop has taken already: a message
 // box shown on another thread must not miss one.
 std::atomic<uint32_t> end_request_count{0};
-// The loop has taken a request: the program is ending.
-std::atomic<bool> end_taken{false};
 
-// The request that waits for the loop, and how long it may wait before
-// the loop counts as stuck (0: for good).
+// The request that waits for the loop; the last one that came after the
+// take, and since when (monotonic nanoseconds, 0: none). The grace time is
+// how long either may wait before the program counts as stuck (0: for good).
 std::atomic<int> waiting_signal{0};
+std::atomic<int> late_signal{0};
+std::atomic<int64_t> late_since_ns{0};
 std::atomic<unsigned> end_grace_seconds{10};
-// The grace time runs on the process's alarm, when nobody else uses it.
-std::atomic<bool> grace_armed{false};
 
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // Which of kEndSignals our handler took (bit i for kEndSignals[i]).
 std::atomic<unsigned> end_signals_taken{0};
 
-bool end_request_waits() { return waiting_since_ns.load() != 0; }
+bool end_request_waits() { return end_state.load() > 0; }
 
 // Async-signal-safe, never 0.
 int64_t monotonic_ns() {
@@ -122,42 +127,78 @@ int64_t monotonic_ns() {
   return std::max<int64_t>(int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec, 1);
 }
 
+// The handlers return to calls they interrupt (a second request of a
+// burst, a request while the program ends): the system goes on with them,
+// so the save's writes and the window system's calls are not cut short.
+bool install_handler(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  return sigaction(sig, &action, nullptr) == 0;
+}
+
+// Nothing cancels the alarm: the loop's take leaves it running, and the
+// alarm then looks whether anyone still waits. That way a request that
+// comes at any moment of the take keeps a grace time.
 extern "C" void on_end_grace_over(int) {
-  const int sig = waiting_signal.load();
-  if (end_request_waits() && sig != 0) crash::raise_default(sig);
+  int64_t state = end_state.load();
+  // The request still waits: the loop is stuck.
+  const int waiting = waiting_signal.load();
+  while (state > 0 && waiting != 0) {
+    if (end_state.compare_exchange_strong(state, kEndKilled)) crash::raise_default(waiting);
+  }
+  if (state != kEndTaken) return;
+  // The loop took the request and ends; a request since then ends the
+  // program if the end takes longer than the grace time after it.
+  const int late = late_signal.load();
+  const int64_t since = late_since_ns.load();
+  if (late == 0 || since == 0) return;  // the taken request's own alarm
+  const int64_t grace = int64_t{end_grace_seconds.load()} * 1'000'000'000;
+  const int64_t left = since + grace - monotonic_ns();
+  if (left <= 0) crash::raise_default(late);
+  // A later request moved the time on: wait for the rest of it.
+  alarm(static_cast<unsigned>((left + 999'999'999) / 1'000'000'000));
 }
 
 void arm_end_grace() {
   const unsigned seconds = end_grace_seconds.load();
   if (seconds == 0) return;
+  // The grace time runs on the process's alarm, when nobody else uses it.
   struct sigaction current {};
   if (sigaction(SIGALRM, nullptr, &current) != 0) return;
   if (current.sa_handler != SIG_DFL && current.sa_handler != on_end_grace_over) return;
-  struct sigaction action {};
-  action.sa_handler = on_end_grace_over;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGALRM, &action, nullptr);
-  grace_armed.store(true);
+  install_handler(SIGALRM, on_end_grace_over);
   alarm(seconds);
 }
 
 extern "C" void on_end_signal(int sig) {
   end_request_count.fetch_add(1);
   const int64_t now = monotonic_ns();
-  int64_t first = 0;
-  if (waiting_since_ns.compare_exchange_strong(first, now)) {
+  int64_t state = 0;
+  if (end_state.compare_exchange_strong(state, now)) {
     waiting_signal.store(sig);
     arm_end_grace();
     return;
   }
   // Another request waits already. Senders end a session with a burst (a
   // logout sends SIGTERM and then SIGHUP at once), which a healthy loop
-  // takes at its next look: that is one request. While the program ends
-  // (the loop took one and saves), a request waits with the grace time.
-  // Only a later request that finds the loop not looking ends it at once.
+  // takes at its next look: that is one request. Only a later request that
+  // finds the loop not looking ends it at once, unless the loop takes the
+  // first meanwhile.
   constexpr int64_t kBurstNs = int64_t{kEndRequestBurstMs} * 1'000'000;
-  if (end_taken.load() || now - first < kBurstNs) return;
-  crash::raise_default(sig);
+  while (state > 0) {
+    if (now - state < kBurstNs) return;
+    if (end_state.compare_exchange_strong(state, kEndKilled)) crash::raise_default(sig);
+  }
+  // While the program ends (the loop took one and saves), a request starts
+  // the grace time again: it cannot cut the end short, and an end that
+  // hangs still ends.
+  if (state == kEndTaken) {
+    late_since_ns.store(now);
+    late_signal.store(sig);
+    arm_end_grace();
+  }
 }
 
 struct EndSignals {
@@ -166,17 +207,15 @@ struct EndSignals {
       const int sig = kEndSignals[i];
       struct sigaction current {};
       if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-      struct sigaction action {};
-      action.sa_handler = on_end_signal;
-      sigemptyset(&action.sa_mask);
-      if (sigaction(sig, &action, nullptr) == 0) end_signals_taken.fetch_or(1u << i);
+      if (install_handler(sig, on_end_signal)) end_signals_taken.fetch_or(1u << i);
     }
   }
 };
 const EndSignals end_signals;
 
 void deliver_end_request() {
-  if (!end_request_waits()) return;
+  int64_t since = end_state.load();
+  if (since <= 0) return;
   State& s = state();
   std::vector<Window*> windows;
   {
@@ -184,9 +223,11 @@ void deliver_end_request() {
     windows = s.windows;
   }
   // Without a window yet the request waits for one.
-  if (windows.empty() || waiting_since_ns.exchange(0) == 0) return;
-  end_taken.store(true);
-  if (grace_armed.exchange(false)) alarm(0);
+  if (windows.empty()) return;
+  // The take: one step. A request before it is one with the request taken,
+  // a request after it is late and keeps a grace time of its own. It fails
+  // only where a request or the grace time ends the process already.
+  if (!end_state.compare_exchange_strong(since, kEndTaken)) return;
   for (Window* w : windows) w->post_message(WM_ENDSESSION, 1, 0);
 }
 

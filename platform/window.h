@@ -345,9 +345,10 @@ void clear_messages();
 // a logout sends SIGTERM and SIGHUP) are one request. A loop that does not
 // look in time is stuck: when the request still waits after the grace time
 // (10 s), or a later request comes while it waits, the process ends as the
-// signal ends a program that does not handle it. Once the loop has taken a
-// request the program is ending (saving what it holds): a request then only
-// starts the grace time again, so that it cannot cut that short.
+// signal ends a program that does not handle it. The loop takes one
+// request, once: the program is then ending (saving what it holds), and a
+// request after that only starts the grace time again, so that it cannot cut
+// that short, while an end that hangs still ends after the grace time.
 inline constexpr unsigned kEndRequestBurstMs = 500;
 // Sets the grace time (tests); 0 waits without end.
 void set_end_request_grace_seconds(unsigned seconds);

@@ -1366,7 +1366,9 @@ TEST_F(ContentPlayThroughChild, EveryThreadTheProgramStartsKeepsTheEndRequestsOf
     if (tid == pid) continue;
     SCOPED_TRACE(testing::Message() << "thread " << tid << " \"" << history.last.name << "\", "
                                     << history.looks << " looks");
-    // Its name given, the requests were already off it.
+    // Under a name of its own, it has the requests off (a look at a thread
+    // between the two steps would fail here: that it blocks them before it
+    // names itself is the platform's own test).
     EXPECT_EQ(history.open_named, 0);
     // Seen only in its first moments, as its starter made it (a thread
     // starts with every signal blocked, then takes its starter's mask):

@@ -155,27 +155,41 @@ struct Pictures {
 };
 
 // Whether `sig`, sent to the process `pid`, has left its pending set (its
-// handler has it): false when it is still pending after a second.
+// handler has it) within the patience. A short pause between looks: a spin
+// would take a core from the very program it waits for.
 bool WaitUntilDelivered(pid_t pid, int sig) {
   const uint64_t bit = uint64_t{1} << (sig - 1);
-  const auto deadline = Clock::now() + std::chrono::seconds(1);
-  do {
+  const auto deadline = Clock::now() + kPatience;
+  for (;;) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     bool pending = false;
     for (std::string line; std::getline(status, line);)
       if (line.rfind("ShdPnd:", 0) == 0) pending = (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
     if (!pending) return true;
-  } while (Clock::now() < deadline);
-  return false;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+// The state of process `pid` as /proc shows it ('Z' once it has ended and
+// waits to be reaped); 0 when it is gone.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  const size_t name_end = line.rfind(')');
+  return name_end == std::string::npos || name_end + 2 >= line.size() ? 0 : line[name_end + 2];
 }
 
 // Two end requests, sent back to back; whether the program draws in 3D;
-// and whether it is started again afterwards.
+// whether it is started again afterwards; and whether hang-ups keep coming
+// until it has ended, interrupting whatever it does on its way out.
 struct Case {
   const char* name;
   int first, second;
   bool three_d;
   bool started_again;
+  bool hangups_until_the_end = false;
 };
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
@@ -444,6 +458,17 @@ TEST_P(ContentSessionEndOnX, TwoRequestsBackToBackSaveTheFindAndExitCleanly) {
     ASSERT_TRUE(WaitUntilDelivered(game->pid(), c.first));
   }
   kill(game->pid(), c.second);
+  if (c.hangups_until_the_end) {
+    // Not reaped until it has ended: the number cannot pass to another
+    // process meanwhile.
+    const auto deadline = Clock::now() + kPatience;
+    for (char state = ProcessState(game->pid()); state != 0 && state != 'Z';
+         state = ProcessState(game->pid())) {
+      ASSERT_LT(Clock::now(), deadline) << "still running after the patience";
+      kill(game->pid(), SIGHUP);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
   ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd(*game));
   const content_support::SavedGame after = ReadSave();
   ASSERT_EQ(after.error, "");
@@ -501,7 +526,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"HupThenInt_3D", SIGHUP, SIGINT, true, false},
                       Case{"TermThenHup_2D_StartedAgain", SIGTERM, SIGHUP, false, true},
                       Case{"TermThenTerm_2D", SIGTERM, SIGTERM, false, false},
-                      Case{"HupThenInt_2D", SIGHUP, SIGINT, false, false}),
+                      Case{"HupThenInt_2D", SIGHUP, SIGINT, false, false},
+                      Case{"TermThenHupsUntilTheEnd_3D", SIGTERM, SIGHUP, true, false, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

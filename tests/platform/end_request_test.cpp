@@ -2,14 +2,20 @@
 // its queue gets it as WM_ENDSESSION and ends as it likes; requests that
 // come together are one; a loop that does not look is stuck, and the
 // process ends as the signal ends a program that does not handle it, at a
-// later request at once or after the grace time. Once the loop took one,
-// later requests cannot cut its end short.
+// later request at once or after the grace time. The loop takes one
+// request, once: later requests cannot cut its end short, and an end that
+// hangs after them still ends by the grace time.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -19,6 +25,31 @@
 
 #include "platform/win_codes.h"
 #include "platform/window.h"
+
+namespace {
+
+// Whether the calling thread has every end request blocked.
+bool RequestsOffHere() {
+  sigset_t current;
+  pthread_sigmask(SIG_BLOCK, nullptr, &current);
+  return sigismember(&current, SIGTERM) == 1 && sigismember(&current, SIGINT) == 1 &&
+         sigismember(&current, SIGHUP) == 1;
+}
+
+// Whether the thread that last named itself had the requests open as it
+// did: -1 while none did.
+std::atomic<int> named_with_requests_open{-1};
+
+}  // namespace
+
+// The system's naming of a thread, as this test program's code calls it:
+// seen on its way to the system's own.
+extern "C" int pthread_setname_np(pthread_t thread, const char* name) noexcept {
+  using Naming = int (*)(pthread_t, const char*);
+  static const auto next = reinterpret_cast<Naming>(dlsym(RTLD_NEXT, "pthread_setname_np"));
+  if (pthread_equal(thread, pthread_self())) named_with_requests_open.store(!RequestsOffHere());
+  return next != nullptr ? next(thread, name) : ENOSYS;
+}
 
 namespace {
 
@@ -149,6 +180,112 @@ TEST_F(EndRequestTest, RequestsAfterTheLoopTookOneDoNotCutItsEndShort) {
         Stuck();
       },
       ::testing::KilledBySignal(SIGHUP), "");
+  // The taken request's own alarm, coming just after a later request,
+  // leaves that one its whole grace time.
+  EXPECT_EXIT(
+      {
+        platform::set_end_request_grace_seconds(2);
+        const auto window = LoopWindow();
+        raise(SIGTERM);
+        if (EndsOfTheSessionTaken() != 1) std::exit(1);
+        raise(SIGHUP);
+        raise(SIGALRM);
+        std::fprintf(stderr, "still ending\n");
+        Stuck();
+      },
+      ::testing::KilledBySignal(SIGHUP), "still ending");
+}
+
+// Requests without a pause from before the loop takes one until well
+// after: however they fall on the take's steps, the loop sees one end of
+// the session, and an end that then hangs ends by the grace time. They come
+// on the loop's own thread (cutting into the take anywhere) or on a thread
+// of their own (beside it).
+TEST_F(EndRequestTest, RequestsDuringAndAfterTheTakeLeaveOneEndAndAGraceTime) {
+  const std::pair<const char*, bool> storms[] = {{"on the loop's thread", true},
+                                                 {"on a thread of their own", false}};
+  for (const auto& [where, to_the_loop] : storms) {
+    SCOPED_TRACE(where);
+    const bool on_the_loop = to_the_loop;  // a plain name, for the lambda
+    EXPECT_EXIT(
+        {
+          platform::set_end_request_grace_seconds(1);
+          const auto window = LoopWindow();
+          const pthread_t loop = pthread_self();
+          std::atomic<int> sent{0};
+          std::atomic<bool> go{false};
+          std::atomic<bool> stop{false};
+          std::thread sender([&] {
+            while (!go.load()) {
+            }
+            while (!stop.load()) {
+              if (on_the_loop) {
+                pthread_kill(loop, SIGHUP);
+              } else {
+                raise(SIGHUP);
+              }
+              sent.fetch_add(1);
+            }
+          });
+          raise(SIGTERM);
+          go.store(true);
+          while (sent.load() < 3) {
+          }
+          int ends = 0;
+          const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+          while (std::chrono::steady_clock::now() < until) ends += EndsOfTheSessionTaken();
+          stop.store(true);
+          sender.join();
+          ends += EndsOfTheSessionTaken();
+          if (ends != 1) {
+            std::fprintf(stderr, "%d ends of the session\n", ends);
+            std::exit(1);
+          }
+          std::fprintf(stderr, "one end of the session\n");
+          Stuck();
+        },
+        ::testing::KilledBySignal(SIGHUP), "one end of the session");
+  }
+}
+
+// Whether thread `tid` of this process sleeps in a call now.
+bool Sleeps(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
+}
+
+// The requests the handler takes and returns from (one that joins a
+// request that waits, one after the take) leave the call they interrupt
+// going on: the loop that waits in a read from a pipe gets what is written.
+TEST_F(EndRequestTest, ARequestThatJoinsOrComesLateLeavesABlockingCallGoingOn) {
+  for (const bool after_the_take : {false, true}) {
+    SCOPED_TRACE(after_the_take ? "after the take" : "joining a request that waits");
+    EXPECT_EXIT(
+        {
+          platform::set_end_request_grace_seconds(0);
+          const auto window = LoopWindow();
+          raise(SIGTERM);
+          if (after_the_take && EndsOfTheSessionTaken() != 1) std::exit(2);
+          int pipe_ends[2];
+          if (pipe(pipe_ends) != 0) std::exit(3);
+          const pid_t loop = gettid();
+          const pthread_t loop_thread = pthread_self();
+          std::thread other([&] {
+            while (!Sleeps(loop)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+            pthread_kill(loop_thread, SIGHUP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (write(pipe_ends[1], "x", 1) != 1) std::exit(4);
+          });
+          char got = 0;
+          const ssize_t n = read(pipe_ends[0], &got, 1);
+          other.join();
+          std::exit(n == 1 && got == 'x' ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
+  }
 }
 
 // A request the program was started without (nohup ignores SIGHUP, a shell
@@ -185,6 +322,7 @@ TEST_F(EndRequestTest, ARequestIgnoredAtTheStartStaysIgnored) {
 // the process is taken by a thread that looks at the queue; the threads
 // that did not ask still take them. The system shows the worker's name.
 TEST(EndRequestThreads, AWorkerKeepsTheRequestsOffItselfAndOnlyItself) {
+  named_with_requests_open.store(-1);
   const auto blocked = [](int sig) {
     sigset_t current;
     pthread_sigmask(SIG_BLOCK, nullptr, &current);
@@ -206,6 +344,9 @@ TEST(EndRequestThreads, AWorkerKeepsTheRequestsOffItselfAndOnlyItself) {
   EXPECT_TRUE(worker.interrupt);
   EXPECT_TRUE(worker.hangup);
   EXPECT_EQ(worker.name, "a-worker-named-");  // the 15 bytes the system keeps
+  // Already when it took the name: a thread seen under a worker's name has
+  // them off.
+  EXPECT_EQ(named_with_requests_open.load(), 0);
   EXPECT_FALSE(blocked(SIGTERM));
   EXPECT_FALSE(blocked(SIGINT));
   EXPECT_FALSE(blocked(SIGHUP));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -720,6 +721,20 @@ class BlockingBox : public HeadlessWindow {
     drain();  // takes any request left for the loop
     HeadlessWindow::TearDown();
   }
+
+  // The loop takes one request to end per process: a case that raises one
+  // runs in a process of its own, started afresh, which tells its failures
+  // on its output.
+  template <typename Body>
+  static void InAProcessOfItsOwn(Body&& body) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+          body();
+          std::exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+  }
 };
 
 TEST_F(BlockingBox, ClosingTheBoxAnswersAsItsCloseButton) {
@@ -753,10 +768,6 @@ TEST_F(BlockingBox, ClosingTheBoxAnswersAsItsCloseButton) {
 }
 
 TEST_F(BlockingBox, ARequestToEndTheProgramEndsTheBoxAsItsCloseButtonWould) {
-  // A process this thread started before the box is not the box's.
-  test_support::ChildProcess elder(kForever, {"infinity"}, {});
-  ASSERT_TRUE(elder.started());
-
   struct Case {
     uint32_t type;
     int answer;
@@ -769,51 +780,58 @@ TEST_F(BlockingBox, ARequestToEndTheProgramEndsTheBoxAsItsCloseButtonWould) {
                         {MB_YESNOCANCEL, IDCANCEL, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << (c.before_the_box ? " before" : " during"));
-    int box_signal = 0;
-    set_message_box_presenter(
-        [&](Window*, std::string_view, std::string_view, uint32_t) -> std::optional<int> {
-          // The session asks the program to end while the box waits.
-          if (c.before_the_box) raise(SIGTERM);
-          test_support::ChildProcess box(kForever, {"infinity"}, {});
-          if (!box.started()) return std::nullopt;
-          if (!c.before_the_box) raise(SIGTERM);
-          box_signal = box.Wait().signal;
-          // How SDL reports a box whose process was ended from outside.
-          return std::nullopt;
-        });
-    testing::internal::CaptureStderr();
-    const int answer = message_box(window_.get(), "Please set your desktop color depth to 16 bit.",
-                                   "FATAL ERROR", c.type);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(answer, c.answer);
-    EXPECT_EQ(box_signal, SIGKILL);
-    // Nobody answered: the text still reaches standard error, the headless
-    // record stays empty, and the request is still there for the loop.
-    EXPECT_NE(said.find("FATAL ERROR: Please set your desktop color depth to 16 bit."),
-              std::string::npos)
-        << said;
-    EXPECT_TRUE(headless_message_boxes().empty());
-    EXPECT_EQ(drain(), (std::vector<Triple>{{WM_ENDSESSION, 1, 0}}));
-  }
+    InAProcessOfItsOwn([&] {
+      // A process this thread started before the box is not the box's.
+      test_support::ChildProcess elder(kForever, {"infinity"}, {});
+      ASSERT_TRUE(elder.started());
+      int box_signal = 0;
+      set_message_box_presenter(
+          [&](Window*, std::string_view, std::string_view, uint32_t) -> std::optional<int> {
+            // The session asks the program to end while the box waits.
+            if (c.before_the_box) raise(SIGTERM);
+            test_support::ChildProcess box(kForever, {"infinity"}, {});
+            if (!box.started()) return std::nullopt;
+            if (!c.before_the_box) raise(SIGTERM);
+            box_signal = box.Wait().signal;
+            // How SDL reports a box whose process was ended from outside.
+            return std::nullopt;
+          });
+      testing::internal::CaptureStderr();
+      const int answer = message_box(
+          window_.get(), "Please set your desktop color depth to 16 bit.", "FATAL ERROR", c.type);
+      const std::string said = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(answer, c.answer);
+      EXPECT_EQ(box_signal, SIGKILL);
+      // Nobody answered: the text still reaches standard error, the headless
+      // record stays empty, and the request is still there for the loop.
+      EXPECT_NE(said.find("FATAL ERROR: Please set your desktop color depth to 16 bit."),
+                std::string::npos)
+          << said;
+      EXPECT_TRUE(headless_message_boxes().empty());
+      EXPECT_EQ(drain(), (std::vector<Triple>{{WM_ENDSESSION, 1, 0}}));
 
-  ASSERT_TRUE(elder.Signal(SIGTERM));
-  EXPECT_EQ(elder.Wait().signal, SIGTERM);  // still running until now
+      ASSERT_TRUE(elder.Signal(SIGTERM));
+      EXPECT_EQ(elder.Wait().signal, SIGTERM);  // still running until now
+    });
+  }
 }
 
 TEST_F(BlockingBox, ARequestWaitingForTheLoopAnswersWithoutShowingTheBox) {
-  bool shown = false;
-  set_message_box_presenter(
-      [&](Window*, std::string_view, std::string_view, uint32_t) -> std::optional<int> {
-        shown = true;
-        return IDYES;
-      });
-  raise(SIGTERM);
-  EXPECT_EQ(message_box(window_.get(), "Play again?", "Orlen Vale", MB_YESNO), IDNO);
-  EXPECT_FALSE(shown);
-  EXPECT_EQ(drain(), (std::vector<Triple>{{WM_ENDSESSION, 1, 0}}));
-  // Once the loop has it, boxes are shown again.
-  EXPECT_EQ(message_box(window_.get(), "Play again?", "Orlen Vale", MB_YESNO), IDYES);
-  EXPECT_TRUE(shown);
+  InAProcessOfItsOwn([&] {
+    bool shown = false;
+    set_message_box_presenter(
+        [&](Window*, std::string_view, std::string_view, uint32_t) -> std::optional<int> {
+          shown = true;
+          return IDYES;
+        });
+    raise(SIGTERM);
+    EXPECT_EQ(message_box(window_.get(), "Play again?", "Orlen Vale", MB_YESNO), IDNO);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(drain(), (std::vector<Triple>{{WM_ENDSESSION, 1, 0}}));
+    // Once the loop has it, boxes are shown again.
+    EXPECT_EQ(message_box(window_.get(), "Play again?", "Orlen Vale", MB_YESNO), IDYES);
+    EXPECT_TRUE(shown);
+  });
 }
 
 // What a person does while the box waits stays in the window system until
