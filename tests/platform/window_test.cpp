@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -24,6 +23,7 @@
 #include "platform/win_codes.h"
 #include "platform/window.h"
 #include "support/ChildProcess.h"
+#include "support/OwnProcess.h"
 #include "window_test_support.h"
 
 namespace {
@@ -721,20 +721,6 @@ class BlockingBox : public HeadlessWindow {
     drain();  // takes any request left for the loop
     HeadlessWindow::TearDown();
   }
-
-  // The loop takes one request to end per process: a case that raises one
-  // runs in a process of its own, started afresh, which tells its failures
-  // on its output.
-  template <typename Body>
-  static void InAProcessOfItsOwn(Body&& body) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-          body();
-          std::exit(testing::Test::HasFailure() ? 1 : 0);
-        },
-        testing::ExitedWithCode(0), "");
-  }
 };
 
 TEST_F(BlockingBox, ClosingTheBoxAnswersAsItsCloseButton) {
@@ -780,7 +766,7 @@ TEST_F(BlockingBox, ARequestToEndTheProgramEndsTheBoxAsItsCloseButtonWould) {
                         {MB_YESNOCANCEL, IDCANCEL, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << (c.before_the_box ? " before" : " during"));
-    InAProcessOfItsOwn([&] {
+    test_support::InAProcessOfItsOwn([&] {
       // A process this thread started before the box is not the box's.
       test_support::ChildProcess elder(kForever, {"infinity"}, {});
       ASSERT_TRUE(elder.started());
@@ -817,7 +803,7 @@ TEST_F(BlockingBox, ARequestToEndTheProgramEndsTheBoxAsItsCloseButtonWould) {
 }
 
 TEST_F(BlockingBox, ARequestWaitingForTheLoopAnswersWithoutShowingTheBox) {
-  InAProcessOfItsOwn([&] {
+  test_support::InAProcessOfItsOwn([&] {
     bool shown = false;
     set_message_box_presenter(
         [&](Window*, std::string_view, std::string_view, uint32_t) -> std::optional<int> {

@@ -23,6 +23,7 @@
 #include "platform/settings.h"
 #include "platform/win_codes.h"
 #include "platform/window.h"
+#include "support/OwnProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -789,33 +790,37 @@ class StallTest : public DemoAppTest,
 
 TEST_P(StallTest, TheLoopStillHearsACloseAndTheEndOfTheSession) {
   const auto& [spot, endOfSession] = GetParam();
-  // The window's messages reach the application as they do from its own
-  // main window.
-  main->set_user_data(&app);
-  main->set_procedure(&Kovra::KovraAppBase::MainWindowProcedure);
-  invisible->set_user_data(&app);
-  clock.autoAdvanceNs = 1'000'000;  // time runs on: every pass finds an update due
-  spot.arrange(app, clock);
-  for (int i = 0; i < 40; ++i) app.PumpMessagesOnce(nullptr);
-  ASSERT_FALSE(app.isShutDown);
+  const auto stallAndEnd = [&, &spot = spot, endOfSession = endOfSession] {
+    // The window's messages reach the application as they do from its own
+    // main window.
+    main->set_user_data(&app);
+    main->set_procedure(&Kovra::KovraAppBase::MainWindowProcedure);
+    invisible->set_user_data(&app);
+    clock.autoAdvanceNs = 1'000'000;  // time runs on: every pass finds an update due
+    spot.arrange(app, clock);
+    for (int i = 0; i < 40; ++i) app.PumpMessagesOnce(nullptr);
+    ASSERT_FALSE(app.isShutDown);
 
+    if (endOfSession) {
+      raise(SIGTERM);
+    } else {
+      main->post_message(win::WM_CLOSE, 0, 0);
+    }
+    for (int i = 0; i < 10 && !app.isShutDown; ++i) app.PumpMessagesOnce(nullptr);
+    EXPECT_TRUE(app.isShutDown);
+    EXPECT_EQ(app.exitStatus, 0);
+    if (app.playingDemo) {
+      EXPECT_TRUE(app.demoEnded);
+    }
+    if (app.demoRunToEnd) {
+      EXPECT_LT(app.updateCount, 100000);  // closed during the catch-up
+    }
+  };
+  // The loop takes one end of the session per process.
   if (endOfSession) {
-    raise(SIGTERM);
+    test_support::InAProcessOfItsOwn(stallAndEnd);
   } else {
-    main->post_message(win::WM_CLOSE, 0, 0);
-  }
-  for (int i = 0; i < 10 && !app.isShutDown; ++i) app.PumpMessagesOnce(nullptr);
-  EXPECT_TRUE(app.isShutDown);
-  EXPECT_EQ(app.exitStatus, 0);
-  if (app.playingDemo) {
-    EXPECT_TRUE(app.demoEnded);
-  }
-  if (app.demoRunToEnd) {
-    EXPECT_LT(app.updateCount, 100000);  // closed during the catch-up
-  }
-  // A request still waiting would end the next test's process.
-  platform::Message ignored;
-  while (platform::peek_message(ignored)) {
+    stallAndEnd();
   }
 }
 
