@@ -151,9 +151,9 @@ extern "C" void on_end_grace_over(int) {
   if (state != kEndTaken) return;
   // The loop took the request and ends; a request since then ends the
   // program if the end takes longer than the grace time after it.
-  const int late = late_signal.load();
+  const int late = late_signal.load();  // set after its time
+  if (late == 0) return;                 // the taken request's own alarm
   const int64_t since = late_since_ns.load();
-  if (late == 0 || since == 0) return;  // the taken request's own alarm
   const int64_t grace = int64_t{end_grace_seconds.load()} * 1'000'000'000;
   const int64_t left = since + grace - monotonic_ns();
   if (left <= 0) crash::raise_default(late);

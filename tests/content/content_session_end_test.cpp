@@ -171,16 +171,6 @@ bool WaitUntilDelivered(pid_t pid, int sig) {
   }
 }
 
-// The state of process `pid` as /proc shows it ('Z' once it has ended and
-// waits to be reaped); 0 when it is gone.
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return 0;
-  const size_t name_end = line.rfind(')');
-  return name_end == std::string::npos || name_end + 2 >= line.size() ? 0 : line[name_end + 2];
-}
-
 // Two end requests, sent back to back; whether the program draws in 3D;
 // whether it is started again afterwards; and whether hang-ups keep coming
 // until it has ended, interrupting whatever it does on its way out.
@@ -462,8 +452,8 @@ TEST_P(ContentSessionEndOnX, TwoRequestsBackToBackSaveTheFindAndExitCleanly) {
     // Not reaped until it has ended: the number cannot pass to another
     // process meanwhile.
     const auto deadline = Clock::now() + kPatience;
-    for (char state = ProcessState(game->pid()); state != 0 && state != 'Z';
-         state = ProcessState(game->pid())) {
+    for (char state = test_support::ProcessState(game->pid()); state != 0 && state != 'Z';
+         state = test_support::ProcessState(game->pid())) {
       ASSERT_LT(Clock::now(), deadline) << "still running after the patience";
       kill(game->pid(), SIGHUP);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

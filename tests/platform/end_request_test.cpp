@@ -25,16 +25,19 @@
 
 #include "platform/win_codes.h"
 #include "platform/window.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
-// Whether the calling thread has every end request blocked.
-bool RequestsOffHere() {
+// Whether the calling thread has `sig` blocked.
+bool Blocked(int sig) {
   sigset_t current;
   pthread_sigmask(SIG_BLOCK, nullptr, &current);
-  return sigismember(&current, SIGTERM) == 1 && sigismember(&current, SIGINT) == 1 &&
-         sigismember(&current, SIGHUP) == 1;
+  return sigismember(&current, sig) == 1;
 }
+
+// Whether it has every end request blocked.
+bool RequestsOffHere() { return Blocked(SIGTERM) && Blocked(SIGINT) && Blocked(SIGHUP); }
 
 // Whether the thread that last named itself had the requests open as it
 // did: -1 while none did.
@@ -248,15 +251,6 @@ TEST_F(EndRequestTest, RequestsDuringAndAfterTheTakeLeaveOneEndAndAGraceTime) {
   }
 }
 
-// Whether thread `tid` of this process sleeps in a call now.
-bool Sleeps(pid_t tid) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const size_t name_end = line.rfind(')');
-  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
-}
-
 // The requests the handler takes and returns from (one that joins a
 // request that waits, one after the take) leave the call they interrupt
 // going on: the loop that waits in a read from a pipe gets what is written.
@@ -274,7 +268,9 @@ TEST_F(EndRequestTest, ARequestThatJoinsOrComesLateLeavesABlockingCallGoingOn) {
           const pid_t loop = gettid();
           const pthread_t loop_thread = pthread_self();
           std::thread other([&] {
-            while (!Sleeps(loop)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+            // Once the loop sleeps in its read.
+            while (test_support::ProcessState(loop) != 'S')
+              std::this_thread::sleep_for(std::chrono::microseconds(100));
             pthread_kill(loop_thread, SIGHUP);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (write(pipe_ends[1], "x", 1) != 1) std::exit(4);
@@ -323,11 +319,6 @@ TEST_F(EndRequestTest, ARequestIgnoredAtTheStartStaysIgnored) {
 // that did not ask still take them. The system shows the worker's name.
 TEST(EndRequestThreads, AWorkerKeepsTheRequestsOffItselfAndOnlyItself) {
   named_with_requests_open.store(-1);
-  const auto blocked = [](int sig) {
-    sigset_t current;
-    pthread_sigmask(SIG_BLOCK, nullptr, &current);
-    return sigismember(&current, sig) == 1;
-  };
   struct Seen {
     bool term = false, interrupt = false, hangup = false;
     std::string name;
@@ -335,7 +326,7 @@ TEST(EndRequestThreads, AWorkerKeepsTheRequestsOffItselfAndOnlyItself) {
   Seen worker;
   std::thread thread([&] {
     platform::begin_worker_thread("a-worker-named-at-length");
-    worker = {blocked(SIGTERM), blocked(SIGINT), blocked(SIGHUP), {}};
+    worker = {Blocked(SIGTERM), Blocked(SIGINT), Blocked(SIGHUP), {}};
     std::ifstream comm("/proc/thread-self/comm");
     std::getline(comm, worker.name);
   });
@@ -347,9 +338,9 @@ TEST(EndRequestThreads, AWorkerKeepsTheRequestsOffItselfAndOnlyItself) {
   // Already when it took the name: a thread seen under a worker's name has
   // them off.
   EXPECT_EQ(named_with_requests_open.load(), 0);
-  EXPECT_FALSE(blocked(SIGTERM));
-  EXPECT_FALSE(blocked(SIGINT));
-  EXPECT_FALSE(blocked(SIGHUP));
+  EXPECT_FALSE(Blocked(SIGTERM));
+  EXPECT_FALSE(Blocked(SIGINT));
+  EXPECT_FALSE(Blocked(SIGHUP));
 }
 
 }  // namespace
