@@ -3,6 +3,8 @@
 // last error (the "last error" of the Windows calls the code above was
 // written against), error texts, the debugger check, debug output, system
 // information, thread priorities and the operating-system version answer.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -22,6 +24,11 @@ std::string error_text(int code);
 
 // True when a tracer (debugger) is attached: TracerPid in /proc/self/status.
 bool debugger_attached();
+
+// The state letter /proc shows for process (or thread) `pid`: 'R' running,
+// 'S' sleeping in a call, 'T' stopped, 'Z' ended and not yet reaped, ...;
+// 0 when it is gone.
+char process_state(pid_t pid);
 
 // Text for the debugger: written to standard error when a debugger is
 // attached, otherwise dropped (as the system's debugger output would be).

@@ -31,6 +31,7 @@
 #include "platform/crash.h"
 #include "platform/fake_window.h"
 #include "platform/present.h"
+#include "platform/system.h"
 #include "platform/win_codes.h"
 #include "platform/window_internal.h"
 
@@ -963,17 +964,6 @@ bool end_pending(uint32_t requests) {
          end_message_queued();
 }
 
-// The state of a process ('R', 'S', 'T' stopped, 'Z' ended, ...); 0 when
-// it is gone.
-char process_state(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return 0;
-  // The name in parentheses may hold anything, parentheses too.
-  const size_t close = line.rfind(')');
-  return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
-}
-
 // Stops the processes for a moment; true when every one of them stopped
 // (none ended), so that a thread waiting for them stays in its wait until
 // resume_processes.
@@ -982,7 +972,7 @@ bool stop_processes(const std::vector<pid_t>& pids) {
   for (pid_t pid : pids) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     for (;;) {
-      const char st = process_state(pid);
+      const char st = platform::process_state(pid);
       if (st == 'T' || st == 't') break;
       if (st == 0 || st == 'Z' || st == 'X' || std::chrono::steady_clock::now() > give_up) {
         return false;

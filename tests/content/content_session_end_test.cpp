@@ -37,6 +37,7 @@
 #include "halvo/mobrin_game/positions/LayerPositions.h"
 #include "platform/fs.h"
 #include "platform/present.h"
+#include "platform/system.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/x11/XvfbScreen.h"
@@ -452,8 +453,8 @@ TEST_P(ContentSessionEndOnX, TwoRequestsBackToBackSaveTheFindAndExitCleanly) {
     // Not reaped until it has ended: the number cannot pass to another
     // process meanwhile.
     const auto deadline = Clock::now() + kPatience;
-    for (char state = test_support::ProcessState(game->pid()); state != 0 && state != 'Z';
-         state = test_support::ProcessState(game->pid())) {
+    for (char state = platform::process_state(game->pid()); state != 0 && state != 'Z';
+         state = platform::process_state(game->pid())) {
       ASSERT_LT(Clock::now(), deadline) << "still running after the patience";
       kill(game->pid(), SIGHUP);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

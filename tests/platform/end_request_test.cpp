@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system.h"
 #include "platform/win_codes.h"
 #include "platform/window.h"
-#include "support/ChildProcess.h"
 
 namespace {
 
@@ -269,7 +269,7 @@ TEST_F(EndRequestTest, ARequestThatJoinsOrComesLateLeavesABlockingCallGoingOn) {
           const pthread_t loop_thread = pthread_self();
           std::thread other([&] {
             // Once the loop sleeps in its read.
-            while (test_support::ProcessState(loop) != 'S')
+            while (platform::process_state(loop) != 'S')
               std::this_thread::sleep_for(std::chrono::microseconds(100));
             pthread_kill(loop_thread, SIGHUP);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

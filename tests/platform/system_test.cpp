@@ -5,9 +5,13 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -70,6 +74,49 @@ TEST(SystemInfo, PageSizeAndProcessors) {
   EXPECT_GE(page, 4096u);
   EXPECT_EQ(page & (page - 1), 0u);
   EXPECT_GE(platform::processor_count(), 1u);
+}
+
+// What /proc shows of a process as it runs, waits, stops and ends. A
+// thread's name may hold ") Z (", which must not pass for its state.
+TEST(ProcessState, FollowsAProcessFromRunningToGone) {
+  EXPECT_EQ(platform::process_state(getpid()), 'R');  // reading it, it runs
+
+  int wake[2];
+  ASSERT_EQ(pipe(wake), 0);
+  std::atomic<pid_t> sleeper_id{0};
+  std::thread sleeper([&] {
+    pthread_setname_np(pthread_self(), "a) Z (b");
+    sleeper_id.store(gettid());
+    char byte;
+    if (read(wake[0], &byte, 1) != 1) std::abort();
+  });
+  while (sleeper_id.load() == 0) std::this_thread::yield();
+  char sleeper_state = 'R';
+  for (int look = 0; look < 10000 && sleeper_state == 'R'; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sleeper_state = platform::process_state(sleeper_id.load());
+  }
+  EXPECT_EQ(sleeper_state, 'S');
+  ASSERT_EQ(write(wake[1], "x", 1), 1);
+  sleeper.join();
+  close(wake[0]);
+  close(wake[1]);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (;;) pause();
+  }
+  kill(child, SIGSTOP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  EXPECT_EQ(platform::process_state(child), 'T');
+  kill(child, SIGKILL);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_EQ(platform::process_state(child), 'Z');  // ended, not yet reaped
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(platform::process_state(child), 0);
 }
 
 int thread_nice() {

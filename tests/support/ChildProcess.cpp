@@ -10,21 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "support/TempDir.h"
 
 namespace test_support {
-
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return 0;
-  // The name in parentheses may hold anything, a ')' too: the state follows
-  // the last one.
-  const size_t name_end = line.rfind(')');
-  return name_end == std::string::npos || name_end + 2 >= line.size() ? 0 : line[name_end + 2];
-}
 
 std::vector<std::string> HeadlessEnvironment(const TempDir& dir) {
   for (const char* sub : {"config", "data", "run", "home"})

@@ -40,11 +40,6 @@ struct TracedRun {
 };
 TracedRun RunTraced(const std::function<int()>& body);
 
-// The state letter /proc shows for process (or thread) `pid`: 'R' running,
-// 'S' sleeping in a call, 'T' stopped, 'Z' ended and not yet reaped, ...;
-// 0 when it is gone.
-char ProcessState(pid_t pid);
-
 class ChildProcess {
  public:
   struct Outcome {
